@@ -1,0 +1,39 @@
+# Guest test programs: C and assembly built for the R3000 with Debian's mipsel
+# cross toolchain, linked at 0x80010000 and flattened to a raw binary.
+#   tessarin_guest_program(NAME SOURCES a.c b.S [NO_CRT0])
+# produces ${TESSARIN_GUEST_DIR}/NAME.elf and NAME.bin, both built by the
+# target tessarin_guest_programs.
+find_program(MIPSEL_GCC mipsel-linux-gnu-gcc REQUIRED)
+find_program(MIPSEL_OBJCOPY mipsel-linux-gnu-objcopy REQUIRED)
+set(TESSARIN_GUEST_DIR ${CMAKE_BINARY_DIR}/guest CACHE INTERNAL "")
+set(TESSARIN_GUEST_SUPPORT ${CMAKE_SOURCE_DIR}/tests/guest/support)
+set(TESSARIN_GUEST_CFLAGS
+    -march=r3000 -mno-abicalls -fno-pic -mno-shared -msoft-float -mfp32 -G0
+    -no-pie -static -nostdlib -ffreestanding -fno-builtin -fno-stack-protector -O2 -EL
+    -I${TESSARIN_GUEST_SUPPORT})
+add_custom_target(tessarin_guest_programs ALL)
+file(MAKE_DIRECTORY ${TESSARIN_GUEST_DIR})
+
+function(tessarin_guest_program name)
+  cmake_parse_arguments(ARG "NO_CRT0" "" "SOURCES" ${ARGN})
+  set(srcs)
+  foreach(s IN LISTS ARG_SOURCES)
+    get_filename_component(abs ${s} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    list(APPEND srcs ${abs})
+  endforeach()
+  if(NOT ARG_NO_CRT0)
+    list(PREPEND srcs ${TESSARIN_GUEST_SUPPORT}/crt0.S)
+  endif()
+  set(elf ${TESSARIN_GUEST_DIR}/${name}.elf)
+  set(bin ${TESSARIN_GUEST_DIR}/${name}.bin)
+  add_custom_command(
+    OUTPUT ${elf} ${bin}
+    COMMAND ${MIPSEL_GCC} ${TESSARIN_GUEST_CFLAGS} -T ${TESSARIN_GUEST_SUPPORT}/guest.ld
+            -Wl,--build-id=none -o ${elf} ${srcs} -lgcc
+    COMMAND ${MIPSEL_OBJCOPY} -O binary ${elf} ${bin}
+    DEPENDS ${srcs} ${TESSARIN_GUEST_SUPPORT}/guest.ld ${TESSARIN_GUEST_SUPPORT}/guest.h
+    COMMENT "guest program ${name}"
+    VERBATIM)
+  add_custom_target(guest_${name} DEPENDS ${elf} ${bin})
+  add_dependencies(tessarin_guest_programs guest_${name})
+endfunction()

@@ -1,0 +1,135 @@
+#include "platform/fs.h"
+
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+std::atomic<int64_t> s_fail_after{-1};
+
+void set_error(std::string* error, const std::string& text) {
+  if (error) *error = text;
+}
+}  // namespace
+
+fs::path platform_exe_dir() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return {};
+  return exe.parent_path();
+}
+
+void platform_atomic_replace_fail_after(int64_t after_bytes) { s_fail_after.store(after_bytes); }
+
+bool platform_atomic_replace(const fs::path& target, const void* data, size_t size, bool durable,
+                             std::string* error) {
+  fs::path dir = target.parent_path();
+  if (dir.empty()) dir = ".";
+  static std::atomic<uint32_t> s_counter{0};
+  std::string leaf = ".";
+  leaf += target.filename().string();
+  leaf += ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(s_counter.fetch_add(1));
+  fs::path tmp = dir / leaf;
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    set_error(error, "cannot create " + tmp.string() + ": " + std::strerror(errno));
+    return false;
+  }
+  int64_t limit = s_fail_after.exchange(-1);
+  const auto* p = static_cast<const uint8_t*>(data);
+  size_t left = size;
+  bool ok = true;
+  std::string why;
+  while (left > 0) {
+    size_t chunk = left;
+    if (limit >= 0) {
+      if (limit == 0) {
+        ok = false;
+        why = "injected write failure";
+        break;
+      }
+      chunk = std::min<size_t>(chunk, static_cast<size_t>(limit));
+    }
+    ssize_t n = ::write(fd, p, chunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      why = std::strerror(errno);
+      break;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+    if (limit >= 0) limit -= n;
+  }
+  if (ok && durable && ::fsync(fd) != 0) {
+    ok = false;
+    why = std::string("fsync: ") + std::strerror(errno);
+  }
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    why = std::string("close: ") + std::strerror(errno);
+  }
+  if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) {
+    ok = false;
+    why = std::string("rename: ") + std::strerror(errno);
+  }
+  if (!ok) {
+    ::unlink(tmp.c_str());
+    set_error(error, "cannot write " + target.string() + ": " + why);
+    return false;
+  }
+  if (durable) {
+    // Make the rename itself durable.
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+      ::fsync(dfd);
+      ::close(dfd);
+    }
+  }
+  return true;
+}
+
+std::vector<std::string> platform_list_files(const fs::path& dir, const std::string& pattern) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code sec;
+    if (!it->is_regular_file(sec)) continue;
+    std::string name = it->path().filename().string();
+    if (::fnmatch(pattern.c_str(), name.c_str(), 0) == 0) out.push_back(name);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+bool platform_read_file(const fs::path& path, std::vector<uint8_t>& out, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    set_error(error, "cannot open " + path.string());
+    return false;
+  }
+  in.seekg(0, std::ios::end);
+  std::streamoff len = in.tellg();
+  if (len < 0) {
+    set_error(error, "cannot size " + path.string());
+    return false;
+  }
+  in.seekg(0);
+  out.resize(static_cast<size_t>(len));
+  if (len > 0 && !in.read(reinterpret_cast<char*>(out.data()), len)) {
+    set_error(error, "cannot read " + path.string());
+    out.clear();
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# One entry point for set-up, build, run and test on a Debian machine.
+#   scripts/dev.sh run [-- ARGS]   install what is missing, build, run tessarin
+#   scripts/dev.sh test            install what is missing, build, run every test
+#   scripts/dev.sh build           install and build only
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build="${TESSARIN_BUILD_DIR:-$here/build}"
+type="${TESSARIN_BUILD_TYPE:-Release}"
+
+packages=(build-essential cmake ninja-build pkg-config
+  gcc-mipsel-linux-gnu binutils-mipsel-linux-gnu
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libsdl2-dev zlib1g-dev libtoml11-dev libfmt-dev libstb-dev libzstd-dev liblzma-dev libflac-dev
+  mame-tools genisoimage sox xvfb xauth libgl1-mesa-dri python3 clang libclang-rt-14-dev)
+
+install_missing() {
+  local missing=()
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if ((${#missing[@]})); then
+    local sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    echo "installing: ${missing[*]}"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
+}
+
+do_build() {
+  if [ ! -f "$build/build.ninja" ]; then
+    cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$type"
+  fi
+  cmake --build "$build" -j"$(nproc)"
+}
+
+cmd="${1:-run}"; shift || true
+case "$cmd" in
+  build) install_missing; do_build ;;
+  run)
+    install_missing; do_build
+    [ "${1:-}" = "--" ] && shift
+    exec "$build/tessarin" "$@" ;;
+  test)
+    install_missing; do_build
+    cd "$build"
+    # GL tests need a display: run the whole suite under a virtual X server.
+    exec xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j"$(nproc)" "$@" ;;
+  *) echo "usage: scripts/dev.sh run|test|build" >&2; exit 2 ;;
+esac

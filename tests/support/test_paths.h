@@ -1,0 +1,21 @@
+#pragma once
+// Paths the tests need: the source tree, the build tree and the built guest programs.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+std::filesystem::path source_dir();
+std::filesystem::path binary_dir();
+// Folder holding the guest programs built with the mipsel toolchain (NAME.bin, NAME.elf).
+std::filesystem::path guest_dir();
+// Reads a whole file; fails the current test (and returns empty) when it cannot.
+std::vector<uint8_t> read_file(const std::filesystem::path& p);
+// Reads the raw binary of guest program NAME (loaded at 0x80010000).
+std::vector<uint8_t> guest_binary(const std::string& name);
+// A fresh, empty temporary folder unique to the calling test.
+std::filesystem::path temp_dir();
+
+}  // namespace test_support
