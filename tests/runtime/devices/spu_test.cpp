@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "runtime/core/interrupts.h"
 #include "runtime/devices/audio_trace.h"
 #include "runtime/devices/spu.h"
 #include "spu_test_support.h"
@@ -15,7 +16,11 @@ namespace {
 
 class SpuTest : public ::testing::Test {
  protected:
-  void SetUp() override { spu_init(); }
+  void SetUp() override {
+    interrupts_init();
+    spu_init();
+  }
+  static bool line9() { return i_stat.load() & (1u << PSX_IRQ_SPU); }
 
   static SpuDebugInfo info() {
     SpuDebugInfo d;
@@ -152,8 +157,10 @@ TEST_F(SpuTest, DmaInterruptFiresOnceUntilAcknowledged) {
   spu_dma_write(1);  // 0x7FF8
   spu_dma_write(2);  // 0x7FFC-0x7FFF
   EXPECT_FALSE(irq_raised());
+  EXPECT_FALSE(line9());
   spu_dma_write(3);  // 0x8000
   EXPECT_TRUE(irq_raised());
+  EXPECT_TRUE(line9()) << "interrupt line 9 raised at the controller";
   auto ev = irq_events();
   ASSERT_EQ(ev.size(), 1u);
   EXPECT_EQ(ev[0].value, 0x8000u);
@@ -178,6 +185,7 @@ TEST_F(SpuTest, NoInterruptWhileControlBit6IsClear) {
   spu_dma_write(3);
   w(kXferData, 1);
   EXPECT_FALSE(irq_raised());
+  EXPECT_FALSE(line9());
   EXPECT_TRUE(irq_events().empty());
 }
 
