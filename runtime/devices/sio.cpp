@@ -479,7 +479,7 @@ void sio_fire_ack_irq() {
   sio_stat |= kStatAck;
   if (!sio_pending_ack_irq_en && !(sio_ctrl & kCtrlAckIrqEnable)) return;
   if (sio_irq_pending_source == 1 || active_device == 2) {
-    if (i_stat & 0x80) {
+    if (PSX_LOAD(i_stat) & 0x80) {
       // The guest has not yet taken the port's previous interrupt: try again shortly.
       sio_pending_ack = 1;
       sio_ack_remaining = kSioCardRetryDelay;

@@ -41,9 +41,15 @@ bool zav_enabled() {
   return s_zav_unstick_env == 1;
 }
 
+// Unmasks line 7 and clears its status bit so that the raise is seen as new.
+void open_line7() {
+  const uint32_t mask = PSX_LOAD(i_mask);
+  if (!(mask & 0x80)) PSX_STORE(i_mask, mask | 0x80u);
+  PSX_STORE(i_stat, PSX_LOAD(i_stat) & ~0x80u);
+}
+
 void pulse_irq7() {
-  if (!(i_mask & 0x80)) i_mask |= 0x80;
-  i_stat &= ~0x80u;
+  open_line7();
   psx_irq_raise(7, 0);
 }
 
@@ -75,7 +81,7 @@ void card_handoff_push(int kind, int value) {
   SioCardHandoff& r = s_card_handoff[s_card_handoff_idx];
   r.kind = static_cast<uint8_t>(kind);
   r.value = static_cast<uint8_t>(value);
-  r.imask = static_cast<uint16_t>(i_mask & 0x7FF);
+  r.imask = static_cast<uint16_t>(PSX_LOAD(i_mask) & 0x7FF);
   r.last_store_pc = g_debug_last_store_pc;
   r.func = g_debug_current_func_addr;
   r.w1 = psx_read_word(kW1);
@@ -103,8 +109,7 @@ void zav_inspect_closed_txn(const SioCardTxn& t) {
   const uint32_t w1 = psx_read_word(kW1);
   const uint32_t w3 = psx_read_word(kW3);
   if (static_cast<int32_t>(w1) >= 0 && w3 == 0) {
-    if (!(i_mask & 0x80)) i_mask |= 0x80;
-    i_stat &= ~0x80u;
+    open_line7();
     card_handoff_push(9, w1 & 0xFF);
     psx_irq_raise(7, 0);
   }

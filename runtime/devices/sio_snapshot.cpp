@@ -419,7 +419,7 @@ void sio_trace_append(const SioTraceRecord& r) {
 }
 
 void sio_raise_port_irq(int32_t detail) {
-  const uint32_t before = i_stat;
+  const uint32_t before = PSX_LOAD(i_stat);
   psx_irq_raise(7, detail);
   event_ring_record_aux(10, 28, static_cast<uint32_t>(detail));
   if (!s_irq_buf) s_irq_buf.reset(new SioIrqRecord[kSioIrqCap]());
@@ -427,7 +427,7 @@ void sio_raise_port_irq(int32_t detail) {
   r.seq = s_irq_seq;
   r.byte_seq = static_cast<uint32_t>(sio_irq_pending_byte_seq);
   r.istat_before = before;
-  r.istat_after = i_stat;
+  r.istat_after = PSX_LOAD(i_stat);
   r.mc_state = sio_irq_pending_mc_state;
   r.device = static_cast<uint32_t>(active_device);
   r.ctrl = sio_ctrl;

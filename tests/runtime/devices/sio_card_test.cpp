@@ -25,20 +25,27 @@ class SioCardTest : public SioTest {
   }
 
   static std::vector<uint8_t> read_cmd(uint16_t sector) {
-    std::vector<uint8_t> b = {0x81, 0x52, 0x00, 0x00, uint8_t(sector >> 8), uint8_t(sector), 0, 0, 0, 0};
-    b.insert(b.end(), 128, 0x00);
-    b.push_back(0x00);
-    b.push_back(0x00);
+    // Header, 128 data bytes and the checksum and end bytes, all sent as 0 but the header.
+    std::vector<uint8_t> b(10 + 128 + 2, 0x00);
+    b[0] = 0x81;
+    b[1] = 0x52;
+    b[4] = uint8_t(sector >> 8);
+    b[5] = uint8_t(sector);
     return b;
   }
   static std::vector<uint8_t> write_cmd(uint16_t sector, const std::vector<uint8_t>& data,
                                         int checksum_delta = 0) {
-    std::vector<uint8_t> b = {0x81, 0x57, 0x00, 0x00, uint8_t(sector >> 8), uint8_t(sector)};
-    uint8_t chk = uint8_t(sector >> 8) ^ uint8_t(sector);
-    for (uint8_t d : data) chk ^= d;
-    b.insert(b.end(), data.begin(), data.end());
-    b.push_back(static_cast<uint8_t>(chk + checksum_delta));
-    b.insert(b.end(), {0x00, 0x00, 0x00});
+    std::vector<uint8_t> b(6 + 128 + 4, 0x00);
+    b[0] = 0x81;
+    b[1] = 0x57;
+    b[4] = uint8_t(sector >> 8);
+    b[5] = uint8_t(sector);
+    uint8_t chk = b[4] ^ b[5];
+    for (int i = 0; i < 128; ++i) {
+      b[6 + i] = data[i];
+      chk ^= data[i];
+    }
+    b[134] = static_cast<uint8_t>(chk + checksum_delta);
     return b;
   }
   static std::vector<uint8_t> identify_cmd() { return {0x81, 0x53, 0, 0, 0, 0, 0, 0}; }
@@ -54,7 +61,18 @@ std::vector<uint8_t> pattern(uint8_t seed) {
 
 }  // namespace
 
+namespace {
+const SioCardTxn& last_txn() {
+  const SioCardTxn* ring = nullptr;
+  uint32_t idx = 0;
+  sio_get_card_txns(&ring, &idx, nullptr);
+  return ring[(idx + kSioTxnCap - 1) % kSioTxnCap];
+}
+}  // namespace
+
 TEST_F(SioCardTest, ReadSectorZeroOfFormattedCard) {
+  const uint32_t done0 = sio_get_mc_read_done(), reads0 = sio_get_mc_read_count();
+  const uint32_t txns0 = sio_get_card_txns(nullptr, nullptr, nullptr);
   auto a = on_card(0, read_cmd(0));
   ASSERT_EQ(a.size(), 140u);
   auto got = bytes_of(a);
@@ -68,22 +86,21 @@ TEST_F(SioCardTest, ReadSectorZeroOfFormattedCard) {
   std::vector<bool> acks(140, true);
   acks[139] = false;
   EXPECT_EQ(acks_of(a), acks);
-  EXPECT_EQ(sio_get_mc_read_done(), 1u);
-  EXPECT_EQ(sio_get_mc_read_count(), 1u);
+  EXPECT_EQ(sio_get_mc_read_done() - done0, 1u);
+  EXPECT_EQ(sio_get_mc_read_count() - reads0, 1u);
 
   // The transaction log closed the command as completed.
-  const SioCardTxn* ring = nullptr;
-  uint32_t idx = 0;
   int open = -1;
-  ASSERT_EQ(sio_get_card_txns(&ring, &idx, &open), 1u);
+  ASSERT_EQ(sio_get_card_txns(nullptr, nullptr, &open) - txns0, 1u);
   EXPECT_EQ(open, 0);
-  EXPECT_EQ(ring[0].close_code, 1);
-  EXPECT_EQ(ring[0].cmd, 0x52);
-  EXPECT_EQ(ring[0].sector, 0);
-  EXPECT_EQ(ring[0].byte_count, 140);
-  EXPECT_EQ(ring[0].sent[1], 0x52);
-  EXPECT_EQ(ring[0].answered[10], 0x4D);
-  EXPECT_EQ(ring[0].acks, 1);
+  const SioCardTxn& t = last_txn();
+  EXPECT_EQ(t.close_code, 1);
+  EXPECT_EQ(t.cmd, 0x52);
+  EXPECT_EQ(t.sector, 0);
+  EXPECT_EQ(t.byte_count, 140);
+  EXPECT_EQ(t.sent[1], 0x52);
+  EXPECT_EQ(t.answered[10], 0x4D);
+  EXPECT_EQ(t.acks, 1);
 
   const CardReadSummaryRecord* rs = nullptr;
   ASSERT_EQ(card_read_summary_get(&rs), 1u);
@@ -142,31 +159,30 @@ TEST_F(SioCardTest, BadChecksumAndBadSector) {
 TEST_F(SioCardTest, AbsentCardAndBadCommand) {
   memcard_slot_config cfg[2] = {{nullptr, 1}, {nullptr, 0}};
   memcard_init_slots(dir_.c_str(), cfg);
+  const uint32_t probes0 = sio_get_mc_probe_count(), acks0 = sio_get_mc_ack_count();
   auto a = on_card(1, {0x81, 0x52, 0x00});
   EXPECT_EQ(bytes_of(a), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF}));
   EXPECT_EQ(acks_of(a), (std::vector<bool>{false, false, false}));
-  EXPECT_EQ(sio_get_mc_probe_count(), 1u);
-  EXPECT_EQ(sio_get_mc_ack_count(), 0u);
+  EXPECT_EQ(sio_get_mc_probe_count() - probes0, 1u);
+  EXPECT_EQ(sio_get_mc_ack_count() - acks0, 0u);
 
   a = on_card(0, {0x81, 0x41, 0x00});
   EXPECT_EQ(bytes_of(a), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF}));
   EXPECT_EQ(acks_of(a), (std::vector<bool>{true, false, false}));
-  const SioCardTxn* ring = nullptr;
-  uint32_t n = sio_get_card_txns(&ring, nullptr, nullptr);
-  ASSERT_GE(n, 1u);
-  EXPECT_EQ(ring[(n - 1) % kSioTxnCap].close_code, 5);
-  EXPECT_EQ(ring[(n - 1) % kSioTxnCap].cmd, 0x41);
+  EXPECT_EQ(last_txn().close_code, 5);
+  EXPECT_EQ(last_txn().cmd, 0x41);
 }
 
 TEST_F(SioCardTest, TwoCommandsInOneSelection) {
+  const uint32_t txns0 = sio_get_card_txns(nullptr, nullptr, nullptr);
+  const uint32_t aborts0 = sio_get_mc_abort_count();
   select(0x1003);
   auto first = bytes_of(exchange(identify_cmd()));
   auto second = bytes_of(exchange(identify_cmd()));
   deselect();
   EXPECT_EQ(first, second);
-  EXPECT_EQ(sio_get_card_txns(nullptr, nullptr, nullptr), 2u);
-
-  EXPECT_EQ(sio_get_mc_abort_count(), 0u);
+  EXPECT_EQ(sio_get_card_txns(nullptr, nullptr, nullptr) - txns0, 2u);
+  EXPECT_EQ(sio_get_mc_abort_count(), aborts0);
 }
 
 TEST_F(SioCardTest, ReadSummaryKeepsFirst32) {

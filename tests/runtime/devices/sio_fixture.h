@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 #include "platform/env.h"
@@ -15,6 +16,7 @@
 #include "runtime/devices/sio.h"
 #include "runtime/devices/sio_core_link.h"
 #include "runtime/devices/sio_internal.h"
+#include "tests/support/test_paths.h"
 
 namespace sio_test {
 
@@ -31,7 +33,7 @@ constexpr uint32_t kW3 = 0x800B4E38;
 
 // ---- what the tests need of the execution core ------------------------------
 // Interrupt controller cleared, guest RAM zeroed, clock at 0.
-void sio_test::sio_core_harness_reset();
+void sio_core_harness_reset();
 void sio_core_harness_advance_clock(uint32_t cycles);
 void poke_word(uint32_t guest_addr, uint32_t value);
 
@@ -43,7 +45,7 @@ struct Answer {
 class SioTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    sio_test::sio_core_harness_reset();
+    sio_core_harness_reset();
     ::unsetenv("PSX_SIO_PAD_SYNC_RX");
     ::unsetenv("PSX_ZAV_CARD_UNSTICK");
     platform_env_reset_cache();
@@ -51,6 +53,7 @@ class SioTest : public ::testing::Test {
     zav_reset_state();
     memcard_init_slots(nullptr, nullptr);
     sio_init();
+    sio_set_legacy_cfg(0);
     card_read_summary_reset();
     card_data_writes_reset();
   }

@@ -42,6 +42,7 @@ TEST_F(SioTest, ByteTimingAndAcknowledgeInterrupt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "ctrl " << std::hex << c.ctrl);
     SetUp();
+    const uint32_t irqs_before = sio_get_irq_ring(nullptr, nullptr);
     sio_set_pad_connected(0, 1);
     select(c.ctrl);
     sio_write(kData, 0x01);
@@ -59,13 +60,15 @@ TEST_F(SioTest, ByteTimingAndAcknowledgeInterrupt) {
     EXPECT_EQ((sio_peek_stat() & 0x0200) != 0, c.irq);
     EXPECT_EQ((i_stat & 0x80) != 0, c.irq);
     const SioIrqRecord* ring = nullptr;
-    uint32_t seq = sio_get_irq_ring(&ring, nullptr);
-    EXPECT_EQ(seq, c.irq ? 1u : 0u);
+    uint32_t next = 0;
+    uint32_t seq = sio_get_irq_ring(&ring, &next);
+    EXPECT_EQ(seq - irqs_before, c.irq ? 1u : 0u);
     if (c.irq) {
       ASSERT_NE(ring, nullptr);
-      EXPECT_EQ(ring[0].istat_before & 0x80, 0u);
-      EXPECT_EQ(ring[0].istat_after & 0x80, 0x80u);
-      EXPECT_EQ(ring[0].source, 2);
+      const SioIrqRecord& r = ring[(next + kSioIrqCap - 1) % kSioIrqCap];
+      EXPECT_EQ(r.istat_before & 0x80, 0u);
+      EXPECT_EQ(r.istat_after & 0x80, 0x80u);
+      EXPECT_EQ(r.source, 2);
     }
   }
 }
@@ -92,14 +95,17 @@ TEST_F(SioTest, TransmitBufferHoldsOneByte) {
   sio_set_pad_connected(0, 1);
   select(0x0003);
   sio_write(kData, 0x01);
+  const uint64_t buffered = s_pace_tx_writes_buffered;
   sio_write(kData, 0x42);
   EXPECT_EQ(sio_peek_stat() & 0x0004, 0);
   EXPECT_EQ(sio_tx_buffered, 1);
+  EXPECT_EQ(s_pace_tx_writes_buffered - buffered, 1u);
+  int64_t pace0[16], pace[16];
+  sio_get_pace_state(pace0);
+  const uint32_t writes = sio_get_tx_writes();
   sio_write(kData, 0x99);  // lost: one byte shifts, one waits
-  int64_t pace[16];
   sio_get_pace_state(pace);
-  EXPECT_EQ(pace[9], 1) << "buffered writes";
-  EXPECT_EQ(pace[10], 1) << "dropped writes";
+  EXPECT_EQ(pace[10] - pace0[10], 1) << "dropped writes";
   step(1088);
   EXPECT_EQ(sio_peek_rx_data(), 0xFF);
   EXPECT_EQ(sio_shift_active, 1);
@@ -108,22 +114,23 @@ TEST_F(SioTest, TransmitBufferHoldsOneByte) {
   step(1088);
   EXPECT_EQ(sio_peek_rx_data(), 0x41) << "the buffered command reached the pad";
   EXPECT_EQ(sio_shift_active, 0);
-  EXPECT_EQ(sio_get_tx_writes(), 3u);
+  EXPECT_EQ(sio_get_tx_writes() - writes, 1u);
 }
 
 TEST_F(SioTest, GatedWriteChangesOnlyTheRecordOfIt) {
   sio_set_pad_connected(0, 1);
   select(0x0002);
+  const uint32_t gated = sio_get_tx_gated(), writes = sio_get_tx_writes(), seq = sio_get_seq();
   auto before = snapshot();
   sio_write(kData, 0x01);
   auto after = snapshot();
   EXPECT_EQ(after[0], 0x01) << "the last byte written is kept";
   after[0] = before[0];
   EXPECT_EQ(before, after);
-  EXPECT_EQ(sio_get_tx_gated(), 1u);
-  EXPECT_EQ(sio_get_tx_writes(), 1u);
+  EXPECT_EQ(sio_get_tx_gated() - gated, 1u);
+  EXPECT_EQ(sio_get_tx_writes() - writes, 1u);
   EXPECT_EQ(sio_get_last_ctrl_on_tx(), 0x0002);
-  EXPECT_EQ(sio_get_seq(), 0u) << "no byte was routed";
+  EXPECT_EQ(sio_get_seq(), seq) << "no byte was routed";
 }
 
 TEST_F(SioTest, CyclesToNextEvent) {
@@ -221,12 +228,12 @@ TEST_F(SioTest, DeselectionFiresOrKeepsCardAcknowledge) {
   auto dir = test_support::temp_dir();
   memcard_init_slots(dir.c_str(), nullptr);
 
-  // Fired at once.
+  // Deselection that keeps transmit enable: fired at once.
   select(0x1003);
   sio_write(kData, 0x81);
   step(1088);
   ASSERT_EQ(sio_pending_ack, 1);
-  deselect();
+  sio_write(kCtrl, 0x1001);
   EXPECT_EQ(i_stat & 0x80, 0x80u);
   EXPECT_EQ(sio_peek_stat() & 0x80, 0x80);
   EXPECT_EQ(sio_pending_ack, 0);
@@ -238,7 +245,7 @@ TEST_F(SioTest, DeselectionFiresOrKeepsCardAcknowledge) {
   step(1088);
   i_stat |= 0x80;
   const uint32_t irqs = sio_get_irq_ring(nullptr, nullptr);
-  deselect();
+  sio_write(kCtrl, 0x1001);
   EXPECT_EQ(sio_pending_ack, 1);
   EXPECT_EQ(sio_ack_remaining, 16);
   EXPECT_EQ(sio_get_irq_ring(nullptr, nullptr), irqs);
@@ -256,9 +263,20 @@ TEST_F(SioTest, DeselectionFiresOrKeepsCardAcknowledge) {
   sio_write(kData, 0x01);
   step(1088);
   ASSERT_EQ(sio_pending_ack, 1);
-  deselect();
+  sio_write(kCtrl, 0x1001);
   EXPECT_EQ(sio_pending_ack, 0);
   step(1000);
+  EXPECT_EQ(i_stat & 0x80, 0u);
+
+  // Dropping transmit enable with the selection cancels whatever is in flight.
+  memcard_init_slots(dir.c_str(), nullptr);
+  select(0x1003);
+  sio_write(kData, 0x81);
+  step(1088);
+  ASSERT_EQ(sio_pending_ack, 1);
+  deselect();
+  EXPECT_EQ(sio_pending_ack, 0);
+  EXPECT_EQ(sio_cycles_to_irq(255), 0xFFFFFFFFu);
   EXPECT_EQ(i_stat & 0x80, 0u);
 }
 
@@ -312,6 +330,8 @@ TEST_F(SioTest, SynchronousControllerMode) {
   ::setenv("PSX_SIO_PAD_SYNC_RX", "1", 1);
   platform_env_reset_cache();
   s_pad_sync_rx = -1;
+  uint32_t audit0[21];
+  sio_get_card_arm_audit(audit0);
   sio_set_pad_connected(0, 1);
   select(0x1003);
   sio_write(kData, 0x01);
@@ -327,8 +347,8 @@ TEST_F(SioTest, SynchronousControllerMode) {
   EXPECT_EQ(sio_peek_rx_data(), 0x41);
   uint32_t audit[21];
   sio_get_card_arm_audit(audit);
-  EXPECT_EQ(audit[7 + 0], 2u) << "controller bytes";
-  EXPECT_EQ(audit[7 + 1], 2u) << "acknowledges scheduled";
+  EXPECT_EQ(audit[7 + 0] - audit0[7 + 0], 2u) << "controller bytes";
+  EXPECT_EQ(audit[7 + 1] - audit0[7 + 1], 2u) << "acknowledges scheduled";
   deselect();
 
   // Card bytes keep the timed path.

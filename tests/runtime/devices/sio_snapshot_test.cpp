@@ -82,10 +82,11 @@ TEST_F(SioTest, SnapshotLayout) {
 
 TEST_F(SioTest, SnapshotRoundTrip) {
   busy_port(*this);
-  step(300);
+  step(1500);  // the first byte reached the pad on port 1, the second is shifting
+  ASSERT_EQ(pad_state, 1);
   auto a = snap();
   sio_init();
-  sio_set_pad_connected(0, 0);
+  pad_active_logical = 0;
   ASSERT_EQ(sio_snapshot_read(a.data(), a.size()), 1);
   EXPECT_EQ(snap(), a);
   EXPECT_EQ(pad_active_logical, 1) << "the exchange's port follows the selected slot";
