@@ -173,3 +173,23 @@ TEST_F(SioTest, SnapshotWithLongReplyLoadsIdle) {
   EXPECT_EQ(pad_response_idx, 0);
   EXPECT_EQ(pad_current_cmd, 0);
 }
+
+// Only a restored record can arm the older interrupt countdown; it counts
+// register reads and ticks, not cycles.
+TEST_F(SioTest, RestoredLegacyCountdownRaisesInterrupt) {
+  auto s = snap();
+  put32(s, 521, 1);  // armed
+  put32(s, 525, 3);  // three steps
+  ASSERT_EQ(sio_snapshot_read(s.data(), s.size()), 1);
+  EXPECT_EQ(sio_cycles_to_irq(255), 3u);
+  sio_read(kMode);
+  sio_tick(0);
+  EXPECT_EQ(i_stat & 0x80, 0u);
+  sio_read(kBaud);
+  EXPECT_EQ(i_stat & 0x80, 0x80u);
+  EXPECT_EQ(sio_peek_stat() & 0x0285, 0x0285);
+  EXPECT_EQ(sio_irq_pending, 0);
+  EXPECT_EQ(stat() & 0x80, 0x80);
+  EXPECT_EQ(stat() & 0x80, 0x80);
+  EXPECT_EQ(stat() & 0x80, 0);
+}
