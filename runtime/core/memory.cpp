@@ -54,11 +54,29 @@ int32_t imask_bit7_clear_count = 0;
 PsxD44Record g_d44_ring[PSX_D44_RING_SIZE];
 uint64_t g_d44_seq = 0;
 
+// Adapters, so each device keeps its own parameter types.
 const PsxIoRoutes kRealRoutes = {
-    sio_read,   sio_write,   sio_tick,  sio_card_should_hold_imask_bit7, sio_card_handoff_on_imask,
-    cdrom_read, cdrom_write, spu_read,  spu_write,  mdec_read,  mdec_write, dma_read, dma_write,
-    dma_write_masked, timers_read, timers_write, gpu_read_gpuread, gpu_read_gpustat, gpu_write_gp0,
-    gpu_write_gp1, gpu_set_gp0_source,
+    [](uint32_t a) { return static_cast<uint32_t>(sio_read(a)); },
+    [](uint32_t a, uint32_t v) { sio_write(a, v); },
+    [](uint32_t n) { sio_tick(n); },
+    [] { return static_cast<int>(sio_card_should_hold_imask_bit7()); },
+    [](uint32_t o, uint32_t n) { sio_card_handoff_on_imask(o, n); },
+    [](uint32_t a) { return static_cast<uint32_t>(cdrom_read(a)); },
+    [](uint32_t a, uint32_t v) { cdrom_write(a, v); },
+    [](uint32_t a) { return static_cast<uint32_t>(spu_read(a)); },
+    [](uint32_t a, uint32_t v) { spu_write(a, v); },
+    [](uint32_t a) { return static_cast<uint32_t>(mdec_read(a)); },
+    [](uint32_t a, uint32_t v) { mdec_write(a, v); },
+    [](uint32_t a) { return static_cast<uint32_t>(dma_read(a)); },
+    [](uint32_t a, uint32_t v) { dma_write(a, v); },
+    [](uint32_t a, uint32_t v, uint32_t m) { dma_write_masked(a, v, m); },
+    [](uint32_t a) { return static_cast<uint32_t>(timers_read(a)); },
+    [](uint32_t a, uint32_t v) { timers_write(a, v); },
+    [] { return static_cast<uint32_t>(gpu_read_gpuread()); },
+    [] { return static_cast<uint32_t>(gpu_read_gpustat()); },
+    [](uint32_t v) { gpu_write_gp0(v); },
+    [](uint32_t v) { gpu_write_gp1(v); },
+    [](uint32_t s) { gpu_set_gp0_source(s); },
 };
 const PsxIoRoutes* s_io = &kRealRoutes;
 

@@ -57,11 +57,22 @@ int s_idle_progress_reg = -2;
 int s_idle_progress_delta = 0;
 uint32_t s_idle_streak = 0;
 
+// Adapters, so each device keeps its own parameter types.
 const PsxClockDevices kRealDevices = {
-    interrupts_cycles_to_vblank, timers_cycles_to_irq, cdrom_cycles_to_irq,
-    dma_cycles_to_internal_event, dma_cycles_to_deliverable_irq, sio_cycles_to_irq,
-    psx_spu_sample_event_cycles_to_next, sio_advance, cdrom_advance, dma_advance, timers_advance,
-    interrupts_advance_cycles, psx_spu_sample_event_service, interrupts_service_scheduled_events,
+    [] { return static_cast<uint32_t>(interrupts_cycles_to_vblank()); },
+    [](uint32_t m) { return static_cast<uint32_t>(timers_cycles_to_irq(m)); },
+    [](uint32_t m) { return static_cast<uint32_t>(cdrom_cycles_to_irq(m)); },
+    [] { return static_cast<uint32_t>(dma_cycles_to_internal_event()); },
+    [](uint32_t m) { return static_cast<uint32_t>(dma_cycles_to_deliverable_irq(m)); },
+    [](uint32_t m) { return static_cast<uint32_t>(sio_cycles_to_irq(m)); },
+    [] { return static_cast<uint32_t>(psx_spu_sample_event_cycles_to_next()); },
+    [](uint32_t n) { sio_advance(n); },
+    [](uint32_t n) { cdrom_advance(n); },
+    [](uint32_t n) { dma_advance(n); },
+    [](uint32_t n) { timers_advance(n); },
+    [](uint32_t n) { interrupts_advance_cycles(n); },
+    [] { psx_spu_sample_event_service(); },
+    [] { interrupts_service_scheduled_events(); },
 };
 const PsxClockDevices* s_dev = &kRealDevices;
 
