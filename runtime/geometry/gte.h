@@ -4,7 +4,8 @@
 // instruction returns. Commands run on an unpacked GTEState working copy.
 #include <cstdint>
 
-struct CPUState;
+#include "runtime/core/cpu_state.h"
+#include "runtime/geometry/gte_precision.h"
 
 namespace Tessarin::GTE {
 

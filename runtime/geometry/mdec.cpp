@@ -13,7 +13,7 @@
 #define MDEC_HAVE_SSE2 0
 #endif
 
-#include "runtime/geometry/mdec_clock.h"
+#include "runtime/core/psx_cycles.h"
 
 MdecState mdec;
 uint32_t g_mdec_decode_count = 0;
@@ -26,6 +26,8 @@ constexpr uint32_t kTraceSlots = 4096;
 MdecTraceEvent* s_trace = nullptr;  // allocated on first use
 uint64_t mdec_trace_seq = 0;
 bool s_vector_paths = MDEC_HAVE_SSE2 != 0;
+
+inline uint64_t mdec_clock_now() { return psx_cycle_count; }
 
 }  // namespace
 
