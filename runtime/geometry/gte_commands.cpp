@@ -84,7 +84,7 @@ void gte_unpack(const uint32_t d[32], const uint32_t c[32], GTEState& s) {
   s.interp_factor = static_cast<int16_t>(d[8]);
   s.sum0 = d[24];
   s.lead_src = d[30];
-  s.lead_count = gte_lead_count(d[30]);
+  s.lead_count = d[31];  // recomputed on write-back
   unpack_matrix(c + 0, s.rot);
   unpack_matrix(c + 8, s.light_dir);
   unpack_matrix(c + 16, s.color_matrix);
@@ -260,7 +260,8 @@ static void build_div_table() {
   s_gte_div_table_init = true;
 }
 
-uint32_t gte_divide(uint16_t proj_dist, uint16_t z, uint32_t& flags) {
+static inline __attribute__((always_inline)) uint32_t divide(uint16_t proj_dist, uint16_t z,
+                                                             uint32_t& flags) {
   if (proj_dist >= 2u * z) {
     flags |= GTE_FLAG_DIV;
     return 0x1FFFF;
@@ -274,6 +275,10 @@ uint32_t gte_divide(uint16_t proj_dist, uint16_t z, uint32_t& flags) {
   d = (0x80 + d * u) >> 8;
   int64_t r = (n * d + 0x8000) >> 16;
   return static_cast<uint32_t>(std::min<int64_t>(0x1FFFF, r));
+}
+
+uint32_t gte_divide(uint16_t proj_dist, uint16_t z, uint32_t& flags) {
+  return divide(proj_dist, z, flags);
 }
 
 // ---- shared saturation steps ------------------------------------------------
@@ -429,7 +434,25 @@ static inline int32_t screen_coord(GTEState& s, int64_t v, uint32_t flag) {
   return static_cast<int32_t>(c);
 }
 
-static void rtps_internal(GTEState& s, int vi, uint32_t cmd, bool last, bool sandbox) {
+// What a projection hands on besides its results; fixed for a whole command.
+struct ProjectSinks {
+  bool sandbox;  // replay sandbox: no side effects outside the registers
+  bool pgxp;     // precision tracking takes the precise position
+  bool record;   // geometry correction records it
+  bool ws;       // some widescreen X handling is configured
+};
+
+static ProjectSinks project_sinks() {
+  ProjectSinks k;
+  k.sandbox = gte_replay_sandbox_active() != 0;
+  k.pgxp = !k.sandbox && g_pgxp_active != 0;
+  k.record = !k.sandbox && gte_precision_speculative_depth() == 0 && gte_geometry_correction_enabled();
+  k.ws = s_ws_xnum != s_ws_xden || s_ws_dome_on || s_dome_probe_on || s_ws_dome_call_sites_n > 0;
+  return k;
+}
+
+static inline __attribute__((always_inline)) void rtps_internal(GTEState& s, int vi, uint32_t cmd,
+                                                                bool last, const ProjectSinks& k) {
   const int sh = shift_of(cmd);
   const bool lm = limit_of(cmd);
   const int64_t x = s.vec[vi].x, y = s.vec[vi].y, z = s.vec[vi].z;
@@ -461,10 +484,9 @@ static void rtps_internal(GTEState& s, int vi, uint32_t cmd, bool last, bool san
   s.scr_z[1] = s.scr_z[2];
   s.scr_z[2] = s.scr_z[3];
   s.scr_z[3] = static_cast<uint16_t>(zs);
-  const int64_t n = gte_divide(s.proj_dist, s.scr_z[3], s.flags);
+  const int64_t n = divide(s.proj_dist, s.scr_z[3], s.flags);
   int64_t X = static_cast<int64_t>(s.sat[0]) * n;
-  if (s_ws_xnum != s_ws_xden || s_ws_dome_on || s_dome_probe_on || s_ws_dome_call_sites_n > 0)
-    X = ws_scale_x(X, s.scr_z[3], sandbox);
+  if (k.ws) X = ws_scale_x(X, s.scr_z[3], k.sandbox);
   X += s.offset_x;
   int64_t Y = static_cast<int64_t>(s.sat[1]) * n + s.offset_y;
   int32_t sx = screen_coord(s, X, GTE_FLAG_SX);
@@ -473,13 +495,13 @@ static void rtps_internal(GTEState& s, int vi, uint32_t cmd, bool last, bool san
   s.scr_xy[1] = s.scr_xy[2];
   s.scr_xy[2] = pair(static_cast<int16_t>(sx), static_cast<int16_t>(sy));
   s.scr_xy_push = s.scr_xy[2];
-  if (!sandbox) {
+  if (k.pgxp) {
     int32_t px = static_cast<int32_t>(std::clamp<int64_t>(X, -0x10000000, 0x0FFFFFFF));
     int32_t py = static_cast<int32_t>(std::clamp<int64_t>(Y, -0x10000000, 0x0FFFFFFF));
     pgxp_gte_push_sxy(px, py, s.scr_z[3], s.scr_xy[2]);
-    if (gte_precision_speculative_depth() == 0 && gte_geometry_correction_enabled())
-      gte_geometry_correction_record(static_cast<int32_t>(X), static_cast<int32_t>(Y), s.scr_xy[2]);
   }
+  if (k.record)
+    gte_geometry_correction_record(static_cast<int32_t>(X), static_cast<int32_t>(Y), s.scr_xy[2]);
   if (last) {
     int64_t q = n * s.dq_coef + s.dq_off;
     s.sum0 = static_cast<uint32_t>(q);
@@ -505,16 +527,17 @@ static void rtps_internal(GTEState& s, int vi, uint32_t cmd, bool last, bool san
 
 void gte_rtps(GTEState& s, uint32_t cmd) {
   s.flags = 0;
-  rtps_internal(s, 0, cmd, true, gte_replay_sandbox_active() != 0);
+  const ProjectSinks k = project_sinks();
+  rtps_internal(s, 0, cmd, true, k);
   finish(s);
 }
 
 void gte_rtpt(GTEState& s, uint32_t cmd) {
   s.flags = 0;
-  const bool sandbox = gte_replay_sandbox_active() != 0;
-  rtps_internal(s, 0, cmd, false, sandbox);
-  rtps_internal(s, 1, cmd, false, sandbox);
-  rtps_internal(s, 2, cmd, true, sandbox);
+  const ProjectSinks k = project_sinks();
+  rtps_internal(s, 0, cmd, false, k);
+  rtps_internal(s, 1, cmd, false, k);
+  rtps_internal(s, 2, cmd, true, k);
   finish(s);
 }
 

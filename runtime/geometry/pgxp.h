@@ -4,6 +4,9 @@
 
 struct CPUState;
 
+// Nonzero while tracking is on and not suppressed: the hooks do work.
+extern int g_pgxp_active;
+
 void pgxp_set_enabled(int on);
 int pgxp_enabled();
 void pgxp_invalidate_all();

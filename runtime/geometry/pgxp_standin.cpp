@@ -2,6 +2,8 @@
 // hook does nothing.
 #include "runtime/geometry/pgxp.h"
 
+int g_pgxp_active = 0;
+
 void pgxp_set_enabled(int) {}
 int pgxp_enabled() { return 0; }
 void pgxp_invalidate_all() {}
