@@ -74,5 +74,9 @@ void ws_ui_prepass_reset();
 // Fills the hook modules' counters of the debug snapshot.
 void ws_hooks_debug_fill(GpuWsDebug* out);
 
+// Classifies the GP0 primitive being executed: 0 not part of the 2D backdrop,
+// 1 backdrop (stretch uniformly), 2 backdrop (stretch only its outer parts).
+int psx_ws_prim_in_backdrop();
+
 // Tests only: forget the cached PSX_WS_FORCE_2D value.
 void gpu_ws_test_reset_force_2d();

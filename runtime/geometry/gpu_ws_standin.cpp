@@ -1,5 +1,6 @@
-// Stand-in until the cull, HUD and native-wide modules exist: no local
-// viewport, no native-wide surfaces, no UI prepass, no hook counters.
+// Stand-in until the cull, backdrop, HUD and native-wide modules exist: no
+// local viewport, no native-wide surfaces, no UI prepass, no hook counters,
+// and no primitive belongs to a stretched backdrop.
 #include "runtime/geometry/gpu_ws.h"
 #include "runtime/gpu/gpu.h"
 
@@ -13,3 +14,4 @@ void ws_nw_sync_target() {}
 int ws_local_viewport_layout(int*, int*, int*, int*) { return 0; }
 void ws_ui_prepass_reset() {}
 void ws_hooks_debug_fill(GpuWsDebug*) {}
+int psx_ws_prim_in_backdrop() { return 0; }
