@@ -40,11 +40,15 @@ bool copy_path(const char* path, char (&out)[kMemcardPathCap]) {
   return true;
 }
 
-// Reads up to one card's bytes; -1 when the file does not open, else the count read.
+// Reads up to one card's bytes; -1 when the file does not open, else the count
+// read. A file longer than a card counts one byte more: it is some other format,
+// and taking it as a card would truncate it at the next write.
 long read_image(const char* path, uint8_t* data) {
   FILE* f = std::fopen(path, "rb");
   if (!f) return -1;
   size_t got = std::fread(data, 1, kMemcardBytes, f);
+  uint8_t extra;
+  if (got == static_cast<size_t>(kMemcardBytes) && std::fread(&extra, 1, 1, f) == 1) got += 1;
   std::fclose(f);
   return static_cast<long>(got);
 }
@@ -130,7 +134,7 @@ void memcard_init_slots(const char* folder, const memcard_slot_config* settings)
     }
     long got = read_image(c.path, c.data);
     if (got >= 0) {
-      // A short file keeps its slot empty and is never overwritten.
+      // A file of any other size keeps its slot empty and is never overwritten.
       c.present = (got == kMemcardBytes) ? 1 : 0;
       continue;
     }

@@ -102,17 +102,24 @@ TEST(MemcardFiles, FormatMatchesFileAndKnownChecksums) {
   EXPECT_EQ(memcard_format_file(nullptr), -1);
 }
 
-TEST(MemcardFiles, ShortFileLeavesSlotEmptyAndUntouched) {
-  fs::path dir = temp_dir();
-  std::vector<uint8_t> short_file(100, 0x5A);
-  write_bytes(dir / "card2.mcd", short_file);
-  memcard_init_slots(dir.c_str(), nullptr);
-  EXPECT_EQ(memcard_is_present(0), 1);
-  EXPECT_EQ(memcard_is_present(1), 0);
-  uint8_t buf[128];
-  EXPECT_EQ(memcard_write_sector(1, 0, buf), -1);
-  memcard_flush_all();
-  EXPECT_EQ(read_file(dir / "card2.mcd"), short_file);
+TEST(MemcardFiles, WrongSizedFileLeavesSlotEmptyAndUntouched) {
+  // A short file, and a longer one (another card format with a header), are
+  // not cards: the slot stays empty and the file is never rewritten.
+  for (size_t size : {size_t{100}, size_t{131072 + 3904}}) {
+    SCOPED_TRACE(size);
+    fs::path dir = temp_dir();
+    std::vector<uint8_t> other(size, 0x5A);
+    write_bytes(dir / "card2.mcd", other);
+    memcard_init_slots(dir.c_str(), nullptr);
+    EXPECT_EQ(memcard_is_present(0), 1);
+    EXPECT_EQ(memcard_is_present(1), 0);
+    uint8_t buf[128] = {};
+    EXPECT_EQ(memcard_write_sector(1, 0, buf), -1);
+    memcard_flush_all();
+    EXPECT_EQ(read_file(dir / "card2.mcd"), other);
+    EXPECT_EQ(memcard_reload_bound(), 0);
+    EXPECT_EQ(memcard_is_present(1), 0);
+  }
 }
 
 TEST(MemcardFiles, SettingsDisableSlotsAndNameFiles) {
