@@ -16,3 +16,6 @@ uint32_t sio_cycles_to_irq(uint32_t mask);
 // Memory-card hand-off workaround around I_MASK bit 7.
 int sio_card_should_hold_imask_bit7(void);
 void sio_card_handoff_on_imask(uint32_t old_mask, uint32_t new_mask);
+// Resets both pad ports to the canonical session state (connected, digital,
+// config-capable, centred sticks, no buttons, no rumble).
+void sio_netplay_canonicalize_session_pads();
