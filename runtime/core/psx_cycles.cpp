@@ -126,12 +126,6 @@ void idle_take_snapshot(const CPUState* ctx, uint64_t now, uint64_t stores, uint
   s_idle_have_snap = 1;
 }
 
-int env_first_char_is(const char* name, char c) {
-  bool set = false;
-  std::string v = platform_env_string(name, &set);
-  return set && !v.empty() && v[0] == c;
-}
-
 }  // namespace
 
 uint64_t psx_get_cycle_count(void) {
@@ -269,12 +263,12 @@ uint64_t psx_cycle_replay_end(void) {
 }
 
 void psx_event_step_conservative_env_init(void) {
-  g_event_step_conservative = env_first_char_is("PSX_EVENT_STEP_CONSERVATIVE", '1') ? 1 : 0;
+  g_event_step_conservative = platform_env_first_char_flag("PSX_EVENT_STEP_CONSERVATIVE", false) ? 1 : 0;
 }
 
 int psx_idle_skip_is_enabled(void) {
   if (psx_netplay_active() || psx_selfcheck_enabled()) return 0;
-  if (g_idle_skip_enabled < 0) g_idle_skip_enabled = env_first_char_is("PSX_IDLE_SKIP", '1') ? 1 : 0;
+  if (g_idle_skip_enabled < 0) g_idle_skip_enabled = platform_env_first_char_flag("PSX_IDLE_SKIP", false) ? 1 : 0;
   return g_idle_skip_enabled;
 }
 
