@@ -93,6 +93,12 @@ uint32_t nearest_device_event() {
 }
 
 void step_devices(uint32_t k) {
+  if (g_plp_cycle_diag) {
+    // The front end's post-load probe reads how the service chunked time.
+    g_plp_adv_calls++;
+    g_plp_adv_sum += k;
+    if (k > g_plp_adv_max_chunk) g_plp_adv_max_chunk = k;
+  }
   clock_set(clock_now() + k);
   s_dev->sio_advance(k);
   s_dev->cdrom_advance(k);
