@@ -6,3 +6,5 @@ uint32_t gpu_read_gpustat(void) { return 0x1C000000u; }  // ready for commands, 
 void gpu_write_gp0(uint32_t) {}
 void gpu_write_gp1(uint32_t) {}
 void gpu_set_gp0_source(uint32_t) {}
+void gpu_vblank_tick(void) {}
+void gpu_vblank_clear_deferred_present(void) {}
