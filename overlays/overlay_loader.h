@@ -17,3 +17,5 @@ void overlay_loader_shadow_escape_fixup(uint64_t exception_setjmp_epoch, uint32_
 int overlay_loader_shadow_native_thread_switch_bail(void);
 // Revalidate loaded overlay libraries after RAM was restored.
 void overlay_loader_resync_validation_after_restore(void);
+// Guest address of the native overlay call in progress, 0 when none.
+uint32_t overlay_loader_get_inprogress(void);

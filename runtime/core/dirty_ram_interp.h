@@ -18,6 +18,8 @@ void dirty_ram_irq_ambient_resync_after_restore(void);
  * the text guard allows, else a native overlay or the interpreter). Nonzero
  * when it ran something and left the next address in ctx->pc. */
 int dirty_ram_dispatch(CPUState* ctx, uint32_t pc, uint32_t ret);
+/* Nonzero while the interpreter runs guest code. */
+int dirty_ram_interp_is_active(void);
 PSX_EXTERN_C_END
 
 #endif

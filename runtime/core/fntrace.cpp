@@ -88,7 +88,9 @@ void fntrace_record(CPUState* ctx, uint32_t pc) {
     s_spdom_prev_sp = sp;
   }
   text_xlate_on_dispatch(ctx, pc);
-  if (parity_trace_is_armed()) parity_trace_record(0, pc, ra, sp, pc, parity_rw_cb, ctx);
+  if (parity_trace_is_armed())
+    parity_trace_record(0, pc, ra, sp, pc, [](void* c, uint32_t a) { return parity_rw_cb(static_cast<CPUState*>(c), a); },
+                        ctx);
   if (g_psx_bail_flattened != s_last_flat) {
     s_last_flat = g_psx_bail_flattened;
     psx_bail_record(g_debug_current_func_addr, sp, pc, ra);

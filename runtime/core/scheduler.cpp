@@ -17,7 +17,7 @@
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/psx_fiber.h"
 #include "runtime/core/traps.h"
-#include "state/psx_netplay.h"
+#include "state/psx_netplay_rb.h"
 
 SchedEscape g_sched_escape = {0, 0, 0};
 sigjmp_buf g_scheduler_jmpbuf;
@@ -128,8 +128,9 @@ void psx_scheduler_run(CPUState* ctx) {
       g_sched_escape.code = PSX_ESC_THREAD_SWITCH;
       continue;
     }
-    uint32_t recovered = 0;
-    if (psx_netplay_rb_recover_null_pc(c, &recovered) && recovered != 0) {
+    // Netplay's null-PC recovery (always declines offline).
+    const uint32_t recovered = static_cast<uint32_t>(psx_netplay_rb_recover_null_pc());
+    if (recovered != 0) {
       g_sched_escape = {PSX_ESC_RESUME_AT, 0, recovered};
       continue;
     }

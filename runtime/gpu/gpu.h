@@ -13,3 +13,12 @@ void gpu_set_gp0_source(uint32_t source);
 void gpu_vblank_tick(void);
 // Drops a pending deferred present (after a state restore).
 void gpu_vblank_clear_deferred_present(void);
+
+// Displayed area of one frame, filled from the GP1 display registers.
+struct GpuDisplayInfo {
+  int32_t x, y, width, height, frame_height, dest_row, src_row, screen_offset_y, depth24, disabled;
+};
+// Fills all ten fields; returns screen_offset_y.
+int gpu_get_display_info(GpuDisplayInfo* out);
+// Re-derives whether precision-geometry tracking must run.
+void gpu_pgxp_rederive_enable(void);
