@@ -169,6 +169,7 @@ DiscIdentity identify_disc(const fs::path& image, const std::string& expected_se
     PS1::ISOReader r;
     if (!r.Open(res.mount_path.string())) {
       id.error = "Could not open or decode the CHD disc image.";
+      if (expect) apply_netplay_disc_expect(id, *expect);
       return id;
     }
     id.opened = true;
@@ -176,6 +177,7 @@ DiscIdentity identify_disc(const fs::path& image, const std::string& expected_se
     if (!r.ReadSector(16, pvd) || !is_pvd(pvd)) {
       id.error = "No ISO9660 CD001 header was found in the CHD data track.";
       id.region = disc_region_from_serial(expected_serial);
+      if (expect) apply_netplay_disc_expect(id, *expect);
       return id;
     }
     id.iso9660 = true;
@@ -215,7 +217,9 @@ DiscIdentity identify_disc(const fs::path& image, const std::string& expected_se
   std::FILE* f = nullptr;
   {
     std::error_code ec;
-    if (fs::is_regular_file(res.data_path, ec) && !ec) f = std::fopen(res.data_path.string().c_str(), "rb");
+    // A sheet that resolved to no data file is not itself a disc image.
+    if (!path_has_extension_ci(res.data_path, ".cue") && fs::is_regular_file(res.data_path, ec) && !ec)
+      f = std::fopen(res.data_path.string().c_str(), "rb");
   }
   if (!f) {
     id.error = !res.message.empty() ? res.message : "Could not open the disc image or its CUE-referenced BIN file.";

@@ -202,6 +202,16 @@ DiscSet build_set() {
 
 }  // namespace
 
+fs::path cached_fixture(const std::string& name, const std::function<bool(const fs::path&)>& build) {
+  const fs::path dir = binary_dir() / "test_fixtures" / name;
+  FixtureLock lock(dir);
+  if (!fs::exists(dir / ".done")) {
+    if (!build(dir)) return {};
+    write_text(dir / ".done", "ok\n");
+  }
+  return dir;
+}
+
 const DiscSet& disc_set() {
   static const DiscSet s_set = build_set();
   return s_set;

@@ -5,6 +5,7 @@
 // the images are built once per build tree under <build>/test_fixtures/.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,5 +51,10 @@ const DiscSet& disc_set();
 // CHD of `cue` with the given chdman codec list ("cdlz", "cdzl,cdfl", "none"),
 // cached beside the set; `hunk_bytes` 0 keeps chdman's default.
 std::filesystem::path disc_chd(const std::filesystem::path& cue, const std::string& codecs, uint32_t hunk_bytes = 0);
+
+// A folder <build>/test_fixtures/NAME filled once by `build` (under a lock, so
+// parallel test processes share it); later calls return it as it is.
+std::filesystem::path cached_fixture(const std::string& name,
+                                     const std::function<bool(const std::filesystem::path&)>& build);
 
 }  // namespace test_support
