@@ -212,6 +212,39 @@ fs::path cached_fixture(const std::string& name, const std::function<bool(const 
   return dir;
 }
 
+std::vector<fs::path> fuzz_seeds() {
+  const fs::path dir = cached_fixture("fuzz_v1", [](const fs::path& d) {
+    write_text(d / "tree" / "SYSTEM.CNF", "BOOT = cdrom:\\QRTV_518.06;1\r\n");
+    write_bytes(d / "tree" / "QRTV_518.06", patterned(3000, 4));
+    write_bytes(d / "tree" / "DATA" / "SUB" / "DEEP.BIN", patterned(2100, 5));
+    std::string out;
+    if (run_command({"genisoimage", "-quiet", "-V", "FUZZ", "-o", (d / "tiny.iso").string(), (d / "tree").string()},
+                    &out) != 0) {
+      ADD_FAILURE() << out;
+      return false;
+    }
+    std::ifstream in(d / "tiny.iso", std::ios::binary);
+    const std::vector<uint8_t> iso((std::istreambuf_iterator<char>(in)), {});
+    write_bytes(d / "tiny.bin", to_mode2_raw(iso));
+    std::vector<uint8_t> audio(size_t(2) * 2352, 0);
+    const auto body = make_audio(14, 9);
+    audio.insert(audio.end(), body.begin(), body.end());
+    write_bytes(d / "tiny2.bin", audio);
+    write_text(d / "tiny.cue",
+               "FILE \"tiny.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
+               "FILE \"tiny2.bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 00 00:00:00\n    INDEX 01 00:00:02\n");
+    if (run_command({"chdman", "createcd", "-f", "-i", (d / "tiny.cue").string(), "-o", (d / "tiny.chd").string(),
+                     "-c", "cdlz,cdzl,cdfl"},
+                    &out) != 0) {
+      ADD_FAILURE() << out;
+      return false;
+    }
+    return true;
+  });
+  if (dir.empty()) return {};
+  return {dir / "tiny.cue", dir / "tiny.iso", dir / "tiny.chd"};
+}
+
 const DiscSet& disc_set() {
   static const DiscSet s_set = build_set();
   return s_set;

@@ -52,6 +52,10 @@ const DiscSet& disc_set();
 // cached beside the set; `hunk_bytes` 0 keeps chdman's default.
 std::filesystem::path disc_chd(const std::filesystem::path& cue, const std::string& codecs, uint32_t hunk_bytes = 0);
 
+// Small seeds for the mutation fuzzer: a CUE sheet (with its BIN files next to
+// it), an ISO and a CHD of a tiny disc.
+std::vector<std::filesystem::path> fuzz_seeds();
+
 // A folder <build>/test_fixtures/NAME filled once by `build` (under a lock, so
 // parallel test processes share it); later calls return it as it is.
 std::filesystem::path cached_fixture(const std::string& name,
