@@ -23,28 +23,48 @@ const uint32_t kK[64] = {
 
 inline uint32_t rotr(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
 
+#define PSX_SHA_ROUND(a, b, c, d, e, f, g, h, k, w)                                         \
+  do {                                                                                      \
+    const uint32_t t1 = h + (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25)) + (g ^ (e & (f ^ g))) + \
+                        (k) + (w);                                                          \
+    const uint32_t t2 = (rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22)) + ((a & b) | (c & (a | b)));  \
+    d += t1;                                                                                \
+    h = t1 + t2;                                                                            \
+  } while (0)
+
 void blocks_portable(uint32_t st[8], const uint8_t* p, uint64_t nblocks) {
-  uint32_t w[64];
+  uint32_t w[16];
   while (nblocks--) {
-    for (int i = 0; i < 16; i++)
-      w[i] = (uint32_t(p[4 * i]) << 24) | (uint32_t(p[4 * i + 1]) << 16) |
-             (uint32_t(p[4 * i + 2]) << 8) | uint32_t(p[4 * i + 3]);
-    for (int i = 16; i < 64; i++) {
-      uint32_t s0 = rotr(w[i - 15], 7) ^ rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
-      uint32_t s1 = rotr(w[i - 2], 17) ^ rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
-      w[i] = w[i - 16] + s0 + w[i - 7] + s1;
-    }
     uint32_t a = st[0], b = st[1], c = st[2], d = st[3], e = st[4], f = st[5], g = st[6], h = st[7];
-    for (int i = 0; i < 64; i++) {
-      uint32_t t1 = h + (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25)) + ((e & f) ^ (~e & g)) + kK[i] + w[i];
-      uint32_t t2 = (rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
-      h = g; g = f; f = e; e = d + t1; d = c; c = b; b = a; a = t1 + t2;
+    for (int i = 0; i < 16; i++)
+      w[i] = (uint32_t(p[4 * i]) << 24) | (uint32_t(p[4 * i + 1]) << 16) | (uint32_t(p[4 * i + 2]) << 8) |
+             uint32_t(p[4 * i + 3]);
+    for (int i = 0; i < 64; i += 8) {
+      if (i >= 16) {
+        for (int j = 0; j < 8; j++) {
+          const int t = (i + j) & 15;
+          const uint32_t x = w[(t + 1) & 15], y = w[(t + 14) & 15];
+          const uint32_t s0 = rotr(x, 7) ^ rotr(x, 18) ^ (x >> 3);
+          const uint32_t s1 = rotr(y, 17) ^ rotr(y, 19) ^ (y >> 10);
+          w[t] += s0 + w[(t + 9) & 15] + s1;
+        }
+      }
+      const int o = i & 15;
+      PSX_SHA_ROUND(a, b, c, d, e, f, g, h, kK[i + 0], w[o + 0]);
+      PSX_SHA_ROUND(h, a, b, c, d, e, f, g, kK[i + 1], w[o + 1]);
+      PSX_SHA_ROUND(g, h, a, b, c, d, e, f, kK[i + 2], w[o + 2]);
+      PSX_SHA_ROUND(f, g, h, a, b, c, d, e, kK[i + 3], w[o + 3]);
+      PSX_SHA_ROUND(e, f, g, h, a, b, c, d, kK[i + 4], w[o + 4]);
+      PSX_SHA_ROUND(d, e, f, g, h, a, b, c, kK[i + 5], w[o + 5]);
+      PSX_SHA_ROUND(c, d, e, f, g, h, a, b, kK[i + 6], w[o + 6]);
+      PSX_SHA_ROUND(b, c, d, e, f, g, h, a, kK[i + 7], w[o + 7]);
     }
     st[0] += a; st[1] += b; st[2] += c; st[3] += d;
     st[4] += e; st[5] += f; st[6] += g; st[7] += h;
     p += 64;
   }
 }
+#undef PSX_SHA_ROUND
 
 #ifdef PSX_SHA256_X86
 __attribute__((target("sha,sse4.1,ssse3"))) void blocks_shani(uint32_t st[8], const uint8_t* p,
