@@ -119,7 +119,7 @@ uint32_t cd_edc_compute(const uint8_t* data, size_t n) {
 
 void cd_ecc_generate(uint8_t* sector) {
   // Mode 2 parity is computed with the header taken as zero.
-  uint8_t hdr[4];
+  uint8_t hdr[4] = {0, 0, 0, 0};
   const bool mode2 = sector[15] == 2;
   if (mode2) {
     std::memcpy(hdr, sector + 12, 4);

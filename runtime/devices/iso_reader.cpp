@@ -526,11 +526,11 @@ bool ISOReader::ParseDirectoryRecord(const uint8_t* r, ISOFileEntry& e) const {
   const uint32_t idlen = std::min<uint32_t>(r[32], uint32_t(len) - 33);
   if (idlen == 0) return false;
   if (idlen == 1 && r[33] == 0x00) {
-    e.name = ".";
+    e.name.assign(1, '.');
     return true;
   }
   if (idlen == 1 && r[33] == 0x01) {
-    e.name = "..";
+    e.name.assign(2, '.');
     return true;
   }
   e.name.clear();

@@ -57,15 +57,21 @@ TEST_P(ChdCodecs, EveryRawSectorEqualsTheBin) {
       ASSERT_EQ(0, std::memcmp(raw.data(), &bin[size_t(lba) * 2352], 2352)) << "lba " << lba;
       ASSERT_TRUE(r.ReadSector(lba, user.data()));
       const bool audio = !mode1 && lba >= set.data_sectors;
-      if (!audio)
+      if (!audio) {
         ASSERT_EQ(0, std::memcmp(user.data(), &bin[size_t(lba) * 2352 + (mode1 ? 16 : 24)], 2048)) << "lba " << lba;
+      }
     }
     EXPECT_FALSE(r.ReadRawSector(r.GetSectorCount(), raw.data()));
     const ChdStats* st = chd_reader_stats(r.Chd()->file);
-    if (c.slot_expected >= 0) EXPECT_GT(st->hunks_by_codec[c.slot_expected], 0u);
-    else EXPECT_GT(st->hunks_uncompressed, 0u);
+    if (c.slot_expected >= 0) {
+      EXPECT_GT(st->hunks_by_codec[c.slot_expected], 0u);
+    } else {
+      EXPECT_GT(st->hunks_uncompressed, 0u);
+    }
     // Mode 1 sectors carry parity over their header: chdman drops it and we rebuild it.
-    if (mode1 && std::string(c.codecs) != "cdfl" && c.slot_expected >= 0) EXPECT_GT(st->frames_ecc_restored, 0u);
+    if (mode1 && std::string(c.codecs) != "cdfl" && c.slot_expected >= 0) {
+      EXPECT_GT(st->frames_ecc_restored, 0u);
+    }
   }
 }
 
