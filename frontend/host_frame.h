@@ -1,0 +1,5 @@
+#pragma once
+#include <cstdint>
+
+// Host frame counter: reset when a run starts, +1 per emulated vertical blank.
+extern uint64_t s_frame_count;

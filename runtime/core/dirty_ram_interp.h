@@ -1,0 +1,13 @@
+/* Interpreter state the clock and idle detection consult. C-compatible. */
+#ifndef TESSARIN_DIRTY_RAM_INTERP_H
+#define TESSARIN_DIRTY_RAM_INTERP_H
+
+#include "runtime/core/psx_c_api.h"
+
+PSX_EXTERN_C_BEGIN
+extern int g_precise_mode; /* nonzero while a precise slice interprets a block */
+void dirty_ram_ld_delay_discard(void);
+void dirty_ram_irq_ambient_resync_after_restore(void);
+PSX_EXTERN_C_END
+
+#endif

@@ -1,0 +1,9 @@
+// Stand-in for lockstep record and replay: never active.
+#include "runtime/core/lockstep.h"
+
+int32_t g_ls_mode = 0;
+int32_t g_ls_replay_active = 0;
+int32_t g_ls_suppress_record = 0;
+
+uint32_t ls_read_hook(uint32_t, uint32_t, uint32_t value) { return value; }
+void ls_write_hook(uint32_t, uint32_t, uint32_t) {}

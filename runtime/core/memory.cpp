@@ -1,0 +1,619 @@
+// Physical memory map: decodes a 32-bit guest address into RAM (mirrored),
+// scratchpad, BIOS ROM, an I/O register, a mod window or nothing, and runs
+// the hooks that guest stores owe the code guards and the overlay watch.
+//
+// No host access ever leaves its array: RAM wraps through its mirrors, and the
+// bytes of an access that run past the scratchpad, the ROM or a mod window
+// read as open bus (0) and are not written.
+#include "runtime/core/memory.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "debug/debug_server.h"
+#include "frontend/host_frame.h"
+#include "overlays/overlay_loader.h"
+#include "platform/env.h"
+#include "runtime/core/code_guards.h"
+#include "runtime/core/dma.h"
+#include "runtime/core/fntrace.h"
+#include "runtime/core/interrupts.h"
+#include "runtime/core/lockstep.h"
+#include "runtime/core/psx_cycles.h"
+#include "runtime/core/timers.h"
+#include "runtime/devices/card_data_writes.h"
+#include "runtime/devices/cdrom.h"
+#include "runtime/devices/data_shards.h"
+#include "runtime/devices/sio.h"
+#include "runtime/devices/spu.h"
+#include "runtime/geometry/mdec.h"
+#include "runtime/gpu/gpu.h"
+#include "state/parity_trace.h"
+
+namespace {
+
+alignas(64) uint8_t ram[PSX_RAM_SIZE];
+alignas(64) uint8_t scratchpad[PSX_SCRATCHPAD_SIZE];
+alignas(64) uint8_t bios_rom[PSX_BIOS_SIZE];
+alignas(64) uint8_t mod_memory[PSX_MOD_WINDOW_SIZE];
+alignas(64) uint8_t mod_gpu_dma_memory[PSX_MOD_WINDOW_SIZE];
+uint32_t mod_memory_used = 0;
+uint32_t mod_gpu_dma_memory_used = 0;
+uint32_t* sr_ptr = nullptr;
+uint32_t s_bios_checksum = 0;
+int s_ls_op_active = 0;
+int s_krel_evcb_protect = -1;
+
+PsxImaskTraceRecord imask_trace[PSX_IMASK_TRACE_SIZE];
+int32_t imask_trace_idx = 0;
+int32_t imask_trace_count = 0;
+int32_t imask_bit7_set_count = 0;
+int32_t imask_bit7_clear_count = 0;
+
+PsxD44Record g_d44_ring[PSX_D44_RING_SIZE];
+uint64_t g_d44_seq = 0;
+
+constexpr uint32_t kSrIsolateCache = 1u << 16;
+constexpr uint32_t kCacheCtrlAddr = 0xFFFE0130u;
+
+// ---- raw array access ----------------------------------------------------
+
+template <int W>
+inline uint32_t ram_load(uint32_t off) {
+  if (off <= PSX_RAM_SIZE - W) {
+    if constexpr (W == 4) { uint32_t v; std::memcpy(&v, ram + off, 4); return v; }
+    if constexpr (W == 2) { uint16_t v; std::memcpy(&v, ram + off, 2); return v; }
+    return ram[off];
+  }
+  uint32_t v = 0;  // a misaligned access at the end wraps to the start (mirror)
+  for (int i = 0; i < W; i++) v |= static_cast<uint32_t>(ram[(off + i) & (PSX_RAM_SIZE - 1)]) << (8 * i);
+  return v;
+}
+
+template <int W>
+inline void ram_store(uint32_t off, uint32_t v) {
+  if (off <= PSX_RAM_SIZE - W) {
+    if constexpr (W == 4) { std::memcpy(ram + off, &v, 4); return; }
+    if constexpr (W == 2) { uint16_t h = static_cast<uint16_t>(v); std::memcpy(ram + off, &h, 2); return; }
+    ram[off] = static_cast<uint8_t>(v);
+    return;
+  }
+  for (int i = 0; i < W; i++) ram[(off + i) & (PSX_RAM_SIZE - 1)] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// Bytes past the end of a fixed array read as open bus (0) and are not written.
+template <int W>
+inline uint32_t array_load(const uint8_t* base, uint32_t size, uint32_t off) {
+  if (off <= size - W) {
+    uint32_t v = 0;
+    std::memcpy(&v, base + off, W);
+    return v;
+  }
+  uint32_t v = 0;
+  for (int i = 0; i < W; i++)
+    if (off + i < size) v |= static_cast<uint32_t>(base[off + i]) << (8 * i);
+  return v;
+}
+
+template <int W>
+inline void array_store(uint8_t* base, uint32_t size, uint32_t off, uint32_t v) {
+  for (int i = 0; i < W; i++)
+    if (off + i < size) base[off + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+inline int in_exception() { return psx_get_in_exception(); }
+
+// ---- interrupt registers ---------------------------------------------------
+
+void istat_acknowledge(uint32_t value, uint32_t lane_mask) {
+  const uint32_t old = PSX_LOAD(i_stat);
+  const uint32_t cleared = ~value & lane_mask & PSX_IRQ_LINE_MASK;
+  const uint32_t now = old & ~cleared;
+  PSX_STORE(i_stat, now);
+  if ((old & 1u) && !(now & 1u)) PSX_ADD(g_vblank_ack_count, uint64_t{1});
+  psx_irq_refresh_cause_ip2();
+}
+
+// ---- I/O registers ---------------------------------------------------------
+
+inline uint32_t lane_shift(uint32_t p, int w) { return w == 2 ? 16 * ((p >> 1) & 1) : 8 * (p & 3); }
+inline uint32_t lane_mask(uint32_t p, int w) { return (w == 2 ? 0xFFFFu : 0xFFu) << lane_shift(p, w); }
+inline uint32_t lane_of(uint32_t reg, uint32_t p, int w) { return w == 4 ? reg : reg >> lane_shift(p, w); }
+
+template <int W>
+uint32_t io_route_read(uint32_t p, bool* open_bus) {
+  const uint32_t a4 = p & ~3u;
+  if (p >= 0x1F801000u && p <= 0x1F80103Fu) return lane_of(mem_ctrl[(a4 - 0x1F801000u) >> 2], p, W);
+  if (p >= 0x1F801040u && p <= 0x1F80105Fu) {
+    if (W != 1) return sio_read(p);
+    if (p <= 0x1F80104Fu) return sio_read(a4) & 0xFFu;
+  } else if (p >= 0x1F801060u && p <= 0x1F801063u) {
+    if (W != 4 || p == 0x1F801060u) return lane_of(ram_size_reg, p, W);
+  } else if (p >= 0x1F801070u && p <= 0x1F801073u) {
+    if (W != 2 || p <= 0x1F801072u) {
+      sio_tick(0);
+      return lane_of(PSX_LOAD(i_stat), p, W);
+    }
+  } else if (p >= 0x1F801074u && p <= 0x1F801077u) {
+    if (W != 2 || p <= 0x1F801076u) return lane_of(PSX_LOAD(i_mask), p, W);
+  } else if (p >= 0x1F801080u && p <= 0x1F8010FFu) {
+    return W == 4 ? dma_read(p) : lane_of(dma_read(a4), p, W);
+  } else if (p >= 0x1F801100u && p <= 0x1F80112Fu) {
+    if (W != 1) return timers_read(p);
+  } else if (p >= 0x1F801800u && p <= 0x1F801803u) {
+    if (W != 2) return cdrom_read(p);
+  } else if (p == 0x1F801810u) {
+    if (W == 4) return gpu_read_gpuread();
+  } else if (p == 0x1F801814u) {
+    if (W == 4) return gpu_read_gpustat();
+  } else if (p >= 0x1F801820u && p <= 0x1F801827u) {
+    if (W == 4) {
+      if (p == 0x1F801820u || p == 0x1F801824u) return mdec_read(p);
+    } else {
+      return lane_of(mdec_read(a4), p, W);
+    }
+  } else if (p >= 0x1F801C00u && p <= 0x1F801FFFu) {
+    if (W != 1) return spu_read(p);
+  }
+  *open_bus = true;
+  return 0;
+}
+
+template <int W>
+uint32_t io_read(uint32_t p) {
+  psx_devices_mmio_sync();
+  PSX_ADD(g_mmio_access_count, uint64_t{1});
+  bool open_bus = false;
+  uint32_t v = io_route_read<W>(p, &open_bus);
+  if (open_bus) g_io_openbus_reads++;
+  debug_server_trace_mmio_read(p, v, W);
+  return v;
+}
+
+uint32_t gp0_source(uint32_t p) {
+  // A BIOS copy loop stores words it has just read from RAM: name the RAM word.
+  if (g_debug_last_store_pc == 0xBFC38B1Cu && debug_cpu_ptr) return (debug_cpu_ptr->gpr[4] - 4u) & 0x1FFFFCu;
+  return p;
+}
+
+template <int W>
+void io_write(uint32_t p, uint32_t v) {
+  psx_devices_mmio_sync();
+  PSX_ADD(g_mmio_access_count, uint64_t{1});
+  debug_server_trace_mmio_write(p, v, W);
+  const uint32_t a4 = p & ~3u;
+  const uint32_t vs = W == 4 ? v : (v & (W == 2 ? 0xFFFFu : 0xFFu)) << lane_shift(p, W);
+  const uint32_t m = W == 4 ? 0xFFFFFFFFu : lane_mask(p, W);
+  if (p >= 0x1F801000u && p <= 0x1F80103Fu) {
+    uint32_t& r = mem_ctrl[(a4 - 0x1F801000u) >> 2];
+    r = (r & ~m) | (vs & m);
+    return;
+  }
+  if (p >= 0x1F801040u && p <= 0x1F80105Fu) {
+    sio_write(W == 1 ? a4 : p, W == 1 ? (v & 0xFFu) : v);
+    return;
+  }
+  if (p >= 0x1F801060u && p <= 0x1F801063u) {
+    if (W != 4 || p == 0x1F801060u) {
+      ram_size_reg = (ram_size_reg & ~m) | (vs & m);
+      return;
+    }
+  } else if (p >= 0x1F801070u && p <= 0x1F801073u) {
+    if (W == 1 || (W == 2 && p <= 0x1F801072u) || p == 0x1F801070u) {
+      istat_acknowledge(vs, m);
+      return;
+    }
+  } else if (p >= 0x1F801074u && p <= 0x1F801077u) {
+    if (W == 1 || (W == 2 && p <= 0x1F801076u) || p == 0x1F801074u) {
+      interrupt_write_mask_masked(vs, m, 8 * W);
+      return;
+    }
+  } else if (p >= 0x1F801080u && p <= 0x1F8010FFu) {
+    if (W == 4) dma_write(p, v);
+    else dma_write_masked(a4, vs, m);
+    return;
+  } else if (p >= 0x1F801100u && p <= 0x1F80112Fu) {
+    if (W != 1) timers_write(p, v);
+    else timers_write(a4, vs | (timers_read(a4) & ~m));
+    return;
+  } else if (p >= 0x1F801800u && p <= 0x1F801803u) {
+    if (W != 2) {
+      cdrom_write(p, W == 1 ? (v & 0xFFu) : v);
+      return;
+    }
+  } else if (p == 0x1F801810u) {
+    if (W == 4) {
+      gpu_set_gp0_source(gp0_source(p));
+      gpu_write_gp0(v);
+      return;
+    }
+  } else if (p == 0x1F801814u) {
+    if (W == 4) {
+      gpu_write_gp1(v);
+      return;
+    }
+  } else if (p >= 0x1F801820u && p <= 0x1F801827u) {
+    if (W == 4) {
+      if (p == 0x1F801820u || p == 0x1F801824u) {
+        mdec_write(p, v);
+        return;
+      }
+    } else if (W == 2) {
+      const uint32_t old = mdec_read(a4);
+      const uint32_t h = v & 0xFFFFu;
+      mdec_write(a4, (p & 2) ? (h << 16) | (old & 0xFFFFu) : (old & 0xFFFF0000u) | h);
+      return;
+    } else {
+      mdec_write(a4, vs | (mdec_read(a4) & ~m));
+      return;
+    }
+  } else if (p >= 0x1F801C00u && p <= 0x1F801FFFu) {
+    if (W != 1) {
+      spu_write(p, v);
+      return;
+    }
+  }
+  g_io_openbus_writes++;
+}
+
+// ---- RAM stores and their hooks -------------------------------------------
+
+int krel_evcb_protect() {
+  if (s_krel_evcb_protect < 0) {
+    bool set = false;
+    std::string v = platform_env_string("PSX_KREL_CARD_EVCB_PROTECT", &set);
+    s_krel_evcb_protect = (set && !v.empty() && v[0] == '1') ? 1 : 0;
+  }
+  return s_krel_evcb_protect;
+}
+
+bool word_store_guarded(uint32_t off, uint32_t v) {
+  if (!fntrace_is_game_started()) return false;
+  const uint32_t pc = g_debug_last_store_pc;
+  // Keep the first bytes of RAM intact against known late stray stores.
+  if (off <= 15 && pc == 0xBFC10A00u) return true;
+  if (off == 0) {
+    static const uint32_t kPcs[] = {0x80012434u, 0x800125ACu, 0xBFC04E90u, 0xBFC04EF0u, 0xBFC05164u,
+                                    0xBFC0D634u, 0xBFC3EEB4u, 0xBFC405E4u, 0xBFC40788u, 0xBFC41C50u};
+    for (uint32_t k : kPcs)
+      if (pc == k) return true;
+  }
+  if (v == 0x2000u && pc == 0xBFC117E4u && off > 3 && off + 8 <= 0x1FFFFFu && krel_evcb_protect()) {
+    const uint32_t spec = ram_load<4>(off + 4);
+    const bool spec_ok = spec == 0x4u || spec == 0x100u || spec == 0x200u || spec == 0x2000u || spec == 0x8000u;
+    if (ram_load<4>(off - 4) == 0xF0000011u && ram_load<4>(off) == 0x4000u && spec_ok &&
+        ram_load<4>(off + 8) == 0x2000u)
+      return true;
+  }
+  return false;
+}
+
+void d44_record(uint32_t v) {
+  PsxD44Record& r = g_d44_ring[g_d44_seq % PSX_D44_RING_SIZE];
+  r.seq = g_d44_seq;
+  r.new_value = v;
+  r.old_value = ram_load<4>(0x79D44u);
+  r.store_pc = g_debug_last_store_pc;
+  r.dma_depth = g_dma_exec_depth;
+  r.dma_channel = g_dma_cur_channel;
+  r.dma_madr = g_dma_cur_madr;
+  r.dma_bcr = g_dma_cur_bcr;
+  r.frame = static_cast<uint32_t>(s_frame_count);
+  g_d44_seq++;
+}
+
+template <int W>
+void ram_guest_store(uint32_t off, uint32_t v) {
+  if constexpr (W == 4) {
+    if (word_store_guarded(off, v)) return;
+    if (off == 0x79D44u) d44_record(v);
+  }
+  if constexpr (W == 2) v &= 0xFFFFu;
+  if constexpr (W == 1) v &= 0xFFu;
+  debug_server_trace_write_check(off, ram_load<W>(off), v, W);
+  const uint32_t parity_pc =
+      (g_dma_exec_depth >= 1 && g_dma_initiator_pc != 0) ? g_dma_initiator_pc : g_debug_last_store_pc;
+  parity_trace_note_write(off, W, parity_pc);
+  card_data_writes_check(off, v, W);
+  const uint32_t page = off >> 12;
+  const uint32_t word = off >> 17;
+  const uint32_t bit = 1u << (page & 31);
+  if (off <= 0xFFFFu) {
+    if (!(dirty_ram_bitmap[0] & bit)) {
+      dirty_ram_bitmap[0] |= bit;
+      g_dirty_ram_code_gen++;
+    }
+    kbless_note_write(off);
+  }
+  if (text_ref_image && off >= text_ref_lo && off + W <= text_ref_hi) {
+    uint32_t ref = 0;
+    std::memcpy(&ref, text_ref_image + (off - text_ref_lo), W);
+    if (ref != v) text_modified_bitmap[word] |= bit;
+  }
+  if (g_dirty_ram_exec_page_bitmap[word] & bit) {
+    g_dirty_ram_exec_page_bitmap[word] &= ~bit;
+    std::memset(&g_dirty_ram_exec_pc_bitmap[page * 32], 0, 128);
+    std::memset(&g_dirty_ram_dispatch_pc_bitmap[page * 32], 0, 128);
+  }
+  if (overlay_watch_bitmap[word] & bit) {
+    overlay_page_gen[page]++;
+    overlay_loader_note_code_write();
+    overlay_loader_active_write_check(off, W);
+  }
+  ram_store<W>(off, v);
+}
+
+// ---- the address decode ----------------------------------------------------
+
+template <int W>
+uint32_t map_read(uint32_t addr) {
+  if (addr > 0xBFFFFFFFu) {
+    if (W == 4 && addr == kCacheCtrlAddr) return cache_ctrl;
+    g_kseg2_ignored_reads++;
+    return 0;
+  }
+  if ((addr & 0x1F800000u) == 0) {
+    const uint32_t off = addr & (PSX_RAM_SIZE - 1);
+    const uint32_t v = ram_load<W>(off);
+    if (W == 4 && g_ram_read_watch_active) debug_server_trace_ram_read_watch(off, v);
+    return v;
+  }
+  const uint32_t low24 = addr & 0xFFFFFFu;
+  if (low24 >= 0xF00000u && (low24 - 0xF00000u) + W <= mod_gpu_dma_memory_used)
+    return array_load<W>(mod_gpu_dma_memory, PSX_MOD_WINDOW_SIZE, low24 - 0xF00000u);
+  const uint32_t p = addr & 0x1FFFFFFFu;
+  if (p < 0x1F000000u) return 0;
+  if ((p - 0x1F000000u) + W <= mod_memory_used)
+    return array_load<W>(mod_memory, PSX_MOD_WINDOW_SIZE, p - 0x1F000000u);
+  if (p < 0x1F800000u) return 0xFFFFFFFFu;
+  if (p < 0x1F800400u) return array_load<W>(scratchpad, PSX_SCRATCHPAD_SIZE, p - 0x1F800000u);
+  if (p >= 0x1F801000u && p < 0x1F804000u) return io_read<W>(p);
+  if (p >= 0x1FC00000u && p < 0x1FC80000u) return array_load<W>(bios_rom, PSX_BIOS_SIZE, p - 0x1FC00000u);
+  return 0;
+}
+
+template <int W>
+void map_write(uint32_t addr, uint32_t v) {
+  if (addr > 0xBFFFFFFFu) {
+    g_kseg2_ignored_writes++;
+    return;
+  }
+  if ((addr & 0x1F800000u) == 0) {
+    ram_guest_store<W>(addr & (PSX_RAM_SIZE - 1), v);
+    return;
+  }
+  const uint32_t low24 = addr & 0xFFFFFFu;
+  if (low24 >= 0xF00000u && (low24 - 0xF00000u) + W <= mod_gpu_dma_memory_used) {
+    array_store<W>(mod_gpu_dma_memory, PSX_MOD_WINDOW_SIZE, low24 - 0xF00000u, v);
+    return;
+  }
+  const uint32_t p = addr & 0x1FFFFFFFu;
+  if (p < 0x1F000000u) return;
+  if ((p - 0x1F000000u) + W <= mod_memory_used) {
+    array_store<W>(mod_memory, PSX_MOD_WINDOW_SIZE, p - 0x1F000000u, v);
+    return;
+  }
+  if (p < 0x1F800000u) return;
+  if (p < 0x1F800400u) {
+    const uint32_t off = p - 0x1F800000u;
+    const uint32_t keep = W == 4 ? v : (v & (W == 2 ? 0xFFFFu : 0xFFu));
+    debug_server_trace_write_check(p, array_load<W>(scratchpad, PSX_SCRATCHPAD_SIZE, off), keep, W);
+    array_store<W>(scratchpad, PSX_SCRATCHPAD_SIZE, off, v);
+    return;
+  }
+  if (p >= 0x1F801000u && p < 0x1F804000u) io_write<W>(p, v);
+  // ROM and everything else: dropped.
+}
+
+// ---- the accessors ----------------------------------------------------------
+
+template <int W>
+uint32_t accessor_read(uint32_t addr) {
+  if (g_ls_mode == 2) return ls_read_hook(addr, W, 0);
+  if (W != 1 && g_ds_recording && g_dma_exec_depth == 0 && !in_exception()) ds_note_read(addr, W);
+  if (g_ls_mode == 1 && !s_ls_op_active && !g_ls_suppress_record && g_dma_exec_depth <= 0) {
+    s_ls_op_active = 1;
+    const uint32_t v = map_read<W>(addr);
+    s_ls_op_active = 0;
+    if (!in_exception()) ls_read_hook(addr, W, v);
+    return v;
+  }
+  return map_read<W>(addr);
+}
+
+template <int W>
+void store(uint32_t addr, uint32_t v) {
+  const bool isolated = sr_ptr && (*sr_ptr & kSrIsolateCache);
+  if (W == 4) {
+    if (addr == kCacheCtrlAddr) {
+      cache_ctrl = v;
+      return;
+    }
+    if (addr > 0xBFFFFFFFu) {
+      g_kseg2_ignored_writes++;
+      return;
+    }
+    if (isolated) return;
+  } else {
+    if (isolated) return;
+    if (addr > 0xBFFFFFFFu) {
+      g_kseg2_ignored_writes++;
+      return;
+    }
+  }
+  map_write<W>(addr, v);
+}
+
+template <int W>
+void accessor_write(uint32_t addr, uint32_t v) {
+  if (g_overlay_flush_pending_cycles) g_overlay_flush_pending_cycles();
+  if (g_ls_mode == 2) {
+    ls_write_hook(addr, W, v);
+    return;
+  }
+  if (W != 1 && g_ds_recording) {
+    if (g_dma_exec_depth > 0) ds_note_dma_write();
+    else if (!in_exception()) ds_note_write(addr, W);
+  }
+  if (g_ls_mode == 1 && !s_ls_op_active && !g_ls_suppress_record && g_dma_exec_depth <= 0) {
+    if (!in_exception()) ls_write_hook(addr, W, v);
+    PSX_ADD(g_guest_store_count, uint64_t{1});
+    s_ls_op_active = 1;
+    store<W>(addr, v);
+    s_ls_op_active = 0;
+    return;
+  }
+  PSX_ADD(g_guest_store_count, uint64_t{1});
+  store<W>(addr, v);
+}
+
+uint32_t mod_alloc(uint8_t* mem, uint32_t& used, uint32_t len, uint32_t align, uint32_t base) {
+  if (len == 0) return 0;
+  if (align == 0) align = 1;
+  if ((align & (align - 1)) != 0 || align > 4096) return 0;
+  const uint64_t pos = (static_cast<uint64_t>(used) + align - 1) & ~static_cast<uint64_t>(align - 1);
+  if (pos > PSX_MOD_WINDOW_SIZE || PSX_MOD_WINDOW_SIZE - pos < len) return 0;
+  std::memset(mem + pos, 0, len);
+  used = static_cast<uint32_t>(pos + len);
+  return base + static_cast<uint32_t>(pos);
+}
+
+void clear_machine_memory() {
+  std::memset(ram, 0, sizeof ram);
+  std::memset(scratchpad, 0, sizeof scratchpad);
+  ram_size_reg = 0;
+  std::memset(mem_ctrl, 0, sizeof mem_ctrl);
+  PSX_STORE(i_stat, 0u);
+  PSX_STORE(i_mask, 0u);
+  s_ls_op_active = 0;
+  dirty_ram_reset_for_boot();
+  psx_kernel_bless_reset_for_boot();
+}
+
+void load_bios_image(const uint8_t* image) {
+  std::memcpy(bios_rom, image, PSX_BIOS_SIZE);
+  uint32_t sum = 0;
+  for (uint32_t i = 0; i < PSX_BIOS_SIZE; i += 4) {
+    uint32_t w;
+    std::memcpy(&w, bios_rom + i, 4);
+    sum += w;
+  }
+  s_bios_checksum = sum;
+}
+
+}  // namespace
+
+uint8_t* g_psx_ram = ram;
+PSX_ATOMIC(uint64_t) g_mmio_access_count{0};
+PSX_ATOMIC(uint64_t) g_guest_store_count{0};
+PSX_ATOMIC(uint64_t) g_vblank_ack_count{0};
+uint64_t g_io_openbus_reads = 0, g_io_openbus_writes = 0;
+uint64_t g_kseg2_ignored_reads = 0, g_kseg2_ignored_writes = 0;
+uint32_t cache_ctrl = 0;
+uint32_t ram_size_reg = 0;
+uint32_t mem_ctrl[16];
+
+uint32_t psx_read_word(uint32_t addr) { return accessor_read<4>(addr); }
+uint32_t psx_read_half(uint32_t addr) { return accessor_read<2>(addr); }
+uint32_t psx_read_byte(uint32_t addr) { return accessor_read<1>(addr); }
+void psx_write_word(uint32_t addr, uint32_t value) { accessor_write<4>(addr, value); }
+void psx_write_half(uint32_t addr, uint32_t value) { accessor_write<2>(addr, value); }
+void psx_write_byte(uint32_t addr, uint32_t value) { accessor_write<1>(addr, value); }
+uint32_t psx_guest_read_word(uint32_t addr) { return accessor_read<4>(addr); }
+uint32_t psx_guest_read_half(uint32_t addr) { return accessor_read<2>(addr); }
+uint32_t psx_guest_read_byte(uint32_t addr) { return accessor_read<1>(addr); }
+
+void memory_init(const char* bios_path) {
+  clear_machine_memory();
+  FILE* f = std::fopen(bios_path, "rb");
+  if (!f) {
+    std::fprintf(stderr, "FATAL: cannot open BIOS file: %s\n", bios_path);
+    std::exit(1);
+  }
+  static uint8_t image[PSX_BIOS_SIZE];
+  size_t got = std::fread(image, 1, sizeof image, f);
+  std::fclose(f);
+  if (got < PSX_BIOS_SIZE) {
+    std::fprintf(stderr, "FATAL: BIOS file %s is %zu bytes (expected %d)\n", bios_path, got, PSX_BIOS_SIZE);
+    std::exit(1);
+  }
+  load_bios_image(image);
+}
+
+int memory_init_from_image(const uint8_t* image, size_t size) {
+  if (!image || size < PSX_BIOS_SIZE) return 0;
+  clear_machine_memory();
+  load_bios_image(image);
+  return 1;
+}
+
+void memory_set_sr_ptr(uint32_t* sr) { sr_ptr = sr; }
+uint32_t memory_get_sr(void) { return sr_ptr ? *sr_ptr : 0; }
+uint8_t* memory_get_ram_ptr(void) { return ram; }
+uint8_t* memory_get_scratchpad_ptr(void) { return scratchpad; }
+uint8_t* memory_get_bios_ptr(void) { return bios_rom; }
+void memory_clear_low_boot_scratch(void) { std::memset(ram, 0, 16); }
+uint32_t memory_get_bios_checksum(void) { return s_bios_checksum; }
+
+uint32_t psx_mod_memory_alloc(uint32_t len, uint32_t align) {
+  return mod_alloc(mod_memory, mod_memory_used, len, align, 0x9F000000u);
+}
+uint32_t psx_mod_gpu_dma_memory_alloc(uint32_t len, uint32_t align) {
+  return mod_alloc(mod_gpu_dma_memory, mod_gpu_dma_memory_used, len, align, 0x80F00000u);
+}
+uint32_t psx_mod_gpu_dma_resolve_address(uint32_t addr) {
+  const uint32_t a = addr & 0xFFFFFCu;
+  if (a >= 0xF00000u && a - 0xF00000u + 4 <= mod_gpu_dma_memory_used) return a;
+  return addr & 0x1FFFFCu;
+}
+void memory_reset_mod_windows(void) {
+  mod_memory_used = 0;
+  mod_gpu_dma_memory_used = 0;
+}
+
+void interrupt_write_mask_masked(uint32_t value, uint32_t mask, uint32_t width) {
+  const uint32_t old = PSX_LOAD(i_mask);
+  uint32_t now = ((old & ~mask) | (value & mask)) & PSX_IRQ_LINE_MASK;
+  bool set = false, cleared = false;
+  if (old & 0x80u) {
+    if (!(now & 0x80u)) {
+      if (sio_card_should_hold_imask_bit7()) {
+        now |= 0x80u;
+        if (!(PSX_LOAD(i_stat) & 0x80u)) PSX_STORE(i_stat, PSX_LOAD(i_stat) | 0x80u);
+      } else {
+        cleared = true;
+      }
+    }
+  } else if (now & 0x80u) {
+    set = true;
+  }
+  PSX_STORE(i_mask, now);
+  PsxImaskTraceRecord& r = imask_trace[imask_trace_idx];
+  r.old_mask = old;
+  r.new_mask = now;
+  r.func_addr = g_debug_current_func_addr;
+  r.store_pc = g_debug_last_store_pc;
+  r.width = static_cast<uint8_t>(width);
+  r.bit7_set = set;
+  r.bit7_cleared = cleared;
+  r.in_exception = static_cast<uint8_t>(in_exception() != 0);
+  imask_bit7_set_count += set;
+  imask_bit7_clear_count += cleared;
+  imask_trace_idx = (imask_trace_idx + 1) % PSX_IMASK_TRACE_SIZE;
+  imask_trace_count++;
+  sio_card_handoff_on_imask(old, now);
+  psx_irq_refresh_cause_ip2();
+}
+
+int32_t memory_get_imask_bit7_set_count(void) { return imask_bit7_set_count; }
+int32_t memory_get_imask_bit7_clear_count(void) { return imask_bit7_clear_count; }
+const PsxImaskTraceRecord* memory_get_imask_trace(int32_t* out_index, int32_t* out_count) {
+  if (out_index) *out_index = imask_trace_idx;
+  if (out_count) *out_count = imask_trace_count;
+  return imask_trace;
+}
+const PsxD44Record* memory_get_d44_ring(uint64_t* out_seq) {
+  if (out_seq) *out_seq = g_d44_seq;
+  return g_d44_ring;
+}

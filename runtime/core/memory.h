@@ -1,0 +1,85 @@
+/* Physical memory map: RAM, scratchpad, BIOS ROM, I/O routing, mod windows,
+ * and the six guest accessors installed in CPUState. C-compatible. */
+#ifndef TESSARIN_MEMORY_H
+#define TESSARIN_MEMORY_H
+
+#include "runtime/core/cpu_state.h"
+
+PSX_EXTERN_C_BEGIN
+
+enum {
+  PSX_RAM_SIZE = 0x200000,
+  PSX_SCRATCHPAD_SIZE = 0x400,
+  PSX_BIOS_SIZE = 0x80000,
+  PSX_MOD_WINDOW_SIZE = 0x100000,
+  PSX_IMASK_TRACE_SIZE = 4096,
+  PSX_D44_RING_SIZE = 32
+};
+
+/* Guest accessors: reads return the value in the low bits; writes use the low
+ * 8/16/32 bits of value. They never fail. */
+uint32_t psx_read_word(uint32_t addr);
+uint32_t psx_read_half(uint32_t addr);
+uint32_t psx_read_byte(uint32_t addr);
+void psx_write_word(uint32_t addr, uint32_t value);
+void psx_write_half(uint32_t addr, uint32_t value);
+void psx_write_byte(uint32_t addr, uint32_t value);
+uint32_t psx_guest_read_word(uint32_t addr);
+uint32_t psx_guest_read_half(uint32_t addr);
+uint32_t psx_guest_read_byte(uint32_t addr);
+
+/* Clears RAM, scratchpad, the memory-control, RAM-size, I_STAT and I_MASK
+ * registers and the RAM guards, then loads the 512 KiB BIOS image. A missing
+ * or short file is fatal (message on stderr, exit status 1). */
+void memory_init(const char* bios_path);
+/* Same, from bytes in memory (at least 512 KiB; only the first 512 KiB are
+ * used). Returns 0 and changes nothing when the image is too short. For tests
+ * and tools that have no BIOS file. */
+int memory_init_from_image(const uint8_t* image, size_t size);
+void memory_set_sr_ptr(uint32_t* sr);
+uint32_t memory_get_sr(void);
+uint8_t* memory_get_ram_ptr(void);
+uint8_t* memory_get_scratchpad_ptr(void);
+uint8_t* memory_get_bios_ptr(void);
+void memory_clear_low_boot_scratch(void);
+uint32_t memory_get_bios_checksum(void);
+
+/* Mod windows: bump allocation; 0 on refusal. */
+uint32_t psx_mod_memory_alloc(uint32_t len, uint32_t align);
+uint32_t psx_mod_gpu_dma_memory_alloc(uint32_t len, uint32_t align);
+uint32_t psx_mod_gpu_dma_resolve_address(uint32_t addr);
+/* Tests only: empties both mod windows. */
+void memory_reset_mod_windows(void);
+
+/* I_MASK write with the memory-card hold rule (width 8, 16 or 32). */
+void interrupt_write_mask_masked(uint32_t value, uint32_t mask, uint32_t width);
+
+/* Diagnostics. */
+typedef struct PsxImaskTraceRecord {
+  uint32_t old_mask, new_mask, func_addr, store_pc;
+  uint8_t width, bit7_set, bit7_cleared, in_exception;
+} PsxImaskTraceRecord;
+typedef struct PsxD44Record {
+  uint64_t seq;
+  uint32_t new_value, old_value, store_pc;
+  int32_t dma_depth, dma_channel;
+  uint32_t dma_madr, dma_bcr, frame;
+} PsxD44Record;
+int32_t memory_get_imask_bit7_set_count(void);
+int32_t memory_get_imask_bit7_clear_count(void);
+const PsxImaskTraceRecord* memory_get_imask_trace(int32_t* out_index, int32_t* out_count);
+const PsxD44Record* memory_get_d44_ring(uint64_t* out_seq);
+
+/* Counters. The first three are read by the freeze heartbeat thread. */
+extern PSX_ATOMIC(uint64_t) g_mmio_access_count;
+extern PSX_ATOMIC(uint64_t) g_guest_store_count;
+extern PSX_ATOMIC(uint64_t) g_vblank_ack_count;
+extern uint64_t g_io_openbus_reads, g_io_openbus_writes;
+extern uint64_t g_kseg2_ignored_reads, g_kseg2_ignored_writes;
+extern uint32_t cache_ctrl;
+extern uint32_t ram_size_reg;
+extern uint32_t mem_ctrl[16];
+
+PSX_EXTERN_C_END
+
+#endif

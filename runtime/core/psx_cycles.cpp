@@ -1,0 +1,381 @@
+// Guest clock and device service: the batch, the advance procedures, the
+// chunked device stepping that lands every device event on its exact cycle,
+// idle-loop skipping and cycle replay.
+#include "runtime/core/psx_cycles.h"
+
+#include <cstring>
+
+#include "platform/env.h"
+#include "runtime/core/dirty_ram_interp.h"
+#include "runtime/core/dma.h"
+#include "runtime/core/interrupts.h"
+#include "runtime/core/memory.h"
+#include "runtime/core/psx_helpers.h"
+#include "runtime/core/scheduler.h"
+#include "runtime/core/timers.h"
+#include "runtime/devices/cdrom.h"
+#include "runtime/devices/sio.h"
+#include "state/psx_netplay.h"
+#include "state/psx_selfcheck.h"
+#include "state/starvation_ring.h"
+
+PSX_ATOMIC(uint64_t) psx_cycle_count{0};
+PSX_ATOMIC(uint32_t) g_psx_cyc_batch{0};
+uint32_t g_psx_cyc_batch_limit = 0;
+uint32_t* g_psx_cyc_local_acc = nullptr;
+uint64_t psx_next_service_cycle = 0;
+int32_t psx_in_device_service = 0;
+int32_t g_event_step_conservative = 0;
+int32_t g_psx_load_delay = -1;
+int32_t g_plp_cycle_diag = 0;
+uint64_t g_plp_svc_calls = 0;
+uint32_t g_plp_adv_calls = 0, g_plp_adv_sum = 0, g_plp_adv_max_chunk = 0;
+
+int32_t g_idle_skip_enabled = -1;
+int32_t g_idle_note_suppress = 0;
+uint64_t g_idle_skip_count = 0, g_idle_skip_cycles = 0;
+uint32_t g_idle_skip_last_pc = 0, g_idle_skip_last_quantum = 0;
+
+namespace {
+
+uint64_t s_devices_synced_cycle = 0;
+uint64_t s_next_watchdog = 0;
+uint64_t s_next_pc_sample = 0;
+int32_t s_cycle_replay_active = 0;
+uint64_t s_cycle_replay_live = 0;
+
+// Idle-loop candidate.
+uint32_t s_idle_pc = 0;
+int s_idle_have_snap = 0;
+uint32_t s_idle_gpr[31];
+uint32_t s_idle_hi = 0, s_idle_lo = 0;
+uint64_t s_idle_last_cycle = 0;
+uint64_t s_idle_last_stores = 0;
+uint64_t s_idle_last_mmio = 0;
+uint32_t s_idle_quantum = 0;
+int s_idle_progress_reg = -2;
+int s_idle_progress_delta = 0;
+uint32_t s_idle_streak = 0;
+
+constexpr uint32_t kNone = 0xFFFFFFFFu;
+
+inline uint64_t clock_now() { return PSX_LOAD(psx_cycle_count); }
+inline void clock_set(uint64_t c) { PSX_STORE(psx_cycle_count, c); }
+
+inline uint32_t umin(uint32_t a, uint32_t b) { return a < b ? a : b; }
+
+// Distance to the nearest device event, for the service's chunking.
+uint32_t nearest_device_event() {
+  uint32_t e = interrupts_cycles_to_vblank();
+  e = umin(e, timers_cycles_to_irq(0xFFFFFFFFu));
+  e = umin(e, cdrom_cycles_to_irq(0xFFFFFFFFu));
+  e = umin(e, dma_cycles_to_internal_event());
+  e = umin(e, sio_cycles_to_irq(0xFFFFFFFFu));
+  e = umin(e, psx_spu_sample_event_cycles_to_next());
+  return e;
+}
+
+void step_devices(uint32_t k) {
+  clock_set(clock_now() + k);
+  sio_advance(k);
+  cdrom_advance(k);
+  dma_advance(k);
+  timers_advance(k);
+  interrupts_advance_cycles(k);
+  psx_spu_sample_event_service();
+}
+
+void recompute_deadline() {
+  uint32_t e = nearest_device_event();
+  if (e == 0) e = 1;
+  if (e > PSX_SERVICE_MAX_AHEAD) e = PSX_SERVICE_MAX_AHEAD;
+  psx_next_service_cycle = clock_now() + e;
+}
+
+void idle_forget() {
+  s_idle_pc = 0;
+  s_idle_streak = 0;
+  s_idle_have_snap = 0;
+  s_idle_progress_reg = -2;
+}
+
+void idle_take_snapshot(const CPUState* ctx, uint64_t now, uint64_t stores, uint64_t mmio) {
+  std::memcpy(s_idle_gpr, &ctx->gpr[1], sizeof s_idle_gpr);
+  s_idle_hi = ctx->hi;
+  s_idle_lo = ctx->lo;
+  s_idle_last_cycle = now;
+  s_idle_last_stores = stores;
+  s_idle_last_mmio = mmio;
+  s_idle_have_snap = 1;
+}
+
+int env_first_char_is(const char* name, char c) {
+  bool set = false;
+  std::string v = platform_env_string(name, &set);
+  return set && !v.empty() && v[0] == c;
+}
+
+}  // namespace
+
+uint64_t psx_get_cycle_count(void) {
+  uint64_t c = PSX_LOAD(psx_cycle_count) + PSX_LOAD(g_psx_cyc_batch);
+  uint32_t* acc = g_psx_cyc_local_acc;
+  if (acc) c += *acc;
+  return c;
+}
+
+void psx_devices_service_to_now(void) {
+  if (psx_in_device_service) return;
+  const uint64_t target = clock_now();
+  if (g_plp_cycle_diag) g_plp_svc_calls++;
+  psx_in_device_service = 1;
+  if (s_devices_synced_cycle < target) {
+    clock_set(s_devices_synced_cycle);
+    interrupts_service_scheduled_events();
+    while (clock_now() < target) {
+      uint32_t e = nearest_device_event();
+      if (e == 0) e = 1;
+      uint32_t r = static_cast<uint32_t>(target - clock_now());
+      if (r == 0) r = 1;
+      uint32_t n = umin(e, r);
+      // End the chunk one cycle early so the event's own cycle is a step of 1.
+      if (n > 1 && e <= r) {
+        step_devices(n - 1);
+        step_devices(1);
+      } else {
+        step_devices(n);
+      }
+      interrupts_service_scheduled_events();
+    }
+    s_devices_synced_cycle = target;
+  }
+  recompute_deadline();
+  psx_in_device_service = 0;
+  if (target >= s_next_watchdog) {
+    s_next_watchdog = target + 0x10000;
+    starvation_watchdog_check();
+  }
+  if (target >= s_next_pc_sample) {
+    s_next_pc_sample = target + 0x100000;
+    starvation_ring_pc_sample();
+  }
+}
+
+void psx_devices_mmio_sync(void) {
+  psx_cyc_batch_flush();
+  psx_advance_cycles(0);
+  if (clock_now() != s_devices_synced_cycle && !psx_in_device_service) {
+    psx_devices_service_to_now();
+    return;
+  }
+  if (clock_now() == s_devices_synced_cycle) recompute_deadline();
+}
+
+void psx_advance_cycles_slow(uint32_t n) {
+  if (g_ls_replay_active) {
+    if (s_cycle_replay_active) clock_set(clock_now() + n);
+    return;
+  }
+  if (n == 0) return;
+  if (!g_event_step_conservative) {
+    uint64_t c = clock_now() + n;
+    clock_set(c);
+    if (!psx_in_device_service && c >= psx_next_service_cycle) psx_devices_service_to_now();
+    return;
+  }
+  interrupts_service_scheduled_events();
+  for (uint32_t i = 0; i < n; i++) {
+    step_devices(1);
+    interrupts_service_scheduled_events();
+  }
+  psx_next_service_cycle = 0;
+  s_devices_synced_cycle = clock_now();
+}
+
+void psx_cycles_reset_for_boot(void) {
+  clock_set(0);
+  PSX_STORE(g_psx_cyc_batch, 0u);
+  g_psx_cyc_batch_limit = 0;
+  g_psx_cyc_bb_defer = 0;
+  psx_next_service_cycle = 0;
+  s_devices_synced_cycle = 0;
+  psx_in_device_service = 0;
+  s_next_watchdog = 0;
+  s_next_pc_sample = 0;
+  s_cycle_replay_active = 0;
+  idle_forget();
+  s_idle_last_cycle = 0;
+}
+
+void psx_cycles_resync_after_restore(CPUState* ctx) {
+  if (g_psx_cyc_local_acc) {
+    *g_psx_cyc_local_acc = 0;
+    g_psx_cyc_local_acc = nullptr;
+  }
+  PSX_STORE(g_psx_cyc_batch, 0u);
+  g_psx_cyc_batch_limit = 0;
+  g_psx_cyc_bb_defer = 0;
+  psx_next_service_cycle = 0;
+  psx_in_device_service = 0;
+  idle_forget();
+  const uint64_t now = clock_now();
+  s_devices_synced_cycle = now;
+  s_idle_last_cycle = now;
+  if (ctx) {
+    std::memset(ctx->load_absorb, 0, sizeof ctx->load_absorb);
+    ctx->absorb_reg = 0;
+    ctx->last_load_reg = PSX_NO_REG;
+    ctx->pending_load_reg = PSX_NO_REG;
+    ctx->pending_absorb = 0;
+    ctx->muldiv_ready_cycle = now;
+    ctx->gte_ready_cycle = now;
+  }
+  dirty_ram_ld_delay_discard();
+  dirty_ram_irq_ambient_resync_after_restore();
+}
+
+uint32_t psx_cycle_replay_begin(uint64_t start) {
+  if (!g_ls_replay_active || s_cycle_replay_active) return 0;
+  s_cycle_replay_live = clock_now();
+  clock_set(start);
+  s_cycle_replay_active = 1;
+  return 1;
+}
+
+uint64_t psx_cycle_replay_end(void) {
+  uint64_t reached = clock_now();
+  if (s_cycle_replay_active) {
+    clock_set(s_cycle_replay_live);
+    s_cycle_replay_active = 0;
+  }
+  return reached;
+}
+
+void psx_event_step_conservative_env_init(void) {
+  g_event_step_conservative = env_first_char_is("PSX_EVENT_STEP_CONSERVATIVE", '1') ? 1 : 0;
+}
+
+int psx_idle_skip_is_enabled(void) {
+  if (psx_netplay_active() || psx_selfcheck_enabled()) return 0;
+  if (g_idle_skip_enabled < 0) g_idle_skip_enabled = env_first_char_is("PSX_IDLE_SKIP", '1') ? 1 : 0;
+  return g_idle_skip_enabled;
+}
+
+uint32_t psx_idle_cycles_to_next_observable_event(void) {
+  const uint32_t m = PSX_LOAD(i_mask);
+  uint32_t e = interrupts_cycles_to_vblank();
+  e = umin(e, timers_cycles_to_irq(m));
+  e = umin(e, cdrom_cycles_to_irq(m));
+  e = umin(e, dma_cycles_to_deliverable_irq(m));
+  e = umin(e, sio_cycles_to_irq(m));
+  if (m & (1u << PSX_IRQ_SPU)) e = umin(e, psx_spu_sample_event_cycles_to_next());
+  return e == 0 ? 1 : e;
+}
+
+void psx_idle_note_check(CPUState* ctx, uint32_t pc) {
+  if (g_ls_replay_active || !psx_idle_skip_is_enabled() || g_idle_note_suppress) return;
+  if (pc == 0 || psx_get_in_exception() || g_psx_call_bail || g_precise_mode || g_ls_mode) {
+    idle_forget();
+    return;
+  }
+  const uint64_t now = psx_get_cycle_count();
+  const uint64_t stores = PSX_LOAD(g_guest_store_count);
+  const uint64_t mmio = PSX_LOAD(g_mmio_access_count);
+  if (pc != s_idle_pc || stores != s_idle_last_stores || mmio != s_idle_last_mmio) {
+    // A new candidate (or the loop touched memory or I/O: it can't be idle).
+    s_idle_pc = pc;
+    s_idle_streak = 0;
+    s_idle_quantum = 0;
+    s_idle_progress_reg = -2;
+    s_idle_progress_delta = 0;
+    s_idle_have_snap = 0;
+    s_idle_last_cycle = now;
+    s_idle_last_stores = stores;
+    s_idle_last_mmio = mmio;
+    return;
+  }
+  if (!s_idle_have_snap) {
+    idle_take_snapshot(ctx, now, stores, mmio);
+    s_idle_progress_reg = -2;
+    s_idle_progress_delta = 0;
+    s_idle_streak = 0;
+    s_idle_quantum = 0;
+    return;
+  }
+  const uint32_t q = static_cast<uint32_t>(now - s_idle_last_cycle);
+  int changed = 0;
+  int changed_reg = -1;
+  for (int r = 1; r < 32; r++) {
+    if (ctx->gpr[r] != s_idle_gpr[r - 1]) {
+      changed++;
+      changed_reg = r;
+    }
+  }
+  bool identical = ctx->hi == s_idle_hi && ctx->lo == s_idle_lo && q >= 1 && q <= 0x8000 &&
+                   (changed == 0 ||
+                    (changed == 1 && ctx->gpr[changed_reg] == s_idle_gpr[changed_reg - 1] - 1u));
+  if (identical) {
+    const int preg = changed == 0 ? -1 : changed_reg;
+    const int pdelta = changed == 0 ? 0 : -1;
+    if (q == s_idle_quantum && preg == s_idle_progress_reg && pdelta == s_idle_progress_delta) {
+      if (s_idle_streak < 1000000) s_idle_streak++;
+    } else {
+      s_idle_quantum = q;
+      s_idle_progress_reg = preg;
+      s_idle_progress_delta = pdelta;
+      s_idle_streak = 1;
+    }
+  } else {
+    s_idle_progress_reg = -2;
+    s_idle_progress_delta = 0;
+    s_idle_quantum = 0;
+    s_idle_streak = 0;
+  }
+  idle_take_snapshot(ctx, now, stores, mmio);
+  if (s_idle_streak <= 3) return;
+
+  const uint64_t e = psx_idle_cycles_to_next_observable_event();
+  const uint64_t quantum = s_idle_quantum;
+  if (quantum >= e) return;
+  const uint64_t k = (quantum + e - 1) / quantum;
+  uint64_t skip;
+  int reg = s_idle_progress_reg;
+  uint32_t new_value = 0;
+  if (reg <= 0) {
+    skip = quantum * k;
+  } else {
+    const uint32_t v = ctx->gpr[reg];
+    if (v <= 1) return;
+    const uint64_t n = (uint64_t)(v - 1) < k ? (uint64_t)(v - 1) : k;
+    if (n == 0) return;
+    skip = quantum * n;
+    new_value = v - static_cast<uint32_t>(n);
+  }
+  if (skip > 1200000) return;
+  if (reg > 0) ctx->gpr[reg] = new_value;
+  g_idle_skip_cycles += skip;
+  g_idle_skip_last_pc = pc;
+  g_idle_skip_last_quantum = s_idle_quantum;
+  g_idle_skip_count++;
+  psx_advance_cycles(static_cast<uint32_t>(skip));
+  s_idle_streak = 0;
+  idle_take_snapshot(ctx, psx_get_cycle_count(), PSX_LOAD(g_guest_store_count),
+                     PSX_LOAD(g_mmio_access_count));
+}
+
+void psx_cycles_watchdog_fire(void) { starvation_watchdog_check(); }
+void psx_cycles_pc_sample_fire(void) { starvation_ring_pc_sample(); }
+
+void psx_cycles_snapshot_write(uint8_t out[8]) {
+  psx_cyc_batch_flush();
+  uint64_t c = clock_now();
+  for (int i = 0; i < 8; i++) out[i] = static_cast<uint8_t>(c >> (8 * i));
+}
+
+int psx_cycles_snapshot_read(const uint8_t* data, uint32_t size) {
+  if (!data || size != PSX_CYCLES_RECORD_BYTES) return 0;
+  uint64_t c = 0;
+  for (int i = 0; i < 8; i++) c |= static_cast<uint64_t>(data[i]) << (8 * i);
+  clock_set(c);
+  return 1;
+}

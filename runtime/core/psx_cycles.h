@@ -1,0 +1,85 @@
+/* Guest clock, device service, timed loads, and MULT/DIV and GTE timing.
+ * C-compatible: the inline helper header and generated code use these. */
+#ifndef TESSARIN_PSX_CYCLES_H
+#define TESSARIN_PSX_CYCLES_H
+
+#include "runtime/core/cpu_state.h"
+
+PSX_EXTERN_C_BEGIN
+
+enum {
+  PSX_CYCLES_PER_SECOND = 33868800,
+  PSX_CYCLES_PER_SPU_SAMPLE = 768,
+  PSX_SERVICE_MAX_AHEAD = 0x4000 /* devices are never left unserviced longer */
+};
+
+/* ---- clock state (one instance) ----
+ * psx_cycle_count and g_psx_cyc_batch are read by the freeze heartbeat thread
+ * through psx_get_cycle_count: relaxed atomics (see psx_c_api.h). */
+extern PSX_ATOMIC(uint64_t) psx_cycle_count;  /* committed clock, batch excluded */
+extern PSX_ATOMIC(uint32_t) g_psx_cyc_batch;  /* charged, not yet committed */
+extern uint32_t g_psx_cyc_batch_limit;        /* 0 = recompute when next started */
+extern uint32_t* g_psx_cyc_local_acc;         /* optional accumulator; always null here */
+extern uint64_t psx_next_service_cycle;       /* clock value at which devices are stepped next */
+extern int32_t psx_in_device_service;         /* nonzero while devices are being stepped */
+extern int32_t g_event_step_conservative;     /* every charge steps devices cycle by cycle */
+extern int32_t g_psx_load_delay;              /* PSX_LOAD_DELAY: -1 unread, 0 off, 1 on */
+extern int32_t g_plp_cycle_diag;              /* front end's post-load probe switch */
+extern uint64_t g_plp_svc_calls;              /* services counted while the probe runs */
+extern uint32_t g_plp_adv_calls, g_plp_adv_sum, g_plp_adv_max_chunk;
+
+/* Lockstep and data-shard switches the helpers test (owned by their modules). */
+extern int32_t g_ls_mode;           /* 0 off, 1 record, 2 replay */
+extern int32_t g_ls_replay_active;
+extern int32_t g_ls_suppress_record;
+extern int32_t g_ds_recording;
+
+/* Idle-loop skipping. */
+extern int32_t g_idle_skip_enabled;   /* -1 unread */
+extern int32_t g_idle_note_suppress;  /* set while native overlay code runs */
+extern uint64_t g_idle_skip_count, g_idle_skip_cycles;
+extern uint32_t g_idle_skip_last_pc, g_idle_skip_last_quantum;
+
+/* ---- clock and device service ---- */
+uint64_t psx_get_cycle_count(void);
+void psx_devices_service_to_now(void);
+void psx_devices_mmio_sync(void);
+void psx_advance_cycles_slow(uint32_t n);
+void psx_cycles_reset_for_boot(void);
+void psx_cycles_resync_after_restore(CPUState* ctx);
+uint32_t psx_cycle_replay_begin(uint64_t start);
+uint64_t psx_cycle_replay_end(void);
+void psx_event_step_conservative_env_init(void);
+int psx_idle_skip_is_enabled(void);
+void psx_idle_note_check(CPUState* ctx, uint32_t pc);
+uint32_t psx_idle_cycles_to_next_observable_event(void);
+void psx_cycles_watchdog_fire(void);
+void psx_cycles_pc_sample_fire(void);
+/* Save-state record: the clock as 8 little-endian bytes (batch flushed first). */
+enum { PSX_CYCLES_RECORD_BYTES = 8 };
+void psx_cycles_snapshot_write(uint8_t out[8]);
+int psx_cycles_snapshot_read(const uint8_t* data, uint32_t size); /* 1 ok, 0 refused */
+
+/* ---- timed loads and the load-delay model ---- */
+int psx_load_delay_enabled(void);
+uint32_t psx_cyc_load_word_slow(CPUState* ctx, uint32_t addr, uint32_t rt, uint32_t mask);
+uint32_t psx_cyc_load_half_slow(CPUState* ctx, uint32_t addr, uint32_t rt, uint32_t mask);
+uint32_t psx_cyc_load_byte(CPUState* ctx, uint32_t addr, uint32_t rt, uint32_t mask);
+uint32_t psx_cyc_lwc2_read(CPUState* ctx, uint32_t addr);
+void psx_cyc_load_word_timing_only(CPUState* ctx, uint32_t addr, uint32_t rt, uint32_t mask);
+/* Tests only: forget the cached PSX_LOAD_DELAY, PSX_MMIO_WAIT and PSX_POLL_PROOF. */
+void psx_cyc_loads_reset_switches(void);
+
+/* ---- multiply/divide and GTE timing ---- */
+uint32_t psx_mult_latency_s(uint32_t x);
+uint32_t psx_mult_latency_u(uint32_t x);
+void psx_muldiv_set(CPUState* ctx, uint32_t latency);
+void psx_muldiv_stall(CPUState* ctx);
+uint32_t psx_gte_cmd_latency(uint32_t cmd);
+uint64_t psx_gte_set(CPUState* ctx, uint32_t latency);
+void psx_gte_stall(CPUState* ctx);
+void psx_gte_read(CPUState* ctx, uint32_t reg);
+
+PSX_EXTERN_C_END
+
+#endif

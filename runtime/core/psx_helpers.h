@@ -1,0 +1,295 @@
+/* Inline runtime helpers: the hot path of the guest clock.
+ *
+ * Every generated source file includes this header, and so do the runtime
+ * modules that run guest code or charge its time themselves (interpreter,
+ * load acceleration, overlay loader). Each includer gets its own static copy;
+ * all copies are this source and behave identically. C-compatible.
+ *
+ * The helpers own no state. They batch per-instruction charges in
+ * g_psx_cyc_batch so that the 64-bit clock and the device deadline are touched
+ * only when the batch is flushed, keep the load-delay bookkeeping in CPUState,
+ * and read guest RAM directly for RAM loads. The behaviour is bit-exact with
+ * the runtime's slow paths, quirks included (an empty load mask clears slot 32,
+ * a charge that finds the batch empty far from the deadline keeps even a charge
+ * above 64 in the batch, a load superseding a load of the same register parks
+ * the old window in slot 0). */
+#ifndef TESSARIN_PSX_HELPERS_H
+#define TESSARIN_PSX_HELPERS_H
+
+#include <string.h>
+
+#include "runtime/core/psx_cycles.h"
+
+PSX_EXTERN_C_BEGIN
+
+/* Replay or conservative stepping: every advance takes the slow path. Read
+ * afresh each time, since a device service may change it. */
+static inline int psx_slow_stepping(void) {
+  return (g_ls_replay_active | g_event_step_conservative) != 0;
+}
+
+/* Add the batch and n cycles to the clock now; service the devices when the
+ * deadline is reached. */
+static inline void psx_advance_cycles(uint32_t n) {
+  uint32_t b = PSX_LOAD(g_psx_cyc_batch);
+  if (b != 0) {
+    PSX_STORE(g_psx_cyc_batch, 0u);
+    g_psx_cyc_batch_limit = 0;
+    uint32_t s = b + n;
+    if (s >= b) {
+      n = s;
+    } else {
+      /* The sum carried: commit the batch alone first. */
+      uint64_t c = PSX_LOAD(psx_cycle_count) + b;
+      PSX_STORE(psx_cycle_count, c);
+      if (psx_in_device_service) {
+        if (psx_slow_stepping()) psx_advance_cycles_slow(n);
+        else PSX_STORE(psx_cycle_count, c + n);
+        return;
+      }
+      if (c < psx_next_service_cycle) {
+        if (psx_slow_stepping()) {
+          psx_advance_cycles_slow(n);
+        } else {
+          c += n;
+          PSX_STORE(psx_cycle_count, c);
+          if (c >= psx_next_service_cycle) psx_devices_service_to_now();
+        }
+        return;
+      }
+      psx_devices_service_to_now();
+    }
+  }
+  if (psx_slow_stepping()) {
+    psx_advance_cycles_slow(n);
+    return;
+  }
+  uint64_t c = PSX_LOAD(psx_cycle_count) + n;
+  PSX_STORE(psx_cycle_count, c);
+  if (psx_in_device_service) return;
+  if (c >= psx_next_service_cycle) psx_devices_service_to_now();
+}
+
+/* Charge n cycles, batched when possible. */
+static inline void psx_cyc_charge(uint32_t n) {
+  if (psx_slow_stepping()) {
+    psx_advance_cycles(n);
+    return;
+  }
+  if (psx_in_device_service) {
+    PSX_ADD(psx_cycle_count, (uint64_t)n);
+    return;
+  }
+  uint32_t* acc = g_psx_cyc_local_acc;
+  if (acc) {
+    uint32_t a = *acc;
+    uint32_t v = a + n;
+    if (v < a || v > 0x0FFFFFFFu) {
+      *acc = 0;
+      g_psx_cyc_local_acc = NULL;
+      psx_advance_cycles(a);
+      g_psx_cyc_local_acc = acc;
+      *acc = n;
+    } else {
+      *acc = v;
+    }
+    return;
+  }
+  uint32_t b = PSX_LOAD(g_psx_cyc_batch);
+  uint32_t v = b + n;
+  if (v < b) {
+    psx_advance_cycles(n);
+    return;
+  }
+  if (g_psx_cyc_bb_defer > 0) {
+    PSX_STORE(g_psx_cyc_batch, v);
+    return;
+  }
+  if (b != 0) {
+    if (v < g_psx_cyc_batch_limit) PSX_STORE(g_psx_cyc_batch, v);
+    else psx_advance_cycles(n);
+    return;
+  }
+  uint64_t clock = PSX_LOAD(psx_cycle_count);
+  if (clock >= psx_next_service_cycle) {
+    g_psx_cyc_batch_limit = 1;
+    psx_advance_cycles(n);
+    return;
+  }
+  uint64_t d = psx_next_service_cycle - clock;
+  if (d > 63) {
+    g_psx_cyc_batch_limit = 64;
+    PSX_STORE(g_psx_cyc_batch, v);
+  } else {
+    g_psx_cyc_batch_limit = (uint32_t)d;
+    if (v < d) PSX_STORE(g_psx_cyc_batch, v);
+    else psx_advance_cycles(n);
+  }
+}
+
+/* The instruction's own cycle: hidden behind an open load window, or charged. */
+static inline void psx_cyc_instruction_cycle(CPUState* ctx) {
+  uint8_t r = ctx->absorb_reg;
+  if (ctx->load_absorb[r] > 0) ctx->load_absorb[r]--;
+  else psx_cyc_charge(1);
+}
+
+/* Per-instruction step of a non-load instruction. */
+static inline void psx_cyc_step(CPUState* ctx, uint32_t mask) {
+  psx_cyc_instruction_cycle(ctx);
+  mask &= ~1u;
+  while (mask) {
+    ctx->load_absorb[__builtin_ctz(mask)] = 0;
+    mask &= mask - 1;
+  }
+  uint8_t p = ctx->pending_load_reg;
+  ctx->load_absorb[p] = (uint8_t)ctx->pending_absorb;
+  ctx->absorb_reg |= (uint8_t)(p & 0x1F);
+  ctx->last_load_reg = p;
+  ctx->pending_load_reg = PSX_NO_REG;
+}
+
+/* Shared timing of the inline RAM load (steps 3 to 8 of the word load). */
+static inline void psx_cyc_ram_load_timing(CPUState* ctx, uint32_t rt, uint32_t mask) {
+  psx_cyc_instruction_cycle(ctx);
+  if (mask == 0) {
+    ctx->load_absorb[PSX_NO_REG] = 0;
+  } else {
+    while (mask) {
+      ctx->load_absorb[__builtin_ctz(mask)] = 0;
+      mask &= mask - 1;
+    }
+  }
+  uint32_t p = ctx->pending_load_reg;
+  uint32_t latency;
+  if (p == rt) {
+    ctx->load_absorb[0] = (uint8_t)ctx->pending_absorb;
+    ctx->last_load_reg = 0;
+    latency = 5;
+    p = 0;
+  } else {
+    ctx->load_absorb[p] = (uint8_t)ctx->pending_absorb;
+    ctx->last_load_reg = (uint8_t)p;
+    latency = p == PSX_NO_REG ? 7 : 5;
+  }
+  ctx->pending_load_reg = PSX_NO_REG;
+  ctx->load_absorb[ctx->absorb_reg | (p & 0x1F)] = 0;
+  ctx->absorb_reg = 0;
+  ctx->pending_absorb = 5;
+  psx_cyc_charge(latency);
+  ctx->pending_load_reg = (uint8_t)rt;
+}
+
+static inline int psx_cyc_load_fast_ok(uint32_t addr) {
+  return (g_ls_mode | (int32_t)(addr & 0x1F800000u) | g_ds_recording) == 0;
+}
+
+static inline int psx_cyc_load_delay_on(void) {
+  int ld = g_psx_load_delay;
+  if (ld < 0) ld = psx_load_delay_enabled();
+  return ld;
+}
+
+/* Word load with its instruction step. Callers pass aligned addresses; the
+ * RAM read masks to the aligned word so it can never leave the array. */
+static inline uint32_t psx_cyc_load_word(CPUState* ctx, uint32_t addr, uint32_t rt, uint32_t mask) {
+  if (!psx_cyc_load_fast_ok(addr)) return psx_cyc_load_word_slow(ctx, addr, rt, mask);
+  uint32_t w;
+  if (psx_cyc_load_delay_on()) psx_cyc_ram_load_timing(ctx, rt, mask);
+  memcpy(&w, g_psx_ram + (addr & 0x1FFFFCu), 4);
+  return w;
+}
+
+/* Halfword load with its instruction step; zero-extended. */
+static inline uint32_t psx_cyc_load_half(CPUState* ctx, uint32_t addr, uint32_t rt, uint32_t mask) {
+  if (!psx_cyc_load_fast_ok(addr)) return psx_cyc_load_half_slow(ctx, addr, rt, mask);
+  uint16_t h;
+  if (psx_cyc_load_delay_on()) psx_cyc_ram_load_timing(ctx, rt, mask);
+  memcpy(&h, g_psx_ram + (addr & 0x1FFFFEu), 2);
+  return h;
+}
+
+/* Commit the local accumulator and the batch to the clock now. */
+static inline void psx_cyc_batch_flush(void) {
+  uint32_t* acc = g_psx_cyc_local_acc;
+  if (acc && *acc) {
+    uint32_t v = *acc;
+    *acc = 0;
+    g_psx_cyc_local_acc = NULL;
+    psx_advance_cycles(v);
+    g_psx_cyc_local_acc = acc;
+  }
+  uint32_t b = PSX_LOAD(g_psx_cyc_batch);
+  if (b == 0) return;
+  PSX_STORE(g_psx_cyc_batch, 0u);
+  g_psx_cyc_batch_limit = 0;
+  if (psx_slow_stepping()) {
+    psx_advance_cycles_slow(b);
+    return;
+  }
+  uint64_t c = PSX_LOAD(psx_cycle_count) + b;
+  PSX_STORE(psx_cycle_count, c);
+  if (!psx_in_device_service && c >= psx_next_service_cycle) psx_devices_service_to_now();
+}
+
+/* Leave one generated-function level; the outermost exit flushes the batch. */
+static inline void psx_cyc_bb_defer_end(void) {
+  int32_t d = g_psx_cyc_bb_defer;
+  if (d > 0) {
+    d--;
+    g_psx_cyc_bb_defer = d;
+  }
+  if (d == 0) psx_cyc_batch_flush();
+}
+
+/* Unaligned loads: timed load of the aligned word, merged little-endian. */
+static inline uint32_t psx_lwl(CPUState* ctx, uint32_t addr, uint32_t old, uint32_t rt, uint32_t mask) {
+  uint32_t w = psx_cyc_load_word(ctx, addr & ~3u, rt, mask);
+  switch (addr & 3) {
+    case 0: return (old & 0x00FFFFFFu) | (w << 24);
+    case 1: return (old & 0x0000FFFFu) | (w << 16);
+    case 2: return (old & 0x000000FFu) | (w << 8);
+    default: return w;
+  }
+}
+
+static inline uint32_t psx_lwr(CPUState* ctx, uint32_t addr, uint32_t old, uint32_t rt, uint32_t mask) {
+  uint32_t w = psx_cyc_load_word(ctx, addr & ~3u, rt, mask);
+  switch (addr & 3) {
+    case 0: return w;
+    case 1: return (old & 0xFF000000u) | (w >> 8);
+    case 2: return (old & 0xFFFF0000u) | (w >> 16);
+    default: return (old & 0xFFFFFF00u) | (w >> 24);
+  }
+}
+
+/* Unaligned stores: read-merge-write through the memory map, untimed. */
+static inline void psx_swl(CPUState* ctx, uint32_t addr, uint32_t v) {
+  uint32_t a = addr & ~3u;
+  uint32_t m = ctx->read_word(a);
+  uint32_t r;
+  switch (addr & 3) {
+    case 0: r = (m & 0xFFFFFF00u) | (v >> 24); break;
+    case 1: r = (m & 0xFFFF0000u) | (v >> 16); break;
+    case 2: r = (m & 0xFF000000u) | (v >> 8); break;
+    default: r = v; break;
+  }
+  ctx->write_word(a, r);
+}
+
+static inline void psx_swr(CPUState* ctx, uint32_t addr, uint32_t v) {
+  uint32_t a = addr & ~3u;
+  uint32_t m = ctx->read_word(a);
+  uint32_t r;
+  switch (addr & 3) {
+    case 0: r = v; break;
+    case 1: r = (m & 0x000000FFu) | (v << 8); break;
+    case 2: r = (m & 0x0000FFFFu) | (v << 16); break;
+    default: r = (m & 0x00FFFFFFu) | (v << 24); break;
+  }
+  ctx->write_word(a, r);
+}
+
+PSX_EXTERN_C_END
+
+#endif

@@ -1,0 +1,7 @@
+// Stand-in until the CD-ROM drive exists: no drive answers.
+#include "runtime/devices/cdrom.h"
+
+uint32_t cdrom_read(uint32_t) { return 0; }
+void cdrom_write(uint32_t, uint32_t) {}
+void cdrom_advance(uint32_t) {}
+uint32_t cdrom_cycles_to_irq(uint32_t) { return 0xFFFFFFFFu; }

@@ -1,0 +1,300 @@
+#include "runtime/devices/memcard.h"
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/fs.h"
+#include "platform/log.h"
+
+namespace {
+
+memcard_slot cards[2];
+
+bool valid_slot(int slot) { return slot == 0 || slot == 1; }
+
+// Card path for a folder and card number into `out`; false when it does not fit
+// (a cut path would name some other file).
+bool folder_card_path(const char* folder, int card_number, char (&out)[kMemcardPathCap]) {
+  int n = std::snprintf(out, sizeof(out), "%s/card%d.mcd", folder, card_number);
+  if (n < 0 || n >= kMemcardPathCap) {
+    out[0] = '\0';
+    return false;
+  }
+  return true;
+}
+
+bool copy_path(const char* path, char (&out)[kMemcardPathCap]) {
+  size_t len = std::strlen(path);
+  if (len >= kMemcardPathCap) {
+    out[0] = '\0';
+    return false;
+  }
+  std::memcpy(out, path, len + 1);
+  return true;
+}
+
+// Reads up to one card's bytes; -1 when the file does not open, else the count
+// read. A file longer than a card counts one byte more: it is some other format,
+// and taking it as a card would truncate it at the next write.
+long read_image(const char* path, uint8_t* data) {
+  FILE* f = std::fopen(path, "rb");
+  if (!f) return -1;
+  size_t got = std::fread(data, 1, kMemcardBytes, f);
+  uint8_t extra;
+  if (got == static_cast<size_t>(kMemcardBytes) && std::fread(&extra, 1, 1, f) == 1) got += 1;
+  std::fclose(f);
+  return static_cast<long>(got);
+}
+
+// The whole image goes to a temporary file beside the card and is renamed over
+// it, so an interrupted write leaves the old card or the new one, never a mix.
+bool write_image(const char* path, const uint8_t* data) {
+  return platform_atomic_replace(path, data, kMemcardBytes, true, nullptr);
+}
+
+void write_back(memcard_slot& c) {
+  if (write_image(c.path, c.data)) c.dirty = 0;
+}
+
+void set_frame_checksum(uint8_t* frame) {
+  uint8_t x = 0;
+  for (int i = 0; i < 127; ++i) x ^= frame[i];
+  frame[127] = x;
+}
+
+}  // namespace
+
+void memcard_format(uint8_t* out) {
+  std::memset(out, 0, 64 * kMemcardSectorBytes);
+  uint8_t* f0 = out;
+  f0[0] = 0x4D;
+  f0[1] = 0x43;
+  set_frame_checksum(f0);
+  for (int k = 1; k <= 15; ++k) {
+    uint8_t* f = out + k * kMemcardSectorBytes;
+    f[0] = 0xA0;
+    f[8] = 0xFF;
+    f[9] = 0xFF;
+    set_frame_checksum(f);
+  }
+  for (int k = 16; k <= 35; ++k) {
+    uint8_t* f = out + k * kMemcardSectorBytes;
+    f[0] = f[1] = f[2] = f[3] = 0xFF;
+    f[8] = 0xFF;
+    f[9] = 0xFF;
+    set_frame_checksum(f);
+  }
+  std::memcpy(out + 63 * kMemcardSectorBytes, f0, kMemcardSectorBytes);
+  std::memset(out + 64 * kMemcardSectorBytes, 0xFF, (kMemcardSectors - 64) * kMemcardSectorBytes);
+}
+
+void memcard_ensure_dir(const char* path) {
+  if (!path || !*path) return;
+  std::string p(path);
+  while (p.size() > 1 && (p.back() == '/' || p.back() == '\\')) p.pop_back();
+  for (size_t i = 1; i < p.size(); ++i) {
+    if (p[i] != '/' && p[i] != '\\') continue;
+    if (i == 2 && p[1] == ':') {
+      p[i] = '/';
+      continue;  // a drive root is not a folder to create
+    }
+    std::string prefix = p.substr(0, i);
+    ::mkdir(prefix.c_str(), 0777);
+    p[i] = '/';
+  }
+  ::mkdir(p.c_str(), 0777);
+}
+
+void memcard_init_slots(const char* folder, const memcard_slot_config* settings) {
+  std::memset(cards, 0, sizeof(cards));
+  if (folder && *folder) memcard_ensure_dir(folder);
+  for (int i = 0; i < 2; ++i) {
+    memcard_slot& c = cards[i];
+    if (settings && !settings[i].enabled) continue;
+    if (settings && settings[i].path && settings[i].path[0]) {
+      if (!copy_path(settings[i].path, c.path)) {
+        psx_log_runtime_warn("memory card %d: path too long (%zu characters), card not inserted",
+                             i + 1, std::strlen(settings[i].path));
+        continue;
+      }
+    } else if (folder) {
+      if (!folder_card_path(folder, i + 1, c.path)) {
+        psx_log_runtime_warn("memory card %d: folder path too long, card not inserted", i + 1);
+        continue;
+      }
+    } else {
+      continue;
+    }
+    long got = read_image(c.path, c.data);
+    if (got >= 0) {
+      // A file of any other size keeps its slot empty and is never overwritten.
+      c.present = (got == kMemcardBytes) ? 1 : 0;
+      continue;
+    }
+    memcard_format(c.data);
+    c.present = write_image(c.path, c.data) ? 1 : 0;
+  }
+}
+
+void memcard_init(const char* folder) {
+  memcard_slot_config cfg[2] = {{nullptr, 1}, {nullptr, 1}};
+  memcard_init_slots(folder, cfg);
+}
+
+int memcard_read_sector(int slot, int sector, uint8_t* out128) {
+  if (!valid_slot(slot) || !cards[slot].present || sector < 0 || sector >= kMemcardSectors ||
+      !out128)
+    return -1;
+  std::memcpy(out128, cards[slot].data + sector * kMemcardSectorBytes, kMemcardSectorBytes);
+  return 0;
+}
+
+int memcard_write_sector(int slot, int sector, const uint8_t* in128) {
+  if (!valid_slot(slot) || !cards[slot].present || sector < 0 || sector >= kMemcardSectors ||
+      !in128)
+    return -1;
+  std::memcpy(cards[slot].data + sector * kMemcardSectorBytes, in128, kMemcardSectorBytes);
+  cards[slot].dirty = 1;
+  return 0;
+}
+
+void memcard_flush(int slot) {
+  if (!valid_slot(slot)) return;
+  memcard_slot& c = cards[slot];
+  if (!c.dirty || !c.path[0]) return;
+  write_back(c);
+}
+
+void memcard_flush_all() {
+  memcard_flush(0);
+  memcard_flush(1);
+}
+
+int memcard_is_present(int slot) { return valid_slot(slot) && cards[slot].present ? 1 : 0; }
+
+int memcard_format_file(const char* path) {
+  if (!path || !*path) return -1;
+  std::vector<uint8_t> image(kMemcardBytes);
+  memcard_format(image.data());
+  return write_image(path, image.data()) ? 0 : -1;
+}
+
+int memcard_summary_path(const char* path, memcard_summary* out) {
+  if (!out) return -1;
+  std::memset(out, 0, sizeof(*out));
+  out->total = kMemcardBlocks;
+  if (!path || !*path) return 0;
+  FILE* f = std::fopen(path, "rb");
+  if (!f) return 0;
+  out->exists = 1;
+  std::vector<uint8_t> buf(kMemcardBytes);
+  size_t got = std::fread(buf.data(), 1, buf.size(), f);
+  std::fclose(f);
+  out->bytes_read = static_cast<int64_t>(got);
+  if (got == static_cast<size_t>(kMemcardBytes) && buf[0] == 0x4D && buf[1] == 0x43) {
+    out->valid = 1;
+    for (int k = 1; k <= kMemcardBlocks; ++k) {
+      if ((buf[k * kMemcardSectorBytes] & 0xF0) == 0x50) {
+        out->block_used[k - 1] = 1;
+        out->used += 1;
+      }
+    }
+  }
+  struct stat st;
+  if (::stat(path, &st) == 0) out->mtime = static_cast<int64_t>(st.st_mtime);
+  return 0;
+}
+
+int memcard_debug_info(int slot, char* path_out, size_t path_out_size, uint8_t* first_two_out,
+                       int* present_out, int* dirty_out) {
+  if (!valid_slot(slot)) return -1;
+  const memcard_slot& c = cards[slot];
+  if (path_out && path_out_size) std::snprintf(path_out, path_out_size, "%s", c.path);
+  if (first_two_out) {
+    first_two_out[0] = c.data[0];
+    first_two_out[1] = c.data[1];
+  }
+  if (present_out) *present_out = c.present;
+  if (dirty_out) *dirty_out = c.dirty;
+  return 0;
+}
+
+size_t memcard_debug_read_buffer(int slot, size_t offset, size_t length, uint8_t* dest) {
+  if (!valid_slot(slot) || !cards[slot].present || !dest || length == 0 ||
+      offset >= static_cast<size_t>(kMemcardBytes))
+    return 0;
+  size_t n = std::min(length, static_cast<size_t>(kMemcardBytes) - offset);
+  std::memcpy(dest, cards[slot].data + offset, n);
+  return n;
+}
+
+int memcard_export_raw(int slot, uint8_t* dest) {
+  if (!valid_slot(slot) || !dest || !cards[slot].present) return -1;
+  std::memcpy(dest, cards[slot].data, kMemcardBytes);
+  return 0;
+}
+
+int memcard_import_raw(int slot, const uint8_t* src) {
+  if (!valid_slot(slot) || !src || !cards[slot].path[0]) return -1;
+  memcard_slot& c = cards[slot];
+  // The file is written first: a failed import is reported and leaves the card
+  // as it was, in memory and on disk.
+  if (!write_image(c.path, src)) return -1;
+  std::memcpy(c.data, src, kMemcardBytes);
+  c.present = 1;
+  c.dirty = 0;
+  return 0;
+}
+
+int memcard_rebind_dir(const char* folder) {
+  if (!folder || !*folder) return -1;
+  char paths[2][kMemcardPathCap];
+  for (int i = 0; i < 2; ++i) {
+    if (!folder_card_path(folder, i + 1, paths[i])) return -1;
+  }
+  memcard_ensure_dir(folder);
+  int result = 0;
+  for (int i = 0; i < 2; ++i) {
+    memcard_slot& c = cards[i];
+    if (!c.present && !c.path[0]) continue;
+    std::memcpy(c.path, paths[i], sizeof(c.path));
+    c.dirty = 1;
+    write_back(c);
+    if (c.dirty) result = -1;
+  }
+  return result;
+}
+
+int memcard_rebind_paths(const char* path0, const char* path1) {
+  const char* in[2] = {path0, path1};
+  char paths[2][kMemcardPathCap];
+  // Both paths are checked before either is taken.
+  for (int i = 0; i < 2; ++i) {
+    if (in[i] && in[i][0] && !copy_path(in[i], paths[i])) return -1;
+  }
+  for (int i = 0; i < 2; ++i) {
+    if (in[i] && in[i][0]) std::memcpy(cards[i].path, paths[i], sizeof(cards[i].path));
+  }
+  return 0;
+}
+
+int memcard_reload_bound() {
+  for (memcard_slot& c : cards) {
+    long got = c.path[0] ? read_image(c.path, c.data) : -1;
+    if (got < 0) {
+      c.present = 0;
+      c.dirty = 0;
+      continue;
+    }
+    c.dirty = 0;
+    c.present = (got == kMemcardBytes) ? 1 : 0;
+  }
+  return 0;
+}

@@ -1,0 +1,541 @@
+// SIO0 save-state block (557 bytes, little-endian, field by field) and the
+// port's diagnostics: byte trace, interrupt ring, arm audit and getters.
+#include <cstring>
+#include <memory>
+
+#include "runtime/devices/sio_core_link.h"
+#include "runtime/devices/sio_internal.h"
+
+uint32_t sio_trace_seq;
+
+SioArmAudit s_card_arm_audit_card;
+SioArmAudit s_card_arm_audit_pad;
+SioArmAudit s_card_arm_audit_none;
+
+namespace {
+
+// ---- snapshot ------------------------------------------------------------------------
+
+struct SlotFields {
+  int32_t state;
+  uint8_t cmd;
+  uint16_t sector;
+  uint8_t msb, lsb;
+  uint8_t data[128];
+  int32_t data_idx;
+  uint8_t checksum, flag;
+};
+
+struct SnapFields {
+  uint8_t tx_data, rx_data;
+  uint16_t stat, mode, ctrl, baud;
+  uint8_t pad_analog[2];
+  uint8_t pad_connected;
+  int32_t pad_state;
+  int32_t selected_slot;
+  uint8_t pad_response[8];
+  uint8_t pad_response_len, pad_response_idx, pad_current_cmd;
+  uint8_t pad_in_config[2];
+  int16_t pad_type_req[2];
+  int32_t mc_state, mc_slot;
+  uint8_t mc_cmd;
+  uint16_t mc_sector;
+  uint8_t mc_msb, mc_lsb;
+  uint8_t mc_data[128];
+  int32_t mc_data_idx;
+  uint8_t mc_checksum, mc_flag;
+  SlotFields slots[2];
+  int32_t active_device, timing_active, shift_active;
+  uint8_t shift_byte;
+  int32_t shift_remaining, tx_buffered;
+  uint8_t tx_buffer;
+  int32_t shift_ack_irq_en, tx_buffer_ack_irq_en, pending_ack, ack_remaining, pending_ack_irq_en;
+  int32_t bus_owner, bus_byte_index, irq_pending, irq_countdown, ack_visible_reads;
+  uint8_t irq_src, irq_slot, irq_delay, irq_mc_state;
+  int32_t irq_byte_seq;
+  uint8_t rumble_map[2][6];
+  uint8_t rumble_small[2], rumble_large[2];
+};
+
+class Writer {
+ public:
+  explicit Writer(uint8_t* p) : p_(p) {}
+  void u8(const uint8_t& v) { p_[n_++] = v; }
+  void u16(const uint16_t& v) {
+    u8(static_cast<uint8_t>(v));
+    u8(static_cast<uint8_t>(v >> 8));
+  }
+  void i16(const int16_t& v) { u16(static_cast<uint16_t>(v)); }
+  void i32(const int32_t& v) {
+    const uint32_t u = static_cast<uint32_t>(v);
+    for (int i = 0; i < 4; ++i) u8(static_cast<uint8_t>(u >> (8 * i)));
+  }
+  void bytes(const uint8_t* v, size_t n) {
+    std::memcpy(p_ + n_, v, n);
+    n_ += n;
+  }
+  bool rumble() const { return true; }
+  size_t size() const { return n_; }
+
+ private:
+  uint8_t* p_;
+  size_t n_ = 0;
+};
+
+class Reader {
+ public:
+  Reader(const uint8_t* p, bool with_rumble) : p_(p), rumble_(with_rumble) {}
+  void u8(uint8_t& v) { v = p_[n_++]; }
+  void u16(uint16_t& v) {
+    v = static_cast<uint16_t>(p_[n_] | p_[n_ + 1] << 8);
+    n_ += 2;
+  }
+  void i16(int16_t& v) {
+    uint16_t u;
+    u16(u);
+    v = static_cast<int16_t>(u);
+  }
+  void i32(int32_t& v) {
+    uint32_t u = 0;
+    for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(p_[n_ + i]) << (8 * i);
+    n_ += 4;
+    v = static_cast<int32_t>(u);
+  }
+  void bytes(uint8_t* v, size_t n) {
+    std::memcpy(v, p_ + n_, n);
+    n_ += n;
+  }
+  bool rumble() const { return rumble_; }
+  size_t size() const { return n_; }
+
+ private:
+  const uint8_t* p_;
+  bool rumble_;
+  size_t n_ = 0;
+};
+
+// One description of the block serves both directions.
+template <class IO, class F>
+void visit(IO& io, F& f) {
+  io.u8(f.tx_data);
+  io.u8(f.rx_data);
+  io.u16(f.stat);
+  io.u16(f.mode);
+  io.u16(f.ctrl);
+  io.u16(f.baud);
+  io.u8(f.pad_analog[0]);
+  io.u8(f.pad_analog[1]);
+  io.u8(f.pad_connected);
+  io.i32(f.pad_state);
+  io.i32(f.selected_slot);
+  io.bytes(f.pad_response, 8);
+  io.u8(f.pad_response_len);
+  io.u8(f.pad_response_idx);
+  io.u8(f.pad_current_cmd);
+  io.u8(f.pad_in_config[0]);
+  io.u8(f.pad_in_config[1]);
+  io.i16(f.pad_type_req[0]);
+  io.i16(f.pad_type_req[1]);
+  io.i32(f.mc_state);
+  io.i32(f.mc_slot);
+  io.u8(f.mc_cmd);
+  io.u16(f.mc_sector);
+  io.u8(f.mc_msb);
+  io.u8(f.mc_lsb);
+  io.bytes(f.mc_data, 128);
+  io.i32(f.mc_data_idx);
+  io.u8(f.mc_checksum);
+  io.u8(f.mc_flag);
+  for (auto& s : f.slots) {
+    io.i32(s.state);
+    io.u8(s.cmd);
+    io.u16(s.sector);
+    io.u8(s.msb);
+    io.u8(s.lsb);
+    io.bytes(s.data, 128);
+    io.i32(s.data_idx);
+    io.u8(s.checksum);
+    io.u8(s.flag);
+  }
+  io.i32(f.active_device);
+  io.i32(f.timing_active);
+  io.i32(f.shift_active);
+  io.u8(f.shift_byte);
+  io.i32(f.shift_remaining);
+  io.i32(f.tx_buffered);
+  io.u8(f.tx_buffer);
+  io.i32(f.shift_ack_irq_en);
+  io.i32(f.tx_buffer_ack_irq_en);
+  io.i32(f.pending_ack);
+  io.i32(f.ack_remaining);
+  io.i32(f.pending_ack_irq_en);
+  io.i32(f.bus_owner);
+  io.i32(f.bus_byte_index);
+  io.i32(f.irq_pending);
+  io.i32(f.irq_countdown);
+  io.i32(f.ack_visible_reads);
+  io.u8(f.irq_src);
+  io.u8(f.irq_slot);
+  io.u8(f.irq_delay);
+  io.u8(f.irq_mc_state);
+  io.i32(f.irq_byte_seq);
+  if (!io.rumble()) return;
+  io.bytes(&f.rumble_map[0][0], 12);
+  io.u8(f.rumble_small[0]);
+  io.u8(f.rumble_small[1]);
+  io.u8(f.rumble_large[0]);
+  io.u8(f.rumble_large[1]);
+}
+
+void gather(SnapFields& f) {
+  std::memset(&f, 0, sizeof(f));
+  f.tx_data = sio_tx_data;
+  f.rx_data = sio_rx_data;
+  f.stat = sio_stat;
+  f.mode = sio_mode;
+  f.ctrl = sio_ctrl;
+  f.baud = sio_baud;
+  f.pad_analog[0] = pad_analog[0];
+  f.pad_analog[1] = pad_analog[1];
+  f.pad_connected = pad_connected;
+  f.pad_state = pad_state;
+  f.selected_slot = selected_slot;
+  std::memcpy(f.pad_response, pad_response, 8);
+  f.pad_response_len = pad_response_len;
+  f.pad_response_idx = pad_response_idx;
+  f.pad_current_cmd = pad_current_cmd;
+  f.pad_in_config[0] = pad_in_config[0];
+  f.pad_in_config[1] = pad_in_config[1];
+  f.pad_type_req[0] = pad_type_req[0];
+  f.pad_type_req[1] = pad_type_req[1];
+  f.mc_state = mc_state;
+  f.mc_slot = mc_slot;
+  f.mc_cmd = mc_cmd;
+  f.mc_sector = mc_sector;
+  f.mc_msb = mc_sector_msb;
+  f.mc_lsb = mc_sector_lsb;
+  std::memcpy(f.mc_data, mc_data, 128);
+  f.mc_data_idx = mc_data_idx;
+  f.mc_checksum = mc_checksum;
+  f.mc_flag = mc_flag;
+  for (int i = 0; i < 2; ++i) {
+    const McSlotRecord& r = mc_slots[i];
+    SlotFields& s = f.slots[i];
+    s.state = r.state;
+    s.cmd = r.cmd;
+    s.sector = r.sector;
+    s.msb = r.sector_msb;
+    s.lsb = r.sector_lsb;
+    std::memcpy(s.data, r.data, 128);
+    s.data_idx = r.data_idx;
+    s.checksum = r.checksum;
+    s.flag = r.flag;
+  }
+  f.active_device = active_device;
+  f.timing_active = g_sio_timing_active;
+  f.shift_active = sio_shift_active;
+  f.shift_byte = sio_shift_byte;
+  f.shift_remaining = sio_shift_remaining;
+  f.tx_buffered = sio_tx_buffered;
+  f.tx_buffer = sio_tx_buffer;
+  f.shift_ack_irq_en = sio_shift_ack_irq_en;
+  f.tx_buffer_ack_irq_en = sio_tx_buffer_ack_irq_en;
+  f.pending_ack = sio_pending_ack;
+  f.ack_remaining = sio_ack_remaining;
+  f.pending_ack_irq_en = sio_pending_ack_irq_en;
+  f.bus_owner = sio_bus_owner;
+  f.bus_byte_index = sio_bus_byte_index;
+  f.irq_pending = sio_irq_pending;
+  f.irq_countdown = sio_irq_countdown;
+  f.ack_visible_reads = sio_ack_visible_reads;
+  f.irq_src = sio_irq_pending_source;
+  f.irq_slot = sio_irq_pending_slot;
+  f.irq_delay = sio_irq_pending_delay;
+  f.irq_mc_state = sio_irq_pending_mc_state;
+  f.irq_byte_seq = sio_irq_pending_byte_seq;
+  std::memcpy(f.rumble_map, pad_rumble_map, sizeof(f.rumble_map));
+  std::memcpy(f.rumble_small, pad_rumble_small, 2);
+  std::memcpy(f.rumble_large, pad_rumble_large, 2);
+}
+
+bool valid_card_state(int32_t s) { return s >= 0 && s <= kMcStateMax; }
+// The data index addresses the 128-byte sector; 128 means the data phase is over.
+bool valid_data_idx(int32_t i) { return i >= 0 && i <= 128; }
+
+// Everything that later indexes a buffer or selects a device must be in range;
+// a record that fails is refused whole.
+bool validate(const SnapFields& f) {
+  if (f.selected_slot != 0 && f.selected_slot != 1) return false;
+  if (f.mc_slot != 0 && f.mc_slot != 1) return false;
+  if (f.active_device < 0 || f.active_device > 2) return false;
+  if (!valid_card_state(f.mc_state) || !valid_data_idx(f.mc_data_idx)) return false;
+  // The data states read the index before moving it on: it must still point into the sector.
+  if ((f.mc_state == 10 || f.mc_state == 14) && f.mc_data_idx >= 128) return false;
+  for (const SlotFields& s : f.slots) {
+    if (!valid_card_state(s.state) || !valid_data_idx(s.data_idx)) return false;
+    if ((s.state == 10 || s.state == 14) && s.data_idx >= 128) return false;
+  }
+  for (int16_t t : f.pad_type_req)
+    if (t < -1 || t > 1) return false;
+  return true;
+}
+
+void apply(const SnapFields& f, bool with_rumble) {
+  sio_tx_data = f.tx_data;
+  sio_rx_data = f.rx_data;
+  sio_stat = f.stat;
+  sio_mode = f.mode;
+  sio_ctrl = f.ctrl;
+  sio_baud = f.baud;
+  pad_analog[0] = f.pad_analog[0];
+  pad_analog[1] = f.pad_analog[1];
+  pad_connected = f.pad_connected;
+  pad_state = f.pad_state;
+  selected_slot = f.selected_slot;
+  pad_active_logical = (f.selected_slot == 0 || f.selected_slot == 1) ? f.selected_slot : -1;
+  std::memcpy(pad_response, f.pad_response, 8);
+  pad_response_len = f.pad_response_len;
+  pad_response_idx = f.pad_response_idx;
+  pad_current_cmd = f.pad_current_cmd;
+  if (pad_response_len > kPadResponseCap) pad_reset_exchange();
+  pad_in_config[0] = f.pad_in_config[0];
+  pad_in_config[1] = f.pad_in_config[1];
+  pad_type_req[0] = static_cast<int8_t>(f.pad_type_req[0]);
+  pad_type_req[1] = static_cast<int8_t>(f.pad_type_req[1]);
+  mc_state = f.mc_state;
+  mc_slot = f.mc_slot;
+  mc_cmd = f.mc_cmd;
+  mc_sector = f.mc_sector;
+  mc_sector_msb = f.mc_msb;
+  mc_sector_lsb = f.mc_lsb;
+  std::memcpy(mc_data, f.mc_data, 128);
+  mc_data_idx = f.mc_data_idx;
+  mc_checksum = f.mc_checksum;
+  mc_flag = f.mc_flag;
+  for (int i = 0; i < 2; ++i) {
+    McSlotRecord& r = mc_slots[i];
+    const SlotFields& s = f.slots[i];
+    r.state = s.state;
+    r.cmd = s.cmd;
+    r.sector = s.sector;
+    r.sector_msb = s.msb;
+    r.sector_lsb = s.lsb;
+    std::memcpy(r.data, s.data, 128);
+    r.data_idx = s.data_idx;
+    r.checksum = s.checksum;
+    r.flag = s.flag;
+  }
+  active_device = f.active_device;
+  g_sio_timing_active = f.timing_active;
+  sio_shift_active = f.shift_active;
+  sio_shift_byte = f.shift_byte;
+  sio_shift_remaining = f.shift_remaining;
+  sio_tx_buffered = f.tx_buffered;
+  sio_tx_buffer = f.tx_buffer;
+  sio_shift_ack_irq_en = f.shift_ack_irq_en;
+  sio_tx_buffer_ack_irq_en = f.tx_buffer_ack_irq_en;
+  sio_pending_ack = f.pending_ack;
+  sio_ack_remaining = f.ack_remaining;
+  sio_pending_ack_irq_en = f.pending_ack_irq_en;
+  sio_bus_owner = f.bus_owner;
+  sio_bus_byte_index = f.bus_byte_index;
+  sio_irq_pending = f.irq_pending;
+  sio_irq_countdown = f.irq_countdown;
+  sio_ack_visible_reads = f.ack_visible_reads;
+  sio_irq_pending_source = f.irq_src;
+  sio_irq_pending_slot = f.irq_slot;
+  sio_irq_pending_delay = f.irq_delay;
+  sio_irq_pending_mc_state = f.irq_mc_state;
+  sio_irq_pending_byte_seq = f.irq_byte_seq;
+  sio_trace_seq = static_cast<uint32_t>(f.irq_byte_seq);
+  if (with_rumble) {
+    std::memcpy(pad_rumble_map, f.rumble_map, sizeof(pad_rumble_map));
+    std::memcpy(pad_rumble_small, f.rumble_small, 2);
+    std::memcpy(pad_rumble_large, f.rumble_large, 2);
+  } else {
+    // Older blocks carry no rumble state: bytes 2 and 3 drive the small and large motor.
+    for (int p = 0; p < 2; ++p) {
+      std::memset(pad_rumble_map[p], 0xFF, 6);
+      pad_rumble_map[p][0] = 0x00;
+      pad_rumble_map[p][1] = 0x01;
+      pad_rumble_small[p] = 0;
+      pad_rumble_large[p] = 0;
+    }
+  }
+}
+
+// ---- diagnostic rings ----------------------------------------------------------------
+
+std::unique_ptr<SioTraceRecord[]> s_trace_buf;
+uint32_t s_trace_idx;
+std::unique_ptr<SioIrqRecord[]> s_irq_buf;
+uint32_t s_irq_idx;
+uint32_t s_irq_seq;
+
+SioArmAudit& audit_for(int device) {
+  if (device == 2) return s_card_arm_audit_card;
+  if (device == 1) return s_card_arm_audit_pad;
+  return s_card_arm_audit_none;
+}
+
+}  // namespace
+
+size_t sio_snapshot_bytes() { return kSioSnapshotBytes; }
+
+int sio_snapshot_write(uint8_t* buf) {
+  if (!buf) return 1;
+  SnapFields f;
+  gather(f);
+  Writer w(buf);
+  visit(w, f);
+  return w.size() == kSioSnapshotBytes ? 1 : 0;
+}
+
+int sio_snapshot_read(const uint8_t* buf, size_t size) {
+  if (!buf || (size != kSioSnapshotBytes && size != kSioSnapshotBytesNoRumble)) return 0;
+  const bool with_rumble = size == kSioSnapshotBytes;
+  SnapFields f;
+  std::memset(&f, 0, sizeof(f));
+  Reader r(buf, with_rumble);
+  visit(r, f);
+  if (r.size() != size || !validate(f)) return 0;
+  apply(f, with_rumble);
+  return 1;
+}
+
+void sio_snapshot_section_ends(uint32_t out[5]) {
+  out[0] = 10;
+  out[1] = 38;
+  out[2] = 475;
+  out[3] = 533;
+  out[4] = 557;
+}
+
+void sio_trace_append(const SioTraceRecord& r) {
+  if (!s_trace_buf) s_trace_buf.reset(new SioTraceRecord[kSioTraceCap]());
+  s_trace_buf[s_trace_idx] = r;
+  sio_trace_seq += 1;
+  s_trace_idx = (s_trace_idx + 1) % kSioTraceCap;
+}
+
+void sio_raise_port_irq(int32_t detail) {
+  const uint32_t before = PSX_LOAD(i_stat);
+  psx_irq_raise(7, detail);
+  event_ring_record_aux(10, 28, static_cast<uint32_t>(detail));
+  if (!s_irq_buf) s_irq_buf.reset(new SioIrqRecord[kSioIrqCap]());
+  SioIrqRecord& r = s_irq_buf[s_irq_idx];
+  r.seq = s_irq_seq;
+  r.byte_seq = static_cast<uint32_t>(sio_irq_pending_byte_seq);
+  r.istat_before = before;
+  r.istat_after = PSX_LOAD(i_stat);
+  r.mc_state = sio_irq_pending_mc_state;
+  r.device = static_cast<uint32_t>(active_device);
+  r.ctrl = sio_ctrl;
+  r.func = g_debug_current_func_addr;
+  r.guest_7514 = psx_read_byte(0x00007514);
+  r.source = sio_irq_pending_source;
+  r.slot = sio_irq_pending_slot;
+  r.delay = sio_irq_pending_delay;
+  s_irq_seq += 1;
+  s_irq_idx = (s_irq_idx + 1) % kSioIrqCap;
+}
+
+void sio_card_arm_audit_record(int device, uint16_t ctrl, uint16_t stat_before,
+                               uint16_t stat_after, int ack_scheduled, int32_t countdown) {
+  SioArmAudit& a = audit_for(device);
+  a.bytes += 1;
+  if (ack_scheduled) a.acks_scheduled += 1;
+  if (!(stat_after & kStatAck) && !ack_scheduled) a.no_device_ack += 1;
+  if ((stat_after & kStatAck) && !(ctrl & kCtrlAckIrqEnable)) a.acked_irq_disabled += 1;
+  a.last_ctrl = ctrl;
+  a.stat_before = stat_before;
+  a.stat_after = stat_after;
+  a.countdown = countdown;
+}
+
+// ---- getters ---------------------------------------------------------------------------
+
+uint32_t sio_get_seq() { return sio_trace_seq; }
+
+uint32_t sio_get_trace(const SioTraceRecord** ring, uint32_t* next_idx) {
+  if (ring) *ring = s_trace_buf.get();
+  if (next_idx) *next_idx = s_trace_idx;
+  return sio_trace_seq;
+}
+
+uint32_t sio_get_irq_ring(const SioIrqRecord** ring, uint32_t* next_idx) {
+  if (ring) *ring = s_irq_buf.get();
+  if (next_idx) *next_idx = s_irq_idx;
+  return s_irq_seq;
+}
+
+void sio_get_card_arm_audit(uint32_t out[21]) {
+  const SioArmAudit* all[3] = {&s_card_arm_audit_card, &s_card_arm_audit_pad,
+                               &s_card_arm_audit_none};
+  for (int i = 0; i < 3; ++i) {
+    const SioArmAudit& a = *all[i];
+    uint32_t* o = out + 7 * i;
+    o[0] = static_cast<uint32_t>(a.bytes);
+    o[1] = static_cast<uint32_t>(a.acks_scheduled);
+    o[2] = static_cast<uint32_t>(a.no_device_ack);
+    o[3] = static_cast<uint32_t>(a.acked_irq_disabled);
+    o[4] = a.last_ctrl;
+    o[5] = a.stat_before;
+    o[6] = a.stat_after;
+  }
+}
+
+int32_t sio_get_card_arm_countdown_after() { return s_card_arm_audit_card.countdown; }
+
+uint32_t sio_get_mc_probe_count() { return sio_mc_probe_count; }
+uint32_t sio_get_mc_ack_count() { return sio_mc_ack_count; }
+uint32_t sio_get_mc_cmd_count() { return sio_mc_cmd_count; }
+uint32_t sio_get_mc_read_count() { return sio_mc_read_count; }
+uint32_t sio_get_mc_read_done() { return sio_mc_read_done; }
+uint32_t sio_get_mc_last_caller() { return sio_mc_last_caller; }
+uint32_t sio_get_mc_abort_count() { return sio_mc_abort_count; }
+uint32_t sio_get_mc_abort_state() { return sio_mc_abort_state; }
+uint32_t sio_get_mc_abort_ctrl() { return sio_mc_abort_ctrl; }
+uint32_t sio_get_mc_max_state() { return sio_mc_max_state; }
+uint32_t sio_get_tx_writes() { return sio_tx_writes; }
+uint32_t sio_get_tx_gated() { return sio_tx_gated; }
+uint16_t sio_get_last_ctrl_on_tx() { return sio_last_ctrl_on_tx; }
+uint16_t sio_peek_stat() { return sio_stat; }
+uint16_t sio_peek_ctrl() { return sio_ctrl; }
+uint8_t sio_peek_rx_data() { return sio_rx_data; }
+
+void sio_get_freeze_diag(int32_t* irq_pending, int32_t* irq_countdown, uint16_t* stat,
+                         uint16_t* ctrl, int32_t* card_mid_command) {
+  if (irq_pending) *irq_pending = sio_irq_pending;
+  if (irq_countdown) *irq_countdown = sio_irq_countdown;
+  if (stat) *stat = sio_stat;
+  if (ctrl) *ctrl = sio_ctrl;
+  if (card_mid_command) *card_mid_command = sio_card_protocol_active();
+}
+
+void sio_get_burst_stats(uint8_t* out80) {
+  if (out80) std::memset(out80, 0, kSioBurstStatsBytes);
+}
+
+uint64_t sio_get_advance_called() { return s_sio_advance_called; }
+uint64_t sio_get_advance_with_work() { return s_sio_advance_with_work; }
+
+void sio_get_pace_state(int64_t out[16]) {
+  const int64_t v[16] = {1,
+                         64,
+                         sio_shift_active,
+                         sio_shift_remaining,
+                         sio_tx_buffered,
+                         sio_pending_ack,
+                         sio_ack_remaining,
+                         sio_bus_owner,
+                         sio_bus_byte_index,
+                         static_cast<int64_t>(s_pace_tx_writes_buffered),
+                         static_cast<int64_t>(s_pace_tx_writes_dropped_busy),
+                         0,
+                         static_cast<int64_t>(s_pace_tx_buffer_promoted),
+                         static_cast<int64_t>(s_pace_tx_buffer_promoted_during_card),
+                         static_cast<int64_t>(s_pace_pad_byte_processed_in_card_data),
+                         0};
+  std::memcpy(out, v, sizeof(v));
+}

@@ -1,0 +1,19 @@
+#pragma once
+// GPU ports as the memory map uses them.
+#include <cstdint>
+
+uint32_t gpu_read_gpuread(void);   // 0x1F801810
+uint32_t gpu_read_gpustat(void);   // 0x1F801814
+void gpu_write_gp0(uint32_t value); // 0x1F801810
+void gpu_write_gp1(uint32_t value); // 0x1F801814
+// Guest address the next GP0 word came from (the port, or the RAM word a BIOS copy loop read).
+void gpu_set_gp0_source(uint32_t source);
+
+// Displayed area of one frame, filled from the GP1 display registers.
+struct GpuDisplayInfo {
+  int32_t x, y, width, height, frame_height, dest_row, src_row, screen_offset_y, depth24, disabled;
+};
+// Fills all ten fields; returns screen_offset_y.
+int gpu_get_display_info(GpuDisplayInfo* out);
+// Re-derives whether precision-geometry tracking must run.
+void gpu_pgxp_rederive_enable(void);

@@ -1,0 +1,4 @@
+// Stand-in until the self-check exists: never running.
+#include "state/psx_selfcheck.h"
+
+int psx_selfcheck_enabled(void) { return 0; }

@@ -1,0 +1,62 @@
+// tools/config-dump: valid JSON for a loaded description, the reader's
+// message and a non-zero status for a broken one.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+
+#include "tests/config/config_test_util.h"
+
+namespace {
+
+struct RunResult {
+  int status;
+  std::string out;
+};
+
+// Runs a shell pipeline built only from paths this test created.
+RunResult run(const std::string& command) {
+  RunResult r{-1, ""};
+  FILE* p = ::popen(command.c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  int st = ::pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+std::string tool() { return (test_support::binary_dir() / "tools" / "config-dump").string(); }
+
+TEST(ConfigDump, PrintsJsonAndTheHash) {
+  auto dir = test_support::temp_dir();
+  config_test::write_text(dir / ".git", "");
+  config_test::write_text(dir / "game.toml",
+                          "[game]\nname = \"Q \\\"x\\\" \\\\ \\u0001\"\nexe = \"GAME.BIN\"\nload_address = \"0x80010000\"\n"
+                          "text_size = \"0x1000\"\n[recompiler]\nseeds = \"s\"\n"
+                          "[[recompiler.patch]]\nid = \"p\"\naddress = \"0x80012340\"\nexpected = \"0x1\"\nreplacement = \"0x2\"\n"
+                          "[widescreen]\nsprite_tag_funcs = [\"0x80010000\"]\nsprite_anchor_addr = \"0x80020000\"\n"
+                          "[[runtime.warm_cd_routes]]\narm_lba = 1\nlbas = [2, 3]\n");
+  const std::string cmd = "'" + tool() + "' '" + (dir / "game.toml").string() + "'";
+  RunResult raw = run(cmd);
+  ASSERT_EQ(raw.status, 0) << raw.out;
+  EXPECT_NE(raw.out.find("\"overlay_config_hash\":\"0x"), std::string::npos);
+  RunResult checked = run(cmd + " | python3 -c 'import json,sys; d=json.load(sys.stdin); "
+                          "print(d[\"name\"]); print(d[\"patches\"][0][\"replacement\"]); "
+                          "print(d[\"runtime\"][\"warm_cd_routes\"][0][\"lbas\"]); print(d[\"overlay_config_hash\"])'");
+  ASSERT_EQ(checked.status, 0) << checked.out;
+  EXPECT_NE(checked.out.find("Q \"x\" \\ \x01\n0x00000002\n[2, 3]\n0x"), std::string::npos) << checked.out;
+  RunResult pretty = run(cmd + " | python3 -m json.tool > /dev/null");
+  EXPECT_EQ(pretty.status, 0);
+}
+
+TEST(ConfigDump, BrokenFileGivesTheReadersMessage) {
+  auto dir = test_support::temp_dir();
+  config_test::write_text(dir / "game.toml", "[game]\nname = \"T\"\n[recompiler]\nseeds = \"s\"\n");
+  RunResult r = run("'" + tool() + "' '" + (dir / "game.toml").string() + "' 2>&1");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find((dir / "game.toml").string() + ": [game] missing 'exe' or 'rom' field"), std::string::npos) << r.out;
+}
+
+}  // namespace
