@@ -383,6 +383,9 @@ void walk_triangle(const RasterTarget* t, const Vtx& v0, const Vtx& v1, const Vt
 
 inline int clamp31(int c) { return c < 0 ? 0 : (c > 31 ? 31 : c); }
 
+// Pixels per batch of the vectorised span loops.
+constexpr int kChunk = 64;
+
 // ---- Targets --------------------------------------------------------------
 
 RasterTarget vram_target() {
@@ -649,7 +652,8 @@ void textured_rect_rows(const RasterTarget* t, const Sampler& smp, const PixelRu
   int a = std::max(x, col_lo(t));
   int b = static_cast<int>(std::min<int64_t>(int64_t(x) + w - 1, col_hi(t)));
   if (a > b) return;
-  const bool simple = !r.check && r.blend < 0;
+  // Opaque writes of unmodulated texels need no per-pixel rule.
+  const bool plain = !r.check && r.blend < 0 && mod.identity;
   for (int row = y0; row <= y1; ++row) {
     int i = row - y;
     const uint16_t* texrow = smp.row((v0 + i / S) & 255);
@@ -657,20 +661,37 @@ void textured_rect_rows(const RasterTarget* t, const Sampler& smp, const PixelRu
     int k = a - x;
     int ku = k / S, kr = k % S;
     bool wrote = false;
-    for (int c = a; c <= b; ++c) {
+    // One fetch per texel: at scale S each texel covers a run of S columns
+    // (only the shadow and wide targets have S > 1, and they never hold the
+    // texture, so a fetch per run reads what a fetch per pixel would).
+    if (S == 1 && plain) {
+      const uint16_t set = r.set;
+      int u = ku + u0;
+      for (int c = a; c <= b; ++c, ++u) {
+        uint16_t texel = smp.fetch_in_row<Depth>(texrow, u & 255);
+        if (texel != 0) out[c] = static_cast<uint16_t>((texel & 0x7FFF) | set);
+        wrote |= texel != 0;
+      }
+      if (wrote) mark_row(r, row);
+      continue;
+    }
+    for (int c = a; c <= b;) {
+      const int run = std::min(S - kr, b - c + 1);
       uint16_t texel = smp.fetch_in_row<Depth>(texrow, (ku + u0) & 255);
-      if (++kr == S) {
-        kr = 0;
-        ++ku;
+      kr = 0;
+      ++ku;
+      if (texel != 0) {
+        if (plain) {
+          const uint16_t value = static_cast<uint16_t>((texel & 0x7FFF) | r.set);
+          for (int j = 0; j < run; ++j) out[c + j] = value;
+          wrote = true;
+        } else {
+          const uint16_t f = mod(texel);
+          const bool semi = (texel & 0x8000) != 0;
+          for (int j = 0; j < run; ++j) wrote |= put_tex(out + c + j, f, semi, r);
+        }
       }
-      if (texel == 0) continue;
-      uint16_t f = mod(texel);
-      if (simple) {
-        out[c] = static_cast<uint16_t>(f | r.set);
-        wrote = true;
-      } else {
-        wrote |= put_tex(out + c, f, (texel & 0x8000) != 0, r);
-      }
+      c += run;
     }
     if (wrote) mark_row(r, row);
   }
@@ -796,13 +817,23 @@ void raster_gouraud_triangle(const RasterTarget* t, int x0, int y0, uint16_t c0,
     const float dg = static_cast<float>(cr[1] - cl[1]);
     const float db = static_cast<float>(cr[2] - cl[2]);
     bool wrote = plain;
-    for (int c = a; c <= b; ++c) {
-      float f = static_cast<float>(c - xL) / den;
-      uint16_t col = pack(clamp31(cl[0] + static_cast<int>(dr * f)),
-                          clamp31(cl[1] + static_cast<int>(dg * f)),
-                          clamp31(cl[2] + static_cast<int>(db * f)));
-      if (plain) p[c] = static_cast<uint16_t>(col | r.set);
-      else wrote |= put_flat(p + c, col, r);
+    // Colours are computed a chunk at a time in a branch-free loop (which the
+    // compiler vectorises), then written through the pixel rule.
+    uint16_t cols[kChunk];
+    for (int c0 = a; c0 <= b; c0 += kChunk) {
+      const int n = std::min(kChunk, b - c0 + 1);
+      for (int i = 0; i < n; ++i) {
+        float f = static_cast<float>(c0 + i - xL) / den;
+        int rr = std::clamp(cl[0] + static_cast<int>(dr * f), 0, 31);
+        int gg = std::clamp(cl[1] + static_cast<int>(dg * f), 0, 31);
+        int bb = std::clamp(cl[2] + static_cast<int>(db * f), 0, 31);
+        cols[i] = static_cast<uint16_t>(rr | (gg << 5) | (bb << 10));
+      }
+      if (plain) {
+        for (int i = 0; i < n; ++i) p[c0 + i] = static_cast<uint16_t>(cols[i] | r.set);
+      } else {
+        for (int i = 0; i < n; ++i) wrote |= put_flat(p + c0 + i, cols[i], r);
+      }
     }
     if (wrote) mark_row(r, y);
   });
@@ -829,38 +860,50 @@ void textured_triangle(const RasterTarget* t, const Vtx* v, const Sampler& smp, 
     float d[NA];
     for (int i = 0; i < NA; ++i) d[i] = R[i] - L[i];
     bool wrote = false;
-    for (int c = a; c <= b; ++c) {
-      float f = static_cast<float>(c - xL) / den;
-      float u = L[0] + d[0] * f;
-      float vv = L[1] + d[1] * f;
-      if constexpr (Persp) {
-        float q = L[kQ] + d[kQ] * f;
-        if (q > 1e-12f) {
-          u = (L[kQ + 1] + d[kQ + 1] * f) / q;
-          vv = (L[kQ + 2] + d[kQ + 2] * f) / q;
+    // Texture coordinates (and colours) a chunk at a time in branch-free
+    // loops, then the texel fetches and the pixel rule.
+    float us[kChunk], vs[kChunk];
+    int iu[kChunk], iv[kChunk];
+    int cr[kChunk], cg[kChunk], cb[kChunk];
+    for (int c0 = a; c0 <= b; c0 += kChunk) {
+      const int n = std::min(kChunk, b - c0 + 1);
+      for (int i = 0; i < n; ++i) {
+        float f = static_cast<float>(c0 + i - xL) / den;
+        float u = L[0] + d[0] * f;
+        float vv = L[1] + d[1] * f;
+        if constexpr (Persp) {
+          float q = L[kQ] + d[kQ] * f;
+          float uq = (L[kQ + 1] + d[kQ + 1] * f) / q;
+          float vq = (L[kQ + 2] + d[kQ + 2] * f) / q;
+          bool ok = q > 1e-12f;
+          u = ok ? uq : u;
+          vv = ok ? vq : vv;
+        }
+        us[i] = u;
+        vs[i] = vv;
+        iu[i] = static_cast<int>(u) & 255;
+        iv[i] = static_cast<int>(vv) & 255;
+        if constexpr (Shaded) {
+          cr[i] = std::clamp(static_cast<int>(L[kC] + d[kC] * f), 0, 31);
+          cg[i] = std::clamp(static_cast<int>(L[kC + 1] + d[kC + 1] * f), 0, 31);
+          cb[i] = std::clamp(static_cast<int>(L[kC + 2] + d[kC + 2] * f), 0, 31);
         }
       }
-      uint16_t texel = filter ? bilinear(smp, u + o, vv + o)
-                              : smp.fetch(static_cast<int>(u) & 255, static_cast<int>(vv) & 255);
-      if (texel == 0) continue;
-      uint16_t col;
-      if constexpr (Shaded) {
-        if (raw) {
-          col = static_cast<uint16_t>(texel & 0x7FFF);
+      for (int i = 0; i < n; ++i) {
+        uint16_t texel = filter ? bilinear(smp, us[i] + o, vs[i] + o) : smp.fetch(iu[i], iv[i]);
+        if (texel == 0) continue;
+        uint16_t col;
+        if constexpr (Shaded) {
+          col = raw ? static_cast<uint16_t>(texel & 0x7FFF) : modulate(texel, cr[i], cg[i], cb[i]);
         } else {
-          int cr = clamp31(static_cast<int>(L[kC] + d[kC] * f));
-          int cg = clamp31(static_cast<int>(L[kC + 1] + d[kC + 1] * f));
-          int cb = clamp31(static_cast<int>(L[kC + 2] + d[kC + 2] * f));
-          col = modulate(texel, cr, cg, cb);
+          col = mod(texel);
         }
-      } else {
-        col = mod(texel);
-      }
-      if (simple) {
-        p[c] = static_cast<uint16_t>(col | r.set);
-        wrote = true;
-      } else {
-        wrote |= put_tex(p + c, col, (texel & 0x8000) != 0, r);
+        if (simple) {
+          p[c0 + i] = static_cast<uint16_t>(col | r.set);
+          wrote = true;
+        } else {
+          wrote |= put_tex(p + c0 + i, col, (texel & 0x8000) != 0, r);
+        }
       }
     }
     if (wrote) mark_row(r, y);

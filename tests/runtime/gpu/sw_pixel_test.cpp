@@ -234,3 +234,65 @@ TEST_F(SwPixel, LinesPlotBothEndsInclusive) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SwPixel, FilterLimitsFromTriangles) {
+  // u changes along x only; the texel at the far end of the increase is left
+  // out of the clamp range, so it never bleeds into the filtered edge.
+  const uint16_t page = (256 / 64) | (2 << 7);
+  struct Case {
+    const char* what;
+    int u_left, u_right;
+    int red_texel;  // the excluded texel, drawn red
+  };
+  const Case cases[] = {
+      {"u decreasing: min raised", 8, 0, 0},
+      {"u increasing: max lowered", 0, 8, 8},
+  };
+  sw_set_texture_filter(1);
+  for (const Case& c : cases) {
+    for (int u = 0; u < 16; ++u)
+      for (int v = 0; v < 2; ++v) px(256 + u, v) = u == c.red_texel ? rgb5(31, 0, 0) : rgb5(0, 0, 31);
+    for (int y = 0; y < 20; ++y) std::fill(&px(0, y), &px(0, y) + 20, 0);
+    sw_draw_textured_triangle(0, 0, c.u_left, 0, 16, 0, c.u_right, 0, 0, 16, c.u_left, 0, 0, 0, page);
+    int drawn = 0;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) {
+        if (!px(x, y)) continue;
+        ++drawn;
+        EXPECT_EQ(px(x, y) & 31, 0) << c.what << " at " << x << "," << y;
+      }
+    EXPECT_GT(drawn, 100) << c.what;
+    // The same sprite unfiltered-limit check: the red texel is reachable by a
+    // rectangle whose range includes it.
+    sw_draw_textured_rect(0, 18, 16, 1, 0, 0, 0, 0, page);
+    bool red = false;
+    for (int x = 0; x < 16; ++x) red |= (px(x, 18) & 31) != 0;
+    EXPECT_TRUE(red) << c.what;
+  }
+}
+
+TEST_F(SwPixel, StretchedBackdropSpritesSpreadTheirTexels) {
+  const uint16_t page = (512 / 64) | (2 << 7);
+  for (int u = 0; u < 256; ++u) px(512 + u, 0) = uint16_t(u + 1);
+  sw_wide_configure(400, 40);
+  sw_wide_set_target(0);
+  sw_debug_set_backdrop_query([] { return 1; });
+  // x 80..239 (160 texels) stretched by 1.25 about 160: surface 100..299.
+  sw_draw_textured_rect(80, 5, 160, 1, 0, 0, 0, 0, page);
+  int w = 0, h = 0;
+  const uint16_t* s = sw_debug_wide_surface(0, &w, &h);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s[5 * w + 99], 0);
+  EXPECT_EQ(s[5 * w + 100], 1);
+  EXPECT_EQ(s[5 * w + 299], 160);
+  EXPECT_EQ(s[5 * w + 300], 0);
+  // 200 pixels over 160 texels: each texel 1.25 times, in order.
+  for (int x = 100; x < 299; ++x) EXPECT_LE(s[5 * w + x], s[5 * w + x + 1]);
+  // VRAM keeps the unstretched sprite.
+  EXPECT_EQ(px(80, 5), 1);
+  EXPECT_EQ(px(239, 5), 160);
+}
+
+}  // namespace

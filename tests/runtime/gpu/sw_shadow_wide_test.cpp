@@ -335,3 +335,28 @@ TEST_F(SwWide, SurfacesFollowTheScale) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SwWide, EmittedTilesLandInTheCurrentSurface) {
+  const uint16_t page = (512 / 64) | (2 << 7);
+  for (int v = 0; v < 16; ++v)
+    for (int u = 0; u < 16; ++u) px(512 + u, v) = rgb5(16, 8, 4);
+  sw_wide_configure(400, 40);
+  sw_wide_set_target(320);
+  // Rows limited to first_row .. first_row + 239; modulation from the colour.
+  sw_wide_emit_tile(100, 330, 92, 0, 0, 0, 0, page, 0x808080, 0, 0, 0);
+  int w = 0, h = 0;
+  const uint16_t* s = sw_debug_wide_surface(320, &w, &h);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s[99 * w + 50], 0);   // above first_row
+  EXPECT_EQ(s[100 * w + 50], rgb5(16, 8, 4));
+  EXPECT_EQ(s[107 * w + 65], rgb5(16, 8, 4));
+  EXPECT_EQ(s[107 * w + 66], 0);
+  EXPECT_EQ(px(330, 100), 0);     // VRAM untouched
+  sw_wide_emit_tile(0, 330, 0, 0, 0, 0, 0, page, 0x0000FF, 0, 0, 0);
+  EXPECT_EQ(s[0 * w + 50], rgb5(31, 0, 0));  // 16 * 31 >> 4, green and blue removed
+  EXPECT_EQ(sw_wide_width(), 400);
+}
+
+}  // namespace
