@@ -8,3 +8,8 @@ extern void (*g_overlay_flush_pending_cycles)(void);
 // A store hit a watched code page.
 void overlay_loader_note_code_write(void);
 void overlay_loader_active_write_check(uint32_t address, uint32_t width);
+
+// CD-ROM DMA into RAM: before it overwrites pages that held executed code, and
+// once the block is in RAM (data points at those bytes).
+void overlay_capture_before_dma(uint32_t address, uint32_t bytes);
+void overlay_capture_on_dma(uint32_t address, uint32_t bytes, const uint8_t* data);

@@ -64,7 +64,7 @@ typedef struct DmaCdromHistoryRecord {
   uint32_t closed_by;   /* 1 finished, 2 cancelled, 3 empty */
   uint32_t first_words[16];
   uint32_t last_words[16];
-  uint32_t reserved[3];
+  uint32_t reserved[7];
 } DmaCdromHistoryRecord;
 PSX_STATIC_ASSERT(sizeof(DmaCdromHistoryRecord) == 224, "CD-ROM DMA history record size");
 

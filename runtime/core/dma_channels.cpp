@@ -5,6 +5,7 @@
 
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/dma_internal.h"
+#include "runtime/core/interrupts.h"
 #include "runtime/core/memory.h"
 #include "state/event_ring.h"
 
