@@ -219,9 +219,11 @@ uint8_t* mdec_encode_row24_scalar(const int16_t y[8], const int16_t cb[4], const
   return out;
 }
 
-uint8_t* mdec_encode_row24_sse2(const int16_t y[8], const int16_t cb[4], const int16_t cr[4],
-                                int flag, uint8_t* out) {
 #if MDEC_HAVE_SSE2
+// R, G and B of 8 pixels as 16-bit values already wrapped to 9 bits and
+// clamped to -128..127 (the scalar ycc_to_rgb, eight lanes at a time).
+static inline void ycc_to_rgb8(const int16_t y[8], const int16_t cb[4], const int16_t cr[4],
+                               __m128i& r, __m128i& g, __m128i& b) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i one = _mm_set1_epi16(1);
   __m128i cr4 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr));
@@ -238,21 +240,31 @@ uint8_t* mdec_encode_row24_sse2(const int16_t y[8], const int16_t cb[4], const i
   __m128i ylo = _mm_srai_epi32(_mm_unpacklo_epi16(yv, yv), 16);
   __m128i yhi = _mm_srai_epi32(_mm_unpackhi_epi16(yv, yv), 16);
   const __m128i pmin = _mm_set1_epi16(-128), pmax = _mm_set1_epi16(127);
-  const __m128i bias = _mm_set1_epi16(static_cast<int16_t>(128 ^ flag));
   auto channel = [&](__m128i c) {
     // Each chroma term covers two neighbouring pixels.
     __m128i lo = _mm_add_epi32(ylo, _mm_unpacklo_epi32(c, c));
     __m128i hi = _mm_add_epi32(yhi, _mm_unpackhi_epi32(c, c));
     lo = _mm_srai_epi32(_mm_slli_epi32(lo, 23), 23);
     hi = _mm_srai_epi32(_mm_slli_epi32(hi, 23), 23);
-    __m128i v = _mm_max_epi16(_mm_min_epi16(_mm_packs_epi32(lo, hi), pmax), pmin);
-    // (c + 128) ^ flag equals c + (128 ^ flag) modulo 256.
-    return _mm_add_epi16(v, bias);
+    return _mm_max_epi16(_mm_min_epi16(_mm_packs_epi32(lo, hi), pmax), pmin);
   };
+  r = channel(rr);
+  g = channel(gg);
+  b = channel(bb);
+}
+#endif
+
+uint8_t* mdec_encode_row24_sse2(const int16_t y[8], const int16_t cb[4], const int16_t cr[4],
+                                int flag, uint8_t* out) {
+#if MDEC_HAVE_SSE2
+  __m128i r, g, b;
+  ycc_to_rgb8(y, cb, cr, r, g, b);
+  // (c + 128) ^ flag equals c + (128 ^ flag) modulo 256.
+  const __m128i bias = _mm_set1_epi16(static_cast<int16_t>(128 ^ flag));
   alignas(16) uint16_t R[8], G[8], B[8];
-  _mm_store_si128(reinterpret_cast<__m128i*>(R), channel(rr));
-  _mm_store_si128(reinterpret_cast<__m128i*>(G), channel(gg));
-  _mm_store_si128(reinterpret_cast<__m128i*>(B), channel(bb));
+  _mm_store_si128(reinterpret_cast<__m128i*>(R), _mm_add_epi16(r, bias));
+  _mm_store_si128(reinterpret_cast<__m128i*>(G), _mm_add_epi16(g, bias));
+  _mm_store_si128(reinterpret_cast<__m128i*>(B), _mm_add_epi16(b, bias));
   for (int i = 0; i < 8; ++i) {
     out[0] = static_cast<uint8_t>(R[i]);
     out[1] = static_cast<uint8_t>(G[i]);
@@ -262,6 +274,41 @@ uint8_t* mdec_encode_row24_sse2(const int16_t y[8], const int16_t cb[4], const i
   return out;
 #else
   return mdec_encode_row24_scalar(y, cb, cr, flag, out);
+#endif
+}
+
+uint8_t* mdec_encode_row15_scalar(const int16_t y[8], const int16_t cb[4], const int16_t cr[4],
+                                  int is_signed, int bit15, uint8_t* out) {
+  for (int i = 0; i < 8; ++i) {
+    int r, g, b;
+    ycc_to_rgb(y[i], cr[i >> 1], cb[i >> 1], r, g, b);
+    auto five = [](int c) {
+      const int v = (c + 128 + 4) >> 3;
+      return static_cast<uint32_t>(v > 31 ? 31 : v);
+    };
+    uint32_t w = five(r) | (five(g) << 5) | (five(b) << 10);
+    if (bit15) w |= 0x8000;
+    if (is_signed) w ^= 0x4210;
+    *out++ = static_cast<uint8_t>(w);
+    *out++ = static_cast<uint8_t>(w >> 8);
+  }
+  return out;
+}
+
+uint8_t* mdec_encode_row15_sse2(const int16_t y[8], const int16_t cb[4], const int16_t cr[4],
+                                int is_signed, int bit15, uint8_t* out) {
+#if MDEC_HAVE_SSE2
+  __m128i r, g, b;
+  ycc_to_rgb8(y, cb, cr, r, g, b);
+  const __m128i round = _mm_set1_epi16(128 + 4), cap = _mm_set1_epi16(31);
+  auto five = [&](__m128i c) { return _mm_min_epi16(_mm_srai_epi16(_mm_add_epi16(c, round), 3), cap); };
+  __m128i w = _mm_or_si128(five(r), _mm_or_si128(_mm_slli_epi16(five(g), 5), _mm_slli_epi16(five(b), 10)));
+  const int extra = (bit15 ? 0x8000 : 0) ^ (is_signed ? 0x4210 : 0);
+  w = _mm_xor_si128(w, _mm_set1_epi16(static_cast<int16_t>(extra)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), w);
+  return out + 16;
+#else
+  return mdec_encode_row15_scalar(y, cb, cr, is_signed, bit15, out);
 #endif
 }
 
@@ -318,24 +365,22 @@ static void decode_rle_block(int16_t blk[64], const uint8_t qt[64], uint32_t& p,
 static void convert_macroblock(int16_t (*b)[64], uint8_t* out) {
   const int16_t* cr = b[0];
   const int16_t* cb = b[1];
-  if (mdec.output_depth == 2) {
-    const int flag = mdec.output_signed ? 128 : 0;
-    for (int y = 0; y < 16; ++y) {
-      for (int half = 0; half < 2; ++half) {
-        const int16_t* yrow = b[2 + (y >> 3) * 2 + half] + (y & 7) * 8;
-        const int ci = (y >> 1) * 8 + half * 4;
+  const bool depth24 = mdec.output_depth == 2;
+  const int flag = mdec.output_signed ? 128 : 0;
+  for (int y = 0; y < 16; ++y) {
+    for (int half = 0; half < 2; ++half) {
+      const int16_t* yrow = b[2 + (y >> 3) * 2 + half] + (y & 7) * 8;
+      const int ci = (y >> 1) * 8 + half * 4;
+      if (depth24) {
         out = s_vector_paths ? mdec_encode_row24_sse2(yrow, cb + ci, cr + ci, flag, out)
                              : mdec_encode_row24_scalar(yrow, cb + ci, cr + ci, flag, out);
+      } else if (s_vector_paths) {
+        out = mdec_encode_row15_sse2(yrow, cb + ci, cr + ci, mdec.output_signed, mdec.output_bit15, out);
+      } else {
+        for (int x = 0; x < 8; ++x) out = emit_rgb_pixel(out, yrow[x], cr[ci + (x >> 1)], cb[ci + (x >> 1)]);
       }
     }
-    return;
   }
-  for (int y = 0; y < 16; ++y)
-    for (int x = 0; x < 16; ++x) {
-      const int16_t* yb = b[2 + (y >> 3) * 2 + (x >> 3)];
-      const int ci = (y >> 1) * 8 + (x >> 1);
-      out = emit_rgb_pixel(out, yb[(y & 7) * 8 + (x & 7)], cr[ci], cb[ci]);
-    }
 }
 
 static void execute_decode() {

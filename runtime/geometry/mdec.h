@@ -110,6 +110,11 @@ uint8_t* mdec_encode_row24_sse2(const int16_t y[8], const int16_t cb[4], const i
                                 int flag, uint8_t* out);
 uint8_t* mdec_encode_row24_scalar(const int16_t y[8], const int16_t cb[4], const int16_t cr[4],
                                   int flag, uint8_t* out);
+// Eight 15-bit pixels the same way (output_signed and output_bit15 as given).
+uint8_t* mdec_encode_row15_sse2(const int16_t y[8], const int16_t cb[4], const int16_t cr[4],
+                                int is_signed, int bit15, uint8_t* out);
+uint8_t* mdec_encode_row15_scalar(const int16_t y[8], const int16_t cb[4], const int16_t cr[4],
+                                  int is_signed, int bit15, uint8_t* out);
 // Selects the vector paths (default) or the scalar definitions for decoding.
 void mdec_test_set_vector_paths(int on);
 extern const uint8_t zigzag_to_linear[64];

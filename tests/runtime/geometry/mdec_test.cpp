@@ -172,6 +172,14 @@ TEST_F(Mdec, VectorPathsEqualScalarDefinitions) {
     for (int i = 0; i < 8; ++i) o = emit_rgb_pixel(o, y[i], cr[i / 2], cb[i / 2]);
     ASSERT_EQ(std::memcmp(fast, ref, 24), 0) << "trial " << trial;
     ASSERT_EQ(std::memcmp(fast, pixels, 24), 0) << "trial " << trial;
+    // 15-bit rows against the per-pixel definition, all sign and bit-15 settings.
+    mdec.output_depth = 3;
+    mdec.output_bit15 = (trial >> 1) & 1;
+    uint8_t fast15[16], ref15[16];
+    mdec_encode_row15_sse2(y, cb, cr, mdec.output_signed, mdec.output_bit15, fast15);
+    o = ref15;
+    for (int i = 0; i < 8; ++i) o = emit_rgb_pixel(o, y[i], cr[i / 2], cb[i / 2]);
+    ASSERT_EQ(std::memcmp(fast15, ref15, 16), 0) << "trial " << trial;
   }
 }
 
