@@ -8,3 +8,5 @@ extern void (*g_overlay_flush_pending_cycles)(void);
 // A store hit a watched code page.
 void overlay_loader_note_code_write(void);
 void overlay_loader_active_write_check(uint32_t address, uint32_t width);
+// Guest address of the native overlay call in progress, 0 when none.
+uint32_t overlay_loader_get_inprogress(void);

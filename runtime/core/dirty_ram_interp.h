@@ -8,6 +8,8 @@ PSX_EXTERN_C_BEGIN
 extern int g_precise_mode; /* nonzero while a precise slice interprets a block */
 void dirty_ram_ld_delay_discard(void);
 void dirty_ram_irq_ambient_resync_after_restore(void);
+/* Nonzero while the interpreter runs guest code. */
+int dirty_ram_interp_is_active(void);
 PSX_EXTERN_C_END
 
 #endif

@@ -54,6 +54,32 @@ int32_t imask_bit7_clear_count = 0;
 PsxD44Record g_d44_ring[PSX_D44_RING_SIZE];
 uint64_t g_d44_seq = 0;
 
+// Adapters, so each device keeps its own parameter types.
+const PsxIoRoutes kRealRoutes = {
+    [](uint32_t a) { return static_cast<uint32_t>(sio_read(a)); },
+    [](uint32_t a, uint32_t v) { sio_write(a, v); },
+    [](uint32_t n) { sio_tick(n); },
+    [] { return static_cast<int>(sio_card_should_hold_imask_bit7()); },
+    [](uint32_t o, uint32_t n) { sio_card_handoff_on_imask(o, n); },
+    [](uint32_t a) { return static_cast<uint32_t>(cdrom_read(a)); },
+    [](uint32_t a, uint32_t v) { cdrom_write(a, v); },
+    [](uint32_t a) { return static_cast<uint32_t>(spu_read(a)); },
+    [](uint32_t a, uint32_t v) { spu_write(a, v); },
+    [](uint32_t a) { return static_cast<uint32_t>(mdec_read(a)); },
+    [](uint32_t a, uint32_t v) { mdec_write(a, v); },
+    [](uint32_t a) { return static_cast<uint32_t>(dma_read(a)); },
+    [](uint32_t a, uint32_t v) { dma_write(a, v); },
+    [](uint32_t a, uint32_t v, uint32_t m) { dma_write_masked(a, v, m); },
+    [](uint32_t a) { return static_cast<uint32_t>(timers_read(a)); },
+    [](uint32_t a, uint32_t v) { timers_write(a, v); },
+    [] { return static_cast<uint32_t>(gpu_read_gpuread()); },
+    [] { return static_cast<uint32_t>(gpu_read_gpustat()); },
+    [](uint32_t v) { gpu_write_gp0(v); },
+    [](uint32_t v) { gpu_write_gp1(v); },
+    [](uint32_t s) { gpu_set_gp0_source(s); },
+};
+const PsxIoRoutes* s_io = &kRealRoutes;
+
 constexpr uint32_t kSrIsolateCache = 1u << 16;
 constexpr uint32_t kCacheCtrlAddr = 0xFFFE0130u;
 
@@ -126,35 +152,35 @@ uint32_t io_route_read(uint32_t p, bool* open_bus) {
   const uint32_t a4 = p & ~3u;
   if (p >= 0x1F801000u && p <= 0x1F80103Fu) return lane_of(mem_ctrl[(a4 - 0x1F801000u) >> 2], p, W);
   if (p >= 0x1F801040u && p <= 0x1F80105Fu) {
-    if (W != 1) return sio_read(p);
-    if (p <= 0x1F80104Fu) return sio_read(a4) & 0xFFu;
+    if (W != 1) return s_io->sio_read(p);
+    if (p <= 0x1F80104Fu) return s_io->sio_read(a4) & 0xFFu;
   } else if (p >= 0x1F801060u && p <= 0x1F801063u) {
     if (W != 4 || p == 0x1F801060u) return lane_of(ram_size_reg, p, W);
   } else if (p >= 0x1F801070u && p <= 0x1F801073u) {
     if (W != 2 || p <= 0x1F801072u) {
-      sio_tick(0);
+      s_io->sio_tick(0);
       return lane_of(PSX_LOAD(i_stat), p, W);
     }
   } else if (p >= 0x1F801074u && p <= 0x1F801077u) {
     if (W != 2 || p <= 0x1F801076u) return lane_of(PSX_LOAD(i_mask), p, W);
   } else if (p >= 0x1F801080u && p <= 0x1F8010FFu) {
-    return W == 4 ? dma_read(p) : lane_of(dma_read(a4), p, W);
+    return W == 4 ? s_io->dma_read(p) : lane_of(s_io->dma_read(a4), p, W);
   } else if (p >= 0x1F801100u && p <= 0x1F80112Fu) {
-    if (W != 1) return timers_read(p);
+    if (W != 1) return s_io->timers_read(p);
   } else if (p >= 0x1F801800u && p <= 0x1F801803u) {
-    if (W != 2) return cdrom_read(p);
+    if (W != 2) return s_io->cdrom_read(p);
   } else if (p == 0x1F801810u) {
-    if (W == 4) return gpu_read_gpuread();
+    if (W == 4) return s_io->gpu_read_gpuread();
   } else if (p == 0x1F801814u) {
-    if (W == 4) return gpu_read_gpustat();
+    if (W == 4) return s_io->gpu_read_gpustat();
   } else if (p >= 0x1F801820u && p <= 0x1F801827u) {
     if (W == 4) {
-      if (p == 0x1F801820u || p == 0x1F801824u) return mdec_read(p);
+      if (p == 0x1F801820u || p == 0x1F801824u) return s_io->mdec_read(p);
     } else {
-      return lane_of(mdec_read(a4), p, W);
+      return lane_of(s_io->mdec_read(a4), p, W);
     }
   } else if (p >= 0x1F801C00u && p <= 0x1F801FFFu) {
-    if (W != 1) return spu_read(p);
+    if (W != 1) return s_io->spu_read(p);
   }
   *open_bus = true;
   return 0;
@@ -191,7 +217,7 @@ void io_write(uint32_t p, uint32_t v) {
     return;
   }
   if (p >= 0x1F801040u && p <= 0x1F80105Fu) {
-    sio_write(W == 1 ? a4 : p, W == 1 ? (v & 0xFFu) : v);
+    s_io->sio_write(W == 1 ? a4 : p, W == 1 ? (v & 0xFFu) : v);
     return;
   }
   if (p >= 0x1F801060u && p <= 0x1F801063u) {
@@ -210,47 +236,47 @@ void io_write(uint32_t p, uint32_t v) {
       return;
     }
   } else if (p >= 0x1F801080u && p <= 0x1F8010FFu) {
-    if (W == 4) dma_write(p, v);
-    else dma_write_masked(a4, vs, m);
+    if (W == 4) s_io->dma_write(p, v);
+    else s_io->dma_write_masked(a4, vs, m);
     return;
   } else if (p >= 0x1F801100u && p <= 0x1F80112Fu) {
-    if (W != 1) timers_write(p, v);
-    else timers_write(a4, vs | (timers_read(a4) & ~m));
+    if (W != 1) s_io->timers_write(p, v);
+    else s_io->timers_write(a4, vs | (s_io->timers_read(a4) & ~m));
     return;
   } else if (p >= 0x1F801800u && p <= 0x1F801803u) {
     if (W != 2) {
-      cdrom_write(p, W == 1 ? (v & 0xFFu) : v);
+      s_io->cdrom_write(p, W == 1 ? (v & 0xFFu) : v);
       return;
     }
   } else if (p == 0x1F801810u) {
     if (W == 4) {
-      gpu_set_gp0_source(gp0_source(p));
-      gpu_write_gp0(v);
+      s_io->gpu_set_gp0_source(gp0_source(p));
+      s_io->gpu_write_gp0(v);
       return;
     }
   } else if (p == 0x1F801814u) {
     if (W == 4) {
-      gpu_write_gp1(v);
+      s_io->gpu_write_gp1(v);
       return;
     }
   } else if (p >= 0x1F801820u && p <= 0x1F801827u) {
     if (W == 4) {
       if (p == 0x1F801820u || p == 0x1F801824u) {
-        mdec_write(p, v);
+        s_io->mdec_write(p, v);
         return;
       }
     } else if (W == 2) {
-      const uint32_t old = mdec_read(a4);
+      const uint32_t old = s_io->mdec_read(a4);
       const uint32_t h = v & 0xFFFFu;
-      mdec_write(a4, (p & 2) ? (h << 16) | (old & 0xFFFFu) : (old & 0xFFFF0000u) | h);
+      s_io->mdec_write(a4, (p & 2) ? (h << 16) | (old & 0xFFFFu) : (old & 0xFFFF0000u) | h);
       return;
     } else {
-      mdec_write(a4, vs | (mdec_read(a4) & ~m));
+      s_io->mdec_write(a4, vs | (s_io->mdec_read(a4) & ~m));
       return;
     }
   } else if (p >= 0x1F801C00u && p <= 0x1F801FFFu) {
     if (W != 1) {
-      spu_write(p, v);
+      s_io->spu_write(p, v);
       return;
     }
   }
@@ -578,7 +604,7 @@ void interrupt_write_mask_masked(uint32_t value, uint32_t mask, uint32_t width) 
   bool set = false, cleared = false;
   if (old & 0x80u) {
     if (!(now & 0x80u)) {
-      if (sio_card_should_hold_imask_bit7()) {
+      if (s_io->sio_card_should_hold_imask_bit7()) {
         now |= 0x80u;
         if (!(PSX_LOAD(i_stat) & 0x80u)) PSX_STORE(i_stat, PSX_LOAD(i_stat) | 0x80u);
       } else {
@@ -602,7 +628,7 @@ void interrupt_write_mask_masked(uint32_t value, uint32_t mask, uint32_t width) 
   imask_bit7_clear_count += cleared;
   imask_trace_idx = (imask_trace_idx + 1) % PSX_IMASK_TRACE_SIZE;
   imask_trace_count++;
-  sio_card_handoff_on_imask(old, now);
+  s_io->sio_card_handoff_on_imask(old, now);
   psx_irq_refresh_cause_ip2();
 }
 
@@ -617,3 +643,5 @@ const PsxD44Record* memory_get_d44_ring(uint64_t* out_seq) {
   if (out_seq) *out_seq = g_d44_seq;
   return g_d44_ring;
 }
+
+void memory_set_io_routes(const PsxIoRoutes* routes) { s_io = routes ? routes : &kRealRoutes; }

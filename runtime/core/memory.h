@@ -54,6 +54,33 @@ void memory_reset_mod_windows(void);
 /* I_MASK write with the memory-card hold rule (width 8, 16 or 32). */
 void interrupt_write_mask_masked(uint32_t value, uint32_t mask, uint32_t width);
 
+/* The device register functions the map routes to. Tests only: install
+ * recording fakes (null restores the real devices). */
+typedef struct PsxIoRoutes {
+  uint32_t (*sio_read)(uint32_t address);
+  void (*sio_write)(uint32_t address, uint32_t value);
+  void (*sio_tick)(uint32_t n);
+  int (*sio_card_should_hold_imask_bit7)(void);
+  void (*sio_card_handoff_on_imask)(uint32_t old_mask, uint32_t new_mask);
+  uint32_t (*cdrom_read)(uint32_t address);
+  void (*cdrom_write)(uint32_t address, uint32_t value);
+  uint32_t (*spu_read)(uint32_t address);
+  void (*spu_write)(uint32_t address, uint32_t value);
+  uint32_t (*mdec_read)(uint32_t address);
+  void (*mdec_write)(uint32_t address, uint32_t value);
+  uint32_t (*dma_read)(uint32_t address);
+  void (*dma_write)(uint32_t address, uint32_t value);
+  void (*dma_write_masked)(uint32_t address, uint32_t value, uint32_t mask);
+  uint32_t (*timers_read)(uint32_t address);
+  void (*timers_write)(uint32_t address, uint32_t value);
+  uint32_t (*gpu_read_gpuread)(void);
+  uint32_t (*gpu_read_gpustat)(void);
+  void (*gpu_write_gp0)(uint32_t value);
+  void (*gpu_write_gp1)(uint32_t value);
+  void (*gpu_set_gp0_source)(uint32_t source);
+} PsxIoRoutes;
+void memory_set_io_routes(const PsxIoRoutes* routes);
+
 /* Diagnostics. */
 typedef struct PsxImaskTraceRecord {
   uint32_t old_mask, new_mask, func_addr, store_pc;

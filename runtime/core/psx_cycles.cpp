@@ -57,7 +57,24 @@ int s_idle_progress_reg = -2;
 int s_idle_progress_delta = 0;
 uint32_t s_idle_streak = 0;
 
-constexpr uint32_t kNone = 0xFFFFFFFFu;
+// Adapters, so each device keeps its own parameter types.
+const PsxClockDevices kRealDevices = {
+    [] { return static_cast<uint32_t>(interrupts_cycles_to_vblank()); },
+    [](uint32_t m) { return static_cast<uint32_t>(timers_cycles_to_irq(m)); },
+    [](uint32_t m) { return static_cast<uint32_t>(cdrom_cycles_to_irq(m)); },
+    [] { return static_cast<uint32_t>(dma_cycles_to_internal_event()); },
+    [](uint32_t m) { return static_cast<uint32_t>(dma_cycles_to_deliverable_irq(m)); },
+    [](uint32_t m) { return static_cast<uint32_t>(sio_cycles_to_irq(m)); },
+    [] { return static_cast<uint32_t>(psx_spu_sample_event_cycles_to_next()); },
+    [](uint32_t n) { sio_advance(n); },
+    [](uint32_t n) { cdrom_advance(n); },
+    [](uint32_t n) { dma_advance(n); },
+    [](uint32_t n) { timers_advance(n); },
+    [](uint32_t n) { interrupts_advance_cycles(n); },
+    [] { psx_spu_sample_event_service(); },
+    [] { interrupts_service_scheduled_events(); },
+};
+const PsxClockDevices* s_dev = &kRealDevices;
 
 inline uint64_t clock_now() { return PSX_LOAD(psx_cycle_count); }
 inline void clock_set(uint64_t c) { PSX_STORE(psx_cycle_count, c); }
@@ -66,23 +83,23 @@ inline uint32_t umin(uint32_t a, uint32_t b) { return a < b ? a : b; }
 
 // Distance to the nearest device event, for the service's chunking.
 uint32_t nearest_device_event() {
-  uint32_t e = interrupts_cycles_to_vblank();
-  e = umin(e, timers_cycles_to_irq(0xFFFFFFFFu));
-  e = umin(e, cdrom_cycles_to_irq(0xFFFFFFFFu));
-  e = umin(e, dma_cycles_to_internal_event());
-  e = umin(e, sio_cycles_to_irq(0xFFFFFFFFu));
-  e = umin(e, psx_spu_sample_event_cycles_to_next());
+  uint32_t e = s_dev->cycles_to_vblank();
+  e = umin(e, s_dev->timers_cycles_to_irq(0xFFFFFFFFu));
+  e = umin(e, s_dev->cdrom_cycles_to_irq(0xFFFFFFFFu));
+  e = umin(e, s_dev->dma_cycles_to_internal_event());
+  e = umin(e, s_dev->sio_cycles_to_irq(0xFFFFFFFFu));
+  e = umin(e, s_dev->spu_sample_cycles_to_next());
   return e;
 }
 
 void step_devices(uint32_t k) {
   clock_set(clock_now() + k);
-  sio_advance(k);
-  cdrom_advance(k);
-  dma_advance(k);
-  timers_advance(k);
-  interrupts_advance_cycles(k);
-  psx_spu_sample_event_service();
+  s_dev->sio_advance(k);
+  s_dev->cdrom_advance(k);
+  s_dev->dma_advance(k);
+  s_dev->timers_advance(k);
+  s_dev->interrupts_advance_cycles(k);
+  s_dev->spu_sample_service();
 }
 
 void recompute_deadline() {
@@ -131,7 +148,7 @@ void psx_devices_service_to_now(void) {
   psx_in_device_service = 1;
   if (s_devices_synced_cycle < target) {
     clock_set(s_devices_synced_cycle);
-    interrupts_service_scheduled_events();
+    s_dev->service_scheduled_events();
     while (clock_now() < target) {
       uint32_t e = nearest_device_event();
       if (e == 0) e = 1;
@@ -145,7 +162,7 @@ void psx_devices_service_to_now(void) {
       } else {
         step_devices(n);
       }
-      interrupts_service_scheduled_events();
+      s_dev->service_scheduled_events();
     }
     s_devices_synced_cycle = target;
   }
@@ -183,10 +200,10 @@ void psx_advance_cycles_slow(uint32_t n) {
     if (!psx_in_device_service && c >= psx_next_service_cycle) psx_devices_service_to_now();
     return;
   }
-  interrupts_service_scheduled_events();
+  s_dev->service_scheduled_events();
   for (uint32_t i = 0; i < n; i++) {
     step_devices(1);
-    interrupts_service_scheduled_events();
+    s_dev->service_scheduled_events();
   }
   psx_next_service_cycle = 0;
   s_devices_synced_cycle = clock_now();
@@ -263,12 +280,12 @@ int psx_idle_skip_is_enabled(void) {
 
 uint32_t psx_idle_cycles_to_next_observable_event(void) {
   const uint32_t m = PSX_LOAD(i_mask);
-  uint32_t e = interrupts_cycles_to_vblank();
-  e = umin(e, timers_cycles_to_irq(m));
-  e = umin(e, cdrom_cycles_to_irq(m));
-  e = umin(e, dma_cycles_to_deliverable_irq(m));
-  e = umin(e, sio_cycles_to_irq(m));
-  if (m & (1u << PSX_IRQ_SPU)) e = umin(e, psx_spu_sample_event_cycles_to_next());
+  uint32_t e = s_dev->cycles_to_vblank();
+  e = umin(e, s_dev->timers_cycles_to_irq(m));
+  e = umin(e, s_dev->cdrom_cycles_to_irq(m));
+  e = umin(e, s_dev->dma_cycles_to_deliverable_irq(m));
+  e = umin(e, s_dev->sio_cycles_to_irq(m));
+  if (m & (1u << PSX_IRQ_SPU)) e = umin(e, s_dev->spu_sample_cycles_to_next());
   return e == 0 ? 1 : e;
 }
 
@@ -379,3 +396,6 @@ int psx_cycles_snapshot_read(const uint8_t* data, uint32_t size) {
   clock_set(c);
   return 1;
 }
+
+void psx_cycles_set_devices(const PsxClockDevices* devices) { s_dev = devices ? devices : &kRealDevices; }
+uint64_t psx_cycles_devices_synced_cycle(void) { return s_devices_synced_cycle; }

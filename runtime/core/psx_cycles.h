@@ -60,6 +60,27 @@ enum { PSX_CYCLES_RECORD_BYTES = 8 };
 void psx_cycles_snapshot_write(uint8_t out[8]);
 int psx_cycles_snapshot_read(const uint8_t* data, uint32_t size); /* 1 ok, 0 refused */
 
+/* The device queries and steps the clock drives. Tests only: install scripted
+ * devices (null restores the real ones). */
+typedef struct PsxClockDevices {
+  uint32_t (*cycles_to_vblank)(void);
+  uint32_t (*timers_cycles_to_irq)(uint32_t mask);
+  uint32_t (*cdrom_cycles_to_irq)(uint32_t mask);
+  uint32_t (*dma_cycles_to_internal_event)(void);
+  uint32_t (*dma_cycles_to_deliverable_irq)(uint32_t mask);
+  uint32_t (*sio_cycles_to_irq)(uint32_t mask);
+  uint32_t (*spu_sample_cycles_to_next)(void);
+  void (*sio_advance)(uint32_t n);
+  void (*cdrom_advance)(uint32_t n);
+  void (*dma_advance)(uint32_t n);
+  void (*timers_advance)(uint32_t n);
+  void (*interrupts_advance_cycles)(uint32_t n);
+  void (*spu_sample_service)(void);
+  void (*service_scheduled_events)(void);
+} PsxClockDevices;
+void psx_cycles_set_devices(const PsxClockDevices* devices);
+uint64_t psx_cycles_devices_synced_cycle(void);
+
 /* ---- timed loads and the load-delay model ---- */
 int psx_load_delay_enabled(void);
 uint32_t psx_cyc_load_word_slow(CPUState* ctx, uint32_t addr, uint32_t rt, uint32_t mask);

@@ -264,7 +264,7 @@ void sweep_env_step(SpuSweepEnv& e, uint16_t v) {
     e.level = int16_t(negative ? -m : m);
 }
 
-void env_step(SpuVoice& v, uint32_t adsr) {
+inline void env_step(SpuVoice& v, uint32_t adsr) {
   int32_t level = v.env;
   // A full attack turns into decay and this frame's step is a decay step.
   if (v.env_phase == 0 && v.env == 0x7FFF) v.env_phase = 1;
@@ -379,12 +379,14 @@ inline int32_t voice_sample(const SpuVoice& v, bool noise) {
   return clamp16((raw * int32_t(v.env)) >> 15);
 }
 
+// Whole steps move to the next samples; those that do not fit in the block
+// stay in the counter until the next block is decoded.
 inline void pitch_step(SpuVoice& v, uint16_t pitch) {
   v.phase += pitch & 0x3FFF;
-  while ((v.phase & ~0xFFFu) && v.sample_idx <= 27) {
-    v.phase -= 0x1000;
-    v.sample_idx++;
-  }
+  const uint32_t room = uint32_t(28 - std::min(v.sample_idx, 28));
+  const uint32_t take = std::min(v.phase >> 12, room);
+  v.phase -= take << 12;
+  v.sample_idx += int32_t(take);
 }
 
 void key_on(uint32_t mask) {
@@ -417,8 +419,18 @@ inline uint32_t rev_addr(uint32_t reg, int64_t o) {
   const int64_t base = int64_t(spu_regs[R_REV_MBASE]) * 8;
   const int64_t size = 0x80000 - base;
   const int64_t x = int64_t(rev_cur) - base + int64_t(spu_regs[reg]) * 8 + o;
-  int64_t m = x % size;
-  if (m < 0) m += size;
+  int64_t m;
+  // Usually within one wrap of the area; the division is for small areas.
+  if (x >= 0 && x < size)
+    m = x;
+  else if (x >= size && x < 2 * size)
+    m = x - size;
+  else if (x < 0 && x >= -size)
+    m = x + size;
+  else {
+    m = x % size;
+    if (m < 0) m += size;
+  }
   return uint32_t(base + m) & 0x7FFFE;
 }
 
@@ -731,9 +743,18 @@ void spu_render(int16_t* out, int count) {
   if (enabled)
     for (const SpuVoice& v : voices) voices_present |= v.active != 0;
   const bool shadow_on = spu_shadow_enabled() != 0;
-  spu_shadow_tap_begin(shadow_on, n);
+  spu_shadow_tap_begin(shadow_on, shadow_on ? n : 0);
   ShadowTapFrame* tap = shadow_on ? spu_shadow_tap_buffer() : nullptr;
 
+  // Registers cannot change during a call (nothing here runs guest code), so
+  // the per-voice settings are read once.
+  uint32_t sweep_l = 0, sweep_r = 0;
+  uint32_t adsr[kSpuVoices];
+  for (uint32_t v = 0; v < kSpuVoices; v++) {
+    if (vreg(v, V_VOL_L) & 0x8000) sweep_l |= 1u << v;
+    if (vreg(v, V_VOL_R) & 0x8000) sweep_r |= 1u << v;
+    adsr[v] = vreg(v, V_ADSR_LO) | uint32_t(vreg(v, V_ADSR_HI)) << 16;
+  }
   const uint32_t noise_mask = reg_pair(R_NON_LO) & 0xFFFFFF;
   const uint32_t reverb_mask = reg_pair(R_EON_LO) & 0xFFFFFF;
   const bool reverb_write = ctrl & CTRL_REVERB;
@@ -759,9 +780,11 @@ void spu_render(int16_t* out, int count) {
     int32_t dry_l = 0, dry_r = 0, rin_l = 0, rin_r = 0;
     int32_t out1 = 0, out3 = 0;
     if (voices_present) {
-      for (uint32_t v = 0; v < kSpuVoices; v++) {
-        if (vreg(v, V_VOL_L) & 0x8000) sweep_env_step(sweep_voice_env[v][0], vreg(v, V_VOL_L));
-        if (vreg(v, V_VOL_R) & 0x8000) sweep_env_step(sweep_voice_env[v][1], vreg(v, V_VOL_R));
+      if (sweep_l | sweep_r) {
+        for (uint32_t v = 0; v < kSpuVoices; v++) {
+          if (sweep_l & (1u << v)) sweep_env_step(sweep_voice_env[v][0], vreg(v, V_VOL_L));
+          if (sweep_r & (1u << v)) sweep_env_step(sweep_voice_env[v][1], vreg(v, V_VOL_R));
+        }
       }
       for (uint32_t v = 0; v < kSpuVoices; v++) {
         SpuVoice& vc = voices[v];
@@ -791,7 +814,7 @@ void spu_render(int16_t* out, int count) {
           tv->vol_r_half = int16_t(vol_r >> 1);
           tv->valid = 1;
         }
-        env_step(vc, vreg(v, V_ADSR_LO) | uint32_t(vreg(v, V_ADSR_HI)) << 16);
+        env_step(vc, adsr[v]);
         pitch_step(vc, vreg(v, V_PITCH));
         if (v == 1) out1 = o;
         if (v == 3) out3 = o;

@@ -55,7 +55,7 @@ uint32_t spu_shadow_tap_count() { return s_shadow_tap_frame; }
 void spu_shadow_tap_begin(int on, uint32_t clear_frames) {
   s_shadow_tap_on = on;
   s_shadow_tap_frame = 0;
-  if (on) std::memset(s_shadow_tap, 0, sizeof(ShadowTapFrame) * std::min(clear_frames, kTapFrames));
+  std::memset(s_shadow_tap, 0, sizeof(ShadowTapFrame) * std::min(clear_frames, kTapFrames));
 }
 
 void spu_shadow_tap_set_count(uint32_t frames) { s_shadow_tap_frame = std::min(frames, kTapFrames); }

@@ -39,6 +39,8 @@ void spu_shadow_reset();
 // The tap: the mixer starts it for each rendered block and counts its frames.
 ShadowTapFrame* spu_shadow_tap_buffer();
 uint32_t spu_shadow_tap_count();
+// Starts a block: records whether the re-mix is on, sets the frame count to 0
+// and clears the first `clear_frames` tap frames.
 void spu_shadow_tap_begin(int on, uint32_t clear_frames);
 void spu_shadow_tap_set_count(uint32_t frames);
 

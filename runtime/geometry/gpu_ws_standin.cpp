@@ -1,5 +1,17 @@
-// Stand-in until the widescreen engine is built: widescreen is off, so no
-// primitive belongs to a stretched backdrop.
+// Stand-in until the cull, backdrop, HUD and native-wide modules exist: no
+// local viewport, no native-wide surfaces, no UI prepass, no hook counters,
+// and no primitive belongs to a stretched backdrop.
 #include "runtime/geometry/gpu_ws.h"
+#include "runtime/gpu/gpu.h"
 
+int ws_disp_w() {
+  GpuDisplayInfo info{};
+  gpu_get_display_info(&info);
+  return info.width > 0 ? info.width : 320;
+}
+int ws_nw_offset() { return 0; }
+void ws_nw_sync_target() {}
+int ws_local_viewport_layout(int*, int*, int*, int*) { return 0; }
+void ws_ui_prepass_reset() {}
+void ws_hooks_debug_fill(GpuWsDebug*) {}
 int psx_ws_prim_in_backdrop() { return 0; }

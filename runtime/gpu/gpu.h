@@ -8,3 +8,12 @@ void gpu_write_gp0(uint32_t value); // 0x1F801810
 void gpu_write_gp1(uint32_t value); // 0x1F801814
 // Guest address the next GP0 word came from (the port, or the RAM word a BIOS copy loop read).
 void gpu_set_gp0_source(uint32_t source);
+
+// Displayed area of one frame, filled from the GP1 display registers.
+struct GpuDisplayInfo {
+  int32_t x, y, width, height, frame_height, dest_row, src_row, screen_offset_y, depth24, disabled;
+};
+// Fills all ten fields; returns screen_offset_y.
+int gpu_get_display_info(GpuDisplayInfo* out);
+// Re-derives whether precision-geometry tracking must run.
+void gpu_pgxp_rederive_enable(void);

@@ -1,0 +1,22 @@
+#pragma once
+// Netplay input scheduling: inactive in this build.
+#include <cstdint>
+
+// The frame a wire frame is simulated at: the same frame offline.
+uint32_t np_sched_wire_for_sim(uint32_t frame);
+int np_sched_real_delay_enabled(void);
+int np_sched_pre_admit(void);
+// Reports why a remote input was missing ("stub") and asks the caller to predict.
+int np_sched_on_remote_miss(uint32_t frame, const char** why);
+const char* np_sched_admit_stall_tag(void);
+void np_sched_bind(void);
+void np_sched_reset_session(void);
+void np_sched_sync_delay_from_session(void);
+void np_sched_note_remote_hit(void);
+void np_sched_post_admit(void);
+void np_sched_set_admit_stall(void);
+void np_sched_clear_admit_stall(void);
+void np_sched_note_mispredict(void);
+void np_sched_note_episode_boundary(void);
+void psx_netplay_timesync_on_episode_boundary(void);
+void np_sched_arm_absurd_invent_catchup(void);

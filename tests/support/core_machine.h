@@ -1,0 +1,35 @@
+#pragma once
+// Puts the execution core back into its start-up state between tests.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "runtime/core/cpu_state.h"
+
+namespace test_support {
+
+// Clears memory (with an all-zero BIOS image unless one is given), the clock,
+// interrupts, root counters, DMA, the instruction cache and the cached PSX_
+// switches; restores the real devices and I/O routes; leaves `ctx` (when
+// given) in its start-up state with SR and CAUSE registered.
+void reset_core(CPUState* ctx = nullptr, const std::vector<uint8_t>* bios = nullptr);
+
+// Sets (or, with nullptr, unsets) an environment switch for the lifetime of
+// the object and makes the core read it afresh.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  bool had_old_;
+  std::string old_;
+};
+
+// Forgets every cached PSX_ switch of the core (after changing the environment).
+void reset_core_switches();
+
+}  // namespace test_support
