@@ -207,7 +207,7 @@ uint8_t* emit_rgb_pixel(uint8_t* out, int y, int cr, int cb) {
   return out + 2;
 }
 
-uint8_t* mdec_encode_row24_scalar(const int16_t y[8], const int16_t cb[4], const int16_t cr[4],
+__attribute__((optimize("no-tree-vectorize"))) uint8_t* mdec_encode_row24_scalar(const int16_t y[8], const int16_t cb[4], const int16_t cr[4],
                                   int flag, uint8_t* out) {
   for (int i = 0; i < 8; ++i) {
     int r, g, b;
@@ -277,7 +277,7 @@ uint8_t* mdec_encode_row24_sse2(const int16_t y[8], const int16_t cb[4], const i
 #endif
 }
 
-uint8_t* mdec_encode_row15_scalar(const int16_t y[8], const int16_t cb[4], const int16_t cr[4],
+__attribute__((optimize("no-tree-vectorize"))) uint8_t* mdec_encode_row15_scalar(const int16_t y[8], const int16_t cb[4], const int16_t cr[4],
                                   int is_signed, int bit15, uint8_t* out) {
   for (int i = 0; i < 8; ++i) {
     int r, g, b;
@@ -377,7 +377,7 @@ static void convert_macroblock(int16_t (*b)[64], uint8_t* out) {
       } else if (s_vector_paths) {
         out = mdec_encode_row15_sse2(yrow, cb + ci, cr + ci, mdec.output_signed, mdec.output_bit15, out);
       } else {
-        for (int x = 0; x < 8; ++x) out = emit_rgb_pixel(out, yrow[x], cr[ci + (x >> 1)], cb[ci + (x >> 1)]);
+        out = mdec_encode_row15_scalar(yrow, cb + ci, cr + ci, mdec.output_signed, mdec.output_bit15, out);
       }
     }
   }
@@ -600,8 +600,18 @@ uint32_t mdec_dma_read_word() {
   return w;
 }
 
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "output words are copied as host words");
+
 uint32_t mdec_dma_read_words(uint32_t* dst, uint32_t count) {
-  uint32_t n = 0;
+  // Whole words straight from the buffer (little-endian host), the tail word by word.
+  uint32_t n = std::min(count, (mdec.output_size - mdec.output_pos) / 4);
+  if (!output_pending()) n = 0;
+  if (n) {
+    std::memcpy(dst, mdec.output + mdec.output_pos, 4ull * n);
+    mdec.output_pos += 4 * n;
+    mdec.dma_out_words += n;
+    if (mdec.output_pos >= mdec.output_size) mdec.output_size = mdec.output_pos = 0;
+  }
   while (n < count && output_pending()) {
     const uint32_t underflows = mdec.dma_read_underflows;
     dst[n++] = mdec_dma_read_word();

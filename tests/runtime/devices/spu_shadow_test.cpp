@@ -132,7 +132,8 @@ TEST_F(SpuShadowTest, EnvironmentOverridesTheSetting) {
     int enabled;
   } cases[] = {
       {nullptr, 0, 0}, {nullptr, 1, 1}, {"yes", 0, 1}, {"1", 0, 1},   {"on", 0, 1},
-      {"True", 0, 1},  {"N", 1, 0},     {"0", 1, 0},   {"off", 1, 1}, {"", 1, 0},
+      {"True", 0, 1},  {"N", 1, 0},     {"0", 1, 0},   {"off", 1, 0}, {"OFF", 1, 0},
+      {"", 1, 0},      {"O", 0, 1},     {"no", 1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.env ? c.env : "(unset)");

@@ -50,6 +50,22 @@ class Gte : public ::testing::Test {
     wc(3, xy(0, 0));
     wc(4, 0x1000);
   }
+  // Light direction and colour matrices, background colour.
+  void lighting() {
+    wc(8, xy(0x1000, 0x0800));
+    wc(9, xy(-0x0400, 0x0200));
+    wc(10, xy(0x0C00, -0x0100));
+    wc(11, xy(0x0300, 0x0700));
+    wc(12, 0x0900);
+    wc(16, xy(0x0800, 0x0400));
+    wc(17, xy(0x0200, 0x0100));
+    wc(18, xy(0x0F00, 0x0300));
+    wc(19, xy(0x0500, 0x0600));
+    wc(20, 0x0700);
+    wc(13, 0x100);
+    wc(14, 0x200);
+    wc(15, 0x300);
+  }
   int16_t sx(uint32_t r) { return static_cast<int16_t>(rd(r)); }
   int16_t sy(uint32_t r) { return static_cast<int16_t>(rd(r) >> 16); }
 };
@@ -579,19 +595,7 @@ TEST_F(Gte, ColourSaturationFlags) {
 }
 
 TEST_F(Gte, NcsIgnoresTheShiftBit) {
-  wc(8, xy(0x1000, 0x0800));
-  wc(9, xy(-0x0400, 0x0200));
-  wc(10, xy(0x0C00, -0x0100));
-  wc(11, xy(0x0300, 0x0700));
-  wc(12, 0x0900);
-  wc(16, xy(0x0800, 0x0400));
-  wc(17, xy(0x0200, 0x0100));
-  wc(18, xy(0x0F00, 0x0300));
-  wc(19, xy(0x0500, 0x0600));
-  wc(20, 0x0700);
-  wc(13, 0x100);
-  wc(14, 0x200);
-  wc(15, 0x300);
+  lighting();
   wd(0, xy(0x800, -0x300));
   wd(1, 0x400);
   wd(6, 0x11223344);
@@ -609,14 +613,7 @@ TEST_F(Gte, NcsIgnoresTheShiftBit) {
 }
 
 TEST_F(Gte, TripleCommandsEqualThreeSingles) {
-  wc(8, xy(0x1000, 0x0800));
-  wc(9, xy(-0x0400, 0x0200));
-  wc(10, xy(0x0C00, -0x0100));
-  wc(11, xy(0x0300, 0x0700));
-  wc(12, 0x0900);
-  wc(16, xy(0x0800, 0x0400));
-  wc(20, 0x0700);
-  wc(13, 0x100);
+  lighting();
   wc(21, 0x40);
   wd(0, xy(0x800, -0x300));
   wd(1, 0x400);

@@ -180,6 +180,8 @@ TEST_F(Mdec, VectorPathsEqualScalarDefinitions) {
     o = ref15;
     for (int i = 0; i < 8; ++i) o = emit_rgb_pixel(o, y[i], cr[i / 2], cb[i / 2]);
     ASSERT_EQ(std::memcmp(fast15, ref15, 16), 0) << "trial " << trial;
+    mdec_encode_row15_scalar(y, cb, cr, mdec.output_signed, mdec.output_bit15, fast15);
+    ASSERT_EQ(std::memcmp(fast15, ref15, 16), 0) << "trial " << trial;
   }
 }
 
