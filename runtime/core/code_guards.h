@@ -62,15 +62,8 @@ int psx_kernel_bless_dispatchable(uint32_t ram_addr);
 void psx_kernel_bless_note_range(uint32_t phys, uint32_t len);
 /* A single store at phys: reset the bless state of the bodies containing it. */
 void kbless_note_write(uint32_t phys);
-<<<<<<< HEAD
 void psx_kernel_bless_stats(KernelBlessStats* out);
 void psx_kernel_bless_resync_after_restore(void);
-=======
-/* RAM written by DMA, mods or the interpreter may hold code: mark its pages. */
-void dirty_ram_mark_executable_range(uint32_t phys, uint32_t len);
-/* Clear every guard bitmap and page generation (memory_init). */
-void dirty_ram_reset_for_boot(void);
->>>>>>> main
 /* Kernel bless back to undecided, window empty, all states 0. */
 void psx_kernel_bless_reset_for_boot(void);
 
