@@ -122,6 +122,32 @@ inline void mark_row(const PixelRule& r, int y) {
   if (r.mark) gpu_vram_dirty_mark_row_impl(y);
 }
 
+// One span of a flat colour through the pixel rule.
+inline void flat_span(const RasterTarget* t, const PixelRule& r, int row, int a, int b,
+                      uint16_t colour) {
+  uint16_t* p = t->pixels + static_cast<size_t>(row) * t->width;
+  bool wrote = true;
+  if (!r.check && r.blend < 0) {
+    std::fill(p + a, p + b + 1, static_cast<uint16_t>((colour & 0x7FFF) | r.set));
+  } else {
+    wrote = false;
+    for (int c = a; c <= b; ++c) wrote |= put_flat(p + c, colour, r);
+  }
+  if (wrote) mark_row(r, row);
+}
+
+// The rows and columns of a rectangle that a target allows; false when none.
+struct RectSpan {
+  int y0, y1, a, b;
+};
+inline bool rect_span(const RasterTarget* t, int x, int y, int w, int h, RectSpan* s) {
+  s->y0 = std::max({y, t->clip_y1, 0});
+  s->y1 = static_cast<int>(std::min<int64_t>({int64_t(y) + h - 1, t->clip_y2, t->height - 1}));
+  s->a = std::max(x, col_lo(t));
+  s->b = static_cast<int>(std::min<int64_t>(int64_t(x) + w - 1, col_hi(t)));
+  return s->a <= s->b && s->y0 <= s->y1;
+}
+
 // ---- Texture sampling -----------------------------------------------------
 
 inline uint16_t modulate(uint16_t texel, int mr, int mg, int mb) {
@@ -639,24 +665,9 @@ uint16_t texel_fetch_bilinear(float u, float v, uint16_t texpage, uint16_t clut_
 void raster_flat_rect(const RasterTarget* t, int x, int y, int w, int h, uint16_t colour) {
   if (w <= 0 || h <= 0 || !t->pixels) return;
   PixelRule r = rule_for(t);
-  int a = std::max(x, col_lo(t));
-  int b = static_cast<int>(std::min<int64_t>(int64_t(x) + w - 1, col_hi(t)));
-  if (a > b) return;
-  int y0 = std::max({y, t->clip_y1, 0});
-  int y1 = static_cast<int>(std::min<int64_t>({int64_t(y) + h - 1, t->clip_y2, t->height - 1}));
-  bool plain = !r.check && r.blend < 0;
-  uint16_t value = static_cast<uint16_t>((colour & 0x7FFF) | r.set);
-  for (int row = y0; row <= y1; ++row) {
-    uint16_t* p = t->pixels + static_cast<size_t>(row) * t->width;
-    bool wrote = true;
-    if (plain) {
-      std::fill(p + a, p + b + 1, value);
-    } else {
-      wrote = false;
-      for (int c = a; c <= b; ++c) wrote |= put_flat(p + c, colour, r);
-    }
-    if (wrote) mark_row(r, row);
-  }
+  RectSpan sp;
+  if (!rect_span(t, x, y, w, h, &sp)) return;
+  for (int row = sp.y0; row <= sp.y1; ++row) flat_span(t, r, row, sp.a, sp.b, colour);
 }
 
 namespace {
@@ -666,11 +677,9 @@ template <int Depth>
 void textured_rect_rows(const RasterTarget* t, const Sampler& smp, const PixelRule& r,
                         const Modulator& mod, int x, int y, int w, int h, int u0, int v0) {
   const int S = t->scale;
-  int y0 = std::max({y, t->clip_y1, 0});
-  int y1 = static_cast<int>(std::min<int64_t>({int64_t(y) + h - 1, t->clip_y2, t->height - 1}));
-  int a = std::max(x, col_lo(t));
-  int b = static_cast<int>(std::min<int64_t>(int64_t(x) + w - 1, col_hi(t)));
-  if (a > b) return;
+  RectSpan sp;
+  if (!rect_span(t, x, y, w, h, &sp)) return;
+  const int y0 = sp.y0, y1 = sp.y1, a = sp.a, b = sp.b;
   // Opaque writes of unmodulated texels need no per-pixel rule.
   const bool plain = !r.check && r.blend < 0 && mod.identity;
   for (int row = y0; row <= y1; ++row) {
@@ -735,10 +744,9 @@ void raster_textured_rect(const RasterTarget* t, int x, int y, int w, int h, int
   }
   const float S = static_cast<float>(t->scale);
   const float o = sample_offset(t);
-  int y0 = std::max({y, t->clip_y1, 0});
-  int y1 = static_cast<int>(std::min<int64_t>({int64_t(y) + h - 1, t->clip_y2, t->height - 1}));
-  int a = std::max(x, col_lo(t));
-  int b = static_cast<int>(std::min<int64_t>(int64_t(x) + w - 1, col_hi(t)));
+  RectSpan sp;
+  if (!rect_span(t, x, y, w, h, &sp)) return;
+  const int y0 = sp.y0, y1 = sp.y1, a = sp.a, b = sp.b;
   for (int row = y0; row <= y1; ++row) {
     float v = static_cast<float>(int64_t(row) - y) / S + static_cast<float>(v0) + o;
     uint16_t* out = t->pixels + static_cast<size_t>(row) * t->width;
@@ -762,10 +770,9 @@ void raster_textured_rect_scaled(const RasterTarget* t, int x, int y, int w, int
   Modulator mod;
   const bool filter = g_texture_filter != 0;
   const float o = sample_offset(t);
-  int y0 = std::max({y, t->clip_y1, 0});
-  int y1 = static_cast<int>(std::min<int64_t>({int64_t(y) + h - 1, t->clip_y2, t->height - 1}));
-  int a = std::max(x, col_lo(t));
-  int b = static_cast<int>(std::min<int64_t>(int64_t(x) + w - 1, col_hi(t)));
+  RectSpan sp;
+  if (!rect_span(t, x, y, w, h, &sp)) return;
+  const int y0 = sp.y0, y1 = sp.y1, a = sp.a, b = sp.b;
   for (int row = y0; row <= y1; ++row) {
     int64_t i = int64_t(row) - y;
     uint16_t* out = t->pixels + static_cast<size_t>(row) * t->width;
@@ -795,19 +802,9 @@ void raster_flat_triangle(const RasterTarget* t, int x0, int y0, int x1, int y1,
                           uint16_t colour) {
   if (!t->pixels) return;
   PixelRule r = rule_for(t);
-  bool plain = !r.check && r.blend < 0;
-  uint16_t value = static_cast<uint16_t>((colour & 0x7FFF) | r.set);
   Vtx v[3] = {{x0, y0, {}}, {x1, y1, {}}, {x2, y2, {}}};
   walk_triangle<0>(t, v[0], v[1], v[2], [&](int y, int, int, int a, int b, const float*, const float*) {
-    uint16_t* p = t->pixels + static_cast<size_t>(y) * t->width;
-    bool wrote = true;
-    if (plain) {
-      std::fill(p + a, p + b + 1, value);
-    } else {
-      wrote = false;
-      for (int c = a; c <= b; ++c) wrote |= put_flat(p + c, colour, r);
-    }
-    if (wrote) mark_row(r, y);
+    flat_span(t, r, y, a, b, colour);
   });
 }
 
