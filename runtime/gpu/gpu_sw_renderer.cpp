@@ -1412,7 +1412,8 @@ void sw_vram_transfer_out(int x, int y, int w, int h, uint16_t* dst) {
 // ---- Read-outs ------------------------------------------------------------
 
 int sw_render_display(uint32_t* out, int pitch_bytes, int x, int y, int w, int h) {
-  if (!out || !g_vram || w <= 0 || h <= 0) return 0;
+  // The pixel count is the result: sizes whose count does not fit give nothing.
+  if (!out || !g_vram || w <= 0 || h <= 0 || int64_t(w) * h > INT32_MAX) return 0;
   for (int r = 0; r < h; ++r) {
     const uint16_t* src = g_vram + ((y + r) & 511) * kVramW;
     uint32_t* o = out_row(out, pitch_bytes, r);
@@ -1424,8 +1425,8 @@ int sw_render_display(uint32_t* out, int pitch_bytes, int x, int y, int w, int h
 int sw_render_display_hires(uint32_t* out, int pitch_bytes, int x, int y, int w, int h) {
   if (!g_hr || g_scale <= 1) return sw_render_display(out, pitch_bytes, x, y, w, h);
   const int s = g_scale;
-  int W = s * w, H = s * h;
-  if (!out || W <= 0 || H <= 0) return 0;
+  if (!out || w <= 0 || h <= 0 || int64_t(s) * w * s * h > INT32_MAX) return 0;
+  const int W = s * w, H = s * h;
   auto wrap = [](int64_t v, int n) { return static_cast<int>(((v % n) + n) % n); };
   for (int r = 0; r < H; ++r) {
     const uint16_t* src = g_hr + static_cast<size_t>(wrap(int64_t(s) * y + r, g_hr_h)) * g_hr_w;
@@ -1504,7 +1505,9 @@ void sw_wide_clear_margins(int base, int y, int h, uint16_t colour, int sides) {
 int sw_render_wide_display(uint32_t* out, int pitch_bytes, int base, int y, int h) {
   uint16_t* surf = find_wide(base);
   const int s = g_scale;
-  if (!surf || !out || g_wide_w <= 0 || s * h <= 0) return 0;
+  if (!surf || !out || g_wide_w <= 0 || h <= 0 ||
+      int64_t(s) * g_wide_w * s * h > INT32_MAX)
+    return 0;
   const int W = s * g_wide_w, H = s * h, last = kVramH * s - 1;
   for (int r = 0; r < H; ++r) {
     int64_t src_row = std::clamp<int64_t>(int64_t(s) * y + r, 0, last);
