@@ -8,6 +8,11 @@ void gpu_write_gp0(uint32_t value); // 0x1F801810
 void gpu_write_gp1(uint32_t value); // 0x1F801814
 // Guest address the next GP0 word came from (the port, or the RAM word a BIOS copy loop read).
 void gpu_set_gp0_source(uint32_t source);
+// Per-frame step at the vertical-blank event: raises line 0's consumers, runs
+// the plugins' hooks and calls the registered present routine.
+void gpu_vblank_tick(void);
+// Drops a pending deferred present (after a state restore).
+void gpu_vblank_clear_deferred_present(void);
 
 // Displayed area of one frame, filled from the GP1 display registers.
 struct GpuDisplayInfo {

@@ -10,6 +10,8 @@ uint32_t gpu_read_gpustat(void) { return 0x1C000000u; }  // ready for commands, 
 void gpu_write_gp0(uint32_t) {}
 void gpu_write_gp1(uint32_t) {}
 void gpu_set_gp0_source(uint32_t) {}
+void gpu_vblank_tick(void) {}
+void gpu_vblank_clear_deferred_present(void) {}
 // 320x240 15-bit display; no texture correction, so tracking follows the geometry features.
 int gpu_get_display_info(GpuDisplayInfo* out) {
   if (out) *out = GpuDisplayInfo{0, 0, 320, 240, 240, 0, 0, 0, 0, 0};
