@@ -29,3 +29,8 @@ int overlay_loader_is_candidate(uint32_t phys);
 // Nested call of a native overlay entry from the interpreter; nonzero when it
 // ran (a normal return leaves ctx->pc 0).
 int overlay_loader_call_native(CPUState* ctx, uint32_t target);
+
+// CD-ROM DMA into RAM: before it overwrites pages that held executed code, and
+// once the block is in RAM (data points at those bytes).
+void overlay_capture_before_dma(uint32_t address, uint32_t bytes);
+void overlay_capture_on_dma(uint32_t address, uint32_t bytes, const uint8_t* data);
