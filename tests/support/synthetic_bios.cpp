@@ -134,6 +134,12 @@ after:
   leave(c, c->gpr[31]);
 }
 
+// Continuation entry of the resume point after the SYSCALL.
+void rom_syscaller_cont(CPUState* c) {
+  c->pc = kRomSyscallResume;
+  rom_syscaller(c);
+}
+
 // System-call handler at 0x80000080: EPC += 4, RFE, jump there.
 void syscall_vector(CPUState* c) {
   c->pc = 0;
@@ -220,7 +226,7 @@ const PsxDispatchEntry kBiosTable[] = {
     {kKernelCont, 0, kernel_cont},
     {kRomHandler & 0x1FFFFFFFu, 0, rom_handler},
     {kRomSyscaller & 0x1FFFFFFFu, 0, rom_syscaller},
-    {kRomSyscallResume & 0x1FFFFFFFu, 0, rom_syscaller},
+    {kRomSyscallResume & 0x1FFFFFFFu, 0, rom_syscaller_cont},
     {kRomRestorer & 0x1FFFFFFFu, 0, rom_restorer},
     {kRomNested & 0x1FFFFFFFu, 0, rom_nested},
     {kRomEscaper & 0x1FFFFFFFu, 0, rom_escaper},
