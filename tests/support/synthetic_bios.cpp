@@ -16,6 +16,7 @@ namespace synth {
 uint32_t g_leaf_calls, g_handler_runs, g_handler_k0, g_handler_epc, g_handler_sr, g_syscall_after, g_kernel_runs,
     g_escape_target, g_restore_target, g_nested_inner_runs, g_escaper_nesting;
 int32_t g_escape_depth_seen;
+bool g_handler_ack = true;
 
 namespace {
 
@@ -110,7 +111,7 @@ void rom_handler(CPUState* c) {
   g_handler_epc = c->cop0[PSX_COP0_EPC];
   g_handler_sr = c->cop0[PSX_COP0_SR];
   c->gpr[2] = 0xDEADBEEFu;  // clobbers v0; the delivery puts it back
-  c->write_word(0x1F801070u, ~PSX_LOAD(i_stat) & 0xFFFFFFFFu);
+  if (g_handler_ack) c->write_word(0x1F801070u, ~PSX_LOAD(i_stat) & 0xFFFFFFFFu);
   const uint32_t sr = c->cop0[PSX_COP0_SR];
   c->cop0[PSX_COP0_SR] = (sr & ~0xFu) | ((sr >> 2) & 0xFu);
   psx_rfe_mark_escape();
@@ -180,6 +181,7 @@ void rom_nested(CPUState* c) {
     psx_check_interrupts_at(c, kRomNested + 0x14);
   } else {
     g_nested_inner_runs++;
+    c->cop0[PSX_COP0_SR] |= 1u;  // IEc again at depth 2 too
     psx_irq_raise(PSX_IRQ_TIMER2, 0);
     psx_check_interrupts_at(c, kRomNested + 0x20);  // refused at depth 2
   }
@@ -293,6 +295,7 @@ void boot(CPUState* ctx) {
   g_leaf_calls = g_handler_runs = g_handler_k0 = g_handler_epc = g_handler_sr = 0;
   g_syscall_after = g_kernel_runs = g_escape_target = g_restore_target = g_nested_inner_runs = g_escaper_nesting = 0;
   g_escape_depth_seen = 0;
+  g_handler_ack = true;
   uint8_t* ram = memory_get_ram_ptr();
   for (uint32_t i = 0; i < kTextSize; ++i) ram[kTextLo + i] = static_cast<uint8_t>(i * 7 + 3);
   auto& ref = text_reference();

@@ -38,6 +38,7 @@ constexpr uint32_t kKernelCont = 0x548u;        // its continuation entry
 // Counters the functions leave.
 extern uint32_t g_leaf_calls;
 extern uint32_t g_handler_runs;
+extern bool g_handler_ack;  // the interrupt handler acknowledges what is pending (default)
 extern uint32_t g_handler_k0;
 extern uint32_t g_handler_epc;
 extern uint32_t g_handler_sr;
