@@ -1,6 +1,7 @@
 // System calls, fatal traps with their crash notes, and unknown-target decoding.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -12,6 +13,7 @@
 #include "runtime/core/traps.h"
 #include "tests/support/core_machine.h"
 #include "tests/support/synthetic_bios.h"
+#include "tests/support/test_paths.h"
 
 namespace {
 
@@ -24,11 +26,16 @@ std::string crash_note() {
 
 class Traps : public ::testing::Test {
  protected:
+  // Each test writes its crash notes in a folder of its own (tests run in parallel).
   void SetUp() override {
     synth::boot(&ctx);
+    old_ = std::filesystem::current_path();
+    std::filesystem::current_path(test_support::temp_dir());
     std::remove("psx_crash.txt");
   }
+  void TearDown() override { std::filesystem::current_path(old_); }
   CPUState ctx{};
+  std::filesystem::path old_;
 };
 
 TEST_F(Traps, CriticalSectionCallsAnswerInPlace) {
