@@ -2,5 +2,6 @@
 #include "runtime/core/dirty_ram_interp.h"
 
 int g_precise_mode = 0;
+int g_exec_phase = 0;
 void dirty_ram_ld_delay_discard(void) {}
 void dirty_ram_irq_ambient_resync_after_restore(void) {}
