@@ -35,7 +35,6 @@ int32_t s_d24_upload_x1, s_d24_present_hold, s_d24_prev_disp_h;
 namespace {
 
 int32_t s_present_pending, s_flushing_present;
-int s_pollhack = -1;
 
 const int kHresLut[4] = {256, 320, 512, 640};
 const int kCycLut[4] = {10, 8, 5, 4};
@@ -106,11 +105,9 @@ void gp1_info(uint32_t w) {
 void poll_hack() {
   if (++gpustat_poll_count <= 999) return;
   gpustat_poll_count = 0;
-  if (s_pollhack < 0) {
-    const std::string v = platform_env_string("PSX_POLLHACK_VBLANK");
-    s_pollhack = (!v.empty() && v[0] == '1') ? 1 : 0;
-  }
-  if (!s_pollhack) return;
+  // Read once and cached by the environment layer.
+  const std::string v = platform_env_string("PSX_POLLHACK_VBLANK");
+  if (v.empty() || v[0] != '1') return;
   g_pollhack_vblank_count += 1;
   lcf ^= 1;
   psx_irq_raise(PSX_IRQ_VBLANK, 0);

@@ -45,7 +45,6 @@ namespace {
 
 // Unknown-command bookkeeping: one line per distinct GP0 opcode / GP1 number.
 uint8_t s_unknown_logged[2][256];
-int s_strict = -1;
 
 // Flat polyline words after the command word, and the shaded stream.
 void polyline_word(uint32_t word) {
@@ -121,10 +120,9 @@ struct PhaseGuard {
 }  // namespace
 
 void gpu_unknown_command(const char* fmt, uint32_t number, uint32_t word, int gp1) {
-  if (s_strict < 0) s_strict = platform_env_flag("PSX_GPU_STRICT", false) ? 1 : 0;
   char msg[96];
   std::snprintf(msg, sizeof msg, fmt, unsigned(number), unsigned(word));
-  if (s_strict) psx_fatal_halt(msg);
+  if (platform_env_flag("PSX_GPU_STRICT", false)) psx_fatal_halt(msg);
   uint8_t& logged = s_unknown_logged[gp1 ? 1 : 0][number & 0xFF];
   if (!logged) {
     logged = 1;

@@ -261,7 +261,7 @@ void gpu_cosim_dump(char* buffer, uint32_t capacity) {
       "vram_write_h", "vram_write_col", "vram_write_row", "vram_write_remaining",
       "vram_read_active", "vram_read_x", "vram_read_y", "vram_read_w", "vram_read_h",
       "vram_read_col", "vram_read_row"};
-  uint64_t values[64];
+  uint64_t values[96];  // 79 fields
   int nv = 0;
   visit(r, [&](uint32_t* p) { values[nv++] = *p; return 1; },
         [&](uint16_t* p) { values[nv++] = *p; return 1; });
