@@ -9,7 +9,9 @@
 #include "runtime/core/psx_helpers.h"
 #include "runtime/core/scheduler.h"
 #include "runtime/core/traps.h"
+#include "tessarin/synthetic_bios_digests.h"
 #include "tests/support/core_machine.h"
+#include "tests/support/test_paths.h"
 
 namespace synth {
 
@@ -253,20 +255,14 @@ const PsxGameDispatchEntry kGameRows[] = {
 }  // namespace
 
 const std::vector<uint8_t>& rom() {
-  static const std::vector<uint8_t> image = [] {
-    std::vector<uint8_t> r(PSX_BIOS_SIZE);
-    uint32_t x = 0x12345678u;
-    for (auto& b : r) {
-      x = x * 1664525u + 1013904223u;
-      b = static_cast<uint8_t>(x >> 24);
-    }
-    return r;
-  }();
+  static const std::vector<uint8_t> image = test_support::read_file(SYNTH_BIOS_PATH);
   return image;
 }
 
 const PsxBiosImage& image() {
-  static const PsxBiosImage img = {0x500u, 0x4BA0u, 0x1E4D4u, 0x30000u, 0u, PSX_BIOS_SIZE, 0, 0, nullptr, "SYNTH", 1};
+  static const PsxBiosImage img = {0x500u,           0x4BA0u,           0x1E4D4u,          0x30000u, 0u,
+                                   SYNTH_BIOS_SIZE,  SYNTH_BIOS_CRC32,  SYNTH_BIOS_WORDSUM, SYNTH_BIOS_SHA256,
+                                   "SYNTH",          1};
   return img;
 }
 

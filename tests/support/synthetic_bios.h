@@ -50,7 +50,9 @@ extern uint32_t g_nested_inner_runs;
 extern uint32_t g_escaper_nesting;   // nested call loops the escaper opened
 extern int32_t g_escape_depth_seen;  // dispatcher depth when it escaped
 
-// The 512 KiB ROM: a deterministic pattern; the kernel copy at ROM offset 0x1E4D4.
+// The 512 KiB ROM written at build time (a deterministic pattern; the kernel
+// copy lies at ROM offset 0x1E4D4), and its descriptor, whose expected digests
+// were computed at build time too.
 const std::vector<uint8_t>& rom();
 const PsxBiosImage& image();
 const PsxBiosBackend& backend();
