@@ -21,7 +21,9 @@
       k_psx_game_code_ranges, &k_psx_game_code_range_count};                 \
   }
 RECOMP_PROGRAM(recomp_recomp_isa)
-RECOMP_PROGRAM(recomp_recomp_c)
+RECOMP_PROGRAM(recomp_recomp_crc)
+RECOMP_PROGRAM(recomp_recomp_sort)
+RECOMP_PROGRAM(recomp_recomp_nonlocal)
 
 namespace {
 
@@ -34,7 +36,8 @@ struct ProgramCase {
 
 const ProgramCase kPrograms[] = {
     {"recomp_isa", &recomp_recomp_isa::compiled},
-    {"recomp_c", &recomp_recomp_c::compiled},
+    {"recomp_crc", &recomp_recomp_crc::compiled},
+    {"recomp_sort", &recomp_recomp_sort::compiled},
 };
 
 std::string elf_of(const char* name) { return std::string(TESSARIN_GUEST_DIR) + "/" + name + ".elf"; }
@@ -75,9 +78,11 @@ TEST_P(RecompDiff, CompiledAndInterpretedEndAlike) {
   GuestMachine comp = test_support::run_guest_program(elf_of(p.name), p.compiled);
   ASSERT_TRUE(interp.finished) << "interpreted run did not reach _exit, pc " << std::hex << interp.cpu.pc;
   ASSERT_TRUE(comp.finished) << "compiled run did not reach _exit, pc " << std::hex << comp.cpu.pc;
-  // The compiled run really ran compiled code: a handful of dispatcher round
-  // trips (calls and returns) instead of one run per interpreted block.
-  EXPECT_LT(comp.dispatches, interp.dispatches + 1);
+  // Every dispatch of the compiled run found a compiled function; the
+  // interpreted run had none to find.
+  EXPECT_EQ(comp.native_runs, comp.dispatches);
+  EXPECT_GT(comp.native_runs, 0u);
+  EXPECT_EQ(interp.native_runs, 0u);
   expect_same_machine(comp, interp);
   // The program's own result is in RAM: both runs computed it.
   uint32_t result;
@@ -87,5 +92,23 @@ TEST_P(RecompDiff, CompiledAndInterpretedEndAlike) {
 
 INSTANTIATE_TEST_SUITE_P(Programs, RecompDiff, ::testing::ValuesIn(kPrograms),
                          [](const ::testing::TestParamInfo<ProgramCase>& i) { return std::string(i.param.name); });
+
+// A non-local return (setjmp/longjmp style) out of a ten-deep recursion, run
+// compiled: each level left its mark and the saved context resumed with the
+// value passed to the jump.
+TEST(RecompCompiled, NonLocalReturnResumesAtTheSavedContext) {
+  GuestMachine m = test_support::run_guest_program(elf_of("recomp_nonlocal"), &recomp_recomp_nonlocal::compiled);
+  ASSERT_TRUE(m.finished);
+  EXPECT_EQ(m.native_runs, m.dispatches);
+  auto out = [&](uint32_t i) {
+    uint32_t v;
+    std::memcpy(&v, m.ram.data() + 0x1F0000 + 4 * i, 4);
+    return v;
+  };
+  EXPECT_EQ(out(6), 0x77u);
+  for (uint32_t d = 0; d < 10; d++) EXPECT_EQ(out(64 + d), d * 0x101u) << "depth " << d;
+  EXPECT_EQ(out(74), 0u) << "the recursion stopped at depth 9";
+  EXPECT_EQ(m.cpu.gpr[29], 0x801FFF00u) << "stack pointer restored";
+}
 
 }  // namespace

@@ -104,14 +104,10 @@ GuestMachine run_guest_program(const std::string& elf_path, const CompiledProgra
       m.finished = true;
       break;
     }
-    if (getenv("GUEST_RUN_TRACE") && m.dispatches < 200) fprintf(stderr, "dispatch %08X\n", pc);
     int ran = install ? psx_dispatch_game_compiled(&m.cpu, pc) : 0;
-    if (getenv("GUEST_RUN_DEBUG") && install && !ran) fprintf(stderr, "declined %08X after %llu\n", pc, (unsigned long long)m.dispatches);
+    m.native_runs += ran ? 1 : 0;
     if (!ran) ran = dirty_ram_dispatch(&m.cpu, pc, elf.exit_pc);
-    if (!ran || m.cpu.pc == 0) {
-      if (getenv("GUEST_RUN_DEBUG")) fprintf(stderr, "guest run stops: pc %08X ran %d next %08X ra %08X blocked %llu mismatch %08X live %02X ref %02X\n", pc, ran, m.cpu.pc, m.cpu.gpr[31], (unsigned long long)g_text_native_blocked, g_text_exact_last_mismatch, g_text_exact_last_live, g_text_exact_last_ref);
-      break;
-    }
+    if (!ran || m.cpu.pc == 0) break;
     pc = m.cpu.pc;
   }
   m.cpu.pc = pc;

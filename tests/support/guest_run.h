@@ -14,7 +14,8 @@ struct GuestMachine {
   CPUState cpu{};
   std::vector<uint8_t> ram, scratch;
   uint64_t cycles = 0;
-  uint64_t dispatches = 0;
+  uint64_t dispatches = 0;   // top-level dispatches
+  uint64_t native_runs = 0;  // of which ran a compiled function
   bool finished = false;  // reached _exit
 };
 

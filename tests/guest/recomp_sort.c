@@ -1,36 +1,8 @@
-/* C constructs for the compiled-versus-interpreted comparison: CRC-32, a
- * sieve, qsort with a comparison callback, a deep switch (a jump table),
- * recursion and a non-local return through a saved context. Results go to
- * the results area; main returns a checksum of them. */
+/* qsort with a comparison callback, a deep switch (a jump table) and recursion,
+ * run compiled and interpreted from the same bytes. */
 #include "guest.h"
 
-typedef u32 jmp_ctx[12];
-int guest_setjmp(jmp_ctx c);
-void guest_longjmp(jmp_ctx c, int v);
-
-static u8 buf[8192];
-static u8 sieve_flags[20000];
 static s32 sort_data[200];
-
-static u32 crc32(const u8* p, u32 n) {
-  u32 c = 0xFFFFFFFFu;
-  for (u32 i = 0; i < n; i++) {
-    c ^= p[i];
-    for (int k = 0; k < 8; k++) c = (c >> 1) ^ (0xEDB88320u & -(c & 1u));
-  }
-  return ~c;
-}
-
-static u32 sieve(u32 n) {
-  u32 count = 0;
-  for (u32 i = 0; i < n; i++) sieve_flags[i] = 1;
-  for (u32 i = 2; i < n; i++) {
-    if (!sieve_flags[i]) continue;
-    count++;
-    for (u32 j = i + i; j < n; j += i) sieve_flags[j] = 0;
-  }
-  return count;
-}
 
 typedef int (*cmp_fn)(const void*, const void*);
 static void swap_bytes(u8* a, u8* b, u32 size) {
@@ -76,21 +48,8 @@ __attribute__((noinline)) static u32 deep_switch(u32 v) {
 
 __attribute__((noinline)) static u32 fib(u32 n) { return n < 2 ? n : fib(n - 1) + fib(n - 2); }
 
-static jmp_ctx escape;
-__attribute__((noinline)) static void dive(u32 depth) {
-  GUEST_OUT[64 + depth] = depth * 0x101u;
-  if (depth == 9) guest_longjmp(escape, 0x77);
-  dive(depth + 1);
-}
-
 int main(void) {
-  u32 seed = 12345;
-  for (u32 i = 0; i < sizeof buf; i++) {
-    seed = seed * 1103515245u + 12345u;
-    buf[i] = (u8)(seed >> 16);
-  }
-  GUEST_OUT[0] = crc32(buf, sizeof buf);
-  GUEST_OUT[1] = sieve(sizeof sieve_flags);
+  u32 seed = 777;
   for (u32 i = 0; i < 200; i++) {
     seed = seed * 1103515245u + 12345u;
     sort_data[i] = (s32)(seed >> 8) - 0x400000;
@@ -104,9 +63,6 @@ int main(void) {
   for (u32 i = 0; i < 16; i++) sw = sw * 31 + deep_switch(i);
   GUEST_OUT[4] = sw;
   GUEST_OUT[5] = fib(15);
-  int r = guest_setjmp(escape);
-  if (r == 0) dive(0);
-  GUEST_OUT[6] = (u32)r;
   u32 sum = 0;
   for (u32 i = 0; i < 80; i++) sum = sum * 33 + GUEST_OUT[i];
   return (int)sum;
