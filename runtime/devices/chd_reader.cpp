@@ -19,7 +19,8 @@ namespace {
 
 constexpr uint32_t kHeaderV5Bytes = 124;
 constexpr uint32_t kMaxHunkBytes = 1u << 24;     // far above any CD hunk chdman writes
-constexpr uint32_t kMaxHunkCount = 1u << 26;     // bounds the decoded map (12 bytes a hunk)
+constexpr uint32_t kMaxHunkCount = 1u << 22;     // bounds the decoded map (12 bytes a hunk)
+constexpr uint64_t kMaxLogicalBytes = 4ull << 30; // a CD image is well below 1 GiB
 constexpr uint32_t kMaxMetadataEntries = 1u << 16;
 constexpr uint32_t kCdSectorBytes = 2352;
 constexpr uint32_t kCdSubcodeBytes = 96;
@@ -480,6 +481,8 @@ ChdError fail(ChdFile* f, ChdError e, const std::string& why) {
 ChdError load_uncompressed_map(ChdFile* f) {
   const ChdHeader& h = f->header;
   const uint64_t bytes = uint64_t(h.hunk_count) * 4;
+  if (h.map_offset > f->file_size || bytes > f->file_size - h.map_offset)
+    return fail(f, CHDERR_READ_ERROR, "the hunk map lies beyond the end of the file");
   std::vector<uint8_t> raw(bytes);
   if (!f->read_at(h.map_offset, raw.data(), bytes))
     return fail(f, CHDERR_READ_ERROR, "the hunk map lies beyond the end of the file");
@@ -664,6 +667,8 @@ ChdError chd_reader_open(const char* path, ChdFile** out, std::string* message) 
     return report(CHDERR_REQUIRES_PARENT, "parent-linked CHD images are not supported");
   if (h.hunk_bytes == 0 || h.hunk_bytes > kMaxHunkBytes)
     return report(CHDERR_INVALID_DATA, "the CHD hunk size is out of range");
+  if (h.logical_bytes == 0 || h.logical_bytes > kMaxLogicalBytes)
+    return report(CHDERR_INVALID_DATA, "the CHD logical size is out of range (hunk count too large)");
   const uint64_t count = (h.logical_bytes + h.hunk_bytes - 1) / h.hunk_bytes;
   if (count == 0 || count > kMaxHunkCount) return report(CHDERR_INVALID_DATA, "the CHD hunk count is out of range");
   h.hunk_count = uint32_t(count);

@@ -88,6 +88,16 @@ std::vector<IsoFile> test_iso_files() {
   files.push_back({"DATA/MOVIE.STR", patterned(150000, 2)});
   files.push_back({"DATA/SUB/DEEP.BIN", patterned(5000, 3)});
   files.push_back({"DATA/EMPTY.DAT", {}});
+  // Incompressible bytes: chdman stores such hunks uncompressed inside a compressed map.
+  std::vector<uint8_t> noise(60000);
+  uint64_t x = 0x9E3779B97F4A7C15ull;
+  for (auto& b : noise) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    b = uint8_t(x >> 24);
+  }
+  files.push_back({"NOISE.BIN", noise});
   return files;
 }
 
@@ -157,7 +167,7 @@ class FixtureLock {
   int fd_ = -1;
 };
 
-fs::path fixture_root() { return binary_dir() / "test_fixtures" / "disc_v1"; }
+fs::path fixture_root() { return binary_dir() / "test_fixtures" / "disc_v2"; }
 
 DiscSet build_set() {
   DiscSet s;

@@ -68,12 +68,13 @@ TEST(Disctool, ListsReadsAndIdentifiesEveryKindOfImage) {
   EXPECT_NE(r.out.find("fingerprint=" + fingerprint), std::string::npos);
   // A raw sector from the CHD equals the BIN's.
   const fs::path sec = test_support::temp_dir() / "s.bin";
-  r = tool({"sector", disc_chd(s.cue, "cdfl").string(), "300", "--raw", sec.string()});
+  r = tool({"sector", disc_chd(s.cue, "cdfl").string(), std::to_string(s.data_sectors + 200), "--raw", sec.string()});
   EXPECT_EQ(r.rc, 0) << r.out;
   const auto audio = test_support::read_file(s.audio_bin);
   const auto one = test_support::read_file(sec);
   ASSERT_EQ(one.size(), 2352u);
-  EXPECT_TRUE(std::equal(one.begin(), one.end(), audio.begin() + (300 - s.data_sectors) * 2352));
+  ASSERT_GE(audio.size(), size_t(201) * 2352);
+  EXPECT_TRUE(std::equal(one.begin(), one.end(), audio.begin() + 200 * 2352));
 }
 
 TEST(Disctool, FailsClearlyOnDamagedImages) {

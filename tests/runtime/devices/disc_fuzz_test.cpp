@@ -17,8 +17,9 @@ TEST(DiscFuzz, BoundedMutationRunsClean) {
   ASSERT_TRUE(std::filesystem::exists(exe)) << exe << " is built with the project";
   const char* env = std::getenv("TESSARIN_FUZZ_SECONDS");
   const std::string seconds = env && *env ? env : "4";
-  std::vector<std::string> argv = {exe.string(), "--seconds", seconds, "--seed",
-                                   std::to_string(std::random_device{}()), "--work",
+  const std::string seed = std::to_string(std::random_device{}());
+  SCOPED_TRACE("disc_fuzz --seed " + seed);  // replays the same mutations
+  std::vector<std::string> argv = {exe.string(), "--seconds", seconds, "--seed", seed, "--work",
                                    (test_support::temp_dir() / "work").string()};
   for (const auto& s : seeds) argv.push_back(s.string());
   std::string out;

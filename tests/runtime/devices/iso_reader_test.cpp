@@ -274,7 +274,7 @@ TEST(Iso9660, FindAndReadFilesInEveryContainer) {
     EXPECT_EQ(names, (std::vector<std::string>{"EMPTY.DAT", "MOVIE.STR", "SUB/"}));
     EXPECT_EQ(r.ListFiles("DATA/SUB").size(), 1u);
     EXPECT_TRUE(r.ListFiles("SYSTEM.CNF").empty());
-    EXPECT_EQ(r.ListFiles("").size(), 4u);  // DATA, QRTV_518.06, README.TXT, SYSTEM.CNF
+    EXPECT_EQ(r.ListFiles("").size(), 5u);  // DATA, NOISE.BIN, QRTV_518.06, README.TXT, SYSTEM.CNF
     r.Close();
     PS1::ISOFileEntry e;
     EXPECT_FALSE(r.FindFile("SYSTEM.CNF", e));

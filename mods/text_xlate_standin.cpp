@@ -1,0 +1,4 @@
+// Stand-in until text translation exists: no table is loaded.
+#include "mods/text_xlate.h"
+
+void text_xlate_on_dispatch(CPUState*, uint32_t) {}
