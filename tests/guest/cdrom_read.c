@@ -3,8 +3,11 @@
  * the request bit and move the 2048 bytes into RAM with DMA channel 3; a
  * CRC-32 over all the data goes to GUEST_OUT[0], the sector count to
  * GUEST_OUT[1]. Returns 0 on success, else a step number. Polls the flag
- * register; interrupts stay disabled. */
+ * register; interrupts stay disabled. The helpers are inlined so that main
+ * makes no calls: a runner may enter main directly. */
 #include "guest.h"
+
+#define INLINE static inline __attribute__((always_inline))
 
 #define B(a) (*(volatile u8*)(a))
 #define W(a) (*(volatile u32*)(a))
@@ -21,7 +24,7 @@ enum { kSectors = 100, kWords = 512 };
 static u32 sector[kWords];
 static u32 table[256];
 
-static void crc_init(void) {
+INLINE void crc_init(void) {
   for (u32 i = 0; i < 256; i++) {
     u32 c = i;
     for (int k = 0; k < 8; k++) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
@@ -29,12 +32,12 @@ static void crc_init(void) {
   }
 }
 
-static u32 crc_bytes(u32 crc, const u8* p, u32 n) {
+INLINE u32 crc_bytes(u32 crc, const u8* p, u32 n) {
   while (n--) crc = table[(crc ^ *p++) & 0xFF] ^ (crc >> 8);
   return crc;
 }
 
-static int wait_code(void) {
+INLINE int wait_code(void) {
   for (u32 spin = 0; spin < 4000000u; spin++) {
     CD_INDEX = 1;
     u8 f = CD_FLAG & 7;
@@ -43,12 +46,12 @@ static int wait_code(void) {
   return 0;
 }
 
-static void ack(void) {
+INLINE void ack(void) {
   CD_INDEX = 1;
   CD_FLAG = 0x1F;
 }
 
-static void command(u8 c, const u8* params, int n) {
+INLINE void command(u8 c, const u8* params, int n) {
   CD_INDEX = 0;
   for (int i = 0; i < n; i++) CD_PARAM = params[i];
   CD_CMD = c;
