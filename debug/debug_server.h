@@ -13,3 +13,5 @@ extern int g_ram_read_watch_active;
 // The CPU context published at start-up; may be null.
 extern CPUState* debug_cpu_ptr;
 void debug_server_set_cpu(CPUState* ctx);
+// Stops the server's thread and sockets (nothing runs in this build).
+void debug_server_shutdown(void);

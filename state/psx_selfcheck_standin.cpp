@@ -2,3 +2,4 @@
 #include "state/psx_selfcheck.h"
 
 int psx_selfcheck_enabled(void) { return 0; }
+void psx_selfcheck_init(CPUState*, uint32_t, uint32_t) {}

@@ -17,3 +17,6 @@ void fntrace_mark_game_started(CPUState*) {
 }
 
 int fntrace_is_game_started(void) { return s_game_started; }
+
+FnTraceRecord* g_fntrace_ring = nullptr;
+uint64_t g_fntrace_seq = 0;

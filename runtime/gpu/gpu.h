@@ -17,3 +17,14 @@ struct GpuDisplayInfo {
 int gpu_get_display_info(GpuDisplayInfo* out);
 // Re-derives whether precision-geometry tracking must run.
 void gpu_pgxp_rederive_enable(void);
+
+// Power-on reset: VRAM and registers cleared, the active renderer re-initialised.
+void gpu_init(void);
+// The host routine the vertical-blank tick calls once per guest vertical blank.
+void gpu_set_vblank_callback(void (*callback)(void));
+// Drops a pending deferred present (after a state restore).
+void gpu_vblank_clear_deferred_present(void);
+// Screen-colour model: 0 raw, 1 crt, 2 composite, 3 trinitron.
+void gpu_set_screen_kind(int kind);
+// Perspective-correct texturing on or off.
+void gpu_texture_correction_set(int on);

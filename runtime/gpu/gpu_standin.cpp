@@ -18,3 +18,9 @@ int gpu_get_display_info(GpuDisplayInfo* out) {
 void gpu_pgxp_rederive_enable(void) {
   pgxp_set_enabled(gte_geometry_correction_enabled() || ws_precise_nclip_cfg ? 1 : 0);
 }
+
+void gpu_init(void) {}
+void gpu_set_vblank_callback(void (*)(void)) {}
+void gpu_vblank_clear_deferred_present(void) {}
+void gpu_set_screen_kind(int) {}
+void gpu_texture_correction_set(int) {}

@@ -1,0 +1,16 @@
+// Stand-in until the mod runtime exists: an empty catalogue, nothing selected,
+// no plugin runs.
+#include "mods/mod_runtime.h"
+
+namespace TessarinV4 {
+bool mod_runtime_initialize(const std::string&, const std::string&, unsigned, const std::string&, std::string&) {
+  return true;
+}
+bool mod_runtime_commit(const std::string&, std::string&) { return true; }
+bool mod_runtime_clear_for_netplay(std::string&) { return true; }
+std::string mod_runtime_effective_disc_path() { return {}; }
+}  // namespace TessarinV4
+
+void mod_runtime_activate_plugins(void) {}
+void mod_runtime_enable_disc_patches(void) {}
+void mod_runtime_on_savestate_loaded(void) {}
