@@ -13,7 +13,7 @@ namespace {
 
 void w(uint32_t addr, uint16_t v) { spu_write(addr, v); }
 
-void setup_busy_spu() {
+void setup_busy_spu(bool voices = true, bool reverb = true) {
   spu_init();
   uint8_t* ram = spu_get_ram_ptr();
   std::mt19937 rng(12345);
@@ -47,9 +47,23 @@ void setup_busy_spu() {
   w(0x1F801D86, 0x2000);
   w(0x1F801D98, 0xFFFF);
   w(0x1F801D9A, 0x00FF);
-  w(0x1F801DAA, 0x8081);  // enabled, reverb writes, CD audio
-  w(0x1F801D88, 0xFFFF);
-  w(0x1F801D8A, 0x00FF);
+  w(0x1F801DAA, reverb ? 0x8081 : 0x8001);  // enabled, reverb writes, CD audio
+  if (!reverb) {
+    w(0x1F801D84, 0);
+    w(0x1F801D86, 0);
+  }
+  if (voices) {
+    w(0x1F801D88, 0xFFFF);
+    w(0x1F801D8A, 0x00FF);
+  }
+}
+
+void render_seconds(benchmark::State& state) {
+  std::vector<int16_t> out(735 * 2);
+  for (auto _ : state) {
+    for (int f = 0; f < 60; f++) spu_render(out.data(), 735);
+    benchmark::DoNotOptimize(out.data());
+  }
 }
 
 void BM_SpuRenderOneSecond24VoicesReverb(benchmark::State& state) {
@@ -69,3 +83,16 @@ void BM_SpuRenderOneSecond24VoicesReverb(benchmark::State& state) {
 BENCHMARK(BM_SpuRenderOneSecond24VoicesReverb)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// The two halves of the work apart, to see where the time goes.
+void BM_SpuRenderOneSecond24VoicesDry(benchmark::State& state) {
+  setup_busy_spu(true, false);
+  render_seconds(state);
+}
+BENCHMARK(BM_SpuRenderOneSecond24VoicesDry)->Unit(benchmark::kMillisecond);
+
+void BM_SpuRenderOneSecondReverbOnly(benchmark::State& state) {
+  setup_busy_spu(false, true);
+  render_seconds(state);
+}
+BENCHMARK(BM_SpuRenderOneSecondReverbOnly)->Unit(benchmark::kMillisecond);

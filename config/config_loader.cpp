@@ -57,6 +57,13 @@ fs::path resolve(const fs::path& root, const std::string& rel) { return fs::abso
 
 uint32_t opcode(uint32_t w) { return w >> 26; }
 
+// File-name part of a path as written; descriptions written on Windows may
+// separate folders with backslashes, so both separators count.
+std::string file_name_part(const std::string& text) {
+  const size_t sep = text.find_last_of("/\\");
+  return sep == std::string::npos ? text : text.substr(sep + 1);
+}
+
 // Reads everything of a parsed game.toml into a GameConfig.
 class GameReader {
  public:
@@ -193,7 +200,7 @@ void GameReader::recompiler_head(GameConfig& c, const std::string& exe) {
   if (const Value* v = opt(r, "out_stem"))
     c.out_stem = str(*v);
   else
-    c.out_stem = derive_out_stem(fs::path(exe).filename().string());
+    c.out_stem = derive_out_stem(file_name_part(exe));
 
   if (const Value* pv = opt(r, "patch")) {
     std::set<std::string> ids;
@@ -1006,7 +1013,7 @@ BiosConfig load_bios_config(const fs::path& path) {
   if (const Value* v = opt(r, "out_stem"))
     b.out_stem = str(*v);
   else
-    b.out_stem = derive_out_stem(fs::path(image_text).filename().string());
+    b.out_stem = derive_out_stem(file_name_part(image_text));
   if (const Value* arr = opt(r, "bios_vectors")) {
     for (const auto& e : arr->as_array()) {
       BiosVectorEntry v;

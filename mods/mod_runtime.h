@@ -1,7 +1,13 @@
 #pragma once
-// The mod runtime as start-up uses it: the catalogue, the committed plan of
-// patches, the derived disc and the plugins' activation.
+// Mod runtime: hooks the rest of the runtime calls.
+#include <cstdint>
 #include <string>
+
+// Disc patch hook: changes a sector just read in place when an active mod plan
+// patches it. kind 0 = 2048 bytes of user data, 1 = the whole 2352-byte sector.
+int mod_runtime_patch_disc_sector(uint32_t lba, int kind, uint8_t* buffer, int length);
+
+// Start-up: the catalogue, the committed plan, the derived disc, the plugins.
 
 namespace TessarinV4 {
 bool mod_runtime_initialize(const std::string& mods_dir, const std::string& game_id, unsigned entry_pc,

@@ -1,6 +1,8 @@
-// Stand-in until the mod runtime exists: an empty catalogue, nothing selected,
-// no plugin runs.
+// Stand-in until the mod runtime exists: no mod plan is ever active, so no
+// sector is changed.
 #include "mods/mod_runtime.h"
+
+int mod_runtime_patch_disc_sector(uint32_t, int, uint8_t*, int) { return 0; }
 
 namespace TessarinV4 {
 bool mod_runtime_initialize(const std::string&, const std::string&, unsigned, const std::string&, std::string&) {

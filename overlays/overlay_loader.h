@@ -10,3 +10,8 @@ void overlay_loader_note_code_write(void);
 void overlay_loader_active_write_check(uint32_t address, uint32_t width);
 // Guest address of the native overlay call in progress, 0 when none.
 uint32_t overlay_loader_get_inprogress(void);
+
+// CD-ROM DMA into RAM: before it overwrites pages that held executed code, and
+// once the block is in RAM (data points at those bytes).
+void overlay_capture_before_dma(uint32_t address, uint32_t bytes);
+void overlay_capture_on_dma(uint32_t address, uint32_t bytes, const uint8_t* data);

@@ -4,3 +4,5 @@
 void (*g_overlay_flush_pending_cycles)(void) = nullptr;
 void overlay_loader_note_code_write(void) {}
 void overlay_loader_active_write_check(uint32_t, uint32_t) {}
+void overlay_capture_before_dma(uint32_t, uint32_t) {}
+void overlay_capture_on_dma(uint32_t, uint32_t, const uint8_t*) {}

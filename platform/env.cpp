@@ -32,6 +32,12 @@ bool platform_env_flag(const char* name, bool default_on) {
   return e.value == "1";
 }
 
+bool platform_env_first_char_flag(const char* name, bool default_on) {
+  Entry e = lookup(name);
+  if (!e.set || e.value.empty()) return default_on;
+  return default_on ? e.value[0] != '0' : e.value[0] == '1';
+}
+
 int64_t platform_env_int(const char* name, int64_t default_value) {
   Entry e = lookup(name);
   if (!e.set || e.value.empty()) return default_value;

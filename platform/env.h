@@ -7,6 +7,10 @@
 // "0" turns a default-on switch off, "1" turns a default-off switch on; any
 // other value (or an unset variable) leaves the default.
 bool platform_env_flag(const char* name, bool default_on);
+// Switches that look only at the first character: a value beginning with '0'
+// turns a default-on switch off, one beginning with '1' turns a default-off
+// switch on; unset, empty or any other value leaves the default.
+bool platform_env_first_char_flag(const char* name, bool default_on);
 // Integer switch; an unset, empty or unparsable value gives the default.
 int64_t platform_env_int(const char* name, int64_t default_value);
 // Raw text of a switch; `set` (optional) tells whether it was present at all.

@@ -21,6 +21,8 @@ extern uint32_t overlay_page_gen[512];
 
 /* A single store at phys: reset the bless state of the bodies containing it. */
 void kbless_note_write(uint32_t phys);
+/* RAM written by DMA, mods or the interpreter may hold code: mark its pages. */
+void dirty_ram_mark_executable_range(uint32_t phys, uint32_t len);
 /* Clear every guard bitmap and page generation (memory_init). */
 void dirty_ram_reset_for_boot(void);
 /* Kernel bless back to undecided, window empty, all states 0. */

@@ -29,3 +29,9 @@ void dirty_ram_reset_for_boot(void) {
 }
 
 void psx_kernel_bless_reset_for_boot(void) {}
+
+void dirty_ram_mark_executable_range(uint32_t phys, uint32_t len) {
+  for (uint32_t a = phys & ~0xFFFu; len && a < phys + len && a < 0x200000u; a += 0x1000u)
+    dirty_ram_bitmap[a >> 17] |= 1u << ((a >> 12) & 31);
+  g_dirty_ram_code_gen++;
+}

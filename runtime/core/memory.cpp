@@ -286,11 +286,7 @@ void io_write(uint32_t p, uint32_t v) {
 // ---- RAM stores and their hooks -------------------------------------------
 
 int krel_evcb_protect() {
-  if (s_krel_evcb_protect < 0) {
-    bool set = false;
-    std::string v = platform_env_string("PSX_KREL_CARD_EVCB_PROTECT", &set);
-    s_krel_evcb_protect = (set && !v.empty() && v[0] == '1') ? 1 : 0;
-  }
+  if (s_krel_evcb_protect < 0) s_krel_evcb_protect = platform_env_first_char_flag("PSX_KREL_CARD_EVCB_PROTECT", false);
   return s_krel_evcb_protect;
 }
 

@@ -93,6 +93,12 @@ uint32_t nearest_device_event() {
 }
 
 void step_devices(uint32_t k) {
+  if (g_plp_cycle_diag) {
+    // The front end's post-load probe reads how the service chunked time.
+    g_plp_adv_calls++;
+    g_plp_adv_sum += k;
+    if (k > g_plp_adv_max_chunk) g_plp_adv_max_chunk = k;
+  }
   clock_set(clock_now() + k);
   s_dev->sio_advance(k);
   s_dev->cdrom_advance(k);
@@ -124,12 +130,6 @@ void idle_take_snapshot(const CPUState* ctx, uint64_t now, uint64_t stores, uint
   s_idle_last_stores = stores;
   s_idle_last_mmio = mmio;
   s_idle_have_snap = 1;
-}
-
-int env_first_char_is(const char* name, char c) {
-  bool set = false;
-  std::string v = platform_env_string(name, &set);
-  return set && !v.empty() && v[0] == c;
 }
 
 }  // namespace
@@ -269,12 +269,12 @@ uint64_t psx_cycle_replay_end(void) {
 }
 
 void psx_event_step_conservative_env_init(void) {
-  g_event_step_conservative = env_first_char_is("PSX_EVENT_STEP_CONSERVATIVE", '1') ? 1 : 0;
+  g_event_step_conservative = platform_env_first_char_flag("PSX_EVENT_STEP_CONSERVATIVE", false) ? 1 : 0;
 }
 
 int psx_idle_skip_is_enabled(void) {
   if (psx_netplay_active() || psx_selfcheck_enabled()) return 0;
-  if (g_idle_skip_enabled < 0) g_idle_skip_enabled = env_first_char_is("PSX_IDLE_SKIP", '1') ? 1 : 0;
+  if (g_idle_skip_enabled < 0) g_idle_skip_enabled = platform_env_first_char_flag("PSX_IDLE_SKIP", false) ? 1 : 0;
   return g_idle_skip_enabled;
 }
 

@@ -15,14 +15,8 @@ namespace {
 int s_mw = -1;  // PSX_MMIO_WAIT: per-device I/O cost (default on)
 int s_pp = -1;  // PSX_POLL_PROOF: extra cycles per slow RAM load (-1 unread)
 
-int first_char_not_zero(const char* name) {
-  bool set = false;
-  std::string v = platform_env_string(name, &set);
-  return !(set && !v.empty() && v[0] == '0');
-}
-
 int mmio_wait() {
-  if (s_mw < 0) s_mw = first_char_not_zero("PSX_MMIO_WAIT");
+  if (s_mw < 0) s_mw = platform_env_first_char_flag("PSX_MMIO_WAIT", true);
   return s_mw;
 }
 
@@ -107,7 +101,7 @@ inline bool direct_ram_ok(uint32_t addr) {
 }  // namespace
 
 int psx_load_delay_enabled(void) {
-  if (g_psx_load_delay < 0) g_psx_load_delay = first_char_not_zero("PSX_LOAD_DELAY");
+  if (g_psx_load_delay < 0) g_psx_load_delay = platform_env_first_char_flag("PSX_LOAD_DELAY", true);
   return g_psx_load_delay;
 }
 

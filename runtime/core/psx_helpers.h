@@ -70,8 +70,8 @@ static inline void psx_advance_cycles(uint32_t n) {
   if (c >= psx_next_service_cycle) psx_devices_service_to_now();
 }
 
-/* Charge n cycles, batched when possible. */
-static inline void psx_cyc_charge(uint32_t n) {
+/* Charge n cycles, batched when possible: every case. */
+static inline void psx_cyc_charge_full(uint32_t n) {
   if (psx_slow_stepping()) {
     psx_advance_cycles(n);
     return;
@@ -125,6 +125,25 @@ static inline void psx_cyc_charge(uint32_t n) {
     if (v < d) PSX_STORE(g_psx_cyc_batch, v);
     else psx_advance_cycles(n);
   }
+}
+
+/* Charge n cycles, batched when possible. The common case (normal stepping,
+ * no service running, no accumulator, the sum fits the open batch or compiled
+ * code is running) is tested first; it does exactly what the full procedure
+ * would do in that case. */
+static inline void psx_cyc_charge(uint32_t n) {
+  if (__builtin_expect(
+          ((g_ls_replay_active | g_event_step_conservative | psx_in_device_service) == 0) & (g_psx_cyc_local_acc == NULL),
+          1)) {
+    uint32_t b = PSX_LOAD(g_psx_cyc_batch);
+    uint32_t v = b + n;
+    if (__builtin_expect(v >= b, 1) &&
+        (g_psx_cyc_bb_defer > 0 || (b != 0 && v < g_psx_cyc_batch_limit))) {
+      PSX_STORE(g_psx_cyc_batch, v);
+      return;
+    }
+  }
+  psx_cyc_charge_full(n);
 }
 
 /* The instruction's own cycle: hidden behind an open load window, or charged. */

@@ -45,11 +45,7 @@ inline void fetch(CPUState* ctx, uint32_t pc) {
 }  // namespace
 
 int psx_icache_enabled(void) {
-  if (s_icache_switch < 0) {
-    bool set = false;
-    std::string v = platform_env_string("PSX_ICACHE", &set);
-    s_icache_switch = (set && !v.empty() && v[0] == '0') ? 0 : 1;
-  }
+  if (s_icache_switch < 0) s_icache_switch = platform_env_first_char_flag("PSX_ICACHE", true);
   return s_icache_switch;
 }
 

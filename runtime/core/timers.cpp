@@ -189,9 +189,8 @@ void timers_set_snapshot(const uint16_t counts[3], const uint32_t modes[3], cons
     s_counters[n].count.store(counts[n], R);
     s_counters[n].mode.store(modes[n], R);
     s_counters[n].target.store(targets[n], R);
-    // A fraction at or above the divider would make a tick appear from nowhere.
-    s_counters[n].toggle = toggles[n] & 1;
-    s_counters[n].fraction = fractions[n] % divider(n, modes[n]);
+    s_counters[n].toggle = toggles[n];
+    s_counters[n].fraction = fractions[n];
   }
 }
 

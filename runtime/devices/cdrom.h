@@ -10,6 +10,13 @@ void cdrom_advance(uint32_t n);
 // when bit 2 is not in mask.
 uint32_t cdrom_cycles_to_irq(uint32_t mask);
 
+// DMA channel 3: 32-bit words of the current sector (payload size / 4),
+// whether a sector is ready for DMA, and the next word of the sector buffer.
+uint32_t cdrom_dma_sector_word_count();
+int cdrom_dma_ready();
+uint32_t cdrom_dma_read();
+// LBA last given by Setloc; negative when none.
+int32_t cdrom_get_setloc_lba();
 // Resets the drive and mounts the image (null or empty: no disc).
 void cdrom_init(const char* image_path);
 // An image is mounted and the lid is closed.

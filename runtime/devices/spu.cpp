@@ -160,6 +160,8 @@ uint64_t s_event_seq;
 uint8_t* s_digest_buf;
 
 inline int32_t clamp16(int64_t v) { return int32_t(std::clamp<int64_t>(v, -0x8000, 0x7FFF)); }
+// The same for sums known to fit in 32 bits (the voice path).
+inline int32_t clamp16_32(int32_t v) { return v < -0x8000 ? -0x8000 : (v > 0x7FFF ? 0x7FFF : v); }
 inline uint16_t rd16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 inline uint16_t& vreg(uint32_t v, uint32_t r) { return spu_regs[v * 8 + r]; }
@@ -224,6 +226,8 @@ inline void irq_touch(uint32_t a, uint32_t n) {
 // Returns true when the counter fired (the level was updated).
 inline bool rate_step(int32_t r, int32_t s, bool exponential, bool decrease, int32_t test_level,
                       int32_t scale_level, int32_t stall_rate, int32_t& level, int32_t& counter) {
+  // At the stall rate the increment is 0 on every path: nothing moves.
+  if (r == stall_rate) return false;
   const int32_t k = r >> 2;
   int32_t inc;
   if (k < 11) {
@@ -246,7 +250,7 @@ inline bool rate_step(int32_t r, int32_t s, bool exponential, bool decrease, int
   } else if (exponential && decrease) {
     s = int32_t((int64_t(s) * int16_t(scale_level)) >> 15);
   }
-  if (inc == 0 && r != stall_rate) inc = 1;
+  if (inc == 0) inc = 1;
   counter += inc;
   if (!(counter & 0x8000)) return false;
   counter = 0;
@@ -284,6 +288,7 @@ inline void env_step(SpuVoice& v, uint32_t adsr) {
     }
     case 2: {
       const int32_t r = (adsr >> 22) & 0x7F;
+      if (r == 0x7F) return;  // a held sustain: the common case
       const bool decrease = adsr & (1u << 30);
       const int32_t s = decrease ? -8 + (r & 3) : 7 - (r & 3);
       rate_step(r, s, adsr & (1u << 31), decrease, level & 0x7FFF, level, 0x7F, level,
@@ -347,7 +352,7 @@ void block_fetch(uint32_t n, SpuVoice& v) {
     const uint8_t byte = b[2 + i];
     for (int half = 0; half < 2; half++) {
       const int32_t nib = int16_t(uint16_t(((byte >> (4 * half)) & 0xF) << 12));
-      const int32_t s = clamp16((nib >> shift) + ((h1 * c1 + h2 * c2 + 32) >> 6));
+      const int32_t s = clamp16_32((nib >> shift) + ((h1 * c1 + h2 * c2 + 32) >> 6));
       h2 = h1;
       h1 = s;
       *out++ = int16_t(s);
@@ -376,7 +381,7 @@ inline int32_t voice_sample(const SpuVoice& v, bool noise) {
                         spu_gauss_table[256 + i] * w[2] + spu_gauss_table[i] * w[3];
     raw = int16_t(uint16_t(uint32_t(sum >> 15)));
   }
-  return clamp16((raw * int32_t(v.env)) >> 15);
+  return clamp16_32((raw * int32_t(v.env)) >> 15);
 }
 
 // Whole steps move to the next samples; those that do not fit in the block

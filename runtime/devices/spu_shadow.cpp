@@ -33,8 +33,10 @@ int spu_shadow_enabled() {
     bool set = false;
     const std::string v = platform_env_string("PSX_AUDIO_SHADOW", &set);
     if (set) {
+      // On by the first character (1, on, true, yes), but "off" is off.
       const char c = v.empty() ? '\0' : v[0];
-      s_decision = std::strchr("1OTYoty", c) && c != '\0' ? 1 : 0;
+      const bool off = (c == 'o' || c == 'O') && v.size() > 1 && (v[1] == 'f' || v[1] == 'F');
+      s_decision = c != '\0' && std::strchr("1OTYoty", c) && !off ? 1 : 0;
     } else {
       s_decision = s_setting;
     }

@@ -31,8 +31,8 @@ struct SpuShadowInfo {
 
 // The settings switch (`spu_hq`); the next query decides again.
 void spu_shadow_set_enabled(int on);
-// PSX_AUDIO_SHADOW (on when its first character is 1, O, T, Y, o, t or y)
-// overrides the settings switch; decided once and cached.
+// PSX_AUDIO_SHADOW (on when its first character is 1, O, T, Y, o, t or y,
+// except for "off") overrides the settings switch; decided once and cached.
 int spu_shadow_enabled();
 void spu_shadow_reset();
 

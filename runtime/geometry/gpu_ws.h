@@ -80,3 +80,13 @@ int psx_ws_prim_in_backdrop();
 
 // Tests only: forget the cached PSX_WS_FORCE_2D value.
 void gpu_ws_test_reset_force_2d();
+
+// GPU linked-list DMA as the widescreen engine follows it: a list starts or
+// ends (ordering-table rank back to -1), the whole list is walked once before
+// it runs (UI grouping), the walker reached a node (rank +1 unless it is a
+// continuation), and the rank is put back after a DMA snapshot load.
+void gpu_ws_begin_linked_list();
+void gpu_ws_end_linked_list();
+void gpu_ws_prepass_linked_list(uint32_t head);
+void gpu_ws_restore_linked_list_rank(int32_t rank);
+void gpu_set_gp0_linked_list_node(uint32_t node, uint32_t count);

@@ -15,3 +15,8 @@ int ws_local_viewport_layout(int*, int*, int*, int*) { return 0; }
 void ws_ui_prepass_reset() {}
 void ws_hooks_debug_fill(GpuWsDebug*) {}
 int psx_ws_prim_in_backdrop() { return 0; }
+void gpu_ws_begin_linked_list() {}
+void gpu_ws_end_linked_list() {}
+void gpu_ws_prepass_linked_list(uint32_t) {}
+void gpu_ws_restore_linked_list_rank(int32_t) {}
+void gpu_set_gp0_linked_list_node(uint32_t, uint32_t) {}

@@ -122,6 +122,32 @@ inline void mark_row(const PixelRule& r, int y) {
   if (r.mark) gpu_vram_dirty_mark_row_impl(y);
 }
 
+// One span of a flat colour through the pixel rule.
+inline void flat_span(const RasterTarget* t, const PixelRule& r, int row, int a, int b,
+                      uint16_t colour) {
+  uint16_t* p = t->pixels + static_cast<size_t>(row) * t->width;
+  bool wrote = true;
+  if (!r.check && r.blend < 0) {
+    std::fill(p + a, p + b + 1, static_cast<uint16_t>((colour & 0x7FFF) | r.set));
+  } else {
+    wrote = false;
+    for (int c = a; c <= b; ++c) wrote |= put_flat(p + c, colour, r);
+  }
+  if (wrote) mark_row(r, row);
+}
+
+// The rows and columns of a rectangle that a target allows; false when none.
+struct RectSpan {
+  int y0, y1, a, b;
+};
+inline bool rect_span(const RasterTarget* t, int x, int y, int w, int h, RectSpan* s) {
+  s->y0 = std::max({y, t->clip_y1, 0});
+  s->y1 = static_cast<int>(std::min<int64_t>({int64_t(y) + h - 1, t->clip_y2, t->height - 1}));
+  s->a = std::max(x, col_lo(t));
+  s->b = static_cast<int>(std::min<int64_t>(int64_t(x) + w - 1, col_hi(t)));
+  return s->a <= s->b && s->y0 <= s->y1;
+}
+
 // ---- Texture sampling -----------------------------------------------------
 
 inline uint16_t modulate(uint16_t texel, int mr, int mg, int mb) {
@@ -249,19 +275,19 @@ struct Modulator {
 };
 
 // Texture-coordinate limits for the filter.
-void fold_lim(int lo, int hi, int* out_lo, int* out_hi) {
+void fold_lim(int64_t lo, int64_t hi, int* out_lo, int* out_hi) {
   if ((lo >> 8) == (hi >> 8)) {
-    *out_lo = lo & 255;
-    *out_hi = hi & 255;
+    *out_lo = static_cast<int>(lo & 255);
+    *out_hi = static_cast<int>(hi & 255);
   } else {
     *out_lo = 0;
     *out_hi = 255;
   }
 }
 
-void set_uv_lim_range(int u0, int w, int v0, int h) {
-  auto one = [](int c0, int n, int* lo_out, int* hi_out) {
-    int lo = std::min(c0, c0 + n), hi = std::max(c0, c0 + n);
+void set_uv_lim_range(int64_t u0, int64_t w, int64_t v0, int64_t h) {
+  auto one = [](int64_t c0, int64_t n, int* lo_out, int* hi_out) {
+    int64_t lo = std::min(c0, c0 + n), hi = std::max(c0, c0 + n);
     if (n > 0 && lo < hi) --hi;
     else if (n < 0 && lo < hi) ++lo;
     fold_lim(lo, hi, lo_out, hi_out);
@@ -271,23 +297,39 @@ void set_uv_lim_range(int u0, int w, int v0, int h) {
 }
 
 void set_uv_lim_triangle(const int* x, const int* y, const int* u, const int* v) {
-  int64_t A = int64_t(x[1] - x[0]) * (y[2] - y[0]) - int64_t(x[2] - x[0]) * (y[1] - y[0]);
+  // Products of coordinate differences need more than 64 bits for hostile input.
+  using W = __int128;
+  auto D = [](int a, int b) { return W(int64_t(a) - b); };
+  W A = D(x[1], x[0]) * D(y[2], y[0]) - D(x[2], x[0]) * D(y[1], y[0]);
   auto one = [&](const int* c, int* lo_out, int* hi_out) {
     int lo = std::min({c[0], c[1], c[2]}), hi = std::max({c[0], c[1], c[2]});
-    int64_t Gx = int64_t(c[2]) * (y[0] - y[1]) + int64_t(c[0]) * (y[1] - y[2]) +
-                 int64_t(c[1]) * (y[2] - y[0]);
-    int64_t Gy = int64_t(c[1]) * (x[0] - x[2]) + int64_t(c[0]) * (x[2] - x[1]) +
-                 int64_t(c[2]) * (x[1] - x[0]);
-    int64_t G = 0;
+    W Gx = W(c[2]) * D(y[0], y[1]) + W(c[0]) * D(y[1], y[2]) + W(c[1]) * D(y[2], y[0]);
+    W Gy = W(c[1]) * D(x[0], x[2]) + W(c[0]) * D(x[2], x[1]) + W(c[2]) * D(x[1], x[0]);
+    W G = 0;
     if (Gx == 0) G = Gy;
     else if (Gy == 0) G = Gx;
-    int64_t g = A > 0 ? G : (A < 0 ? -G : 0);
+    W g = A > 0 ? G : (A < 0 ? -G : 0);
     if (g > 0 && hi > lo) --hi;
     else if (g < 0 && hi > lo) ++lo;
     fold_lim(lo, hi, lo_out, hi_out);
   };
   one(u, &g_uv_lim[0], &g_uv_lim[2]);
   one(v, &g_uv_lim[1], &g_uv_lim[3]);
+}
+
+// Coordinate arithmetic that wraps instead of overflowing: vertices come from
+// the guest and may be anything; wrapped garbage is still clipped safely.
+inline int sc(int s, int v) { return static_cast<int>(static_cast<uint32_t>(s) * static_cast<uint32_t>(v)); }
+inline int wa(int a, int b) { return static_cast<int>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+
+// Edge positions beyond this are far outside every target; limiting them
+// keeps span widths and offsets within int range.
+constexpr int kEdgeLimit = 1 << 28;
+
+// a * b / c with c > 0 and |a| < 2^33, truncating toward zero, without overflow.
+inline int64_t muldiv(int64_t a, int64_t b, int64_t c) {
+  if (b > -(int64_t(1) << 30) && b < (int64_t(1) << 30)) return a * b / c;
+  return static_cast<int64_t>(static_cast<__int128>(a) * b / c);
 }
 
 // ---- Triangle edge walk ---------------------------------------------------
@@ -340,12 +382,12 @@ void walk_triangle(const RasterTarget* t, const Vtx& v0, const Vtx& v1, const Vt
   el.setup(T.x, T.y, B.x, B.y);
   if (M.y > T.y) eu.setup(T.x, T.y, M.x, M.y);
   if (B.y > M.y) ed.setup(M.x, M.y, B.x, B.y);
-  const float long_den = static_cast<float>(B.y - T.y);
-  const float up_den = static_cast<float>(M.y - T.y);
-  const float down_den = static_cast<float>(B.y - M.y);
+  const float long_den = static_cast<float>(int64_t(B.y) - T.y);
+  const float up_den = static_cast<float>(int64_t(M.y) - T.y);
+  const float down_den = static_cast<float>(int64_t(B.y) - M.y);
   float la[kMaxAttr], sa[kMaxAttr];
   for (int y = y_first; y <= y_last; ++y) {
-    int xl = el.at(y);
+    int xl = std::clamp(el.at(y), -kEdgeLimit, kEdgeLimit);
     int xs;
     const Vtx *sp, *sq;
     float s;
@@ -353,19 +395,20 @@ void walk_triangle(const RasterTarget* t, const Vtx& v0, const Vtx& v1, const Vt
       xs = eu.at(y);
       sp = &T;
       sq = &M;
-      s = static_cast<float>(y - T.y) / up_den;
+      s = static_cast<float>(int64_t(y) - T.y) / up_den;
     } else {
       xs = ed.at(y);
       sp = &M;
       sq = &B;
-      s = static_cast<float>(y - M.y) / down_den;
+      s = static_cast<float>(int64_t(y) - M.y) / down_den;
     }
+    xs = std::clamp(xs, -kEdgeLimit, kEdgeLimit);
     if (xl == xs) continue;
     int xL = std::min(xl, xs), xR = std::max(xl, xs);
     int a = std::max(xL, cx1), b = std::min(xR - 1, cx2);
     if (a > b) continue;
     if constexpr (NA > 0) {
-      float tl = static_cast<float>(y - T.y) / long_den;
+      float tl = static_cast<float>(int64_t(y) - T.y) / long_den;
       for (int i = 0; i < NA; ++i) {
         if constexpr (IntEdge) {
           la[i] = T.a[i] + static_cast<float>(static_cast<int>((B.a[i] - T.a[i]) * tl));
@@ -382,6 +425,8 @@ void walk_triangle(const RasterTarget* t, const Vtx& v0, const Vtx& v1, const Vt
 }
 
 inline int clamp31(int c) { return c < 0 ? 0 : (c > 31 ? 31 : c); }
+
+
 
 // Pixels per batch of the vectorised span loops.
 constexpr int kChunk = 64;
@@ -405,7 +450,7 @@ RasterTarget wide_target() {
 }
 
 inline int round_precise(int s, int32_t v16) {
-  int64_t p = int64_t(s) * v16;
+  int64_t p = int64_t(s) * v16;  // |p| < 2^34: the rounded value fits an int
   return p >= 0 ? static_cast<int>((p + 0x8000) >> 16) : -static_cast<int>((0x8000 - p) >> 16);
 }
 
@@ -413,10 +458,10 @@ inline int round_precise(int s, int32_t v16) {
 struct Stretch {
   bool on = false;
   double c = 0, H = 1;
-  int apply(int x) const {
+  int apply(int64_t x) const {
     double v = (static_cast<double>(x) - c) * H + c;
     v = v < 0 ? v - 0.5 : v + 0.5;
-    return static_cast<int>(v);
+    return static_cast<int>(std::clamp(v, -1073741824.0, 1073741824.0));
   }
 };
 
@@ -445,8 +490,8 @@ TriTargets map_triangle(const int* x, const int* y) {
   if (g_hr) {
     m.hr = true;
     for (int i = 0; i < 3; ++i) {
-      m.hx[i] = precise ? round_precise(s, g_precise_x16[i]) : s * x[i];
-      m.hy[i] = precise ? round_precise(s, g_precise_y16[i]) : s * y[i];
+      m.hx[i] = precise ? round_precise(s, g_precise_x16[i]) : sc(s, x[i]);
+      m.hy[i] = precise ? round_precise(s, g_precise_y16[i]) : sc(s, y[i]);
     }
   }
   if (g_wide_cur) {
@@ -455,11 +500,11 @@ TriTargets map_triangle(const int* x, const int* y) {
     Stretch st = backdrop_stretch(precise);
     for (int i = 0; i < 3; ++i) {
       if (precise) {
-        m.wx[i] = s * d + round_precise(s, g_precise_x16[i]);
+        m.wx[i] = wa(sc(s, d), round_precise(s, g_precise_x16[i]));
         m.wy[i] = round_precise(s, g_precise_y16[i]);
       } else {
-        m.wx[i] = s * (d + (st.on ? st.apply(x[i]) : x[i]));
-        m.wy[i] = s * y[i];
+        m.wx[i] = sc(s, wa(d, st.on ? st.apply(x[i]) : x[i]));
+        m.wy[i] = sc(s, y[i]);
       }
     }
   }
@@ -620,24 +665,9 @@ uint16_t texel_fetch_bilinear(float u, float v, uint16_t texpage, uint16_t clut_
 void raster_flat_rect(const RasterTarget* t, int x, int y, int w, int h, uint16_t colour) {
   if (w <= 0 || h <= 0 || !t->pixels) return;
   PixelRule r = rule_for(t);
-  int a = std::max(x, col_lo(t));
-  int b = static_cast<int>(std::min<int64_t>(int64_t(x) + w - 1, col_hi(t)));
-  if (a > b) return;
-  int y0 = std::max({y, t->clip_y1, 0});
-  int y1 = static_cast<int>(std::min<int64_t>({int64_t(y) + h - 1, t->clip_y2, t->height - 1}));
-  bool plain = !r.check && r.blend < 0;
-  uint16_t value = static_cast<uint16_t>((colour & 0x7FFF) | r.set);
-  for (int row = y0; row <= y1; ++row) {
-    uint16_t* p = t->pixels + static_cast<size_t>(row) * t->width;
-    bool wrote = true;
-    if (plain) {
-      std::fill(p + a, p + b + 1, value);
-    } else {
-      wrote = false;
-      for (int c = a; c <= b; ++c) wrote |= put_flat(p + c, colour, r);
-    }
-    if (wrote) mark_row(r, row);
-  }
+  RectSpan sp;
+  if (!rect_span(t, x, y, w, h, &sp)) return;
+  for (int row = sp.y0; row <= sp.y1; ++row) flat_span(t, r, row, sp.a, sp.b, colour);
 }
 
 namespace {
@@ -647,28 +677,27 @@ template <int Depth>
 void textured_rect_rows(const RasterTarget* t, const Sampler& smp, const PixelRule& r,
                         const Modulator& mod, int x, int y, int w, int h, int u0, int v0) {
   const int S = t->scale;
-  int y0 = std::max({y, t->clip_y1, 0});
-  int y1 = static_cast<int>(std::min<int64_t>({int64_t(y) + h - 1, t->clip_y2, t->height - 1}));
-  int a = std::max(x, col_lo(t));
-  int b = static_cast<int>(std::min<int64_t>(int64_t(x) + w - 1, col_hi(t)));
-  if (a > b) return;
+  RectSpan sp;
+  if (!rect_span(t, x, y, w, h, &sp)) return;
+  const int y0 = sp.y0, y1 = sp.y1, a = sp.a, b = sp.b;
   // Opaque writes of unmodulated texels need no per-pixel rule.
   const bool plain = !r.check && r.blend < 0 && mod.identity;
   for (int row = y0; row <= y1; ++row) {
-    int i = row - y;
-    const uint16_t* texrow = smp.row((v0 + i / S) & 255);
+    int64_t i = int64_t(row) - y;
+    const uint16_t* texrow = smp.row(static_cast<int>((v0 + i / S) & 255));
     uint16_t* out = t->pixels + static_cast<size_t>(row) * t->width;
-    int k = a - x;
-    int ku = k / S, kr = k % S;
+    int64_t k = int64_t(a) - x;
+    int64_t ku = k / S;
+    int kr = static_cast<int>(k % S);
     bool wrote = false;
     // One fetch per texel: at scale S each texel covers a run of S columns
     // (only the shadow and wide targets have S > 1, and they never hold the
     // texture, so a fetch per run reads what a fetch per pixel would).
     if (S == 1 && plain) {
       const uint16_t set = r.set;
-      int u = ku + u0;
+      uint32_t u = static_cast<uint32_t>(ku + u0);
       for (int c = a; c <= b; ++c, ++u) {
-        uint16_t texel = smp.fetch_in_row<Depth>(texrow, u & 255);
+        uint16_t texel = smp.fetch_in_row<Depth>(texrow, static_cast<int>(u & 255));
         if (texel != 0) out[c] = static_cast<uint16_t>((texel & 0x7FFF) | set);
         wrote |= texel != 0;
       }
@@ -677,7 +706,7 @@ void textured_rect_rows(const RasterTarget* t, const Sampler& smp, const PixelRu
     }
     for (int c = a; c <= b;) {
       const int run = std::min(S - kr, b - c + 1);
-      uint16_t texel = smp.fetch_in_row<Depth>(texrow, (ku + u0) & 255);
+      uint16_t texel = smp.fetch_in_row<Depth>(texrow, static_cast<int>((ku + u0) & 255));
       kr = 0;
       ++ku;
       if (texel != 0) {
@@ -715,16 +744,15 @@ void raster_textured_rect(const RasterTarget* t, int x, int y, int w, int h, int
   }
   const float S = static_cast<float>(t->scale);
   const float o = sample_offset(t);
-  int y0 = std::max({y, t->clip_y1, 0});
-  int y1 = static_cast<int>(std::min<int64_t>({int64_t(y) + h - 1, t->clip_y2, t->height - 1}));
-  int a = std::max(x, col_lo(t));
-  int b = static_cast<int>(std::min<int64_t>(int64_t(x) + w - 1, col_hi(t)));
+  RectSpan sp;
+  if (!rect_span(t, x, y, w, h, &sp)) return;
+  const int y0 = sp.y0, y1 = sp.y1, a = sp.a, b = sp.b;
   for (int row = y0; row <= y1; ++row) {
-    float v = static_cast<float>(row - y) / S + static_cast<float>(v0) + o;
+    float v = static_cast<float>(int64_t(row) - y) / S + static_cast<float>(v0) + o;
     uint16_t* out = t->pixels + static_cast<size_t>(row) * t->width;
     bool wrote = false;
     for (int c = a; c <= b; ++c) {
-      float u = static_cast<float>(c - x) / S + static_cast<float>(u0) + o;
+      float u = static_cast<float>(int64_t(c) - x) / S + static_cast<float>(u0) + o;
       uint16_t texel = bilinear(smp, u, v);
       if (texel == 0) continue;
       wrote |= put_tex(out + c, mod(texel), (texel & 0x8000) != 0, r);
@@ -742,26 +770,25 @@ void raster_textured_rect_scaled(const RasterTarget* t, int x, int y, int w, int
   Modulator mod;
   const bool filter = g_texture_filter != 0;
   const float o = sample_offset(t);
-  int y0 = std::max({y, t->clip_y1, 0});
-  int y1 = static_cast<int>(std::min<int64_t>({int64_t(y) + h - 1, t->clip_y2, t->height - 1}));
-  int a = std::max(x, col_lo(t));
-  int b = static_cast<int>(std::min<int64_t>(int64_t(x) + w - 1, col_hi(t)));
+  RectSpan sp;
+  if (!rect_span(t, x, y, w, h, &sp)) return;
+  const int y0 = sp.y0, y1 = sp.y1, a = sp.a, b = sp.b;
   for (int row = y0; row <= y1; ++row) {
-    int64_t i = row - y;
+    int64_t i = int64_t(row) - y;
     uint16_t* out = t->pixels + static_cast<size_t>(row) * t->width;
-    int vn = static_cast<int>((v0 + (i * (v1 - v0)) / h) & 255);
-    float vf = static_cast<float>(v1 - v0) * static_cast<float>(i) / static_cast<float>(h) +
+    int vn = static_cast<int>((v0 + muldiv(i, int64_t(v1) - v0, h)) & 255);
+    float vf = static_cast<float>(int64_t(v1) - v0) * static_cast<float>(i) / static_cast<float>(h) +
                static_cast<float>(v0) + o;
     bool wrote = false;
     for (int c = a; c <= b; ++c) {
-      int64_t j = c - x;
+      int64_t j = int64_t(c) - x;
       uint16_t texel;
       if (filter) {
-        float uf = static_cast<float>(u1 - u0) * static_cast<float>(j) / static_cast<float>(w) +
+        float uf = static_cast<float>(int64_t(u1) - u0) * static_cast<float>(j) / static_cast<float>(w) +
                    static_cast<float>(u0) + o;
         texel = bilinear(smp, uf, vf);
       } else {
-        int un = static_cast<int>((u0 + (j * (u1 - u0)) / w) & 255);
+        int un = static_cast<int>((u0 + muldiv(j, int64_t(u1) - u0, w)) & 255);
         texel = smp.fetch(un, vn);
       }
       if (texel == 0) continue;
@@ -775,19 +802,9 @@ void raster_flat_triangle(const RasterTarget* t, int x0, int y0, int x1, int y1,
                           uint16_t colour) {
   if (!t->pixels) return;
   PixelRule r = rule_for(t);
-  bool plain = !r.check && r.blend < 0;
-  uint16_t value = static_cast<uint16_t>((colour & 0x7FFF) | r.set);
   Vtx v[3] = {{x0, y0, {}}, {x1, y1, {}}, {x2, y2, {}}};
   walk_triangle<0>(t, v[0], v[1], v[2], [&](int y, int, int, int a, int b, const float*, const float*) {
-    uint16_t* p = t->pixels + static_cast<size_t>(y) * t->width;
-    bool wrote = true;
-    if (plain) {
-      std::fill(p + a, p + b + 1, value);
-    } else {
-      wrote = false;
-      for (int c = a; c <= b; ++c) wrote |= put_flat(p + c, colour, r);
-    }
-    if (wrote) mark_row(r, y);
+    flat_span(t, r, y, a, b, colour);
   });
 }
 
@@ -1003,7 +1020,8 @@ void sw_draw_gouraud_triangle(int x0, int y0, uint16_t c0, int x1, int y1, uint1
 
 namespace {
 bool zero_area(int x0, int y0, int x1, int y1, int x2, int y2) {
-  return int64_t(x1 - x0) * (y2 - y0) == int64_t(x2 - x0) * (y1 - y0);
+  using W = __int128;
+  return W(int64_t(x1) - x0) * W(int64_t(y2) - y0) == W(int64_t(x2) - x0) * W(int64_t(y1) - y0);
 }
 }  // namespace
 
@@ -1081,21 +1099,21 @@ void sw_draw_flat_rect(int x, int y, int w, int h, uint16_t colour) {
   raster_flat_rect(&vt, x, y, w, h, colour);
   if (g_hr) {
     RasterTarget ht = hr_target();
-    raster_flat_rect(&ht, s * x, s * y, s * w, s * h, colour);
+    raster_flat_rect(&ht, sc(s, x), sc(s, y), sc(s, w), sc(s, h), colour);
   }
   if (g_wide_cur) {
     RasterTarget wt = wide_target();
     int d = g_wide_off - g_wide_cur_base;
     int n = g_wide_w - 2 * g_wide_off;
-    if (x <= g_wide_cur_base && n > 0 && x + w - g_wide_cur_base >= n) {
-      raster_flat_rect(&wt, 0, s * y, s * g_wide_w, s * h, colour);
+    if (x <= g_wide_cur_base && n > 0 && int64_t(x) + w - g_wide_cur_base >= n) {
+      raster_flat_rect(&wt, 0, sc(s, y), sc(s, g_wide_w), sc(s, h), colour);
     } else {
       Stretch st = backdrop_stretch(false);
       if (st.on) {
-        int left = st.apply(x), right = st.apply(x + w);
-        raster_flat_rect(&wt, s * (d + left), s * y, s * (right - left), s * h, colour);
+        int left = st.apply(x), right = st.apply(int64_t(x) + w);
+        raster_flat_rect(&wt, sc(s, wa(d, left)), sc(s, y), sc(s, wa(right, -left)), sc(s, h), colour);
       } else {
-        raster_flat_rect(&wt, s * (x + d), s * y, s * w, s * h, colour);
+        raster_flat_rect(&wt, sc(s, wa(x, d)), sc(s, y), sc(s, w), sc(s, h), colour);
       }
     }
   }
@@ -1110,20 +1128,20 @@ void sw_draw_textured_rect(int x, int y, int w, int h, int u0, int v0, uint16_t 
   raster_textured_rect(&vt, x, y, w, h, u0, v0, clut_x, clut_y, texpage);
   if (g_hr) {
     RasterTarget ht = hr_target();
-    raster_textured_rect(&ht, s * x, s * y, s * w, s * h, u0, v0, clut_x, clut_y, texpage);
+    raster_textured_rect(&ht, sc(s, x), sc(s, y), sc(s, w), sc(s, h), u0, v0, clut_x, clut_y, texpage);
   }
   if (g_wide_cur) {
     RasterTarget wt = wide_target();
     int d = g_wide_off - g_wide_cur_base;
     Stretch st = backdrop_stretch(false);
     if (st.on) {
-      int left = st.apply(x), right = st.apply(x + w);
-      int ww = s * (right - left), hh = s * h;
+      int left = st.apply(x), right = st.apply(int64_t(x) + w);
+      int ww = sc(s, wa(right, -left)), hh = sc(s, h);
       if (ww > 0 && hh > 0)
-        raster_textured_rect_scaled(&wt, s * (d + left), s * y, ww, hh, u0, v0, u0 + w, v0 + h,
+        raster_textured_rect_scaled(&wt, sc(s, wa(d, left)), sc(s, y), ww, hh, u0, v0, wa(u0, w), wa(v0, h),
                                     clut_x, clut_y, texpage);
     } else {
-      raster_textured_rect(&wt, s * (x + d), s * y, s * w, s * h, u0, v0, clut_x, clut_y, texpage);
+      raster_textured_rect(&wt, sc(s, wa(x, d)), sc(s, y), sc(s, w), sc(s, h), u0, v0, clut_x, clut_y, texpage);
     }
   }
 }
@@ -1131,13 +1149,13 @@ void sw_draw_textured_rect(int x, int y, int w, int h, int u0, int v0, uint16_t 
 void sw_draw_textured_rect_scaled(int x, int y, int w, int h, int u0, int v0, int u1, int v1,
                                   uint16_t clut_x, uint16_t clut_y, uint16_t texpage) {
   if (!g_vram || w < 1 || h < 1) return;
-  if (g_texture_filter) set_uv_lim_range(u0, u1 - u0, v0, v1 - v0);
+  if (g_texture_filter) set_uv_lim_range(u0, int64_t(u1) - u0, v0, int64_t(v1) - v0);
   const int s = g_scale;
   RasterTarget vt = vram_target();
   raster_textured_rect_scaled(&vt, x, y, w, h, u0, v0, u1, v1, clut_x, clut_y, texpage);
-  if (g_hr && s * w >= 1 && s * h >= 1) {
+  if (g_hr && sc(s, w) >= 1 && sc(s, h) >= 1) {
     RasterTarget ht = hr_target();
-    raster_textured_rect_scaled(&ht, s * x, s * y, s * w, s * h, u0, v0, u1, v1, clut_x, clut_y,
+    raster_textured_rect_scaled(&ht, sc(s, x), sc(s, y), sc(s, w), sc(s, h), u0, v0, u1, v1, clut_x, clut_y,
                                 texpage);
   }
   if (g_wide_cur) {
@@ -1147,10 +1165,10 @@ void sw_draw_textured_rect_scaled(int x, int y, int w, int h, int u0, int v0, in
     int wx = x, ww = w;
     if (st.on) {
       wx = st.apply(x);
-      ww = st.apply(x + w) - wx;
+      ww = st.apply(int64_t(x) + w) - wx;
     }
-    if (s * ww >= 1 && s * h >= 1)
-      raster_textured_rect_scaled(&wt, s * (wx + d), s * y, s * ww, s * h, u0, v0, u1, v1, clut_x,
+    if (sc(s, ww) >= 1 && sc(s, h) >= 1)
+      raster_textured_rect_scaled(&wt, sc(s, wa(wx, d)), sc(s, y), sc(s, ww), sc(s, h), u0, v0, u1, v1, clut_x,
                                   clut_y, texpage);
   }
 }
@@ -1184,10 +1202,10 @@ struct LinePlotter {
   }
 
   static void block(const RasterTarget& t, const PixelRule& r, int x, int y, int n, uint16_t c) {
-    for (int yy = y; yy < y + n; ++yy) {
-      if (!row_ok(&t, yy)) continue;
+    for (int64_t yy = y; yy < int64_t(y) + n; ++yy) {
+      if (yy < 0 || yy >= t.height || yy < t.clip_y1 || yy > t.clip_y2) continue;
       uint16_t* row = t.pixels + static_cast<size_t>(yy) * t.width;
-      for (int xx = x; xx < x + n; ++xx) {
+      for (int64_t xx = x; xx < int64_t(x) + n; ++xx) {
         if (xx < 0 || xx >= t.width || xx < t.clip_x1 || xx > t.clip_x2) continue;
         put_flat(row + xx, c, r);
       }
@@ -1198,8 +1216,8 @@ struct LinePlotter {
     if (row_ok(&vt, y) && x >= col_lo(&vt) && x <= col_hi(&vt)) {
       if (put_flat(vt.pixels + static_cast<size_t>(y) * vt.width + x, c, vr)) mark_row(vr, y);
     }
-    if (has_hr) block(ht, hr, s * x, s * y, s, c);
-    if (has_wide) block(wt, wr, s * (x + d), s * y, s, c);
+    if (has_hr) block(ht, hr, sc(s, x), sc(s, y), s, c);
+    if (has_wide) block(wt, wr, sc(s, wa(x, d)), sc(s, y), s, c);
   }
 };
 
@@ -1394,7 +1412,8 @@ void sw_vram_transfer_out(int x, int y, int w, int h, uint16_t* dst) {
 // ---- Read-outs ------------------------------------------------------------
 
 int sw_render_display(uint32_t* out, int pitch_bytes, int x, int y, int w, int h) {
-  if (!out || !g_vram || w <= 0 || h <= 0) return 0;
+  // The pixel count is the result: sizes whose count does not fit give nothing.
+  if (!out || !g_vram || w <= 0 || h <= 0 || int64_t(w) * h > INT32_MAX) return 0;
   for (int r = 0; r < h; ++r) {
     const uint16_t* src = g_vram + ((y + r) & 511) * kVramW;
     uint32_t* o = out_row(out, pitch_bytes, r);
@@ -1406,8 +1425,8 @@ int sw_render_display(uint32_t* out, int pitch_bytes, int x, int y, int w, int h
 int sw_render_display_hires(uint32_t* out, int pitch_bytes, int x, int y, int w, int h) {
   if (!g_hr || g_scale <= 1) return sw_render_display(out, pitch_bytes, x, y, w, h);
   const int s = g_scale;
-  int W = s * w, H = s * h;
-  if (!out || W <= 0 || H <= 0) return 0;
+  if (!out || w <= 0 || h <= 0 || int64_t(s) * w * s * h > INT32_MAX) return 0;
+  const int W = s * w, H = s * h;
   auto wrap = [](int64_t v, int n) { return static_cast<int>(((v % n) + n) % n); };
   for (int r = 0; r < H; ++r) {
     const uint16_t* src = g_hr + static_cast<size_t>(wrap(int64_t(s) * y + r, g_hr_h)) * g_hr_w;
@@ -1486,7 +1505,9 @@ void sw_wide_clear_margins(int base, int y, int h, uint16_t colour, int sides) {
 int sw_render_wide_display(uint32_t* out, int pitch_bytes, int base, int y, int h) {
   uint16_t* surf = find_wide(base);
   const int s = g_scale;
-  if (!surf || !out || g_wide_w <= 0 || s * h <= 0) return 0;
+  if (!surf || !out || g_wide_w <= 0 || h <= 0 ||
+      int64_t(s) * g_wide_w * s * h > INT32_MAX)
+    return 0;
   const int W = s * g_wide_w, H = s * h, last = kVramH * s - 1;
   for (int r = 0; r < H; ++r) {
     int64_t src_row = std::clamp<int64_t>(int64_t(s) * y + r, 0, last);

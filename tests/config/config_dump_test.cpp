@@ -27,6 +27,8 @@ RunResult run(const std::string& command) {
   return r;
 }
 
+std::string quoted(const std::string& s) { return std::string(1, '\'').append(s).append(1, '\''); }
+
 std::string tool() { return (test_support::binary_dir() / "tools" / "config-dump").string(); }
 
 TEST(ConfigDump, PrintsJsonAndTheHash) {
@@ -38,7 +40,7 @@ TEST(ConfigDump, PrintsJsonAndTheHash) {
                           "[[recompiler.patch]]\nid = \"p\"\naddress = \"0x80012340\"\nexpected = \"0x1\"\nreplacement = \"0x2\"\n"
                           "[widescreen]\nsprite_tag_funcs = [\"0x80010000\"]\nsprite_anchor_addr = \"0x80020000\"\n"
                           "[[runtime.warm_cd_routes]]\narm_lba = 1\nlbas = [2, 3]\n");
-  const std::string cmd = "'" + tool() + "' '" + (dir / "game.toml").string() + "'";
+  const std::string cmd = quoted(tool()) + " " + quoted((dir / "game.toml").string());
   RunResult raw = run(cmd);
   ASSERT_EQ(raw.status, 0) << raw.out;
   EXPECT_NE(raw.out.find("\"overlay_config_hash\":\"0x"), std::string::npos);
@@ -53,7 +55,7 @@ TEST(ConfigDump, PrintsJsonAndTheHash) {
 TEST(ConfigDump, BrokenFileGivesTheReadersMessage) {
   auto dir = test_support::temp_dir();
   config_test::write_text(dir / "game.toml", "[game]\nname = \"T\"\n[recompiler]\nseeds = \"s\"\n");
-  RunResult r = run("'" + tool() + "' '" + (dir / "game.toml").string() + "' 2>&1");
+  RunResult r = run(quoted(tool()) + " " + quoted((dir / "game.toml").string()) + " 2>&1");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find((dir / "game.toml").string() + ": [game] missing 'exe' or 'rom' field"), std::string::npos) << r.out;
 }

@@ -71,7 +71,7 @@ TEST(OverlayConfigHash, WhatTakesPart) {
       {"video", [](GameConfig& c) { c.runtime.renderer = 0, c.runtime.buffer_ms = 300; }, false},
       {"runtime", [](GameConfig& c) { c.runtime.overlay_cache = true; }, false},
       {"anchor", [](GameConfig& c) { c.sprite_anchor_addr = 0x80000000; }, false},
-      {"names and discs", [](GameConfig& c) { c.name = "x", c.discs = {"a.cue"}, c.hot_funcs = {1}; }, false},
+      {"names and discs", [](GameConfig& c) { c.name = "x", c.discs = {std::filesystem::path("a.cue")}, c.hot_funcs = {1}; }, false},
   };
   for (const auto& ch : changes) {
     GameConfig c = base;

@@ -508,6 +508,7 @@ TEST_F(GameToml, BlocksLoadAsWritten) {
       {"stem iso", replace_all(doc(), "bin/GAME.BIN", "game.iso"), [](const GameConfig& c) { EXPECT_EQ(c.out_stem, "game.iso"); }},
       {"stem exe only", replace_all(doc(), "bin/GAME.BIN", ".exe"), [](const GameConfig& c) { EXPECT_EQ(c.out_stem, ""); }},
       {"stem folder", replace_all(doc(), "bin/GAME.BIN", "bin/"), [](const GameConfig& c) { EXPECT_EQ(c.out_stem, ""); }},
+      {"stem backslash", replace_all(doc(), "bin/GAME.BIN", "bin\\\\GAME.EXE"), [](const GameConfig& c) { EXPECT_EQ(c.out_stem, "GAME"); }},
       {"recompiler keys",
        doc("", "discovery = \"reachable\"\nstrict = false\nout_dir = \"/abs/out\"\nout_stem = \"x\"\nhot_funcs = [\"0x1\", \"0x2\"]\n"
                "load_charge_batch = true\n"),

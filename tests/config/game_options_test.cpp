@@ -155,7 +155,7 @@ TEST_F(GameOptions, CapacityAndNames) {
   std::vector<const char*> name_ptrs(40);
   for (int i = 0; i < 40; i++) {
     addrs[size_t(i)] = 0x800A0000 + uint32_t(i);
-    names[size_t(i)] = "f" + std::to_string(i);
+    names[size_t(i)] = std::string("f").append(std::to_string(i));
     name_ptrs[size_t(i)] = names[size_t(i)].c_str();
   }
   name_ptrs[0] = nullptr;

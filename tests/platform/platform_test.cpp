@@ -36,6 +36,29 @@ TEST(PlatformEnv, FlagDefaultsAndOverrides) {
   platform_env_reset_cache();
 }
 
+TEST(PlatformEnv, FirstCharacterFlags) {
+  struct Case {
+    const char* value;  // nullptr = unset
+    bool default_on;
+    bool expect;
+  } cases[] = {
+      {nullptr, true, true}, {"", true, true},       {"0", true, false},  {"00", true, false},
+      {"0ff", true, false},  {"no", true, true},     {nullptr, false, false}, {"", false, false},
+      {"1", false, true},    {"10", false, true},    {"yes", false, false},   {"01", false, false},
+  };
+  for (const auto& c : cases) {
+    if (c.value)
+      setenv("PSX_TEST_FIRST", c.value, 1);
+    else
+      unsetenv("PSX_TEST_FIRST");
+    platform_env_reset_cache();
+    EXPECT_EQ(platform_env_first_char_flag("PSX_TEST_FIRST", c.default_on), c.expect)
+        << (c.value ? c.value : "(unset)") << " default " << c.default_on;
+  }
+  unsetenv("PSX_TEST_FIRST");
+  platform_env_reset_cache();
+}
+
 TEST(PlatformEnv, ValueIsCachedOnFirstUse) {
   setenv("PSX_TEST_CACHED", "42", 1);
   platform_env_reset_cache();

@@ -200,3 +200,35 @@ TEST(StarvationRing, DoesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Virtual size of this process in KiB.
+long vm_size_kib() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmSize:", 0) == 0) return std::stol(line.substr(7));
+  return -1;
+}
+
+// Runs in a fresh process: the rings must not exist before their first use.
+[[noreturn]] void check_lazy_rings() {
+  const long start = vm_size_kib();
+  event_ring_record(1, 0);
+  const long after_event = vm_size_kib();
+  device_trace_arm(1);
+  const long after_device = vm_size_kib();
+  parity_trace_arm(1);
+  const long after_parity = vm_size_kib();
+  const bool ok = after_event - start >= 2 * 1024 && after_device - after_event >= 30 * 1024 &&
+                  after_parity - after_device >= 20 * 1024;
+  std::exit(ok ? 0 : 1);
+}
+
+TEST(TraceRings, LargeRingsAreAllocatedOnFirstUse) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(check_lazy_rings(), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace

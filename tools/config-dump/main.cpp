@@ -66,7 +66,10 @@ class Obj {
   void hexes(const char* k, const std::vector<uint32_t>& v) {
     std::string& o = key(k);
     o += "[";
-    for (size_t i = 0; i < v.size(); i++) o += (i ? "," : "") + hex(v[i]);
+    for (size_t i = 0; i < v.size(); i++) {
+      if (i) o += ",";
+      o += hex(v[i]);
+    }
     o += "]";
   }
   template <class T, class F>
@@ -101,7 +104,10 @@ std::string runtime_json(const RuntimeConfig& r) {
     if (r.has_instant_max_per_frame) o.num("instant_max_per_frame", r.instant_max_per_frame);
     o.list("warm_cd_routes", r.warm_cd_routes, [](const RuntimeConfig::WarmCdRoute& w) {
       std::string t = "{\"arm_lba\":" + std::to_string(w.arm_lba) + ",\"lbas\":[";
-      for (size_t i = 0; i < w.lbas.size(); i++) t += (i ? "," : "") + std::to_string(w.lbas[i]);
+      for (size_t i = 0; i < w.lbas.size(); i++) {
+        if (i) t += ",";
+        t += std::to_string(w.lbas[i]);
+      }
       return t + "],\"instant_max_per_frame\":" + std::to_string(w.instant_max_per_frame) + "}";
     });
     o.flag("fast_boot", r.fast_boot);

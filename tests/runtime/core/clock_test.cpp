@@ -165,6 +165,23 @@ TEST_F(Clock, ServiceEndsEachChunkOnTheNearestEvent) {
   EXPECT_EQ(psx_cycles_devices_synced_cycle(), 160u);
 }
 
+TEST_F(Clock, PostLoadProbeCountsServicesAndChunks) {
+  sync_at(100);
+  state().cdrom_events = {130};
+  psx_devices_mmio_sync();
+  g_plp_cycle_diag = 1;
+  g_plp_svc_calls = 0;
+  g_plp_adv_calls = g_plp_adv_sum = g_plp_adv_max_chunk = 0;
+  psx_advance_cycles(60);
+  g_plp_cycle_diag = 0;
+  EXPECT_EQ(g_plp_svc_calls, 1u);
+  EXPECT_EQ(g_plp_adv_calls, 3u) << "29, 1 and 30";
+  EXPECT_EQ(g_plp_adv_sum, 60u);
+  EXPECT_EQ(g_plp_adv_max_chunk, 30u);
+  psx_advance_cycles(20000);
+  EXPECT_EQ(g_plp_svc_calls, 1u) << "nothing counted once the probe is off";
+}
+
 TEST_F(Clock, TwoIoAccessesAtOneCycleStepTheDevicesOnce) {
   sync_at(500);
   psx_cyc_charge(10);  // waits in the batch

@@ -132,7 +132,8 @@ TEST_F(SpuShadowTest, EnvironmentOverridesTheSetting) {
     int enabled;
   } cases[] = {
       {nullptr, 0, 0}, {nullptr, 1, 1}, {"yes", 0, 1}, {"1", 0, 1},   {"on", 0, 1},
-      {"True", 0, 1},  {"N", 1, 0},     {"0", 1, 0},   {"off", 1, 1}, {"", 1, 0},
+      {"True", 0, 1},  {"N", 1, 0},     {"0", 1, 0},   {"off", 1, 0}, {"OFF", 1, 0},
+      {"", 1, 0},      {"O", 0, 1},     {"no", 1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.env ? c.env : "(unset)");
@@ -146,13 +147,7 @@ TEST_F(SpuShadowTest, EnvironmentOverridesTheSetting) {
   }
 }
 
-// A voice playing a sine whose envelope slowly falls: the re-mix agrees with
-// the console mix, is trusted after the first analysis, and then replaces the
-// first 2048 frames of every block, never the rest.
-TEST_F(SpuShadowTest, TrustedRemixReplacesOnlyTheFirst2048Frames) {
-  spu_init();
-  spu_shadow_set_enabled(1);
-  spu_shadow_reset();
+void start_sine_voice() {
   std::vector<int16_t> pcm(28 * 100);
   for (size_t i = 0; i < pcm.size(); i++)
     pcm[i] = int16_t(12000 * std::sin(2 * M_PI * double(i) / 112.0));
@@ -164,6 +159,16 @@ TEST_F(SpuShadowTest, TrustedRemixReplacesOnlyTheFirst2048Frames) {
   w(kMainR, 0x3FFF);
   w(kCtrl, 0x8000);
   key_on(1);
+}
+
+// A voice playing a sine whose envelope slowly falls: the re-mix agrees with
+// the console mix, is trusted after the first analysis, and then replaces the
+// first 2048 frames of every block, never the rest.
+TEST_F(SpuShadowTest, TrustedRemixReplacesOnlyTheFirst2048Frames) {
+  spu_init();
+  spu_shadow_set_enabled(1);
+  spu_shadow_reset();
+  start_sine_voice();
   for (uint32_t done = 0; done < kAnalysis; done += 1024) render(1024);
   SpuShadowInfo info;
   spu_shadow_get_info(&info);
@@ -191,6 +196,55 @@ TEST_F(SpuShadowTest, TrustedRemixReplacesOnlyTheFirst2048Frames) {
   EXPECT_LT(max_err, 2000) << "and agree with the console mix closely";
   EXPECT_TRUE(std::equal(remixed.begin() + 2048 * 2, remixed.end(), canonical.begin() + 2048 * 2))
       << "frames beyond the 2048th are never replaced";
+}
+
+// Loud CD audio, which the re-mix leaves out, drives the level ratio far
+// below anything calibration accepts: after three failed analyses the re-mix
+// is dropped with one message, and the console mix is heard again.
+TEST_F(SpuShadowTest, RemixThatStopsAgreeingIsDroppedWithOneMessage) {
+  spu_init();
+  spu_shadow_set_enabled(1);
+  spu_shadow_reset();
+  start_sine_voice();
+  for (uint32_t done = 0; done < kAnalysis; done += 1024) render(1024);
+  SpuShadowInfo info;
+  spu_shadow_get_info(&info);
+  ASSERT_EQ(info.active, 1);
+
+  std::vector<int16_t> cd(2 * 2048);
+  for (size_t i = 0; i < cd.size(); i++) cd[i] = int16_t(i & 1 ? -30000 : 30000);
+  w(kCdL, 0x7FFF);
+  w(kCdR, 0x7FFF);
+  w(kCtrl, 0x8001);
+  testing::internal::CaptureStderr();
+  // Blocks of 2048 frames: the verifier sees only the first 2048 of a block.
+  for (uint32_t done = 0; done < 3 * kAnalysis; done += 2048) {
+    spu_cd_audio_push(cd.data(), 2048);
+    render(2048);
+  }
+  const std::string err = testing::internal::GetCapturedStderr();
+  spu_shadow_get_info(&info);
+  EXPECT_EQ(info.active, 0) << info.last_ratio << " " << info.last_corr << " " << info.gain;
+  EXPECT_EQ(info.degrade_count, 1u);
+  EXPECT_NE(std::strstr(info.reason, "level ratio"), nullptr) << info.reason;
+  size_t count = 0;
+  for (size_t p = err.find("[spu_shadow] DEGRADED: reverting to canon SPU mix"); p != std::string::npos;
+       p = err.find("[spu_shadow] DEGRADED", p + 1))
+    count++;
+  EXPECT_EQ(count, 1u) << err;
+
+  // From here the output is the console mix.
+  std::vector<uint8_t> snap(kSpuSnapshotBytes);
+  spu_snapshot_write(snap.data());
+  const std::vector<uint8_t> ram(spu_get_ram_ptr(), spu_get_ram_ptr() + kSpuRamBytes);
+  spu_cd_audio_push(cd.data(), 1000);
+  const auto with_shadow = render(1000);
+  std::memcpy(spu_get_ram_ptr(), ram.data(), ram.size());
+  ASSERT_EQ(spu_snapshot_read(snap.data(), kSpuSnapshotBytes), 1);
+  spu_cd_audio_reset();
+  spu_cd_audio_push(cd.data(), 1000);
+  spu_shadow_set_enabled(0);
+  EXPECT_EQ(render(1000), with_shadow);
 }
 
 }  // namespace

@@ -51,5 +51,5 @@ struct TestRng {
     s ^= s << 5;
     return s;
   }
-  int range(int lo, int hi) { return lo + int(next() % uint32_t(hi - lo + 1)); }
+  int range(int lo, int hi) { return int(int64_t(lo) + int64_t(next() % uint64_t(int64_t(hi) - lo + 1))); }
 };

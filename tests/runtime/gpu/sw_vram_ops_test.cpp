@@ -168,3 +168,56 @@ TEST_F(SwVram, RendererWritesMarkDirtyRows) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SwVram, DrawingNeverLeavesTheDrawingArea) {
+  // Random primitives with far-out coordinates at scale 2 with a wide
+  // surface: VRAM outside the drawing area stays as it was.
+  sw_renderer_set_scale(2);
+  sw_wide_configure(400, 40);
+  sw_wide_set_target(0);
+  TestRng rng(77);
+  for (size_t i = 0; i < vram.size(); ++i) vram[i] = uint16_t(i * 7);
+  sw_vram_transfer_in(0, 0, 1024, 512, vram.data());
+  const std::vector<uint16_t> before = vram;
+  sw_set_draw_area(100, 50, 611, 300);
+  auto big = [&] { return rng.range(0, 3) == 0 ? rng.range(-2000000000, 2000000000) : rng.range(-3000, 3000); };
+  for (int n = 0; n < 400; ++n) {
+    sw_set_semi_transparency(rng.range(0, 1), rng.range(0, 3));
+    sw_set_texture_filter(rng.range(0, 1));
+    uint16_t page = uint16_t(rng.next());
+    switch (rng.range(0, 6)) {
+      case 0: sw_draw_flat_triangle(big(), big(), big(), big(), big(), big(), 0x1234); break;
+      case 1: sw_draw_gouraud_triangle(big(), big(), 1, big(), big(), 2, big(), big(), 3); break;
+      case 2:
+        sw_draw_textured_triangle(big(), big(), big(), big(), big(), big(), big(), big(), big(), big(),
+                                  big(), big(), uint16_t(rng.next()), uint16_t(rng.next()), page);
+        break;
+      case 3:
+        sw_set_perspective_triangle(1, 0.5f, 2.0f, 1e-20f);
+        sw_draw_shaded_textured_triangle(big(), big(), big(), big(), rng.next(), big(), big(), big(), big(),
+                                         rng.next(), big(), big(), big(), big(), rng.next(),
+                                         uint16_t(rng.next()), uint16_t(rng.next()), page, rng.range(0, 1));
+        break;
+      case 4: sw_draw_flat_rect(big(), big(), big(), big(), 0x4321); break;
+      case 5:
+        sw_draw_textured_rect(big(), big(), rng.range(-5, 3000), rng.range(-5, 3000), big(), big(),
+                              uint16_t(rng.next()), uint16_t(rng.next()), page);
+        break;
+      case 6:
+        sw_draw_textured_rect_scaled(big(), big(), rng.range(-5, 3000), rng.range(-5, 3000), big(), big(),
+                                     big(), big(), uint16_t(rng.next()), uint16_t(rng.next()), page);
+        break;
+    }
+    sw_draw_line(rng.range(-4000, 4000), rng.range(-4000, 4000), rng.range(-4000, 4000),
+                 rng.range(-4000, 4000), 0x0F0F);
+  }
+  for (int y = 0; y < 512; ++y)
+    for (int x = 0; x < 1024; ++x) {
+      if (x >= 100 && x <= 611 && y >= 50 && y <= 300) continue;
+      ASSERT_EQ(px(x, y), before[size_t(y) * 1024 + x]) << x << "," << y;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+// Runs the sanitizer-built mutation fuzzer over the CUE parser, the ISO 9660
+// reader and the CHD reader for a few seconds (TESSARIN_FUZZ_SECONDS).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+
+#include "tests/support/disc_fixtures.h"
+#include "tests/support/test_paths.h"
+
+namespace {
+
+TEST(DiscFuzz, BoundedMutationRunsClean) {
+  const auto seeds = test_support::fuzz_seeds();
+  ASSERT_EQ(seeds.size(), 3u);
+  const auto exe = test_support::binary_dir() / "fuzz" / "disc_fuzz";
+  ASSERT_TRUE(std::filesystem::exists(exe)) << exe << " is built with the project";
+  const char* env = std::getenv("TESSARIN_FUZZ_SECONDS");
+  const std::string seconds = env && *env ? env : "4";
+  const std::string seed = std::to_string(std::random_device{}());
+  SCOPED_TRACE("disc_fuzz --seed " + seed);  // replays the same mutations
+  std::vector<std::string> argv = {exe.string(), "--seconds", seconds, "--seed", seed, "--work",
+                                   (test_support::temp_dir() / "work").string()};
+  for (const auto& s : seeds) argv.push_back(s.string());
+  std::string out;
+  const int rc = test_support::run_command(argv, &out);
+  EXPECT_EQ(rc, 0) << out;
+  EXPECT_EQ(out.find("Sanitizer"), std::string::npos) << out;
+  EXPECT_EQ(out.find("runtime error"), std::string::npos) << out;
+  EXPECT_NE(out.find("no fault"), std::string::npos) << out;
+  std::printf("%s", out.c_str());
+}
+
+}  // namespace
