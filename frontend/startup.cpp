@@ -164,6 +164,22 @@ void arm_traces() {
 
 const std::vector<std::string>& startup_call_log() { return s_calls; }
 
+bool startup_apply_state_dir(const StartupArgs& args, const char* argv0, StartupValues& v) {
+  if (args.has_memcard_dir) {
+    if (!make_state_dir(args.memcard_dir, argv0, v.state_dir)) return false;
+    // The cards then lie in the command line's folder.
+    v.card_path[0].clear();
+    v.card_path[1].clear();
+  }
+  if (v.state_dir.empty()) v.state_dir = exe_dir_from_argv(argv0).string();
+  return true;
+}
+
+void startup_apply_command_line(const StartupArgs& args, StartupValues& v) {
+  if (args.renderer != -1) g_video_renderer = args.renderer;
+  if (args.has_window_title) v.window_title = args.window_title;
+}
+
 void frontend_report(const std::string& caption, const std::string& text, bool warning) {
   std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
   std::fflush(stderr);
@@ -249,12 +265,7 @@ extern "C" int SDL_main(int argc, char* argv[]) {
   handover_mod_owned_and_env();
 
   // 9. The writable-state folder.
-  if (args.has_memcard_dir) {
-    if (!make_state_dir(args.memcard_dir, argv0, v.state_dir)) return 1;
-    v.card_path[0].clear();
-    v.card_path[1].clear();
-  }
-  if (v.state_dir.empty()) v.state_dir = exe_dir_from_argv(argv0).string();
+  if (!startup_apply_state_dir(args, argv0, v)) return 1;
 
   // 10. Game options.
   if (v.game_loaded) handover_game_options(fs::path(game_path), v);
@@ -330,8 +341,7 @@ extern "C" int SDL_main(int argc, char* argv[]) {
   text_xlate_set_language(v.language.c_str());
 
   // 15. Command line over the configuration.
-  if (args.renderer != -1) g_video_renderer = args.renderer;
-  if (args.has_window_title) v.window_title = args.window_title;
+  startup_apply_command_line(args, v);
 
   // 16. BIOS.
   note("resolve_bios_for_runtime");

@@ -20,6 +20,15 @@ void frontend_report(const std::string& caption, const std::string& text, bool w
 // Copy without leading and trailing white space.
 std::string trim_copy(const std::string& text);
 
+struct StartupArgs;
+struct StartupValues;
+// The writable-state folder: --memcard-dir (relative to the executable's
+// folder, created; the cards then lie in it), else the configured folder,
+// else the executable's folder. False when the folder cannot be created.
+bool startup_apply_state_dir(const StartupArgs& args, const char* argv0, StartupValues& v);
+// The command line's renderer and window title over the configuration.
+void startup_apply_command_line(const StartupArgs& args, StartupValues& v);
+
 // The services start-up called, in order, for the last run of SDL_main in
 // this process (names of the calls; tests compare the order).
 const std::vector<std::string>& startup_call_log();
