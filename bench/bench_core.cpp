@@ -29,7 +29,29 @@ CPUState* machine() {
   return &ctx;
 }
 
+// Generated code calls the step with a constant register mask per
+// instruction, so a block of steps with constant masks is what it runs; the
+// counter reports the time per step.
 void BM_CycStep(benchmark::State& state) {
+  CPUState* ctx = machine();
+  for (auto _ : state) {
+    psx_cyc_step(ctx, 0x25);         // addu v0, a1, r0
+    psx_cyc_step(ctx, 0xA0000000u);  // sw ra, 20(sp)
+    psx_cyc_step(ctx, 0x00000110u);  // addiu t0, a0, 1
+    psx_cyc_step(ctx, 0x00000001u);  // nop
+    psx_cyc_step(ctx, 0x00000604u);  // sltu t1, a0, t2
+    psx_cyc_step(ctx, 0x00000300u);  // sll t1, t0, 2
+    psx_cyc_step(ctx, 0x00000000u);  // mtc2
+    psx_cyc_step(ctx, 0x80000001u);  // jr ra
+    benchmark::ClobberMemory();
+  }
+  state.counters["per_step"] =
+      benchmark::Counter(8, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_CycStep);
+
+// The interpreter's form: the mask changes from call to call.
+void BM_CycStepVariableMask(benchmark::State& state) {
   CPUState* ctx = machine();
   uint32_t mask = 0x25;
   for (auto _ : state) {
@@ -38,16 +60,23 @@ void BM_CycStep(benchmark::State& state) {
   }
   benchmark::DoNotOptimize(psx_get_cycle_count());
 }
-BENCHMARK(BM_CycStep);
+BENCHMARK(BM_CycStepVariableMask);
 
+// Word loads as generated code makes them: constant registers, RAM addresses.
 void BM_InlineRamLoad(benchmark::State& state) {
   CPUState* ctx = machine();
   uint32_t addr = 0x80100000u, sum = 0;
   for (auto _ : state) {
     sum += psx_cyc_load_word(ctx, addr, 8, 1u << 29);
-    addr = 0x80100000u + ((addr + 4) & 0xFFFCu);
+    sum += psx_cyc_load_word(ctx, addr + 4, 9, 1u << 29);
+    psx_cyc_step(ctx, 0x300);
+    sum += psx_cyc_load_word(ctx, addr + 8, 2, 1u << 4);
+    sum += psx_cyc_load_word(ctx, addr + 12, 3, 1u << 4);
+    addr = 0x80100000u + ((addr + 16) & 0xFFF0u);
   }
   benchmark::DoNotOptimize(sum);
+  state.counters["per_load"] =
+      benchmark::Counter(4, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_InlineRamLoad);
 

@@ -13,5 +13,17 @@ extern int g_ram_read_watch_active;
 // The CPU context published at start-up; may be null.
 extern CPUState* debug_cpu_ptr;
 void debug_server_set_cpu(CPUState* ctx);
+// Runs one pending debug request; returns at once when the server never started.
+void debug_server_poll(void);
+// Dispatch hook of the BIOS table path.
+void debug_server_trace_dispatch(uint32_t key);
+// Thread-event and restore-event trace hooks.
+void debug_server_log_thread_event(int kind, CPUState* ctx, uint32_t from_tcb, uint32_t to_tcb, uint32_t pc);
+void debug_server_log_restore_event(int kind, uint32_t pc, int code);
+// Failed dispatch targets: a 65536-entry ring and a 1024-slot count table.
+void psx_unknown_dispatch_record(uint32_t pc, uint32_t key, uint32_t ra, uint32_t a0, uint32_t a1);
+// The debug server's dispatch ring (empty in this build).
+uint32_t crash_trace_dispatch_seq_get(void);
+uint32_t crash_trace_dispatch_ring_get(uint16_t index);
 // Stops the server's thread and sockets (nothing runs in this build).
 void debug_server_shutdown(void);

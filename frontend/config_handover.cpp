@@ -16,6 +16,7 @@
 #include "frontend/startup.h"
 #include "frontend/startup_args.h"
 #include "mods/text_xlate.h"
+#include "runtime/core/code_guards.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/psx_fiber.h"
 #include "runtime/core/psx_slice.h"
@@ -41,7 +42,6 @@ int g_rewind_enabled, g_rewind_depth, g_rewind_interval, g_hotkey_pad_rewind, g_
     g_offline_pad_count;
 int g_turbo_audio_sink_config_enabled, g_turbo_audio_sink_enabled, g_turbo_loads_enabled,
     g_turbo_load_wall_multiplier, g_turbo_load_release_frames, g_gl_fbo_present;
-uint32_t g_overlay_region_floor, g_text_image_lo;
 int g_netplay_local_viewport, g_netplay_local_viewport_aspect, g_ws_native_wide;
 uint32_t g_ws_anchor_addr;
 uint8_t g_ws_hud_sprt;

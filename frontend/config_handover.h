@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "config/config_loader.h"
-#include "runtime/core/psx_cycles.h"  // g_idle_skip_enabled
+#include "runtime/core/code_guards.h"  // g_overlay_region_floor, g_text_image_lo
+#include "runtime/core/psx_cycles.h"   // g_idle_skip_enabled
 
 // Front-end globals written by the hand-over (read by the host side).
 extern int g_video_renderer, g_video_scale, g_video_win_w;
@@ -25,7 +26,6 @@ extern int g_rewind_enabled, g_rewind_depth, g_rewind_interval, g_hotkey_pad_rew
     g_offline_pad_count;
 extern int g_turbo_audio_sink_config_enabled, g_turbo_audio_sink_enabled, g_turbo_loads_enabled,
     g_turbo_load_wall_multiplier, g_turbo_load_release_frames, g_gl_fbo_present;
-extern uint32_t g_overlay_region_floor, g_text_image_lo;
 extern int g_netplay_local_viewport, g_netplay_local_viewport_aspect, g_ws_native_wide;
 extern uint32_t g_ws_anchor_addr;
 extern uint8_t g_ws_hud_sprt;

@@ -1,5 +1,6 @@
 #pragma once
-// Native-overlay loader hooks the memory map calls.
+// Native-overlay loader hooks the memory map, the dispatcher and the exception
+// delivery call.
 #include <cstdint>
 
 // Set around native overlay calls to the library's cycle flush; every guest
@@ -8,6 +9,14 @@ extern void (*g_overlay_flush_pending_cycles)(void);
 // A store hit a watched code page.
 void overlay_loader_note_code_write(void);
 void overlay_loader_active_write_check(uint32_t address, uint32_t width);
+// Run first after every long jump into the scheduler.
+void overlay_loader_shadow_scheduler_escape_fixup(void);
+// Run before every long jump to the exception entry.
+void overlay_loader_shadow_escape_fixup(uint64_t exception_setjmp_epoch, uint32_t pc);
+// 1 when a BIOS thread switch must be abandoned (shadow verification running).
+int overlay_loader_shadow_native_thread_switch_bail(void);
+// Revalidate loaded overlay libraries after RAM was restored.
+void overlay_loader_resync_validation_after_restore(void);
 // Guest address of the native overlay call in progress, 0 when none.
 uint32_t overlay_loader_get_inprogress(void);
 

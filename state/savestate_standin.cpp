@@ -1,4 +1,4 @@
-// Stand-in until save states exist: nothing is configured or queued.
+// Stand-in until save states exist: nothing is configured or ever queued.
 #include "state/savestate.h"
 
 void savestate_poll(CPUState*, uint32_t) {}

@@ -1,14 +1,597 @@
-// Interrupt controller registers: I_STAT, I_MASK and the CAUSE.IP2 mirror.
+// Interrupt controller and exception delivery: I_STAT/I_MASK with the
+// CAUSE.IP2 mirror, and the interrupt safe point that folds the cycle batch,
+// runs the safe-point polls and delivers a pending interrupt by running the
+// guest's handler in a nested dispatcher loop until its RFE long-jumps back.
+//
+// psx_check_interrupts' delivery frame holds a jump buffer: nothing with a
+// destructor lives in it or in any frame an escape jumps over.
 #include "runtime/core/interrupts.h"
 
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "debug/debug_server.h"
+#include "frontend/host_frame.h"
+#include "overlays/overlay_loader.h"
+#include "platform/env.h"
+#include "runtime/core/dirty_ram_interp.h"
+#include "runtime/core/dispatch.h"
+#include "runtime/core/dma.h"
+#include "runtime/core/lockstep.h"
+#include "runtime/core/psx_fiber.h"
+#include "runtime/core/psx_helpers.h"
+#include "runtime/core/scheduler.h"
+#include "runtime/core/timers.h"
+#include "runtime/devices/cdrom.h"
+#include "runtime/devices/sio.h"
+#include "runtime/devices/spu.h"
 #include "state/device_trace.h"
+#include "state/event_ring.h"
+#include "state/psx_netplay.h"
+#include "state/psx_rewind.h"
+#include "state/psx_selfcheck.h"
+#include "state/savestate.h"
+#include "runtime/gpu/gpu.h"
 
 PSX_ATOMIC(uint32_t) i_stat{0};
 PSX_ATOMIC(uint32_t) i_mask{0};
 
+sigjmp_buf exception_jmpbuf;
+void* g_exception_owner_fiber = nullptr;
+int32_t g_pending_exception_longjmp = 0;
+uint64_t g_exc_setjmp_epoch = 0;
+uint32_t g_exc_escape_reason = 0;
+uint32_t g_rfe_escape_pending = 0;
+uint32_t g_exception_real_epc = 0;
+uint64_t g_irq_deliver_count = 0, g_vblank_deliver_count = 0, g_cdrom_deliver_count = 0;
+uint64_t g_nestgate_depth = 0, g_nestgate_rfepend = 0, g_nestgate_escreason = 0, g_nestgate_iec = 0;
+uint8_t g_irqctx_ring[PSX_IRQCTX_RING_SIZE][PSX_IRQCTX_RECORD_BYTES];
+uint64_t g_irqctx_seq = 0;
+
 namespace {
+
+constexpr uint32_t kSentinel = PSX_EXCEPTION_SENTINEL;
+constexpr uint64_t kNoCycle = ~uint64_t{0};
+
 uint32_t* s_cause_ptr = nullptr;
+uint32_t s_compiled_interrupt_resume_pc = 0;
+uint32_t s_last_interrupt_check_pc = 0;
+uint64_t s_last_interrupt_check_cycle = kNoCycle;
+uint64_t total_checks = 0;
+uint32_t s_fast_maintenance = 0;
+uint32_t dispatch_count = 0;
+uint32_t in_exception = 0;
+int32_t exception_nest_depth = 0;
+uint64_t exception_entries_total = 0;
+uint64_t exception_reentry_blocks = 0;
+uint64_t post_exception_cooldown_until = 0;
+uint32_t s_defer_switch_pending = 0, s_defer_switch_from = 0, s_defer_switch_target = 0;
+uint16_t s_last = 0;
+uint32_t s_last_istat = 0;
+uint64_t s_irq_path_entry = 0, s_irq_path_fast_sr = 0, s_irq_path_fast_none = 0, s_irq_path_eval = 0;
+uint64_t s_need_defer = 0, s_need_irq = 0, s_skip_none = 0, s_skip_sr = 0, s_skip_cooldown = 0, s_skip_nested = 0;
+
+int s_sw_clear_resume_latch = -2;  // PSX_EXC_CLEAR_RESUME_LATCH
+int s_sw_same_thread_restore = -2; // PSX_SAME_THREAD_RESTORE
+int s_sw_defer_switch = -1;        // PSX_DEFER_SWITCH
+
+int clear_resume_latch_switch() {
+  if (s_sw_clear_resume_latch == -2) {
+    bool set = false;
+    const std::string v = platform_env_string("PSX_EXC_CLEAR_RESUME_LATCH", &set);
+    s_sw_clear_resume_latch = (!set || v.empty()) ? 1 : static_cast<int>(std::strtol(v.c_str(), nullptr, 10));
+  }
+  return s_sw_clear_resume_latch;
 }
+
+int same_thread_restore_switch() {
+  if (s_sw_same_thread_restore == -2) {
+    bool set = false;
+    const std::string v = platform_env_string("PSX_SAME_THREAD_RESTORE", &set);
+    long n = -1;
+    if (set && !v.empty()) n = std::strtol(v.c_str(), nullptr, 10);
+    s_sw_same_thread_restore = (n < -1 || n > 3) ? -1 : static_cast<int>(n);
+  }
+  return s_sw_same_thread_restore;
+}
+
+int defer_switch_switch() {
+  if (s_sw_defer_switch < 0) {
+    bool set = false;
+    const std::string v = platform_env_string("PSX_DEFER_SWITCH", &set);
+    s_sw_defer_switch = (set && !v.empty() && v[0] == '0') ? 0 : 1;
+  }
+  return s_sw_defer_switch;
+}
+
+inline uint32_t pending_enabled() { return PSX_LOAD(i_stat) & PSX_LOAD(i_mask); }
+
+inline void ls_suppress_release() {
+  if (g_ls_suppress_record > 0) g_ls_suppress_record--;
+}
+
+void maintenance_polls(CPUState* ctx, uint32_t pc) {
+  savestate_poll(ctx, pc);
+  psx_netplay_poll_snap(ctx, pc);
+  psx_selfcheck_poll(ctx, pc);
+  psx_rewind_poll(ctx, pc);
+  debug_server_poll();
+}
+
+void latch_check_pc() {
+  s_last_interrupt_check_pc = g_dirty_safe_resume_pc ? g_dirty_safe_resume_pc : s_compiled_interrupt_resume_pc;
+  s_last_interrupt_check_cycle = psx_get_cycle_count();
+}
+
+void resample_sio();
+
+// Accepts a resume PC as EPC: word-aligned and dispatchable ROM, or main RAM.
+bool epc_acceptable(uint32_t pc) {
+  if (pc == 0 || (pc & 3u)) return false;
+  const uint32_t phys = pc & 0x1FFFFFFFu;
+  if (phys >= 0x1FC00000u && phys <= 0x1FC7FFFFu) return psx_is_dispatchable(pc) != 0;
+  return (pc & 0x1FE00000u) == 0;
+}
+
+void put32(uint8_t* rec, int off, uint32_t v) { std::memcpy(rec + off, &v, 4); }
+void put64(uint8_t* rec, int off, uint64_t v) { std::memcpy(rec + off, &v, 8); }
+
+void set_gate(uint16_t code) {
+  if (code != s_last && code >= 0x201 && code <= 0x204) event_ring_record(2, code & 0xFF);
+  s_last = code;
+}
+
+uint32_t read_current_tcb(CPUState* ctx) {
+  const uint32_t p = ctx->read_word(0x80000108u);
+  return p ? ctx->read_word(p & 0x1FFFFFFFu) : 0;
+}
+
+// The deferred thread switch at a safe point (outside a handler).
+void run_deferred_switch(CPUState* ctx) {
+  if (!s_defer_switch_pending || !psx_hle_scheduler_enabled()) return;
+  const uint32_t from = s_defer_switch_from, target = s_defer_switch_target;
+  if (from && target && psx_sched_current_tcb(ctx) == from) {
+    const uint32_t pc = s_last_interrupt_check_pc;
+    if (pc == 0 || (pc & 3u) || g_cosim_dirty_pump_site != 0 || !psx_is_dispatchable(pc)) return;
+    if (overlay_loader_shadow_native_thread_switch_bail()) return;
+    s_defer_switch_pending = s_defer_switch_from = s_defer_switch_target = 0;
+    psx_sched_save_context(ctx, from, pc);
+    psx_sched_set_current_tcb(ctx, target);
+    debug_server_log_thread_event(32, ctx, from, target, pc);
+    s_compiled_interrupt_resume_pc = 0;
+    g_dirty_interp_active = 0;
+    g_sched_escape = {PSX_ESC_THREAD_SWITCH, target, 0};
+    ls_suppress_release();
+    psx_scheduler_escape();
+  }
+  s_defer_switch_pending = s_defer_switch_from = s_defer_switch_target = 0;
+  debug_server_log_thread_event(33, ctx, from, target, 0);
+}
+
+struct Snapshot {
+  uint32_t gpr[32];
+  uint32_t hi, lo, sr;
+};
+
+// Delivery of an interrupt exception (steps 5 to 10). May long-jump into the
+// scheduler when the handler switched threads.
+void deliver(CPUState* ctx, uint32_t P) {
+  uint8_t* rec = g_irqctx_ring[g_irqctx_seq & (PSX_IRQCTX_RING_SIZE - 1)];
+  // 5.1
+  set_gate(0x100);
+  const uint32_t candidate_for_event =
+      g_dirty_safe_resume_pc ? g_dirty_safe_resume_pc : s_compiled_interrupt_resume_pc;
+  event_ring_record_aux(1, 0, candidate_for_event);
+  g_irq_deliver_count++;
+  const bool vb = (P & 1u) != 0;
+  if (vb) g_vblank_deliver_count++;
+  if (P & 4u) g_cdrom_deliver_count++;
+  // 5.2
+  std::memset(rec, 0, PSX_IRQCTX_RECORD_BYTES);
+  put64(rec, 0, g_irqctx_seq);
+  put64(rec, 8, psx_get_cycle_count());
+  put32(rec, 16, static_cast<uint32_t>(s_frame_count));
+  put32(rec, 20, PSX_LOAD(i_stat));
+  put32(rec, 24, PSX_LOAD(i_mask));
+  put32(rec, 28, ctx->cop0[PSX_COP0_SR]);
+  put32(rec, 32, ctx->read_word(0x80079D44u));
+  put32(rec, 36, static_cast<uint32_t>(dma_cdrom_transfer_active()));
+  put32(rec, 40, vb ? 1u : 0u);
+  put32(rec, 44, static_cast<uint32_t>(g_dma_exec_depth));
+  put32(rec, 104, static_cast<uint32_t>(g_cosim_dirty_pump_site));
+  g_irqctx_seq++;
+  ls_note_exception_entry();
+  // 5.3
+  const uint32_t was_in_exception = in_exception;
+  const uint32_t istat_at_entry = PSX_LOAD(i_stat);
+  in_exception = 1;
+  exception_nest_depth++;
+  exception_entries_total++;
+  // 5.4
+  ctx->cop0[PSX_COP0_CAUSE] &= ~0x7Cu;
+  psx_irq_refresh_cause_ip2();
+  g_rfe_escape_pending = 0;
+  // 5.5
+  const uint32_t sr_before = ctx->cop0[PSX_COP0_SR];
+  ctx->cop0[PSX_COP0_SR] = (sr_before & ~0x3Fu) | ((sr_before << 2) & 0x3Cu);
+  // 5.6
+  uint32_t cand = g_dirty_safe_resume_pc ? g_dirty_safe_resume_pc : s_compiled_interrupt_resume_pc;
+  if (cand == 0 && psx_scheduler_top_level_resume_active()) cand = ctx->pc;
+  uint32_t epc;
+  if (cand != 0 && epc_acceptable(cand)) {
+    epc = cand;
+    g_exc_escape_reason = 0;
+  } else {
+    ctx->write_word(kSentinel, 0);
+    epc = kSentinel;
+    g_exc_escape_reason = 3;
+  }
+  ctx->cop0[PSX_COP0_EPC] = epc;
+  g_exception_real_epc = epc;
+  put32(rec, 48, cand);
+  put32(rec, 52, epc);
+  // 5.7
+  Snapshot snap;
+  std::memcpy(snap.gpr, ctx->gpr, sizeof snap.gpr);
+  snap.hi = ctx->hi;
+  snap.lo = ctx->lo;
+  snap.sr = sr_before;
+  put32(rec, 76, ctx->gpr[2]);
+  put32(rec, 84, ctx->gpr[3]);
+  put32(rec, 92, ctx->gpr[31]);
+  put32(rec, 100, ctx->gpr[29]);
+  const uint32_t entry_tcb = read_current_tcb(ctx);
+  // 5.8
+  uint32_t handler;
+  if (ctx->cop0[PSX_COP0_SR] & (1u << 22)) {
+    handler = 0xBFC00180u;
+  } else {
+    const uint32_t w0 = ctx->read_word(0x80000080u);
+    const uint32_t w1 = ctx->read_word(0x80000084u);
+    handler = (w0 << 16) + static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(w1 & 0xFFFFu)));
+    const uint32_t r = (w1 >> 16) & 31u;
+    if (r) ctx->gpr[r] = handler;
+  }
+  // 5.9
+  void* const saved_owner = g_exception_owner_fiber;
+  const int32_t saved_pending = g_pending_exception_longjmp;
+  g_exception_owner_fiber = psx_fiber_current();
+  g_pending_exception_longjmp = 0;
+  if (g_psx_call_bail) {
+    g_psx_call_bail = 0;
+    g_psx_bail_anomaly++;
+  }
+  const int saved_interp_active = g_dirty_interp_active;
+  g_dirty_interp_active = 0;
+  const bool clear_latch = clear_resume_latch_switch() != 0;
+  const uint32_t saved_safe_pc = g_dirty_safe_resume_pc;
+  if (clear_latch) g_dirty_safe_resume_pc = 0;
+  sigjmp_buf saved_jb;
+  std::memcpy(&saved_jb, &exception_jmpbuf, sizeof(sigjmp_buf));
+  const int saved_phase = g_exec_phase;
+  g_exec_phase = 3;
+  const int32_t saved_depth = g_psx_dispatch_depth;
+  g_psx_dispatch_depth = 0;
+  g_exc_setjmp_epoch++;
+
+  // 6. Nested run; an RFE or a context restore inside the handler comes back here.
+  volatile uint32_t restores = 0;
+  volatile uint32_t start_pc = handler;
+  for (;;) {
+    const int code = sigsetjmp(exception_jmpbuf, 0);
+    if (code == 0) {
+      psx_dispatch(ctx, start_pc);
+      break;
+    }
+    g_psx_dispatch_depth = 0;
+    if (code == 2) {
+      restores = restores + 1;
+      debug_server_log_restore_event(3, ctx->pc, 2);
+      start_pc = ctx->pc;
+      continue;
+    }
+    debug_server_log_restore_event(4, ctx->pc, 1);
+    break;
+  }
+  put32(rec, 96, restores);
+  g_exception_owner_fiber = saved_owner;
+  g_pending_exception_longjmp = saved_pending;
+  g_dirty_interp_active = saved_interp_active;
+  if (clear_latch) g_dirty_safe_resume_pc = saved_safe_pc;
+  std::memcpy(&exception_jmpbuf, &saved_jb, sizeof(sigjmp_buf));
+  g_exec_phase = saved_phase;
+  g_psx_dispatch_depth = saved_depth;
+
+  // 7. Restore decision.
+  const uint32_t exit_tcb = read_current_tcb(ctx);
+  const bool same_thread = entry_tcb != 0 && entry_tcb == exit_tcb;
+  const bool same_pc = ((ctx->pc ^ g_exception_real_epc) & 0x1FFFFFFFu) == 0;
+  int mode = same_thread_restore_switch();
+  if (mode < 0) mode = (psx_netplay_active() || psx_selfcheck_enabled()) ? 3 : 1;
+  const uint32_t R = g_exc_escape_reason;
+  const bool E_sent = g_exception_real_epc == kSentinel;
+  const bool r12 = R == 1 || R == 2;
+  enum { KEEP, RESTORE, HERE } out = KEEP;
+  bool same_flag = false;
+  switch (mode) {
+    case 1:
+      if (R == 3) out = RESTORE;
+      else if (E_sent && same_pc) out = (same_thread && r12) ? HERE : RESTORE, same_flag = true;
+      else if (same_pc) out = RESTORE, same_flag = true;
+      break;
+    case 3:
+      if (r12) {
+        if (E_sent) out = same_thread ? HERE : KEEP, same_flag = same_thread;
+        else out = same_thread ? RESTORE : KEEP, same_flag = same_thread;
+      } else if (R == 3) {
+        out = RESTORE;
+      }
+      break;
+    case 2:
+      if (R == 3) out = RESTORE;
+      else if (same_pc) {
+        if (E_sent && same_thread && r12) out = HERE, same_flag = true;
+        else if (same_thread) out = RESTORE, same_flag = true;
+      } else if (E_sent && same_thread && r12) {
+        out = HERE, same_flag = true;
+      }
+      break;
+    default:  // 0
+      if (E_sent && same_thread && r12) out = HERE, same_flag = true;
+      else if (R == 3) out = RESTORE;
+      break;
+  }
+  if (out == KEEP) same_flag = false;
+  if (out != KEEP) {
+    std::memcpy(ctx->gpr, snap.gpr, sizeof snap.gpr);
+    ctx->hi = snap.hi;
+    ctx->lo = snap.lo;
+  }
+  if (out == HERE) {
+    const uint32_t here = s_compiled_interrupt_resume_pc ? s_compiled_interrupt_resume_pc : s_last_interrupt_check_pc;
+    if (!psx_scheduler_top_level_resume_active()) ctx->pc = 0;
+    else if (here) ctx->pc = here;
+  }
+  put32(rec, 56, ctx->pc);
+  put32(rec, 60, R);
+  put32(rec, 64, same_flag ? 1u : 0u);
+  put32(rec, 68, out != KEEP ? 1u : 0u);
+  put32(rec, 72, ctx->gpr[2]);
+  put32(rec, 80, ctx->gpr[3]);
+  put32(rec, 88, ctx->gpr[31]);
+  // 8.
+  g_rfe_escape_pending = 0;
+  g_exc_escape_reason = 0;
+  uint32_t& sr = ctx->cop0[PSX_COP0_SR];
+  if (!(sr & 1u)) sr = (sr & ~0x3Fu) | ((sr >> 2) & 0xFu);
+  in_exception = was_in_exception;
+  if (exception_nest_depth > 0) exception_nest_depth--;
+  // 9. Cool-down.
+  const uint64_t now = psx_get_cycle_count();
+  const uint32_t st = PSX_LOAD(i_stat), pe = st & PSX_LOAD(i_mask);
+  if (pe != 0 && st == istat_at_entry) {
+    post_exception_cooldown_until = now + 8192;
+  } else {
+    const bool line7 = (pe & 0x80u) || ((istat_at_entry & 0x80u) && !(st & 0x80u));
+    post_exception_cooldown_until = line7 ? 0 : now + 128;
+  }
+  // 10. Thread switch by the handler.
+  if (was_in_exception) return;
+  if (!psx_hle_scheduler_enabled() || !entry_tcb || !exit_tcb || entry_tcb == exit_tcb) return;
+  if (ctx->read_word(exit_tcb) != 0x4000u) return;
+  if (overlay_loader_shadow_native_thread_switch_bail()) return;
+  const uint32_t e = g_exception_real_epc;
+  const bool below = g_psx_dispatch_depth != 0 || g_call_unit_depth != 0;
+  if (defer_switch_switch() && (e & 0x1FFF0000u) && below && e && !(e & 3u) && e != kSentinel &&
+      psx_is_dispatchable(e)) {
+    std::memcpy(ctx->gpr, snap.gpr, sizeof snap.gpr);
+    ctx->hi = snap.hi;
+    ctx->lo = snap.lo;
+    ctx->cop0[PSX_COP0_SR] = snap.sr;
+    ctx->pc = e;
+    psx_sched_set_current_tcb(ctx, entry_tcb);
+    s_defer_switch_from = entry_tcb;
+    s_defer_switch_target = exit_tcb;
+    s_defer_switch_pending = 1;
+    s_compiled_interrupt_resume_pc = 0;
+    debug_server_log_thread_event(31, ctx, entry_tcb, exit_tcb, e);
+    return;
+  }
+  debug_server_log_thread_event(30, ctx, entry_tcb, exit_tcb, ctx->pc);
+  s_compiled_interrupt_resume_pc = 0;
+  g_dirty_interp_active = 0;
+  g_sched_escape = {PSX_ESC_THREAD_SWITCH, exit_tcb, 0};
+  ls_suppress_release();
+  psx_scheduler_escape();
+}
+
+// Steps 3 (from 3.1 or 3.2) and 4. full = run step 3 first.
+void check_body(CPUState* ctx, bool full, uint32_t P0, uint32_t S0) {
+  if (full) {
+    latch_check_pc();
+    g_ls_suppress_record++;
+    total_checks++;
+    if ((total_checks & 0x3FFFu) == 0) debug_server_poll();
+    if ((total_checks & 0xFFu) == 0) sio_zav_card_unstick_pump();
+    resample_sio();
+    if (!in_exception) interrupts_service_scheduled_events();
+    if (pending_enabled() == 0) psx_idle_note_check(ctx, s_last_interrupt_check_pc);
+    if (!in_exception) {
+      const uint32_t pc = s_last_interrupt_check_pc;
+      savestate_poll(ctx, pc);
+      psx_netplay_poll_snap(ctx, pc);
+      psx_selfcheck_poll(ctx, pc);
+      psx_rewind_poll(ctx, pc);
+      run_deferred_switch(ctx);
+      dispatch_count++;
+    }
+    const uint32_t st = PSX_LOAD(i_stat);
+    if (st != s_last_istat) {
+      s_last_istat = st;
+      event_ring_record(4, 0);
+    }
+  }
+  // 4. Evaluation.
+  s_irq_path_eval++;
+  if (P0 == 0 && S0 == 0) {
+    s_last = 0;
+    return;
+  }
+  const uint32_t sr = ctx->cop0[PSX_COP0_SR];
+  if (in_exception) {
+    uint64_t* gate = nullptr;
+    if (exception_nest_depth >= 2) gate = &g_nestgate_depth;
+    else if (g_rfe_escape_pending) gate = &g_nestgate_rfepend;
+    else if (g_exc_escape_reason) gate = &g_nestgate_escreason;
+    else if (!(sr & 1u)) gate = &g_nestgate_iec;
+    if (gate) {
+      (*gate)++;
+      exception_reentry_blocks++;
+      set_gate(0x201);
+      return;
+    }
+  }
+  if (post_exception_cooldown_until) {
+    if (psx_get_cycle_count() < post_exception_cooldown_until) {
+      set_gate(0x202);
+      return;
+    }
+    post_exception_cooldown_until = 0;
+  }
+  if (!(sr & 1u)) {
+    set_gate(0x203);
+    return;
+  }
+  const bool sw = (sr & ctx->cop0[PSX_COP0_CAUSE] & 0x300u) != 0;
+  if ((P0 && (sr & 0x400u)) || sw) {
+    deliver(ctx, P0);
+    return;
+  }
+  set_gate(0x204);
+}
+
+void check_impl(CPUState* ctx) {
+  // 1. Fold the cycles into the clock.
+  if (g_psx_cyc_local_acc && *g_psx_cyc_local_acc) {
+    uint32_t* acc = g_psx_cyc_local_acc;
+    const uint32_t n = *acc;
+    *acc = 0;
+    g_psx_cyc_local_acc = nullptr;
+    psx_advance_cycles(n);
+    g_psx_cyc_local_acc = acc;
+  }
+  psx_cyc_batch_flush();
+  s_irq_path_entry++;
+  const uint32_t sr = ctx->cop0[PSX_COP0_SR];
+  const uint32_t P = pending_enabled();
+  const uint32_t S = sr & ctx->cop0[PSX_COP0_CAUSE] & 0x300u;
+  if (in_exception) {
+    if (sr & 1u) check_body(ctx, true, P, S);
+    return;
+  }
+  // 2. Quick paths.
+  if (g_idle_skip_enabled < 0) (void)psx_idle_skip_is_enabled();
+  if (!s_defer_switch_pending && P && (sr & 0x401u) != 0x401u) {
+    s_fast_maintenance++;
+    s_irq_path_fast_sr++;
+    if ((s_fast_maintenance & 0x3FFFu) == 0) maintenance_polls(ctx, s_compiled_interrupt_resume_pc);
+    return;
+  }
+  if (!P && !S && !s_defer_switch_pending) {
+    if (g_idle_skip_enabled != 0 && psx_idle_skip_is_enabled()) {
+      latch_check_pc();
+      psx_idle_note_check(ctx, s_last_interrupt_check_pc);
+      const uint32_t P2 = pending_enabled();
+      if (P2) {
+        if (s_defer_switch_pending) {
+          check_body(ctx, true, P2, S);
+          return;
+        }
+        if ((ctx->cop0[PSX_COP0_SR] & 0x401u) == 0x401u) {
+          g_ls_suppress_record++;
+          total_checks++;
+          if ((total_checks & 0x3FFFu) == 0) maintenance_polls(ctx, s_last_interrupt_check_pc);
+          check_body(ctx, false, P2, S);
+          return;
+        }
+      }
+    }
+    s_fast_maintenance++;
+    s_irq_path_fast_none++;
+    if ((s_fast_maintenance & 0x3FFFu) == 0) maintenance_polls(ctx, s_compiled_interrupt_resume_pc);
+    return;
+  }
+  if (P && (sr & 0x401u) == 0x401u && !s_defer_switch_pending) {
+    // Direct evaluation: no scheduled events or polls on this path.
+    latch_check_pc();
+    g_ls_suppress_record++;
+    total_checks++;
+    if ((total_checks & 0x3FFFu) == 0) maintenance_polls(ctx, s_last_interrupt_check_pc);
+    check_body(ctx, false, P, S);
+    return;
+  }
+  check_body(ctx, true, P, S);
+}
+
+// ---- scheduled events --------------------------------------------------------
+
+uint32_t s_cycles_since_vblank = 0;
+void (*s_midframe_audio_pump)(void) = nullptr;
+uint32_t last_sio_seq_seen = 0;
+uint64_t last_sio_progress_cycle = 0;
+int s_spu_events_enabled = -1;
+
+void resample_sio() {
+  const uint32_t seq = sio_get_seq();
+  if (seq != last_sio_seq_seen) {
+    last_sio_seq_seen = seq;
+    last_sio_progress_cycle = psx_get_cycle_count();
+  }
+}
+
+void service_vblank() {
+  while (s_cycles_since_vblank >= vblank_cycles) {
+    if (sio_card_protocol_active()) {
+      const uint64_t now = psx_get_cycle_count();
+      const uint64_t since = last_sio_progress_cycle > now ? 0 : now - last_sio_progress_cycle;
+      if (since < uint64_t{10} * vblank_cycles) return;  // held back: a card transfer is making progress
+    }
+    s_cycles_since_vblank -= vblank_cycles;
+    dispatch_count = 0;
+    const uint64_t now = psx_get_cycle_count();
+    event_ring_record_aux(10, 16, static_cast<uint32_t>(now));
+    event_ring_record_aux(9, 16, static_cast<uint32_t>(now + vblank_cycles));
+    PSX_STORE(i_stat, PSX_LOAD(i_stat) | 1u);
+    psx_irq_refresh_cause_ip2();
+    device_trace_note(0, 0);
+    PSX_ADD(g_vblank_raise_count, uint64_t{1});
+    event_ring_record(3, 0);
+    gpu_vblank_tick();
+    if (s_midframe_audio_pump) s_midframe_audio_pump();
+  }
+}
+
+int spu_events_enabled() {
+  if (s_spu_events_enabled < 0) {
+    bool set = false;
+    const std::string v = platform_env_string("PSX_SPU_SAMPLE_EVENTS", &set);
+    s_spu_events_enabled = (set && v == "0") ? 0 : 1;
+  }
+  return s_spu_events_enabled;
+}
+
+}  // namespace
+
+uint32_t vblank_cycles = 564480;
+PSX_ATOMIC(uint64_t) g_vblank_raise_count{0};
+uint64_t g_spu_sample_deadline_queries = 0, g_spu_sample_enabled_queries = 0, g_spu_sample_mode_rejects = 0,
+         g_spu_sample_pump_null_rejects = 0, g_spu_sample_ctrl_rejects = 0, g_spu_sample_service_checks = 0,
+         g_spu_sample_enabled_services = 0, g_spu_sample_raw_boundaries = 0, g_spu_sample_deferred_mismatches = 0,
+         g_spu_sample_service_pumps = 0;
+uint32_t g_spu_sample_last_query_phase = 0, g_spu_sample_last_query_delta = 0, g_spu_sample_last_service_phase = 0;
+
+// ---- controller --------------------------------------------------------------
 
 void psx_irq_refresh_cause_ip2(void) {
   if (!s_cause_ptr) return;
@@ -30,7 +613,343 @@ void psx_irq_raise(int line, int32_t detail) {
 void interrupts_init(void) {
   PSX_STORE(i_stat, 0u);
   PSX_STORE(i_mask, 0u);
-  interrupts_set_cycles_since_vblank(0);
+  dispatch_count = 0;
+  in_exception = 0;
+  g_psx_dispatch_depth = 0;
+  exception_nest_depth = 0;
+  total_checks = 0;
+  post_exception_cooldown_until = 0;
+  exception_entries_total = 0;
+  exception_reentry_blocks = 0;
+  s_cycles_since_vblank = 0;
   PSX_STORE(g_vblank_raise_count, uint64_t{0});
+  s_defer_switch_pending = s_defer_switch_from = s_defer_switch_target = 0;
+  s_compiled_interrupt_resume_pc = 0;
+  s_last_interrupt_check_pc = 0;
+  g_rfe_escape_pending = 0;
+  g_exc_escape_reason = 0;
+  s_fast_maintenance = 0;
+  g_dirty_safe_resume_pc = 0;
+  s_last_interrupt_check_cycle = kNoCycle;
+  last_sio_seq_seen = sio_get_seq();
+  last_sio_progress_cycle = psx_get_cycle_count();
   psx_irq_refresh_cause_ip2();
+}
+
+void interrupts_resync_after_restore(void) {
+  post_exception_cooldown_until = 0;
+  dispatch_count = 0;
+  in_exception = 0;
+  exception_nest_depth = 0;
+  s_defer_switch_pending = s_defer_switch_from = s_defer_switch_target = 0;
+  s_compiled_interrupt_resume_pc = 0;
+  s_last_interrupt_check_pc = 0;
+  s_last_interrupt_check_cycle = kNoCycle;
+  g_rfe_escape_pending = 0;
+  g_exc_escape_reason = 0;
+  s_fast_maintenance = 0;
+  total_checks = 0;
+  g_dirty_safe_resume_pc = 0;
+  g_ls_suppress_record = 0;
+  last_sio_seq_seen = sio_get_seq();
+  last_sio_progress_cycle = psx_get_cycle_count();
+  gpu_vblank_clear_deferred_present();
+}
+
+void interrupts_reset_switches(void) {
+  s_sw_clear_resume_latch = -2;
+  s_sw_same_thread_restore = -2;
+  s_sw_defer_switch = -1;
+  s_spu_events_enabled = -1;
+}
+
+// ---- the safe point ------------------------------------------------------------
+
+void psx_check_interrupts(CPUState* ctx) {
+  check_impl(ctx);
+  ls_suppress_release();
+}
+
+void psx_check_interrupts_at(CPUState* ctx, uint32_t pc) {
+  const uint32_t saved = s_compiled_interrupt_resume_pc;
+  s_compiled_interrupt_resume_pc = pc;
+  psx_check_interrupts(ctx);
+  s_compiled_interrupt_resume_pc = saved;
+}
+
+int psx_interrupts_checked_at_current_cycle(uint32_t pc) {
+  return s_last_interrupt_check_cycle == psx_get_cycle_count() &&
+                 ((pc ^ s_last_interrupt_check_pc) & 0x1FFFFFFFu) == 0
+             ? 1
+             : 0;
+}
+
+void psx_check_interrupts_dispatch_entry(CPUState* ctx, uint32_t pc) {
+  if (psx_interrupts_checked_at_current_cycle(pc)) return;
+  psx_check_interrupts_at(ctx, pc);
+}
+
+int psx_interrupt_delivery_needed(CPUState* ctx) {
+  if (s_defer_switch_pending) {
+    s_need_defer++;
+    return 1;
+  }
+  const uint32_t sr = ctx->cop0[PSX_COP0_SR];
+  if (pending_enabled() == 0 && (sr & ctx->cop0[PSX_COP0_CAUSE] & 0x300u) == 0) {
+    s_skip_none++;
+    return 0;
+  }
+  if ((sr & 0x401u) != 0x401u) {
+    s_skip_sr++;
+    return 0;
+  }
+  if (post_exception_cooldown_until && psx_get_cycle_count() < post_exception_cooldown_until) {
+    s_skip_cooldown++;
+    return 0;
+  }
+  if (in_exception && (exception_nest_depth > 1 || g_rfe_escape_pending || g_exc_escape_reason)) {
+    s_skip_nested++;
+    return 0;
+  }
+  s_need_irq++;
+  return 1;
+}
+
+uint32_t cycles_to_next_event(void) {
+  const uint32_t m = PSX_LOAD(i_mask);
+  uint32_t e = 0xFFFFFFFFu;
+  auto take = [&e](uint32_t v) {
+    if (v < e) e = v;
+  };
+  if (m & 1u) take(interrupts_cycles_to_vblank());
+  take(timers_cycles_to_irq(m));
+  take(cdrom_cycles_to_irq(m));
+  take(sio_cycles_to_irq(m));
+  take(dma_cycles_to_irq(m));
+  return e;
+}
+
+// ---- exception return and escapes ------------------------------------------------
+
+int psx_rfe_mark_escape(void) {
+  if (!in_exception) return 0;
+  g_rfe_escape_pending = 1;
+  if (g_exc_escape_reason != 3) g_exc_escape_reason = 1;
+  return static_cast<int>(in_exception);
+}
+
+void psx_rfe_escape_check(CPUState* ctx) {
+  if (!g_rfe_escape_pending || !in_exception || ctx->pc == kSentinel) return;
+  if (psx_fiber_current() != g_exception_owner_fiber) return;
+  g_rfe_escape_pending = 0;
+  if (g_exc_escape_reason == 3) g_exc_escape_reason = 1;
+  overlay_loader_shadow_escape_fixup(g_exc_setjmp_epoch, ctx->pc);
+  siglongjmp(exception_jmpbuf, 1);
+}
+
+void deferred_exception_longjmp(int code, uint32_t pc) {
+  overlay_loader_shadow_escape_fixup(g_exc_setjmp_epoch, pc);
+  if (g_exception_owner_fiber && psx_fiber_current() != g_exception_owner_fiber) {
+    g_pending_exception_longjmp = code;
+    psx_fiber_switch(g_exception_owner_fiber);
+  }
+  siglongjmp(exception_jmpbuf, code);
+}
+
+void psx_exception_longjmp(void) {
+  const uint32_t pc = debug_cpu_ptr ? debug_cpu_ptr->pc : 0;
+  debug_server_log_restore_event(2, pc, 1);
+  deferred_exception_longjmp(1, pc);
+}
+
+int psx_restore_state_escape(void) {
+  if (!in_exception) return 0;
+  const uint32_t pc = debug_cpu_ptr ? debug_cpu_ptr->pc : 0;
+  debug_server_log_restore_event(1, pc, 2);
+  deferred_exception_longjmp(2, pc);
+}
+
+// ---- latches and getters -----------------------------------------------------------
+
+void psx_irq_arm_compiled_resume_pc(uint32_t pc) {
+  if (pc == 0 || (pc & 3u)) return;
+  s_compiled_interrupt_resume_pc = pc;
+  s_last_interrupt_check_pc = pc;
+}
+
+void psx_irq_clear_resume_latches(void) {
+  s_compiled_interrupt_resume_pc = 0;
+  s_last_interrupt_check_pc = 0;
+  s_last_interrupt_check_cycle = kNoCycle;
+}
+
+int psx_get_in_exception(void) { return static_cast<int>(in_exception); }
+uint64_t psx_exception_setjmp_epoch(void) { return g_exc_setjmp_epoch; }
+int32_t psx_exception_nest_depth(void) { return exception_nest_depth; }
+uint64_t psx_exception_entries_total(void) { return exception_entries_total; }
+uint64_t psx_exception_reentry_blocks(void) { return exception_reentry_blocks; }
+uint64_t psx_post_exception_cooldown_until(void) { return post_exception_cooldown_until; }
+uint32_t psx_irq_gate_code(void) { return s_last; }
+uint32_t psx_last_irq_check_pc(void) { return s_last_interrupt_check_pc; }
+uint32_t psx_compiled_irq_resume_pc(void) { return s_compiled_interrupt_resume_pc; }
+uint64_t psx_last_irq_check_cycle(void) { return s_last_interrupt_check_cycle; }
+uint64_t psx_interrupt_total_checks(void) { return total_checks; }
+uint32_t psx_interrupt_fast_maintenance(void) { return s_fast_maintenance; }
+uint32_t psx_interrupt_dispatch_count(void) { return dispatch_count; }
+int psx_irq_resume_context_snapshot_site(void) { return g_cosim_dirty_pump_site; }
+uint32_t psx_irq_resume_context_snapshot_pc(void) { return g_dirty_safe_resume_pc; }
+
+int psx_irq_resume_context_snapshot_safe_at(uint32_t pc) {
+  if (g_cosim_dirty_pump_site == 0 && g_dirty_safe_resume_pc == 0) return 1;
+  const int k = g_cosim_dirty_pump_site;
+  return g_psx_dispatch_depth <= 1 && pc != 0 && !in_exception && g_call_unit_depth == 0 && !(pc & 3u) &&
+                 g_dirty_safe_resume_pc != 0 && ((g_dirty_safe_resume_pc ^ pc) & 0x1FFFFFFFu) == 0 &&
+                 ((k >= 1 && k <= 4) || k == 6)
+             ? 1
+             : 0;
+}
+
+int psx_irq_resume_context_snapshot_safe(void) { return psx_irq_resume_context_snapshot_safe_at(g_dirty_safe_resume_pc); }
+
+int psx_irq_defer_switch_pending(uint32_t* from_tcb, uint32_t* target_tcb) {
+  if (from_tcb) *from_tcb = s_defer_switch_from;
+  if (target_tcb) *target_tcb = s_defer_switch_target;
+  return static_cast<int>(s_defer_switch_pending);
+}
+
+void psx_get_freeze_diag(uint64_t* checks, uint32_t* dcount, uint32_t* in_exc, uint32_t* cooldown_left,
+                         uint64_t* entries, uint64_t* blocks) {
+  if (checks) *checks = total_checks;
+  if (dcount) *dcount = dispatch_count;
+  if (in_exc) *in_exc = in_exception;
+  if (cooldown_left) {
+    const uint64_t now = psx_get_cycle_count();
+    *cooldown_left = post_exception_cooldown_until > now ? static_cast<uint32_t>(post_exception_cooldown_until - now) : 0;
+  }
+  if (entries) *entries = exception_entries_total;
+  if (blocks) *blocks = exception_reentry_blocks;
+}
+
+void psx_interrupt_delivery_diag(uint64_t* need_defer, uint64_t* need_irq, uint64_t* skip_none, uint64_t* skip_sr,
+                                 uint64_t* skip_cooldown, uint64_t* skip_nested) {
+  if (need_defer) *need_defer = s_need_defer;
+  if (need_irq) *need_irq = s_need_irq;
+  if (skip_none) *skip_none = s_skip_none;
+  if (skip_sr) *skip_sr = s_skip_sr;
+  if (skip_cooldown) *skip_cooldown = s_skip_cooldown;
+  if (skip_nested) *skip_nested = s_skip_nested;
+}
+
+void psx_interrupt_check_path_diag(uint64_t* entry, uint64_t* fast_sr, uint64_t* fast_none, uint64_t* total,
+                                   uint64_t* eval, uint64_t* delivered) {
+  if (entry) *entry = s_irq_path_entry;
+  if (fast_sr) *fast_sr = s_irq_path_fast_sr;
+  if (fast_none) *fast_none = s_irq_path_fast_none;
+  if (total) *total = total_checks;
+  if (eval) *eval = s_irq_path_eval;
+  if (delivered) *delivered = g_irq_deliver_count;
+}
+
+void interrupts_log_last_vblank_irqctx(const char* tag) {
+  for (uint64_t i = 0; i < PSX_IRQCTX_RING_SIZE && i < g_irqctx_seq; ++i) {
+    const uint8_t* r = g_irqctx_ring[(g_irqctx_seq - 1 - i) & (PSX_IRQCTX_RING_SIZE - 1)];
+    auto u32 = [r](int off) {
+      uint32_t v;
+      std::memcpy(&v, r + off, 4);
+      return v;
+    };
+    auto u64 = [r](int off) {
+      uint64_t v;
+      std::memcpy(&v, r + off, 8);
+      return v;
+    };
+    if (!u32(40)) continue;
+    std::fprintf(stderr,
+                 "tessarin: rb irqctx %s vb seq=%llu cyc=%llu restored=%u same_thr=%u reason=%u exit_pc=%08x "
+                 "epc=%08x v0_exit=%08x v0_saved=%08x v1_exit=%08x v1_saved=%08x\n",
+                 tag ? tag : "?", static_cast<unsigned long long>(u64(0)), static_cast<unsigned long long>(u64(8)),
+                 u32(68), u32(64), u32(60), u32(56), u32(52), u32(72), u32(76), u32(80), u32(84));
+    std::fflush(stderr);
+    return;
+  }
+}
+
+uint64_t interrupts_cosim_hash(uint64_t seed) {
+  uint64_t h = seed;
+  auto mix = [&h](const void* p, size_t n) {
+    const uint8_t* b = static_cast<const uint8_t*>(p);
+    for (size_t i = 0; i < n; ++i) {
+      h ^= b[i];
+      h *= 0x100000001B3ull;
+    }
+  };
+  mix(&s_cycles_since_vblank, 4);
+  mix(&last_sio_progress_cycle, 8);
+  const uint8_t e = static_cast<uint8_t>(in_exception);
+  mix(&e, 1);
+  return h;
+}
+
+void interrupts_cosim_dump(uint32_t* cycles_since_vblank, uint32_t* sio_progress_lo) {
+  if (cycles_since_vblank) *cycles_since_vblank = s_cycles_since_vblank;
+  if (sio_progress_lo) *sio_progress_lo = static_cast<uint32_t>(last_sio_progress_cycle);
+}
+
+// ---- scheduled events -------------------------------------------------------------
+
+void interrupts_advance_cycles(uint32_t cycles) {
+  s_cycles_since_vblank += cycles;
+  resample_sio();
+  if (!in_exception) service_vblank();
+}
+
+void interrupts_service_scheduled_events(void) {
+  if (!in_exception) service_vblank();
+}
+
+uint32_t interrupts_cycles_to_vblank(void) {
+  return s_cycles_since_vblank >= vblank_cycles ? 0 : vblank_cycles - s_cycles_since_vblank;
+}
+uint32_t interrupts_get_cycles_since_vblank(void) { return s_cycles_since_vblank; }
+void interrupts_set_cycles_since_vblank(uint32_t cycles) { s_cycles_since_vblank = cycles; }
+void psx_set_midframe_audio_pump(void (*pump)(void)) { s_midframe_audio_pump = pump; }
+
+uint32_t psx_spu_sample_event_cycles_to_next(void) {
+  g_spu_sample_deadline_queries++;
+  if (!spu_events_enabled()) {
+    g_spu_sample_mode_rejects++;
+    return 0xFFFFFFFFu;
+  }
+  if (!s_midframe_audio_pump) {
+    g_spu_sample_pump_null_rejects++;
+    return 0xFFFFFFFFu;
+  }
+  if (!(spu_ctrl_read() & 0x40u)) {
+    g_spu_sample_ctrl_rejects++;
+    return 0xFFFFFFFFu;
+  }
+  g_spu_sample_enabled_queries++;
+  const uint32_t phase = static_cast<uint32_t>(psx_get_cycle_count() % PSX_CYCLES_PER_SPU_SAMPLE);
+  const uint32_t delta = PSX_CYCLES_PER_SPU_SAMPLE - phase;
+  g_spu_sample_last_query_phase = phase;
+  g_spu_sample_last_query_delta = delta;
+  return delta;
+}
+
+void psx_spu_sample_event_service(void) {
+  g_spu_sample_service_checks++;
+  if (!spu_events_enabled() || !s_midframe_audio_pump) return;
+  if (!(spu_ctrl_read() & 0x40u)) return;
+  g_spu_sample_enabled_services++;
+  const uint64_t full = psx_get_cycle_count();
+  const uint64_t flushed = PSX_LOAD(psx_cycle_count);
+  const bool raw = flushed % PSX_CYCLES_PER_SPU_SAMPLE == 0;
+  const bool at = full % PSX_CYCLES_PER_SPU_SAMPLE == 0;
+  g_spu_sample_last_service_phase = static_cast<uint32_t>(full % PSX_CYCLES_PER_SPU_SAMPLE);
+  if (raw) g_spu_sample_raw_boundaries++;
+  if (raw != at) g_spu_sample_deferred_mismatches++;
+  if (at) {
+    g_spu_sample_service_pumps++;
+    s_midframe_audio_pump();
+  }
 }

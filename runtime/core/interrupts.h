@@ -1,7 +1,10 @@
-/* Interrupt controller (I_STAT, I_MASK, CAUSE.IP2), the interrupt safe point,
- * and the scheduled events (vertical blank, SPU sample clock). C-compatible. */
+/* Interrupt controller (I_STAT, I_MASK, CAUSE.IP2), the interrupt safe point
+ * with exception delivery, and the scheduled events (vertical blank, SPU
+ * sample clock). C-compatible. */
 #ifndef TESSARIN_INTERRUPTS_H
 #define TESSARIN_INTERRUPTS_H
+
+#include <setjmp.h>
 
 #include "runtime/core/cpu_state.h"
 
@@ -23,12 +26,15 @@ enum {
   PSX_IRQ_LINE_MASK = 0x7FF
 };
 
+enum { PSX_IRQCTX_RING_SIZE = 4096, PSX_IRQCTX_RECORD_BYTES = 112 };
+
 /* I_STAT and I_MASK: relaxed atomics, read by the freeze heartbeat thread. In
  * C++ they read and assign like plain integers (i_stat & i_mask, i_mask |= 0x80). */
 extern PSX_ATOMIC(uint32_t) i_stat;
 extern PSX_ATOMIC(uint32_t) i_mask;
 
 void interrupts_init(void);
+void interrupts_resync_after_restore(void);
 void psx_irq_raise(int line, int32_t detail);
 void psx_irq_refresh_cause_ip2(void);
 void psx_irq_set_cause_ptr(uint32_t* cause);
@@ -36,12 +42,74 @@ void psx_irq_set_cause_ptr(uint32_t* cause);
 /* The interrupt safe point. */
 void psx_check_interrupts(CPUState* ctx);
 void psx_check_interrupts_at(CPUState* ctx, uint32_t pc);
-int psx_get_in_exception(void);
+void psx_check_interrupts_dispatch_entry(CPUState* ctx, uint32_t pc);
+int psx_interrupts_checked_at_current_cycle(uint32_t pc);
+int psx_interrupt_delivery_needed(CPUState* ctx);
 uint32_t cycles_to_next_event(void);
+
+/* Exception return and escapes. */
+int psx_rfe_mark_escape(void);
+void psx_rfe_escape_check(CPUState* ctx);
+PSX_NORETURN void psx_exception_longjmp(void);
+int psx_restore_state_escape(void);
+PSX_NORETURN void deferred_exception_longjmp(int code, uint32_t pc);
+
+/* Resume latches. */
+void psx_irq_arm_compiled_resume_pc(uint32_t pc);
+void psx_irq_clear_resume_latches(void);
+
+/* Delivery state shared with BIOS threads and traps. */
+extern sigjmp_buf exception_jmpbuf;
+extern void* g_exception_owner_fiber;
+extern int32_t g_pending_exception_longjmp;
+extern uint64_t g_exc_setjmp_epoch;
+extern uint32_t g_exc_escape_reason; /* 0 none, 1 RFE, 2 thread switch in handler, 3 sentinel EPC */
+extern uint32_t g_rfe_escape_pending;
+extern uint32_t g_exception_real_epc;
+extern uint64_t g_irq_deliver_count, g_vblank_deliver_count, g_cdrom_deliver_count;
+extern uint64_t g_nestgate_depth, g_nestgate_rfepend, g_nestgate_escreason, g_nestgate_iec;
+extern uint8_t g_irqctx_ring[PSX_IRQCTX_RING_SIZE][PSX_IRQCTX_RECORD_BYTES];
+extern uint64_t g_irqctx_seq;
+
+/* Getters. */
+int psx_get_in_exception(void);
+uint64_t psx_exception_setjmp_epoch(void);
+int32_t psx_exception_nest_depth(void);
+uint64_t psx_exception_entries_total(void);
+uint64_t psx_exception_reentry_blocks(void);
+uint64_t psx_post_exception_cooldown_until(void);
+uint32_t psx_irq_gate_code(void);
+uint32_t psx_last_irq_check_pc(void);
+uint32_t psx_compiled_irq_resume_pc(void);
+uint64_t psx_last_irq_check_cycle(void);
+uint64_t psx_interrupt_total_checks(void);
+uint32_t psx_interrupt_fast_maintenance(void);
+uint32_t psx_interrupt_dispatch_count(void);
+int psx_irq_resume_context_snapshot_site(void);
+uint32_t psx_irq_resume_context_snapshot_pc(void);
+int psx_irq_resume_context_snapshot_safe_at(uint32_t pc);
+int psx_irq_resume_context_snapshot_safe(void);
+int psx_irq_defer_switch_pending(uint32_t* from_tcb, uint32_t* target_tcb);
+void psx_get_freeze_diag(uint64_t* total_checks, uint32_t* dispatch_count, uint32_t* in_exception,
+                         uint32_t* cooldown_left, uint64_t* entries, uint64_t* reentry_blocks);
+void psx_interrupt_delivery_diag(uint64_t* need_defer, uint64_t* need_irq, uint64_t* skip_none, uint64_t* skip_sr,
+                                 uint64_t* skip_cooldown, uint64_t* skip_nested);
+void psx_interrupt_check_path_diag(uint64_t* entry, uint64_t* fast_sr, uint64_t* fast_none, uint64_t* total,
+                                   uint64_t* eval, uint64_t* delivered);
+void interrupts_log_last_vblank_irqctx(const char* tag);
+uint64_t interrupts_cosim_hash(uint64_t seed);
+void interrupts_cosim_dump(uint32_t* cycles_since_vblank, uint32_t* sio_progress_lo);
+/* Tests only: forget the cached switches. */
+void interrupts_reset_switches(void);
 
 /* Scheduled events. */
 extern uint32_t vblank_cycles; /* 564,480; 677,376 for a PAL disc */
 extern PSX_ATOMIC(uint64_t) g_vblank_raise_count;
+extern uint64_t g_spu_sample_deadline_queries, g_spu_sample_enabled_queries, g_spu_sample_mode_rejects,
+    g_spu_sample_pump_null_rejects, g_spu_sample_ctrl_rejects, g_spu_sample_service_checks,
+    g_spu_sample_enabled_services, g_spu_sample_raw_boundaries, g_spu_sample_deferred_mismatches,
+    g_spu_sample_service_pumps;
+extern uint32_t g_spu_sample_last_query_phase, g_spu_sample_last_query_delta, g_spu_sample_last_service_phase;
 void interrupts_advance_cycles(uint32_t cycles);
 void interrupts_service_scheduled_events(void);
 uint32_t interrupts_cycles_to_vblank(void);

@@ -10,6 +10,8 @@ PSX_EXTERN_C_BEGIN
 /* Replay: returns the recorded value. Record: value is the value read. */
 uint32_t ls_read_hook(uint32_t addr, uint32_t width, uint32_t value);
 void ls_write_hook(uint32_t addr, uint32_t width, uint32_t value);
+/* An interrupt exception is being delivered. */
+void ls_note_exception_entry(void);
 PSX_EXTERN_C_END
 
 #endif

@@ -163,9 +163,13 @@ static inline void psx_cyc_step(CPUState* ctx, uint32_t mask) {
   }
   uint8_t p = ctx->pending_load_reg;
   ctx->load_absorb[p] = (uint8_t)ctx->pending_absorb;
-  ctx->absorb_reg |= (uint8_t)(p & 0x1F);
   ctx->last_load_reg = p;
-  ctx->pending_load_reg = PSX_NO_REG;
+  /* With nothing pending (p = 32) the OR adds no bit: skipping the two stores
+   * keeps the next step's absorb_reg read off this step's store. */
+  if (p != PSX_NO_REG) {
+    ctx->absorb_reg |= (uint8_t)(p & 0x1F);
+    ctx->pending_load_reg = PSX_NO_REG;
+  }
 }
 
 /* Shared timing of the inline RAM load (steps 3 to 8 of the word load). */

@@ -72,13 +72,19 @@ uint32_t distance_to_target(const Counter& c) {
 
 void advance_ticks(int n, uint32_t t) {
   Counter& c = s_counters[n];
+  uint32_t count = c.count.load(R);
   while (t > 0) {
-    const uint32_t d_target = distance_to_target(c);
-    const uint32_t d_wrap = 0x10000u - c.count.load(R);
-    uint32_t step = t < d_target ? t : d_target;
-    if (d_wrap < step) step = d_wrap;
-    c.count.store(static_cast<uint16_t>(c.count.load(R) + step), R);
+    const uint32_t target = c.target.load(R);
+    const uint32_t d_target = count == target ? 0x10000u : ((target - count) & 0xFFFFu);
+    const uint32_t d_wrap = 0x10000u - count;
+    if (t < d_target && t < d_wrap) {
+      count += t;  // the common case: no event in this chunk
+      break;
+    }
+    const uint32_t step = d_target < d_wrap ? d_target : d_wrap;
+    count = (count + step) & 0xFFFFu;
     t -= step;
+    c.count.store(static_cast<uint16_t>(count), R);
     if (step == d_target) {
       set_mode_bits(c, kModeReachedTarget, 0);
       if (c.mode.load(R) & kModeIrqTarget) fire(n);
@@ -88,7 +94,9 @@ void advance_ticks(int n, uint32_t t) {
       set_mode_bits(c, kModeWrapped, 0);
       if (c.mode.load(R) & kModeIrqWrap) fire(n);
     }
+    count = c.count.load(R);
   }
+  c.count.store(static_cast<uint16_t>(count), R);
 }
 
 }  // namespace

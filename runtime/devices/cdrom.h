@@ -9,6 +9,8 @@ void cdrom_advance(uint32_t n);
 // Guest cycles to the next interrupt-relevant event; 0xFFFFFFFF when none or
 // when bit 2 is not in mask.
 uint32_t cdrom_cycles_to_irq(uint32_t mask);
+// The game's executable has started (latches the read position as the game's first).
+void cdrom_notify_game_started();
 
 // DMA channel 3: 32-bit words of the current sector (payload size / 4),
 // whether a sector is ready for DMA, and the next word of the sector buffer.

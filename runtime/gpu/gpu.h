@@ -8,6 +8,11 @@ void gpu_write_gp0(uint32_t value); // 0x1F801810
 void gpu_write_gp1(uint32_t value); // 0x1F801814
 // Guest address the next GP0 word came from (the port, or the RAM word a BIOS copy loop read).
 void gpu_set_gp0_source(uint32_t source);
+// Per-frame step at the vertical-blank event: raises line 0's consumers, runs
+// the plugins' hooks and calls the registered present routine.
+void gpu_vblank_tick(void);
+// Drops a pending deferred present (after a state restore).
+void gpu_vblank_clear_deferred_present(void);
 
 // Displayed area of one frame, filled from the GP1 display registers.
 struct GpuDisplayInfo {
@@ -22,8 +27,6 @@ void gpu_pgxp_rederive_enable(void);
 void gpu_init(void);
 // The host routine the vertical-blank tick calls once per guest vertical blank.
 void gpu_set_vblank_callback(void (*callback)(void));
-// Drops a pending deferred present (after a state restore).
-void gpu_vblank_clear_deferred_present(void);
 // Screen-colour model: 0 raw, 1 crt, 2 composite, 3 trinitron.
 void gpu_set_screen_kind(int kind);
 // Perspective-correct texturing on or off.

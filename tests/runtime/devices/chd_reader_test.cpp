@@ -2,6 +2,7 @@
 // reproduce the BIN byte for byte, and agree with chdman's own extraction.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
 #include <zstd.h>
 
 #include <cstring>
@@ -245,5 +246,163 @@ TEST(ChdReader, DamagedImagesFailCleanly) {
     EXPECT_TRUE(caught);
   }
 }
+
+}  // namespace
+
+namespace {
+
+// MSB-first bit writer for a hand-made hunk map.
+struct BitWriter {
+  std::vector<uint8_t> bytes;
+  int used = 8;
+  void put(uint32_t v, int bits) {
+    for (int i = bits - 1; i >= 0; i--) {
+      if (used == 8) {
+        bytes.push_back(0);
+        used = 0;
+      }
+      if ((v >> i) & 1) bytes.back() |= uint8_t(0x80 >> used);
+      used++;
+    }
+  }
+};
+
+void put_be(std::vector<uint8_t>& b, size_t at, uint64_t v, int n) {
+  for (int i = 0; i < n; i++) b[at + size_t(i)] = uint8_t(v >> (8 * (n - 1 - i)));
+}
+
+std::vector<uint8_t> deflate_raw(const std::vector<uint8_t>& in) {
+  z_stream zs{};
+  deflateInit2(&zs, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  std::vector<uint8_t> out(deflateBound(&zs, uLong(in.size())));
+  zs.next_in = const_cast<Bytef*>(in.data());
+  zs.avail_in = uInt(in.size());
+  zs.next_out = out.data();
+  zs.avail_out = uInt(out.size());
+  deflate(&zs, Z_FINISH);
+  out.resize(zs.total_out);
+  deflateEnd(&zs);
+  return out;
+}
+
+std::vector<uint8_t> zstd_frame(const std::vector<uint8_t>& in) {
+  std::vector<uint8_t> out(ZSTD_compressBound(in.size()));
+  out.resize(ZSTD_compress(out.data(), out.size(), in.data(), in.size(), 1));
+  return out;
+}
+
+// A whole CHD with CD hunks and plain hunks inside a compressed map, laid out
+// as the format describes: with cdzs (which chdman cannot write here), and
+// with cdzl, where chdman's own extraction checks the layout independently.
+class HandMadeChd : public ::testing::TestWithParam<uint32_t> {};
+
+TEST_P(HandMadeChd, ReadsLikeTheBin) {
+  const uint32_t codec = GetParam();
+  const auto pack = codec == kChdCodecCdZstd ? zstd_frame : deflate_raw;
+  const auto bin = read_file(disc_set().mode1_bin);
+  const uint32_t frames = uint32_t(bin.size() / 2352), per = 8, hunk_bytes = per * 2448;
+  const uint32_t hunks = (frames + per - 1) / per;
+  std::vector<uint8_t> file(124, 0);
+  std::memcpy(file.data(), "MComprHD", 8);
+  put_be(file, 8, 124, 4);
+  put_be(file, 12, 5, 4);
+  put_be(file, 16, codec, 4);
+  put_be(file, 32, uint64_t(hunks) * hunk_bytes, 8);
+  put_be(file, 56, hunk_bytes, 4);
+  put_be(file, 60, 2448, 4);
+  // metadata: one CHT2 entry
+  const std::string meta = "TRACK:1 TYPE:MODE1_RAW SUBTYPE:NONE FRAMES:" + std::to_string(frames) +
+                           " PREGAP:0 PGTYPE:MODE1 PGSUB:NONE POSTGAP:0";
+  put_be(file, 48, file.size(), 8);
+  std::vector<uint8_t> entry(16 + meta.size() + 1, 0);
+  put_be(entry, 0, kChdMetaCdTrack2, 4);
+  put_be(entry, 4, (1u << 24) | uint32_t(meta.size() + 1), 4);
+  std::memcpy(&entry[16], meta.data(), meta.size());
+  file.insert(file.end(), entry.begin(), entry.end());
+  // hunks: every third one stored plain, the others compressed
+  const uint64_t first = file.size();
+  std::vector<uint8_t> raw_map(size_t(hunks) * 12, 0);
+  BitWriter types, rest;
+  for (int i = 0; i < 16; i++) types.put(4, 4);  // every symbol a 4-bit code: code = symbol
+  uint64_t cur = first;
+  for (uint32_t h = 0; h < hunks; h++) {
+    std::vector<uint8_t> hunk(hunk_bytes, 0), base(per * 2352, 0), sub(per * 96, 0);
+    uint8_t ecc = 0;
+    for (uint32_t f = 0; f < per && h * per + f < frames; f++) {
+      const uint8_t* s = &bin[size_t(h * per + f) * 2352];
+      std::memcpy(&hunk[f * 2448], s, 2352);
+      std::memcpy(&base[f * 2352], s, 2352);
+      if (PS1::cd_ecc_verify(s)) {
+        ecc |= uint8_t(1u << f);
+        std::memset(&base[f * 2352], 0, 12);
+        std::memset(&base[f * 2352 + 2076], 0, 276);
+      }
+    }
+    const uint16_t crc = chd_crc16(hunk.data(), hunk.size());
+    std::vector<uint8_t> stored;
+    uint8_t type;
+    if (h % 3 == 1) {
+      type = 4;  // plain
+      stored = hunk;
+    } else {
+      type = 0;
+      const auto zb = pack(base), zsub = pack(sub);
+      stored = {ecc, uint8_t(zb.size() >> 8), uint8_t(zb.size())};
+      stored.insert(stored.end(), zb.begin(), zb.end());
+      stored.insert(stored.end(), zsub.begin(), zsub.end());
+    }
+    types.put(type, 4);
+    if (type == 0) rest.put(uint32_t(stored.size()), 24);
+    rest.put(crc, 16);
+    uint8_t* r = &raw_map[size_t(h) * 12];
+    r[0] = type;
+    put_be(raw_map, size_t(h) * 12 + 1, stored.size(), 3);
+    put_be(raw_map, size_t(h) * 12 + 4, cur, 6);
+    put_be(raw_map, size_t(h) * 12 + 10, crc, 2);
+    file.insert(file.end(), stored.begin(), stored.end());
+    cur += stored.size();
+  }
+  // map: header, then the type codes followed by the per-hunk fields in one bit stream
+  for (size_t i = 0; i < rest.bytes.size() * 8 - size_t(8 - rest.used); i++)
+    types.put((rest.bytes[i / 8] >> (7 - i % 8)) & 1, 1);
+  put_be(file, 40, file.size(), 8);
+  std::vector<uint8_t> mh(16, 0);
+  put_be(mh, 0, types.bytes.size(), 4);
+  put_be(mh, 4, first, 6);
+  put_be(mh, 10, chd_crc16(raw_map.data(), raw_map.size()), 2);
+  mh[12] = 24;
+  mh[13] = 16;
+  file.insert(file.end(), mh.begin(), mh.end());
+  file.insert(file.end(), types.bytes.begin(), types.bytes.end());
+  const fs::path p = test_support::temp_dir() / "hand.chd";
+  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+
+  PS1::ISOReader r;
+  ASSERT_TRUE(r.Open(p.string())) << r.LastError();
+  ASSERT_EQ(r.GetSectorCount(), frames);
+  EXPECT_EQ(r.GetVolumeID(), "TESSARIN_TEST");
+  std::vector<uint8_t> raw(2352);
+  for (uint32_t lba = 0; lba < frames; lba++) {
+    ASSERT_TRUE(r.ReadRawSector(lba, raw.data())) << lba << " " << r.Chd()->error;
+    ASSERT_EQ(0, std::memcmp(raw.data(), &bin[size_t(lba) * 2352], 2352)) << lba;
+  }
+  const ChdStats* st = chd_reader_stats(r.Chd()->file);
+  EXPECT_GT(st->hunks_by_codec[0], 0u);
+  EXPECT_GT(st->hunks_uncompressed, 0u);
+  EXPECT_GT(st->frames_ecc_restored, 0u);
+  if (codec == kChdCodecCdZlib) {
+    std::string out;
+    const fs::path dir = p.parent_path();
+    ASSERT_EQ(test_support::run_command({"chdman", "extractcd", "-f", "-i", p.string(), "-o",
+                                         (dir / "x.cue").string(), "-ob", (dir / "x.bin").string()},
+                                        &out),
+              0)
+        << out;
+    EXPECT_EQ(read_file(dir / "x.bin"), bin);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, HandMadeChd, ::testing::Values(kChdCodecCdZstd, kChdCodecCdZlib),
+                         [](const auto& info) { return chd_reader_codec_name(info.param); });
 
 }  // namespace

@@ -1,10 +1,12 @@
-// Stand-in until the BIOS back-end registry exists: registration, activation
-// and the registry queries work; the bundled image's expected digests are
-// unknown, so no file matches it.
+// BIOS back ends: the registry of compiled BIOS records, the active one, and
+// the check that a loaded image is the one the code was compiled from.
+#include "runtime/core/psx_bios_backend.h"
+
+#include <cstdio>
 #include <cstring>
 
 #include "runtime/core/bios_hle.h"
-#include "runtime/core/psx_bios_backend.h"
+#include "tessarin/bios_digests.h"
 
 const PsxBiosBackend* psx_bios_registry[PSX_BIOS_REGISTRY_CAPACITY];
 uint32_t psx_bios_registry_count = 0;
@@ -13,8 +15,19 @@ PsxBiosImage psx_bios_image;
 const PsxBiosKernelBody* psx_bios_kernel_bodies = nullptr;
 uint32_t psx_bios_kernel_body_count = 0;
 
-const PsxBiosImage VedoDAZU_psx_bios_image = {0x500u, 0x4BA0u, 0x1E4D4u, 0x30000u, 0u, 0x80000u,
-                                              0u,     0u,      nullptr,  "VEDODAZU", 1u};
+const PsxBiosImage VedoDAZU_psx_bios_image = {
+    0x500u,     // kbless_ram_lo
+    0x4BA0u,    // kbless_ram_hi
+    0x1E4D4u,   // kbless_rom_off
+    0x30000u,   // shell_entry_phys
+    0u,         // deliver_event_ret: no anchor, event shortcuts refused
+    0x80000u,   // size
+    TESSARIN_BIOS_CRC32_VALUE,
+    TESSARIN_BIOS_WORDSUM_VALUE,
+    TESSARIN_BIOS_DIGESTS_KNOWN ? TESSARIN_BIOS_SHA256_TEXT : nullptr,
+    "VEDODAZU",
+    1u,  // bundled
+};
 
 int psx_bios_register(const PsxBiosBackend* backend) {
   if (!backend || psx_bios_registry_count >= PSX_BIOS_REGISTRY_CAPACITY) return 0;
@@ -30,6 +43,7 @@ void psx_bios_registry_reset(void) {
   std::memset(&psx_bios_image, 0, sizeof psx_bios_image);
   psx_bios_kernel_bodies = nullptr;
   psx_bios_kernel_body_count = 0;
+  psx_bios_hle_configure(0, 0);
 }
 
 int psx_bios_activate(const PsxBiosBackend* backend) {
@@ -63,6 +77,7 @@ const PsxBiosBackend* psx_bios_find(const char* name) {
   return nullptr;
 }
 
+// Placeholders of the debugging interpreter: no caller in this build.
 int interp_init(void) { return 0; }
 int interp_step(void) { return 0; }
 int interp_run(void) { return 0; }

@@ -1,0 +1,272 @@
+// The dispatcher loop: finds who runs the code at each guest address (a BIOS
+// shortcut, the kernel-call vector stub, guarded game code, a compiled BIOS
+// function, or nobody) and follows ctx->pc until a return condition holds.
+//
+// Nothing with a destructor lives in these frames: any of them may be
+// abandoned by a long jump (RFE escape, thread switch, state load).
+#include "runtime/core/dispatch.h"
+
+#include "debug/debug_server.h"
+#include "runtime/core/bios_hle.h"
+#include "runtime/core/code_guards.h"
+#include "runtime/core/dirty_ram_interp.h"
+#include "runtime/core/fntrace.h"
+#include "runtime/core/interrupts.h"
+#include "runtime/core/psx_bios_backend.h"
+#include "runtime/core/psx_helpers.h"
+#include "runtime/core/psx_icache.h"
+#include "runtime/core/scheduler.h"
+#include "runtime/core/traps.h"
+#include "runtime/devices/load_accel.h"
+
+int32_t g_psx_dispatch_depth = 0;
+uint64_t g_dispatch_static_hits = 0;
+
+namespace {
+
+const PsxGameDispatchEntry* s_game_rows = nullptr;
+uint32_t s_game_row_count = 0;
+const PsxCodeRange* s_game_ranges = nullptr;
+uint32_t s_game_range_count = 0;
+
+constexpr uint32_t kPhysMask = 0x1FFFFFFFu;
+constexpr uint32_t kScratchLo = 0x1F800000u;
+constexpr uint32_t kScratchHi = 0x1F8003FFu;
+
+inline bool in_scratchpad(uint32_t a) { return a >= kScratchLo && a <= kScratchHi; }
+inline bool in_shell(uint32_t phys) { return phys - PSX_SHELL_RAM_LO <= PSX_SHELL_RAM_SPAN - 1; }
+
+// The standard kernel-call vector stub: lui t0, hi; addiu t0, t0, lo; jr t0; nop.
+bool run_vector_stub(CPUState* ctx, uint32_t pc, uint32_t phys) {
+  const uint32_t w0 = ctx->read_word(phys);
+  const uint32_t w1 = ctx->read_word(phys + 4);
+  const uint32_t w2 = ctx->read_word(phys + 8);
+  const uint32_t w3 = ctx->read_word(phys + 12);
+  if ((w0 & 0xFFFF0000u) != 0x3C080000u || (w1 & 0xFFFF0000u) != 0x25080000u || w2 != 0x01000008u || w3 != 0)
+    return false;
+  psx_icache_fetch(ctx, pc);
+  psx_cyc_step(ctx, 1u << 8);
+  psx_cyc_step(ctx, 1u << 8);
+  psx_cyc_step(ctx, 1u << 8);
+  psx_cyc_step(ctx, 0);
+  ctx->gpr[8] = (w0 << 16) + static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(w1 & 0xFFFFu)));
+  ctx->pc = ctx->gpr[8];
+  return true;
+}
+
+// Exit of a completed call.
+void complete_call(CPUState* ctx, int32_t depth0, uint32_t ret) {
+  g_psx_dispatch_depth--;
+  if (depth0 == 0) {
+    psx_check_interrupts_at(ctx, ret);
+    if (((ctx->pc ^ ret) & kPhysMask) == 0) ctx->pc = 0;
+  }
+}
+
+}  // namespace
+
+uint32_t psx_dispatch_bios_key(uint32_t pc) {
+  const uint32_t phys = pc & kPhysMask;
+  if (pc & 0x1F800000u) {
+    if (phys - PSX_KERNEL_ROM_LO < PSX_KERNEL_ROM_SPAN) return phys - PSX_KERNEL_KEY_BIAS;
+    return phys;
+  }
+  const uint32_t k = pc & 0x1FFFFFu;
+  return in_shell(k) ? k + PSX_SHELL_KEY_BIAS : k;
+}
+
+const PsxDispatchEntry* psx_dispatch_table_find(const PsxDispatchEntry* table, uint32_t count, uint32_t key) {
+  // Half-open, branch-free lower-bound search: the base never moves below
+  // row 0, so a key below the first row (the 0xA0/0xB0/0xC0 vectors) reads
+  // nothing outside the table and simply misses.
+  if (count == 0) return nullptr;
+  const PsxDispatchEntry* base = table;
+  uint32_t n = count;
+  while (n > 1) {
+    const uint32_t half = n / 2;
+    base = base[half].key <= key ? base + half : base;
+    n -= half;
+  }
+  return base->key == key ? base : nullptr;
+}
+
+void psx_dispatch_impl_table(CPUState* ctx, uint32_t pc, uint32_t ret, const PsxDispatchEntry* table,
+                             uint32_t count) {
+  const int32_t depth0 = g_psx_dispatch_depth++;
+  const uint32_t sp0 = ctx->gpr[29];
+  for (;;) {
+    // 1.
+    fntrace_record(ctx, pc);
+    ctx->pc = 0;
+    const uint32_t phys = pc & kPhysMask;
+    bool done = false;
+    // 2. BIOS shortcut.
+    if (g_psx_bios_hle_hook && g_psx_bios_hle_hook(ctx, phys)) {
+      ctx->pc = ctx->gpr[31];
+      if (in_shell(phys) && psx_game_address_in_text(phys)) (void)dirty_ram_text_native_ok(phys);
+      done = true;
+    }
+    // 3. Kernel-call vector stub.
+    if (!done && ((pc & 0x1FFFFFEFu) == 0xA0u || phys == 0xC0u)) done = run_vector_stub(ctx, pc, phys);
+    // 4. Early guarded dispatch.
+    if (!done) {
+      const bool shell = in_shell(phys);
+      const bool text = psx_game_address_in_text(pc) != 0;
+      const bool started = fntrace_is_game_started() != 0;
+      bool early = false;
+      if (shell && started) {
+        if (text) (void)dirty_ram_text_native_ok(phys);
+        early = true;
+      } else if (shell && !started && text && dirty_ram_text_native_ok(phys)) {
+        early = true;
+      } else if (!shell && text && phys <= 0x1FFFFFu && dirty_ram_is_dirty(phys)) {
+        early = true;
+      }
+      if (early && dirty_ram_dispatch(ctx, pc, ret)) done = true;
+    }
+    if (!done) {
+      // 5.-6. BIOS table.
+      const uint32_t key = psx_dispatch_bios_key(pc);
+      const PsxDispatchEntry* row = psx_dispatch_table_find(table, count, key);
+      if (row && key >= PSX_KBLESS_KEY_LO && key <= PSX_KBLESS_KEY_HI && !psx_kernel_bless_dispatchable(key))
+        row = nullptr;
+      if (row) {
+        g_debug_current_func_addr = key;
+        debug_server_trace_dispatch(key);
+        row->fn(ctx);
+        g_dispatch_static_hits++;
+      } else if (!dirty_ram_dispatch(ctx, pc, ret)) {
+        // 7.
+        psx_unknown_dispatch(ctx, pc, key);
+      }
+    }
+
+    // 8.
+    psx_rfe_escape_check(ctx);
+    // 9. Call bail in progress.
+    if (g_psx_call_bail) {
+      if (ret != 0 && ((ctx->pc ^ ret) & kPhysMask) == 0 && ctx->gpr[29] == sp0) {
+        ctx->pc = 0;
+        g_psx_call_bail = 0;
+        g_psx_bail_resolved++;
+        complete_call(ctx, depth0, ret);
+        return;
+      }
+      if (depth0 != 0) {
+        g_psx_dispatch_depth--;
+        return;
+      }
+      g_psx_call_bail = 0;
+      g_psx_bail_flattened++;
+      pc = ctx->pc;
+      continue;
+    }
+    // 10. Nothing to continue at.
+    if (ctx->pc == 0) {
+      if (ret == 0) {
+        g_psx_dispatch_depth--;
+        if (depth0 == 0) psx_check_interrupts(ctx);
+        return;
+      }
+      if (ctx->gpr[29] == sp0 && ((ctx->gpr[31] ^ ret) & kPhysMask) == 0) {
+        complete_call(ctx, depth0, ret);
+        return;
+      }
+      ctx->pc = ctx->gpr[31];
+      g_psx_call_bail = 1;
+      g_psx_bail_first++;
+      if (depth0 != 0) {
+        g_psx_dispatch_depth--;
+        return;
+      }
+      g_psx_call_bail = 0;
+      g_psx_bail_flattened++;
+      pc = ctx->pc;
+      continue;
+    }
+    // 11. Returned to the expected address.
+    if (ret != 0 && ctx->pc == ret) {
+      const uint32_t sp = ctx->gpr[29];
+      const bool complete = sp == sp0 || ((in_scratchpad(sp0 & kPhysMask) != in_scratchpad(sp & kPhysMask)) &&
+                                          ((ctx->gpr[31] ^ ret) & kPhysMask) == 0);
+      if (complete) {
+        ctx->pc = 0;
+        complete_call(ctx, depth0, ret);
+        return;
+      }
+    }
+    // 12.
+    pc = ctx->pc;
+  }
+}
+
+void psx_dispatch(CPUState* ctx, uint32_t pc) {
+  if (psx_bios_active && psx_bios_active->dispatch) psx_bios_active->dispatch(ctx, pc);
+}
+
+void psx_dispatch_call(CPUState* ctx, uint32_t pc, uint32_t ret) {
+  if (psx_bios_active && psx_bios_active->dispatch_call) psx_bios_active->dispatch_call(ctx, pc, ret);
+}
+
+// ---- the game's tables -----------------------------------------------------
+
+void psx_game_tables_install(const PsxGameDispatchEntry* rows, uint32_t row_count, const PsxCodeRange* ranges,
+                             uint32_t range_count) {
+  s_game_rows = rows;
+  s_game_row_count = rows ? row_count : 0;
+  s_game_ranges = ranges;
+  s_game_range_count = ranges ? range_count : 0;
+}
+
+int psx_game_address_in_text(uint32_t addr) { return ((addr & kPhysMask) - 0x10000u) <= 0x967FFu ? 1 : 0; }
+
+const PsxGameDispatchEntry* psx_game_dispatch_find(uint32_t addr) {
+  // Half-open, branch-free search on the physical address.
+  if (s_game_row_count == 0) return nullptr;
+  const uint32_t key = addr & kPhysMask;
+  const PsxGameDispatchEntry* base = s_game_rows;
+  uint32_t n = s_game_row_count;
+  while (n > 1) {
+    const uint32_t half = n / 2;
+    // Both possible next midpoints: the table is larger than the L1 cache.
+    __builtin_prefetch(&base[half / 2]);
+    __builtin_prefetch(&base[half + half / 2]);
+    base = (base[half].pc & kPhysMask) <= key ? base + half : base;
+    n -= half;
+  }
+  return (base->pc & kPhysMask) == key ? base : nullptr;
+}
+
+namespace {
+// The row's code ranges, or null when they do not lie inside the range table.
+const PsxCodeRange* row_ranges(const PsxGameDispatchEntry* row) {
+  if (!row || row->range_count == 0 || !s_game_ranges) return nullptr;
+  if (row->first_range >= s_game_range_count || row->range_count > s_game_range_count - row->first_range)
+    return nullptr;
+  return s_game_ranges + row->first_range;
+}
+}  // namespace
+
+int psx_game_text_native_ok(uint32_t addr) {
+  const PsxGameDispatchEntry* row = psx_game_dispatch_find(addr);
+  const PsxCodeRange* r = row_ranges(row);
+  return r && dirty_ram_text_native_ok_ranges_from(r, row->range_count, addr) ? 1 : 0;
+}
+
+int psx_game_text_native_ok_full(uint32_t addr) {
+  const PsxGameDispatchEntry* row = psx_game_dispatch_find(addr);
+  const PsxCodeRange* r = row_ranges(row);
+  return r && dirty_ram_text_native_ok_ranges(r, row->range_count) ? 1 : 0;
+}
+
+int psx_game_is_function_entry(uint32_t addr) { return psx_game_dispatch_find(addr) ? 1 : 0; }
+
+int psx_dispatch_game_compiled(CPUState* ctx, uint32_t addr) {
+  const PsxGameDispatchEntry* row = psx_game_dispatch_find(addr);
+  const PsxCodeRange* r = row_ranges(row);
+  if (!r || !dirty_ram_text_native_ok_ranges_from(r, row->range_count, addr)) return 0;
+  psx_check_interrupts_dispatch_entry(ctx, addr);
+  ctx->pc = row->resume;
+  if (!psx_vsync_query_hle_try(ctx, addr)) row->fn(ctx);
+  return 1;
+}
