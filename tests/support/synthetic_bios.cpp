@@ -9,7 +9,9 @@
 #include "runtime/core/psx_helpers.h"
 #include "runtime/core/scheduler.h"
 #include "runtime/core/traps.h"
+#include "tessarin/synthetic_bios_digests.h"
 #include "tests/support/core_machine.h"
+#include "tests/support/test_paths.h"
 
 namespace synth {
 
@@ -17,6 +19,7 @@ uint32_t g_leaf_calls, g_handler_runs, g_handler_k0, g_handler_epc, g_handler_sr
     g_escape_target, g_restore_target, g_nested_inner_runs, g_escaper_nesting;
 int32_t g_escape_depth_seen;
 bool g_handler_ack = true;
+uint32_t g_raiser_after;
 
 namespace {
 
@@ -211,6 +214,31 @@ void rom_escaper(CPUState* c) {
 
 void rom_end(CPUState* c) { c->pc = 0; }
 
+// Interrupt handler that makes TCB 1 the current thread (as the kernel does
+// when a handler switches threads), acknowledges and returns with RFE.
+void rom_switcher(CPUState* c) {
+  c->pc = 0;
+  g_handler_runs++;
+  c->write_word(kCurrentThreadWord, kTcbBase + 192);
+  c->write_word(0x1F801070u, 0);
+  const uint32_t sr = c->cop0[PSX_COP0_SR];
+  c->cop0[PSX_COP0_SR] = (sr & ~0xFu) | ((sr >> 2) & 0xFu);
+  psx_rfe_mark_escape();
+  c->pc = c->cop0[PSX_COP0_EPC];
+}
+
+// Raises the vertical blank and takes a block end inside compiled code (the
+// dispatcher loop is running below), then leaves to ra.
+void rom_raiser(CPUState* c) {
+  c->pc = 0;
+  c->gpr[8] = 0x1111u;
+  psx_irq_raise(0, 0);
+  psx_check_interrupts_at(c, kMain + 8);
+  g_raiser_after++;
+  psx_check_interrupts_at(c, kMain + 0xC);
+  c->pc = c->gpr[31];
+}
+
 void kernel_fn(CPUState* c) {
   const uint32_t r = c->pc;
   c->pc = 0;
@@ -233,6 +261,8 @@ const PsxDispatchEntry kBiosTable[] = {
     {kRomNested & 0x1FFFFFFFu, 0, rom_nested},
     {kRomEscaper & 0x1FFFFFFFu, 0, rom_escaper},
     {kRomEnd & 0x1FFFFFFFu, 0, rom_end},
+    {kRomSwitcher & 0x1FFFFFFFu, 0, rom_switcher},
+    {kRomRaiser & 0x1FFFFFFFu, 0, rom_raiser},
 };
 constexpr uint32_t kBiosRows = sizeof kBiosTable / sizeof kBiosTable[0];
 
@@ -253,20 +283,14 @@ const PsxGameDispatchEntry kGameRows[] = {
 }  // namespace
 
 const std::vector<uint8_t>& rom() {
-  static const std::vector<uint8_t> image = [] {
-    std::vector<uint8_t> r(PSX_BIOS_SIZE);
-    uint32_t x = 0x12345678u;
-    for (auto& b : r) {
-      x = x * 1664525u + 1013904223u;
-      b = static_cast<uint8_t>(x >> 24);
-    }
-    return r;
-  }();
+  static const std::vector<uint8_t> image = test_support::read_file(SYNTH_BIOS_PATH);
   return image;
 }
 
 const PsxBiosImage& image() {
-  static const PsxBiosImage img = {0x500u, 0x4BA0u, 0x1E4D4u, 0x30000u, 0u, PSX_BIOS_SIZE, 0, 0, nullptr, "SYNTH", 1};
+  static const PsxBiosImage img = {0x500u,           0x4BA0u,           0x1E4D4u,          0x30000u, 0u,
+                                   SYNTH_BIOS_SIZE,  SYNTH_BIOS_CRC32,  SYNTH_BIOS_WORDSUM, SYNTH_BIOS_SHA256,
+                                   "SYNTH",          1};
   return img;
 }
 
@@ -296,6 +320,7 @@ void boot(CPUState* ctx) {
   g_syscall_after = g_kernel_runs = g_escape_target = g_restore_target = g_nested_inner_runs = g_escaper_nesting = 0;
   g_escape_depth_seen = 0;
   g_handler_ack = true;
+  g_raiser_after = 0;
   uint8_t* ram = memory_get_ram_ptr();
   for (uint32_t i = 0; i < kTextSize; ++i) ram[kTextLo + i] = static_cast<uint8_t>(i * 7 + 3);
   auto& ref = text_reference();
@@ -306,6 +331,22 @@ void boot(CPUState* ctx) {
   ctx->write_word(0x80000080u, 0x3C1ABFC0u);
   ctx->write_word(0x80000084u, 0x275A1000u);
   ctx->gpr[29] = 0x801FFF00u;
+}
+
+void setup_threads(CPUState* ctx, uint32_t thread0_pc, uint32_t thread1_pc) {
+  ctx->write_word(0x80000108u, kCurrentThreadWord);
+  ctx->write_word(0x80000110u, kTcbBase);
+  ctx->write_word(0x80000114u, 192 * 4);
+  ctx->write_word(kCurrentThreadWord, kTcbBase);
+  for (uint32_t t = 0; t < 2; ++t) ctx->write_word(kTcbBase + 192 * t, 0x4000u);
+  ctx->write_word(kTcbBase + 136, thread0_pc);
+  ctx->write_word(kTcbBase + 148, 0x404u);
+  const uint32_t t1 = kTcbBase + 192;
+  ctx->write_word(t1 + 136, thread1_pc);
+  ctx->write_word(t1 + 8 + 4 * 31, 0);            // ra: the thread's code ends at 0
+  ctx->write_word(t1 + 8 + 4 * 29, 0x801F0000u);  // its own stack
+  ctx->write_word(t1 + 8 + 4 * 17, 40);           // s1
+  ctx->write_word(t1 + 148, 0x404u);              // SR in exception-frame form
 }
 
 }  // namespace synth
