@@ -60,7 +60,8 @@
 #include "runtime/gpu/gpu_gl_renderer.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_vk_renderer.h"
-#include "runtime/core/psx_slice.h"
+#include "runtime/core/precise_slice.h"
+#include "runtime/core/stub_interpreter.h"
 #include "state/crash_trace.h"
 #include "state/device_trace.h"
 #include "state/freeze_heartbeat.h"
@@ -663,8 +664,9 @@ extern "C" int SDL_main(int argc, char* argv[]) {
   std::printf("tessarin runtime: [slice diag] slice_fired=%llu slice_irq_taken=%llu dirty_insns=%llu exit_pc=0x%08X "
               "reason=%u iter=%u dispatchable=%u dirty=%u in_text=%u want=%u\n",
               (unsigned long long)g_slice_fired, (unsigned long long)g_slice_irq_taken,
-              (unsigned long long)g_dirty_ram_insns_run, g_slice_exit_pc, g_slice_exit_reason, g_slice_exit_iter,
-              g_slice_exit_dispatchable, g_slice_exit_dirty, g_slice_exit_in_text, g_slice_exit_want);
+              (unsigned long long)g_dirty_ram_insns_run, g_slice_exit_pc, unsigned(g_slice_exit_reason),
+              unsigned(g_slice_exit_iter), unsigned(g_slice_exit_dispatchable), unsigned(g_slice_exit_dirty),
+              unsigned(g_slice_exit_in_text), unsigned(g_slice_exit_want));
   note("shutdown_runtime");
   shutdown_runtime();
   if (g_gl_active) gl_renderer_shutdown();
