@@ -20,6 +20,7 @@ uint32_t g_leaf_calls, g_handler_runs, g_handler_k0, g_handler_epc, g_handler_sr
 int32_t g_escape_depth_seen;
 bool g_handler_ack = true;
 uint32_t g_raiser_after;
+uint32_t g_handler_return_pc;
 
 namespace {
 
@@ -118,7 +119,7 @@ void rom_handler(CPUState* c) {
   const uint32_t sr = c->cop0[PSX_COP0_SR];
   c->cop0[PSX_COP0_SR] = (sr & ~0xFu) | ((sr >> 2) & 0xFu);
   psx_rfe_mark_escape();
-  leave(c, c->cop0[PSX_COP0_EPC]);
+  leave(c, g_handler_return_pc ? g_handler_return_pc : c->cop0[PSX_COP0_EPC]);
 }
 
 // SYSCALL with pc = the SYSCALL's own address; the code after it counts.
@@ -321,6 +322,7 @@ void boot(CPUState* ctx) {
   g_escape_depth_seen = 0;
   g_handler_ack = true;
   g_raiser_after = 0;
+  g_handler_return_pc = 0;
   uint8_t* ram = memory_get_ram_ptr();
   for (uint32_t i = 0; i < kTextSize; ++i) ram[kTextLo + i] = static_cast<uint8_t>(i * 7 + 3);
   auto& ref = text_reference();

@@ -43,7 +43,8 @@ constexpr uint32_t kKernelCont = 0x548u;        // its continuation entry
 extern uint32_t g_leaf_calls;
 extern uint32_t g_handler_runs;
 extern bool g_handler_ack;
-extern uint32_t g_raiser_after;  // the interrupt handler acknowledges what is pending (default)
+extern uint32_t g_raiser_after;
+extern uint32_t g_handler_return_pc;  // nonzero: the handler returns there instead of EPC  // the interrupt handler acknowledges what is pending (default)
 extern uint32_t g_handler_k0;
 extern uint32_t g_handler_epc;
 extern uint32_t g_handler_sr;

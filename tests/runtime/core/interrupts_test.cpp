@@ -91,6 +91,34 @@ TEST_F(Irq, CoolDownAfterTheHandlerDependsOnWhatItAcknowledged) {
   }
 }
 
+TEST_F(Irq, RestoreDecisionByModeAndReturnPc) {
+  // No BIOS threads are set up, so the entry TCB is 0 and never "same thread".
+  const struct {
+    const char* mode;
+    bool same_pc;
+    bool restored;
+  } cases[] = {
+      {nullptr, true, true}, {nullptr, false, false}, {"1", true, true}, {"0", true, false},
+      {"2", true, false},    {"3", true, false},      {"7", true, true},  // out of range: the default
+  };
+  for (const auto& c : cases) {
+    test_support::ScopedEnv env("PSX_SAME_THREAD_RESTORE", c.mode);
+    synth::boot(&ctx);
+    interrupts_reset_switches();
+    ctx.cop0[PSX_COP0_SR] = 0x401u;
+    synth::g_handler_return_pc = c.same_pc ? 0 : 0x80010080u;
+    ctx.gpr[2] = 0x1234u;
+    ctx.write_word(0x1F801074u, 1);
+    psx_irq_raise(PSX_IRQ_VBLANK, 0);
+    const uint64_t seq = g_irqctx_seq;
+    psx_check_interrupts_at(&ctx, 0x80010040u);
+    const char* m = c.mode ? c.mode : "unset";
+    EXPECT_EQ(rec32(seq, 68), c.restored ? 1u : 0u) << m << " same pc " << c.same_pc;
+    EXPECT_EQ(ctx.gpr[2], c.restored ? 0x1234u : 0xDEADBEEFu) << m;
+    EXPECT_EQ(ctx.pc, c.same_pc ? 0x80010040u : 0x80010080u) << m;
+  }
+}
+
 TEST_F(Irq, GatesAndQuickPaths) {
   ctx.write_word(0x1F801074u, 1);
   psx_irq_raise(PSX_IRQ_VBLANK, 0);
