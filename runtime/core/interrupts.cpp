@@ -926,6 +926,7 @@ void interrupts_advance_cycles(uint32_t cycles) {
 }
 
 void interrupts_service_scheduled_events(void) {
+  resample_sio();
   if (!in_exception) service_vblank();
 }
 
