@@ -38,8 +38,9 @@ void cdrom_notify_game_started();
 void cdrom_set_instant_rate(int sectors);
 int cdrom_get_instant_rate(void);
 // A load made of a seek to arm_lba followed by seeks to lbas[0..count-1];
-// its sectors come at `rate` per frame. At most 16 routes of 1-64 entries.
-void cdrom_register_warm_route(int32_t arm_lba, const int32_t* lbas, int count, int rate);
+// its sectors come at `rate` per frame. At most 16 routes of 1-64 entries; an
+// arm LBA beyond 0x7FFFFFFF counts as negative and is refused.
+void cdrom_register_warm_route(uint32_t arm_lba, const uint32_t* lbas, int count, int rate);
 int cdrom_warm_route_set_enabled(int enabled);
 
 // ---- DMA channel 3 and queries ----------------------------------------------

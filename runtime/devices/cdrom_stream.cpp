@@ -375,12 +375,13 @@ void cdrom_notify_game_started() { g_disc_speed_divisor = g_game_divisor; }
 void cdrom_set_instant_rate(int n) { g_instant_max_per_frame = std::clamp(n, 1, 4096); }
 int cdrom_get_instant_rate(void) { return g_instant_max_per_frame; }
 
-void cdrom_register_warm_route(int32_t arm_lba, const int32_t* lbas, int count, int rate) {
-  if (count < 1 || count > kMaxRouteEntries || !lbas || arm_lba < 0 || w.count >= kMaxRoutes) return;
+void cdrom_register_warm_route(uint32_t arm_lba, const uint32_t* lbas, int count, int rate) {
+  if (count < 1 || count > kMaxRouteEntries || !lbas || static_cast<int32_t>(arm_lba) < 0 || w.count >= kMaxRoutes)
+    return;
   WarmRoute& r = w.routes[w.count++];
   r = WarmRoute{};
-  r.arm_lba = arm_lba;
-  std::memcpy(r.lbas, lbas, sizeof(int32_t) * static_cast<size_t>(count));
+  r.arm_lba = static_cast<int32_t>(arm_lba);
+  for (int i = 0; i < count; i++) r.lbas[i] = static_cast<int32_t>(lbas[i]);
   r.count = count;
   r.rate = std::clamp(rate, 1, 4096);
   w.configured = 1;

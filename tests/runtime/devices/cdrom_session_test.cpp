@@ -422,7 +422,7 @@ TEST_F(CdromSession, CommandsWithoutADisc) {
 
 TEST_F(CdromSession, WarmRouteMatchesAndMismatches) {
   mount(disc().cue);
-  const int32_t lbas[] = {200, 300};
+  const uint32_t lbas[] = {200, 300};
   cdrom_register_warm_route(100, lbas, 2, 64);
   char buf[512];
   auto stats = [&] {
@@ -448,7 +448,7 @@ TEST_F(CdromSession, WarmRouteMatchesAndMismatches) {
   EXPECT_EQ(cdrom_warm_route_set_enabled(0), 0);
   EXPECT_NE(stats().find("\"enabled\":0,\"armed\":0,\"active\":0"), std::string::npos) << stats();
   // Hostile registrations are ignored.
-  cdrom_register_warm_route(-1, lbas, 2, 1);
+  cdrom_register_warm_route(0xFFFFFFFFu, lbas, 2, 1);
   cdrom_register_warm_route(5, nullptr, 2, 1);
   cdrom_register_warm_route(5, lbas, 65, 1);
   EXPECT_NE(stats().find("\"routes\":1"), std::string::npos) << stats();
