@@ -12,6 +12,7 @@
 #include "overlays/overlay_loader.h"
 #include "platform/env.h"
 #include "platform/fiber.h"
+#include "runtime/core/dirty_ram_interp.h"
 #include "runtime/core/dispatch.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/scheduler.h"
@@ -83,6 +84,13 @@ int fallback(CPUState* ctx) {
   ctx->cop0[PSX_COP0_SR] = (sr & ~0xFu) | ((sr >> 2) & 0xFu);
   ctx->pc = ctx->cop0[PSX_COP0_EPC];
   return 1;
+}
+
+// The interpreter's nesting guard measures the host stack the guest runs on.
+void note_host_stack() {
+  PlatformFiber* f = platform_fiber_current();
+  if (f && f != platform_fiber_main()) dirty_ram_set_host_stack(platform_fiber_stack_lo(f), platform_fiber_stack_size(f));
+  else dirty_ram_set_host_stack(nullptr, 0);
 }
 
 uint32_t parity_read(void* c, uint32_t a) { return traps_parity_rw(static_cast<CPUState*>(c), a); }
@@ -312,6 +320,7 @@ void psx_fiber_destroy(void* fiber) {
 
 void psx_fiber_switch(void* fiber) {
   platform_fiber_switch(static_cast<PlatformFiber*>(fiber));
+  note_host_stack();
   // Back on this fiber. The main fiber may have been called back to make a
   // scheduler escape for a thread fiber (whose stack it must not jump from).
   if (s_escape_via_main && s_main_fiber && platform_fiber_current() == s_main_fiber) {
@@ -323,6 +332,7 @@ void psx_fiber_switch(void* fiber) {
 
 void psx_thread_fiber_entry(BiosThreadFiber* e) {
   CPUState* ctx = e->ctx;
+  note_host_stack();
   ev(kEvFiberStart, ctx, e->tcb, 0, 0);
   psx_sched_set_current_tcb(ctx, e->tcb);
   const uint32_t resume = psx_restore_context_from_tcb(ctx, e->tcb);

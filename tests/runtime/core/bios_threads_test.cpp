@@ -12,6 +12,7 @@
 #include "platform/env.h"
 #include "platform/fiber.h"
 #include "runtime/core/bios_threads.h"
+#include "runtime/core/dirty_ram_interp.h"
 #include "runtime/core/dispatch.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/memory.h"
@@ -318,6 +319,8 @@ TEST_F(BiosThreads, FibersKeepEachThreadsHostStackAcrossSwitchesAndThreadEnd) {
     const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
     EXPECT_EQ(platform_fiber_stack_size(static_cast<PlatformFiber*>(e->fiber)), 256u * 1024);
     EXPECT_TRUE(here >= lo && here < lo + 256 * 1024) << "runs on its own fiber stack";
+    EXPECT_LT(dirty_ram_host_stack_limit(), 256u * 1024) << "the interpreter's nesting guard sees the fiber stack";
+    EXPECT_GT(dirty_ram_host_stack_used(), 0u);
     log("thread1 a on " + where() + " s0=" + std::to_string(c->gpr[16]));
     c->gpr[16] = 0xBBBB;
     EXPECT_EQ(switch_to(c, kTcb0, kThread1After), 0);
