@@ -27,3 +27,5 @@ uint32_t crash_trace_dispatch_seq_get(void);
 uint32_t crash_trace_dispatch_ring_get(uint16_t index);
 // Blocks while a debug client has paused the guest; returns at once otherwise.
 void debug_server_wait_if_paused(void);
+// Stops the server's thread and sockets (nothing runs in this build).
+void debug_server_shutdown(void);

@@ -202,7 +202,9 @@ RunEnd interpret(CPUState* ctx, Run& run) {
   bool page_is_dirty = false;
   for (;;) {
     uint32_t insn;
-    if (!interp_fetch_or_refuse(pc, &insn)) {
+    uint32_t next;
+    const int res = interp_fetch_exec(ctx, pc, &insn, &next);
+    if (__builtin_expect(res < 0, 0)) {
       if (run.insns == 0) return kRunDeclined;
       note_refusal_record(g_unsupported_pc, g_unsupported_insn, g_unsupported_reason, run, ctx);
       g_dirty_ram_unsupported_midblock++;
@@ -210,8 +212,6 @@ RunEnd interpret(CPUState* ctx, Run& run) {
       end_run(ctx, run, true);
       return kRunEnded;
     }
-    uint32_t next;
-    const int res = exec_one_fetched(ctx, pc, insn, &next);
     g_dirty_ram_insns_run++;
     run.insns++;
     // 1. Refusal.
@@ -296,7 +296,9 @@ RunEnd interpret(CPUState* ctx, Run& run) {
         end_run(ctx, run, !g_psx_call_bail);
         return kRunEnded;
       }
-      if (!follows || t == run.ret || (t & kPhys) < 0x10000u || !page_dirty(t)) {
+      const uint32_t tpage = (t & kPhys) >> 12;
+      const bool t_dirty = (tpage == page && page_is_dirty) || page_dirty(t);
+      if (!follows || t == run.ret || (t & kPhys) < 0x10000u || !t_dirty) {
         end_run(ctx, run, true);
         return kRunEnded;
       }

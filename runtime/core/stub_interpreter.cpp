@@ -71,17 +71,23 @@ inline void feed_icache(CPUState* ctx, uint32_t pc) {
 }
 
 // The per-instruction step of a non-load word (the timed loads do their own).
+// The open load windows of the registers the word uses are closed; slot 32
+// ("no register") is never read, so it takes the stores of unused roles.
 inline void instruction_step(CPUState* ctx, uint32_t insn) {
   uint8_t r = ctx->absorb_reg;
   if (ctx->load_absorb[r] > 0) ctx->load_absorb[r]--;
   else if (!g_ls_replay_active) psx_cyc_charge(1);
-  uint32_t mask = r3k_reg_mask(insn) & ~1u;
-  while (mask) {
-    ctx->load_absorb[__builtin_ctz(mask)] = 0;
-    mask &= mask - 1;
-  }
+  const uint32_t op = insn >> 26;
+  uint32_t b = op == 0 ? r3k_special_roles[insn & 63u] : r3k_op_roles[op];
+  const uint32_t rs = (insn >> 21) & 31u, rt = (insn >> 16) & 31u, rd = (insn >> 11) & 31u;
+  if (op == R3K_OP_REGIMM && (rt & 0x1Eu) == 0x10u) b |= 8u;
+  uint8_t* a = ctx->load_absorb;
+  a[(b & 1u) && rs ? rs : PSX_NO_REG] = 0;
+  a[(b & 2u) && rt ? rt : PSX_NO_REG] = 0;
+  a[(b & 4u) && rd ? rd : PSX_NO_REG] = 0;
+  a[(b & 8u) ? 31u : PSX_NO_REG] = 0;
   const uint8_t p = ctx->pending_load_reg;
-  ctx->load_absorb[p] = static_cast<uint8_t>(ctx->pending_absorb);
+  a[p] = static_cast<uint8_t>(ctx->pending_absorb);
   ctx->last_load_reg = p;
   ctx->absorb_reg |= static_cast<uint8_t>(p & 31u);
   ctx->pending_load_reg = PSX_NO_REG;
@@ -183,7 +189,8 @@ void exec_delay_slot(CPUState* ctx, uint32_t slot_pc) {
   g_dirty_ram_insns_run++;
 }
 
-int exec_one_fetched_inner(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t* next_pc) {
+namespace {
+__attribute__((always_inline)) inline int exec_inner(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t* next_pc) {
   note_exec_pc(pc);
   *next_pc = pc + 4;
   feed_icache(ctx, pc);
@@ -658,7 +665,6 @@ int exec_one_fetched_inner(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t* 
   }
 }
 
-namespace {
 // Loads whose delay slot is emulated: kernel RAM and the BIOS ROM only.
 inline bool in_delay_window(uint32_t pc) {
   const uint32_t phys = pc & 0x1FFFFFFFu;
@@ -666,12 +672,19 @@ inline bool in_delay_window(uint32_t pc) {
 }
 }  // namespace
 
-int exec_one_fetched(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t* next_pc) {
+int exec_one_fetched_inner(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t* next_pc) {
+  return exec_inner(ctx, pc, insn, next_pc);
+}
+
+namespace {
+// The load-delay emulation's path: a load is pending, or this word is a load
+// in one of the two windows.
+__attribute__((noinline)) int exec_delayed(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t* next_pc) {
   const uint32_t op = insn >> 26;
   const uint32_t rt = (insn >> 16) & 31u;
   const bool is_load = op - 0x20u <= 6u && rt != 0;
-  if (__builtin_expect(s_ld_pend_armed, 0)) {
-    uint32_t* r = ctx->gpr;
+  uint32_t* r = ctx->gpr;
+  if (s_ld_pend_armed) {
     if (s_ld_pend_age) {
       s_ld_pend_armed = 0;
       if (s_ld_pend_rt) r[s_ld_pend_rt] = s_ld_pend_val;
@@ -687,9 +700,8 @@ int exec_one_fetched(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t* next_p
       s_ld_pend_age = 1;
     }
   }
-  if (__builtin_expect(!is_load || !in_delay_window(pc), 1)) return exec_one_fetched_inner(ctx, pc, insn, next_pc);
+  if (!is_load || !in_delay_window(pc)) return exec_one_fetched_inner(ctx, pc, insn, next_pc);
 delayed_load: {
-  uint32_t* r = ctx->gpr;
   const uint32_t old = r[rt];
   const int res = exec_one_fetched_inner(ctx, pc, insn, next_pc);
   const uint32_t loaded = r[rt];
@@ -703,4 +715,29 @@ delayed_load: {
   r[0] = 0;
   return res;
 }
+}
+
+__attribute__((always_inline)) inline int exec_wrapped(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t* next_pc) {
+  const bool is_load = (insn >> 26) - 0x20u <= 6u;
+  if (__builtin_expect(s_ld_pend_armed | (is_load && in_delay_window(pc)), 0))
+    return exec_delayed(ctx, pc, insn, next_pc);
+  return exec_inner(ctx, pc, insn, next_pc);
+}
+}  // namespace
+
+int exec_one_fetched(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t* next_pc) {
+  return exec_wrapped(ctx, pc, insn, next_pc);
+}
+
+int interp_fetch_exec(CPUState* ctx, uint32_t pc, uint32_t* insn, uint32_t* next_pc) {
+  uint32_t w;
+  const uint32_t phys = pc & 0x1FFFFFFFu;
+  if (__builtin_expect(phys < 0x00800000u, 1)) {
+    w = ram_word(phys);
+  } else if (!interp_fetch_or_refuse(pc, &w)) {
+    *insn = 0;
+    return -1;
+  }
+  *insn = w;
+  return exec_wrapped(ctx, pc, w, next_pc);
 }

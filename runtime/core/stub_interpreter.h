@@ -41,6 +41,9 @@ extern const char* const PSX_REFUSE_FETCH;        /* "instruction fetch" */
 int exec_one_fetched_inner(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t* next_pc);
 /* The same, with the load-delay slot emulation of kernel RAM and ROM code. */
 int exec_one_fetched(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t* next_pc);
+/* Fetch the word at pc and execute it (exec_one_fetched); -1 when the fetch
+ * was refused ("instruction fetch"). */
+int interp_fetch_exec(CPUState* ctx, uint32_t pc, uint32_t* insn, uint32_t* next_pc);
 /* Fetch and run the delay slot at slot_pc (refuses branches and jumps). */
 void exec_delay_slot(CPUState* ctx, uint32_t slot_pc);
 
