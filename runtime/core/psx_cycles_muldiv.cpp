@@ -18,12 +18,8 @@ const uint8_t PSX_GTE_LAT_M1[64] = {
 
 // The guest clock including the charges still batched: interpreted and
 // compiled code flush the batch at different points, and a unit's ready cycle
-// must not depend on where that happened.
-inline uint64_t clock_now() {
-  uint64_t c = PSX_LOAD(psx_cycle_count) + PSX_LOAD(g_psx_cyc_batch);
-  if (g_psx_cyc_local_acc) c += *g_psx_cyc_local_acc;
-  return c;
-}
+// and its waits must not depend on where that happened.
+inline uint64_t clock_now() { return psx_get_cycle_count(); }
 
 // Wait until the GTE has finished (advance, folding the batch in).
 inline void gte_wait(CPUState* ctx) {
