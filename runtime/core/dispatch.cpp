@@ -76,17 +76,18 @@ uint32_t psx_dispatch_bios_key(uint32_t pc) {
 }
 
 const PsxDispatchEntry* psx_dispatch_table_find(const PsxDispatchEntry* table, uint32_t count, uint32_t key) {
-  // Half-open bounds: a key below the first row (the 0xA0/0xB0/0xC0 vectors)
-  // ends with hi = 0 instead of wrapping below row 0.
-  uint32_t lo = 0, hi = count;
-  while (lo < hi) {
-    const uint32_t mid = lo + (hi - lo) / 2;
-    const uint32_t k = table[mid].key;
-    if (k == key) return &table[mid];
-    if (k < key) lo = mid + 1;
-    else hi = mid;
+  // Half-open, branch-free lower-bound search: the base never moves below
+  // row 0, so a key below the first row (the 0xA0/0xB0/0xC0 vectors) reads
+  // nothing outside the table and simply misses.
+  if (count == 0) return nullptr;
+  const PsxDispatchEntry* base = table;
+  uint32_t n = count;
+  while (n > 1) {
+    const uint32_t half = n / 2;
+    base = base[half].key <= key ? base + half : base;
+    n -= half;
   }
-  return nullptr;
+  return base->key == key ? base : nullptr;
 }
 
 void psx_dispatch_impl_table(CPUState* ctx, uint32_t pc, uint32_t ret, const PsxDispatchEntry* table,
@@ -220,16 +221,20 @@ void psx_game_tables_install(const PsxGameDispatchEntry* rows, uint32_t row_coun
 int psx_game_address_in_text(uint32_t addr) { return ((addr & kPhysMask) - 0x10000u) <= 0x967FFu ? 1 : 0; }
 
 const PsxGameDispatchEntry* psx_game_dispatch_find(uint32_t addr) {
+  // Half-open, branch-free search on the physical address.
+  if (s_game_row_count == 0) return nullptr;
   const uint32_t key = addr & kPhysMask;
-  uint32_t lo = 0, hi = s_game_row_count;
-  while (lo < hi) {
-    const uint32_t mid = lo + (hi - lo) / 2;
-    const uint32_t k = s_game_rows[mid].pc & kPhysMask;
-    if (k == key) return &s_game_rows[mid];
-    if (k < key) lo = mid + 1;
-    else hi = mid;
+  const PsxGameDispatchEntry* base = s_game_rows;
+  uint32_t n = s_game_row_count;
+  while (n > 1) {
+    const uint32_t half = n / 2;
+    // Both possible next midpoints: the table is larger than the L1 cache.
+    __builtin_prefetch(&base[half / 2]);
+    __builtin_prefetch(&base[half + half / 2]);
+    base = (base[half].pc & kPhysMask) <= key ? base + half : base;
+    n -= half;
   }
-  return nullptr;
+  return (base->pc & kPhysMask) == key ? base : nullptr;
 }
 
 namespace {

@@ -499,7 +499,7 @@ void check_impl(CPUState* ctx) {
     return;
   }
   if (!P && !S && !s_defer_switch_pending) {
-    if (psx_idle_skip_is_enabled()) {
+    if (g_idle_skip_enabled != 0 && psx_idle_skip_is_enabled()) {
       latch_check_pc();
       psx_idle_note_check(ctx, s_last_interrupt_check_pc);
       const uint32_t P2 = pending_enabled();

@@ -1,0 +1,244 @@
+// Interrupt controller, exception delivery through the kernel stub, nested
+// delivery, escapes, the vertical blank and the SPU sample clock.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "runtime/core/dispatch.h"
+#include "runtime/core/interrupts.h"
+#include "runtime/core/memory.h"
+#include "runtime/core/psx_cycles.h"
+#include "runtime/core/psx_helpers.h"
+#include "runtime/core/scheduler.h"
+#include "runtime/core/fntrace.h"
+#include "runtime/core/traps.h"
+#include "runtime/devices/spu.h"
+#include "tests/support/core_machine.h"
+#include "tests/support/synthetic_bios.h"
+
+namespace {
+
+uint32_t rec32(uint64_t seq, int off) {
+  uint32_t v;
+  std::memcpy(&v, g_irqctx_ring[seq & (PSX_IRQCTX_RING_SIZE - 1)] + off, 4);
+  return v;
+}
+
+class Irq : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    synth::boot(&ctx);
+    ctx.cop0[PSX_COP0_SR] = 0x00000401u;  // IEc, IM2, BEV clear
+  }
+  CPUState ctx{};
+};
+
+TEST_F(Irq, MaskedRaiseSetsStatButNotIp2UntilEnabled) {
+  psx_irq_raise(PSX_IRQ_CDROM, 0);
+  EXPECT_EQ(PSX_LOAD(i_stat), 4u);
+  EXPECT_EQ(ctx.cop0[PSX_COP0_CAUSE] & 0x400u, 0u);
+  ctx.write_word(0x1F801074u, 4);
+  EXPECT_EQ(ctx.cop0[PSX_COP0_CAUSE] & 0x400u, 0x400u);
+  psx_check_interrupts_at(&ctx, 0x80010040u);
+  EXPECT_EQ(synth::g_handler_runs, 1u);
+}
+
+TEST_F(Irq, DeliveryRunsTheHandlerFromTheKernelStubAndReturnsWithRfe) {
+  ctx.gpr[2] = 0x1234u;
+  ctx.gpr[29] = 0x801FFE00u;
+  ctx.write_word(0x1F801074u, 1);
+  psx_irq_raise(PSX_IRQ_VBLANK, 0);
+  const uint64_t seq = g_irqctx_seq;
+  psx_check_interrupts_at(&ctx, 0x80010040u);
+  EXPECT_EQ(synth::g_handler_runs, 1u);
+  EXPECT_EQ(synth::g_handler_k0, synth::kRomHandler) << "the stub's register holds the handler";
+  EXPECT_EQ(synth::g_handler_epc, 0x80010040u);
+  EXPECT_EQ(synth::g_handler_sr & 0x3Fu, 0x04u) << "mode stack pushed: IEc 0, previous IEc 1";
+  EXPECT_EQ(ctx.cop0[PSX_COP0_EPC], 0x80010040u);
+  EXPECT_EQ(ctx.cop0[PSX_COP0_SR] & 0x3Fu, 0x01u) << "RFE popped it";
+  EXPECT_EQ(ctx.gpr[2], 0x1234u) << "returning to EPC puts the registers back";
+  EXPECT_EQ(ctx.pc, 0x80010040u);
+  EXPECT_EQ(PSX_LOAD(i_stat), 0u) << "the handler acknowledged";
+  EXPECT_EQ(psx_get_in_exception(), 0);
+  EXPECT_EQ(psx_exception_nest_depth(), 0);
+  EXPECT_EQ(g_vblank_deliver_count, 1u);
+  EXPECT_EQ(rec32(seq, 52), 0x80010040u) << "EPC in the context record";
+  EXPECT_EQ(rec32(seq, 68), 1u) << "restored";
+  EXPECT_EQ(rec32(seq, 60), 1u) << "reason: RFE";
+  EXPECT_EQ(psx_post_exception_cooldown_until(), psx_get_cycle_count() + 128) << "acknowledged: short cool-down";
+}
+
+TEST_F(Irq, CoolDownAfterTheHandlerDependsOnWhatItAcknowledged) {
+  const struct {
+    int line;
+    bool ack;
+    uint64_t cooldown;  // 0 = none
+  } cases[] = {{0, true, 128}, {0, false, 8192}, {7, true, 0}, {7, false, 8192}};
+  for (const auto& c : cases) {
+    synth::boot(&ctx);
+    ctx.cop0[PSX_COP0_SR] = 0x401u;
+    synth::g_handler_ack = c.ack;
+    ctx.write_word(0x1F801074u, 1u << c.line);
+    psx_irq_raise(c.line, 0);
+    psx_check_interrupts_at(&ctx, 0x80010040u);
+    const uint64_t until = psx_post_exception_cooldown_until();
+    EXPECT_EQ(until ? until - psx_get_cycle_count() : 0, c.cooldown) << "line " << c.line << " ack " << c.ack;
+    if (!c.ack && c.line == 0) {
+      psx_check_interrupts_at(&ctx, 0x80010040u);
+      EXPECT_EQ(synth::g_handler_runs, 1u) << "no delivery during the cool-down";
+      EXPECT_EQ(psx_irq_gate_code(), 0x202u);
+    }
+  }
+}
+
+TEST_F(Irq, GatesAndQuickPaths) {
+  ctx.write_word(0x1F801074u, 1);
+  psx_irq_raise(PSX_IRQ_VBLANK, 0);
+  ctx.cop0[PSX_COP0_SR] = 0x001u;  // IM2 off: masked quick path
+  uint64_t fast_sr = 0;
+  psx_check_interrupts_at(&ctx, 0x80010040u);
+  psx_interrupt_check_path_diag(nullptr, &fast_sr, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(fast_sr, 1u);
+  EXPECT_EQ(synth::g_handler_runs, 0u);
+  ctx.cop0[PSX_COP0_SR] = 0x400u;  // IEc off
+  psx_check_interrupts_at(&ctx, 0x80010040u);
+  EXPECT_EQ(synth::g_handler_runs, 0u);
+  // A software interrupt with IEc set is delivered even with I_MASK 0.
+  ctx.write_word(0x1F801074u, 0);
+  ctx.write_word(0x1F801070u, 0);
+  ctx.cop0[PSX_COP0_SR] = 0x101u;
+  ctx.cop0[PSX_COP0_CAUSE] = 0x100u;
+  psx_check_interrupts_at(&ctx, 0x80010040u);
+  EXPECT_EQ(synth::g_handler_runs, 1u);
+}
+
+TEST_F(Irq, BevSendsTheHandlerToRom) {
+  ctx.cop0[PSX_COP0_SR] = 0x00400401u;
+  ctx.write_word(0x1F801074u, 1);
+  psx_irq_raise(PSX_IRQ_VBLANK, 0);
+  // 0xBFC00180 has no row in the synthetic table: survive the unknown target.
+  test_support::ScopedEnv survive("PSX_FAIL_FAST_UNKNOWN_DISPATCH", "0");
+  traps_reset_switches();
+  psx_check_interrupts_at(&ctx, 0x80010040u);
+  EXPECT_EQ(synth::g_handler_runs, 0u);
+  EXPECT_EQ(g_disp_tail_seq > 0 ? 1 : 0, 1);
+  EXPECT_EQ(psx_exception_entries_total(), 1u);
+}
+
+TEST_F(Irq, NoUsableResumePcUsesTheSentinel) {
+  ctx.write_word(0x80000048u, 0x11111111u);
+  ctx.write_word(0x1F801074u, 1);
+  psx_irq_raise(PSX_IRQ_VBLANK, 0);
+  ctx.gpr[2] = 0x77u;
+  const uint64_t seq = g_irqctx_seq;
+  psx_check_interrupts(&ctx);  // no resume PC latched
+  EXPECT_EQ(ctx.read_word(0x80000048u), 0u) << "the sentinel word is zeroed";
+  EXPECT_EQ(synth::g_handler_epc, 0x80000048u);
+  EXPECT_EQ(rec32(seq, 60), 3u) << "reason 3";
+  EXPECT_EQ(rec32(seq, 68), 1u) << "registers put back";
+  EXPECT_EQ(rec32(seq, 64), 0u) << "same-thread flag 0";
+  EXPECT_EQ(ctx.gpr[2], 0x77u);
+}
+
+TEST_F(Irq, RestoreStateEscapeContinuesTheHandlerRunAtTheRestoredPc) {
+  ctx.write_word(0x1F801074u, 0x10);
+  psx_irq_raise(PSX_IRQ_TIMER0, 0);
+  // The handler reloads a guest context (escape code 2) on its first run; the
+  // delivery goes on at the restored PC, where it acknowledges and returns.
+  synth::g_restore_target = synth::kRomRestorer;
+  ctx.write_word(0x80000080u, 0x3C1ABFC0u);
+  ctx.write_word(0x80000084u, 0x275A3000u);
+  const uint64_t seq = g_irqctx_seq;
+  psx_check_interrupts_at(&ctx, 0x80010040u);
+  EXPECT_EQ(synth::g_handler_runs, 2u) << "escape code 2 continued the run at the restored PC";
+  EXPECT_EQ(rec32(seq, 96), 1u) << "one restore-state escape counted";
+  EXPECT_EQ(ctx.gpr[29], 0x801FFF00u) << "returning to EPC put sp back";
+  EXPECT_EQ(psx_get_in_exception(), 0);
+}
+
+TEST_F(Irq, NestedDeliveryAtDepthOneOnlyThenRefused) {
+  ctx.write_word(0x1F801074u, 0x7Fu);
+  ctx.write_word(0x80000084u, 0x275A4000u);  // handler = kRomNested
+  psx_irq_raise(PSX_IRQ_VBLANK, 0);
+  psx_check_interrupts_at(&ctx, 0x80010040u);
+  EXPECT_EQ(synth::g_handler_runs, 2u) << "one nested delivery";
+  EXPECT_EQ(synth::g_nested_inner_runs, 1u);
+  EXPECT_GE(psx_exception_reentry_blocks(), 1u) << "the delivery at depth 2 was refused";
+  EXPECT_GE(g_nestgate_depth, 1u);
+  EXPECT_EQ(psx_exception_entries_total(), 2u);
+  EXPECT_EQ(psx_exception_nest_depth(), 0);
+  EXPECT_EQ(psx_get_in_exception(), 0);
+}
+
+TEST_F(Irq, StatAcknowledgeWritesClearOnlyZeroBits) {
+  for (int l = 0; l <= 10; ++l) psx_irq_raise(l, 0);
+  ctx.write_word(0x1F801070u, 0xFFFFFFFEu);
+  EXPECT_EQ(PSX_LOAD(i_stat), 0x7FEu);
+  ctx.write_byte(0x1F801071u, 0x00);
+  EXPECT_EQ(PSX_LOAD(i_stat), 0x0FEu) << "lines 8-10 acknowledged, nothing else";
+}
+
+TEST_F(Irq, FirstVblankAtItsPeriodAndOverdueOnesInOneService) {
+  int pumps = 0;
+  static int* s_pumps;
+  s_pumps = &pumps;
+  psx_set_midframe_audio_pump([] { ++*s_pumps; });
+  interrupts_init();
+  psx_advance_cycles(564479);
+  EXPECT_EQ(PSX_LOAD(g_vblank_raise_count), 0u);
+  EXPECT_EQ(interrupts_cycles_to_vblank(), 1u);
+  psx_advance_cycles(1);
+  EXPECT_EQ(PSX_LOAD(g_vblank_raise_count), 1u);
+  EXPECT_EQ(PSX_LOAD(i_stat) & 1u, 1u);
+  EXPECT_EQ(interrupts_get_cycles_since_vblank(), 0u);
+  // Two overdue periods: two vertical blanks and two pump calls in one service.
+  pumps = 0;
+  interrupts_set_cycles_since_vblank(2 * vblank_cycles + 5);
+  interrupts_service_scheduled_events();
+  EXPECT_EQ(PSX_LOAD(g_vblank_raise_count), 3u);
+  EXPECT_EQ(pumps, 2);
+  EXPECT_EQ(interrupts_get_cycles_since_vblank(), 5u);
+  psx_set_midframe_audio_pump(nullptr);
+}
+
+TEST_F(Irq, PalPeriod) {
+  const uint32_t saved = vblank_cycles;
+  vblank_cycles = 677376;
+  interrupts_init();
+  psx_advance_cycles(564480);
+  EXPECT_EQ(PSX_LOAD(g_vblank_raise_count), 0u);
+  psx_advance_cycles(677376 - 564480);
+  EXPECT_EQ(PSX_LOAD(g_vblank_raise_count), 1u);
+  vblank_cycles = saved;
+}
+
+int g_spu_pumps = 0;
+void count_pump() { ++g_spu_pumps; }
+
+TEST_F(Irq, SpuSampleEventEvery768CyclesWhileEnabled) {
+  struct Case {
+    const char* env;
+    bool ctrl_irq;
+    bool pump;
+    int expect;
+  } cases[] = {
+      {nullptr, true, true, 10}, {"00", true, true, 10}, {"0", true, true, 0},
+      {nullptr, false, true, 0}, {nullptr, true, false, 0},
+  };
+  for (const auto& c : cases) {
+    test_support::ScopedEnv env("PSX_SPU_SAMPLE_EVENTS", c.env);
+    synth::boot(&ctx);
+    interrupts_reset_switches();
+    spu_init();
+    spu_write(0x1F801DAAu, c.ctrl_irq ? 0xC040u : 0xC000u);
+    psx_set_midframe_audio_pump(c.pump ? count_pump : nullptr);
+    g_spu_pumps = 0;
+    EXPECT_EQ(psx_spu_sample_event_cycles_to_next(), c.expect ? 768u : 0xFFFFFFFFu) << (c.env ? c.env : "unset");
+    for (int i = 0; i < 10 * 768; i += 100) psx_advance_cycles(100);
+    psx_advance_cycles(10 * 768 - (10 * 768 / 100) * 100);
+    EXPECT_EQ(g_spu_pumps, c.expect) << (c.env ? c.env : "unset") << " ctrl " << c.ctrl_irq << " pump " << c.pump;
+  }
+  psx_set_midframe_audio_pump(nullptr);
+}
+
+}  // namespace
