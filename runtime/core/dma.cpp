@@ -389,6 +389,8 @@ int dma_snapshot_read(const uint8_t* data, int size) {
     d.words = r.u32();
     d.cycles_left = r.u32();
   }
+  // A damaged walker record could send a runaway payload count to the GPU.
+  if (!dma_gpu_ll_state_valid(&ll)) return 0;
   const bool was_walking = s.ll.active != 0;
   s = n;
   if (was_walking) dev->gpu_ws_end_linked_list();

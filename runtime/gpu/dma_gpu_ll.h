@@ -34,3 +34,6 @@ void dma_gpu_ll_cancel(DmaGpuLlState* st);
 // 0xFFFFFFFF when inactive; otherwise the wait (1 when it is 0).
 uint32_t dma_gpu_ll_cycles_to_event(const DmaGpuLlState* st);
 void dma_gpu_ll_advance(DmaGpuLlState* st, uint32_t cycles, const DmaGpuLlOps* ops, void* user);
+// Whether a saved walker record is one a walk can reach (phase, flags, the
+// header's payload count and the node count against its limit).
+int dma_gpu_ll_state_valid(const DmaGpuLlState* st);

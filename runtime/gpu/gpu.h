@@ -1,7 +1,10 @@
 #pragma once
-// GPU ports as the memory map uses them.
+// The GPU: VRAM, the drawing and display registers, the GP0 and GP1 ports,
+// GPUSTAT and GPUREAD, the vertical-blank step, the save record, the GP0
+// histories and the CPU-side display read-out.
 #include <cstdint>
 
+// Ports as the memory map and DMA use them.
 uint32_t gpu_read_gpuread(void);   // 0x1F801810
 uint32_t gpu_read_gpustat(void);   // 0x1F801814
 void gpu_write_gp0(uint32_t value); // 0x1F801810
@@ -22,3 +25,112 @@ struct GpuDisplayInfo {
 int gpu_get_display_info(GpuDisplayInfo* out);
 // Re-derives whether precision-geometry tracking must run.
 void gpu_pgxp_rederive_enable(void);
+
+// Start-up and reset.
+void gpu_init(void);
+void gpu_reset_state(int clear_vram);
+void gpu_set_vblank_callback(void (*routine)(void));
+
+// GP0 command sizes (words, command word included): -1 polyline streams, 0 unknown.
+int gp0_command_word_count(uint32_t opcode);
+
+// Deferred presents (interrupt check) and their bookkeeping.
+void gpu_vblank_flush_present(void);
+void gpu_vblank_release_present_flush_guard(void);
+int gpu_vblank_arm_deferred_present(void);
+int gpu_vblank_present_pending(void);
+
+uint16_t* gpu_get_vram(void);
+int gpu_display_is_depth24(void);
+
+// Texture correction (perspective-correct texturing from precision depths).
+void gpu_texture_correction_set(int on);
+int gpu_texture_correction_enabled(void);
+uint64_t gpu_texture_correction_hits(void);
+void gpu_texture_correction_stats(uint64_t* attempts, uint64_t* armed, uint64_t* no_correction,
+                                  uint64_t* no_source, uint64_t* no_depth);
+
+// Save record of every GPU register (VRAM is saved separately).
+uint32_t gpu_snapshot_bytes(void);
+int gpu_snapshot_write(uint8_t* buffer);
+int gpu_snapshot_read(const uint8_t* buffer, uint32_t size);
+uint32_t gpu_cosim_snapshot_bytes(void);
+int gpu_cosim_snapshot_write(uint8_t* buffer);
+void gpu_cosim_dump(char* buffer, uint32_t capacity);
+
+// GP0 history and debug queries.
+struct Gp0RingEntry {
+  uint32_t frame, seq, src, pc, func, ra;
+  uint8_t op, n;
+  int16_t ot;
+  uint32_t w[12];
+  uint32_t bld[6];
+  uint32_t csp;
+};
+struct ShadedQuadCapture {
+  int32_t x[4], y[4];
+  uint32_t c[4];
+};
+struct GpuDrawArea {
+  int32_t left, top, right, bottom, offset_x, offset_y;
+};
+uint64_t gpu_gp0_ring_total(void);
+uint32_t gpu_gp0_ring_capacity(void);
+uint32_t gpu_gp0_ring_max_words(void);
+void gpu_gp0_ring_frame_span(uint32_t* oldest, uint32_t* newest);
+int gpu_gp0_ring_dump_frame(uint32_t frame, Gp0RingEntry* out, int max);
+uint32_t gpu_get_opcode_count(uint32_t opcode);
+uint64_t gpu_get_gp0_count(void);
+void gpu_get_gp0_stats(uint64_t* nop, uint64_t* fill, uint64_t* draw, uint64_t* env, uint64_t* copy);
+void gpu_get_draw_area(GpuDrawArea* area);
+void gpu_get_crtc_debug(int32_t* x1, int32_t* x2, int32_t* y1, int32_t* y2, int32_t* hres1,
+                        int32_t* hres2);
+uint16_t gpu_vram_peek(int x, int y);
+uint32_t gpu_get_a0_count(void);
+int gpu_get_a0_history(int i, uint16_t* x, uint16_t* y, uint16_t* w, uint16_t* h, uint32_t* fw0,
+                       uint32_t* fw1, uint32_t* words);
+int gpu_get_a0_extra(int i, uint32_t* func, uint32_t* sp, uint32_t* ra, uint32_t* s1, uint32_t* stk);
+int gpu_get_a0_src(int i, uint32_t* s2, uint32_t* a0, uint32_t* a1, uint32_t* frame);
+uint32_t gpu_get_c0_count(void);
+int gpu_get_c0_history(int i, uint16_t* x, uint16_t* y, uint16_t* w, uint16_t* h, uint32_t* func,
+                       uint32_t* sp, uint32_t* s1, uint32_t* fw0, uint32_t* fw1, uint32_t* reads);
+void gpu_arm_shaded_quad_capture(void);
+int gpu_get_shaded_quad_capture(const ShadedQuadCapture** entries);
+int gpu_ws_census_set(int on);
+uint64_t gpu_ws_census_seq(void);
+uint32_t gpu_ws_census_dump(uint32_t first_frame, uint32_t last_frame, const char* path);
+uint16_t* gpu_get_vram_ptr(void);
+uint32_t gpu_get_vram_bytes(void);
+
+// Display read-out and the screen colour model.
+void gpu_display_pixel_rgb(const GpuDisplayInfo* info, int col, int row, uint8_t* r, uint8_t* g,
+                           uint8_t* b);
+uint32_t gpu_display_pixel_argb(const GpuDisplayInfo* info, int col, int row);
+void gpu_depth24_present_row(const GpuDisplayInfo* info, int row, uint32_t* out, int n);
+int gpu_depth24_rgb_limit(int x, int n);
+void gpu_depth24_upload_span_reset(void);
+int gpu_depth24_present_hold_tick(void);
+void gpu_depth24_on_savestate_loaded(void);
+void gpu_set_screen_kind(int kind);
+int screen_kind_from_name(const char* name, int* kind);
+
+struct ColorLutParams {
+  int32_t kind;
+  double strength;  // negative: the kind's default
+  int32_t target;   // 1 Display P3, else sRGB
+};
+uint8_t* color_lut_create(const ColorLutParams* params);
+void color_lut_destroy(uint8_t* table);
+int color_lut_is_passthrough(const uint8_t* table);
+void color_lut_map555(const uint8_t* table, uint16_t pixel, uint8_t* r, uint8_t* g, uint8_t* b);
+void mat_inverse(double out[9], const double m[9]);
+// chroma: red x,y, green x,y, blue x,y, white x,y.
+void rgb_to_xyz(double out[9], const double chroma[8]);
+
+// VRAM band of the 24-bit display scanned out (inclusive bounds), for the
+// OpenGL renderer's 24-bit upload policy.
+struct Depth24ScanoutBand {
+  int32_t x1, y1, x2, y2, valid;
+};
+extern Depth24ScanoutBand s_d24_skip_fb;
+void depth24_mark_scanout_band(const GpuDisplayInfo* info);

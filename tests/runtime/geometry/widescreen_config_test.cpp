@@ -11,6 +11,7 @@
 #include "runtime/core/psx_cycles.h"
 #include "runtime/geometry/gpu_ws.h"
 #include "runtime/geometry/mdec.h"
+#include "runtime/gpu/gpu.h"
 
 namespace {
 
@@ -24,6 +25,10 @@ class Widescreen : public ::testing::Test {
     gpu_ws_test_reset_force_2d();
   }
   static void reset() {
+    // A 320-pixel display (the margins are computed from the displayed width).
+    gpu_reset_state(0);
+    gpu_write_gp1(0x08000001u);
+    gpu_write_gp1(0x06C60260u);
     gpu_ws_configure(4, 3, 0, 0, 0);
     gpu_ws_set_full_2d(0);
     gpu_ws_set_gte_game_mode(0);

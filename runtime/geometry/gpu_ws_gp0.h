@@ -1,0 +1,47 @@
+#pragma once
+// What the GPU's command side uses of the widescreen engine: the HUD, sprite
+// and backdrop transforms of primitives, the clipping bounds of native-wide
+// frame buffers, primitive tags and the split-screen trace.
+#include <cstdint>
+
+// Backdrop stretching of flat quads (native-wide mode).
+extern int32_t ws_nw_backdrop;
+
+// Per-frame split-screen trace: which display halves the drawing areas covered.
+struct SplitTrace {
+  uint8_t left, right;
+  uint16_t width, height;
+};
+extern SplitTrace split_trace_this;
+// Kept by the GPU's vertical-blank step: last frame's trace, the display size
+// it saw and the frames since each half was drawn (255 = never or unknown).
+extern SplitTrace split_trace_last;
+extern uint16_t split_recent_display_w, split_recent_display_h;
+extern uint8_t split_recent_left_age, split_recent_right_age;
+// Kept by GP1(05h): the distinct display start columns most recently set
+// (the frame buffers drawn wide).
+extern uint32_t ws_fb_base[4];
+extern int32_t ws_fb_n;
+
+int psx_ws_prim_is_tagged();
+int ws_nw_hud_shift(int x, int w);
+void ws_nw_hud_shift_vertices(int xs[3]);
+void ws_nw_backdrop_stretch_quad(int xs[4], int ys[4]);
+int ws_axis_aligned_quad(const int xs[4], const int ys[4]);
+int ws_tagged_anchor(int* anchor);
+void ws_auto_ui_transform_quad(int xs[4], int ys[4]);
+int ws_auto_ui_transform_rect(int* x, int y, int* w, int h);
+int ws_sprt_fixed_transform(int* x, int y, int size);
+int ws_local_viewport_draw_target(int* column);
+int ws_display_viewport_draw_target(int* column);
+int ws_disp_x();
+int draw_area_out_bbox(const int xs[3], const int ys[3]);
+void draw_area_host_x_bounds(int* left, int* right);
+void split_trace_note_draw_area();
+int gpu_last_frame_vertical_split_screen();
+
+// Precise 16.16 screen position of a GP0 vertex word found at a guest address:
+// 2 from the precision shadow, 1 from the geometry cache, 0 on a miss (then
+// the word's own position shifted left by 16, flags 0).
+int pgxp_get_precise_vertex(uint32_t address, uint32_t word, int32_t x, int32_t y, int32_t* px,
+                            int32_t* py, uint32_t* flags);

@@ -1,0 +1,132 @@
+#pragma once
+// GPU state shared by the GPU's own files (port, execution, display, snapshot,
+// history, read-out). One instance, emulation thread only.
+#include <cstdint>
+
+#include "runtime/gpu/gpu.h"
+
+namespace psxgpu {
+
+constexpr int kVramW = 1024;
+constexpr int kVramH = 512;
+
+extern uint16_t vram[kVramW * kVramH];
+
+// Drawing registers.
+extern int32_t texpage_x, texpage_y, semi_transparency, texpage_colors;
+extern int32_t dither_enabled, draw_to_display, texture_disable;
+extern uint32_t texture_window_value;
+extern int32_t draw_area_left, draw_area_top, draw_area_right, draw_area_bottom;
+extern int32_t draw_offset_x, draw_offset_y;
+extern int32_t set_mask_bit, check_mask_bit;
+
+// GP0 port.
+extern uint32_t gp0_state;  // 0 command, 1 parameters, 2 pixel stream, 3 flat / 4 shaded polyline
+extern uint32_t gp0_cmd_buf[16];
+extern uint32_t gp0_words_needed, gp0_words_collected;
+extern uint32_t gp0_next_source_addr, gp0_cmd_source_addr;
+extern uint16_t polyline_color, polyline_prev_c;
+extern int32_t polyline_prev_x, polyline_prev_y;
+extern uint32_t polyline_semi_trans, polyline_has_prev;
+extern uint16_t vram_write_x, vram_write_y, vram_write_w, vram_write_h;
+extern uint16_t vram_write_col, vram_write_row;
+extern uint32_t vram_write_remaining;
+extern uint16_t vram_write_pixels[kVramW * kVramH / 2];
+extern uint16_t vram_read_x, vram_read_y, vram_read_w, vram_read_h, vram_read_col, vram_read_row;
+extern uint32_t vram_read_active;
+extern uint64_t gp0_write_count;
+extern int32_t gp0_ot_rank;
+
+// Display registers.
+extern int32_t display_area_x, display_area_y;
+extern int32_t h_display_x1, h_display_x2, v_display_y1, v_display_y2;
+extern int32_t hres1, hres2, vres, video_mode, display_depth, vertical_interlace, reverse_flag;
+extern int32_t display_disabled, irq1_flag, dma_direction, lcf, interlace_field;
+extern uint32_t gpuread_latch, gpustat_poll_count;
+extern void (*vblank_callback)(void);
+
+// 24-bit display bookkeeping.
+extern int32_t s_d24_upload_x1, s_d24_present_hold, s_d24_prev_disp_h;
+
+// Packet counters and per-frame drawing-offset statistics.
+extern uint64_t gp0_nop_count, gp0_fill_count, gp0_draw_count, gp0_env_count, gp0_copy_count;
+extern uint32_t gp0_opcode_count[256];
+extern int32_t g_doff_cnt_this, g_doff_min_this, g_doff_max_this;
+extern int32_t g_doff_cnt_last, g_doff_min_last, g_doff_max_last;
+
+// Widescreen activity notes kept by command execution.
+extern int32_t s_bg_phase_frame, s_bg_phase_over;
+
+// Texture correction.
+extern int32_t s_texture_correction_enabled;
+struct TexCorrCounters {
+  uint64_t attempts, armed, no_correction, no_source, no_depth;
+};
+extern TexCorrCounters s_texcorr;
+
+// Transfer histories.
+struct A0HistoryEntry {
+  uint16_t x, y, w, h;
+  uint32_t fw[4];
+  uint32_t words, func, sp, ra, s1, s2, a0, a1, frame;
+  uint32_t stk[10];
+};
+struct C0HistoryEntry {
+  uint16_t x, y, w, h;
+  uint32_t func, sp, s1;
+  uint32_t fw[4];
+  uint32_t reads;
+};
+extern A0HistoryEntry a0_history[128];
+extern uint32_t a0_history_count;
+extern int32_t a0_capture_slot;  // -1 none
+extern C0HistoryEntry c0_history_fwd[32];
+extern uint32_t c0_history_count_fwd;
+extern int32_t c0_capture_slot_fwd;  // -1 none
+
+// Shaded-quad capture.
+extern ShadedQuadCapture sq_cap_buf[32];
+extern int32_t sq_cap_armed, sq_cap_count;
+
+extern int32_t ws_census_on;
+
+// Frame number stamped on records: low 32 bits of the host frame counter.
+uint32_t frame_now();
+
+// Port and execution.
+void gp0_execute_command();
+void gp0_commit_cpu_to_vram();
+uint32_t gp0_ring_record(const uint32_t* words, int n);
+void gp0_census_record(uint32_t opcode);
+void gp0_open_a0_history();
+void gp0_open_c0_history();
+void gp0_exec_mono_quad();
+void gp0_exec_textured_quad();
+void gp0_exec_shaded_quad();
+void gp0_exec_shaded_textured_quad();
+void gp0_exec_textured_rect();
+void gp0_exec_triangle(uint32_t opcode);
+void gp0_exec_line(uint32_t opcode);
+void gp0_exec_fixed_rect(uint32_t opcode);
+
+// Unknown or refused commands: logged once each, fatal under the strict switch.
+void gpu_unknown_command(const char* fmt, uint32_t number, uint32_t word, int gp1);
+
+inline uint16_t rgb24_to_15(uint32_t c) {
+  return uint16_t(((c >> 3) & 0x1F) | (((c >> 11) & 0x1F) << 5) | (((c >> 19) & 0x1F) << 10));
+}
+inline int32_t sext11(uint32_t v) { return int32_t(v << 21) >> 21; }
+inline int32_t vtx_x(uint32_t w) { return sext11(w & 0x7FF); }
+inline int32_t vtx_y(uint32_t w) { return sext11((w >> 16) & 0x7FF); }
+inline uint32_t texpage_word() {
+  return uint32_t(texpage_x) | uint32_t(texpage_y) << 4 | uint32_t(semi_transparency) << 5 |
+         uint32_t(texpage_colors) << 7;
+}
+
+}  // namespace psxgpu
+
+namespace psxgpu {
+// Horizontal clipping bounds of primitives for a displayed width: the drawing
+// area, widened over the native-wide margins when it is a wide frame buffer.
+void gp0_clip_x_bounds(int display_width, int* left, int* right);
+}  // namespace psxgpu
