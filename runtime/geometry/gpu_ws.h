@@ -91,8 +91,5 @@ void gpu_ws_prepass_linked_list(uint32_t head);
 void gpu_ws_restore_linked_list_rank(int32_t rank);
 void gpu_set_gp0_linked_list_node(uint32_t node, uint32_t count);
 
-// 1 when the current GP0 command was tagged by a widescreen site hook within
-// the last 2 frames.
-int psx_ws_prim_is_tagged();
 // 1 when untextured lines count as backdrop in native-wide surfaces.
 int gpu_ws_nw_flat_backdrop_enabled();

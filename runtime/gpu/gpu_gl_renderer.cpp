@@ -20,6 +20,7 @@
 #include "platform/env.h"
 #include "platform/png_writer.h"
 #include "runtime/geometry/gpu_ws.h"
+#include "runtime/geometry/gpu_ws_gp0.h"
 #include "runtime/gpu/gpu.h"
 #include "runtime/gpu/gpu_sw_renderer.h"
 #include "state/latency_ring.h"
