@@ -25,3 +25,7 @@ void psx_unknown_dispatch_record(uint32_t pc, uint32_t key, uint32_t ra, uint32_
 // The debug server's dispatch ring (empty in this build).
 uint32_t crash_trace_dispatch_seq_get(void);
 uint32_t crash_trace_dispatch_ring_get(uint16_t index);
+// Blocks while a debug client has paused the guest; returns at once otherwise.
+void debug_server_wait_if_paused(void);
+// Stops the server's thread and sockets (nothing runs in this build).
+void debug_server_shutdown(void);

@@ -16,3 +16,4 @@ void debug_server_log_restore_event(int, uint32_t, int) {}
 void psx_unknown_dispatch_record(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {}
 uint32_t crash_trace_dispatch_seq_get(void) { return 0; }
 uint32_t crash_trace_dispatch_ring_get(uint16_t) { return 0; }
+void debug_server_shutdown(void) {}

@@ -1,13 +1,10 @@
-// The tessarin program. Start-up is filled in as the machine's parts land.
-#include <cstdio>
-
-#include "platform/log.h"
+// The tessarin program: registers the compiled BIOS back end and runs the
+// start-up sequence, whose result is the exit status.
+#include "frontend/startup.h"
+#include "generated/bios/VedoDAZU_dispatch.h"
+#include "runtime/core/psx_bios_backend.h"
 
 int main(int argc, char** argv) {
-  platform_log_line_buffered();
-  psx_log_info("main() entered");
-  std::fprintf(stderr,
-               "tessarin: the machine is not assembled yet in this build; "
-               "usage: tessarin [--bios PATH] [--game game.toml] [--disc IMAGE]\n");
-  return 1;
+  psx_bios_register(&VedoDAZU_psx_bios_backend);
+  return SDL_main(argc, argv);
 }

@@ -20,6 +20,16 @@ void overlay_loader_resync_validation_after_restore(void);
 // Guest address of the native overlay call in progress, 0 when none.
 uint32_t overlay_loader_get_inprogress(void);
 
+struct CPUState;
+// Runs a native overlay entry for a RAM PC when one matches the bytes in RAM;
+// nonzero when it ran (ctx->pc then holds the next PC).
+int overlay_loader_dispatch(CPUState* ctx, uint32_t pc);
+// Whether a word-aligned physical RAM address is an exact native entry.
+int overlay_loader_is_candidate(uint32_t phys);
+// Nested call of a native overlay entry from the interpreter; nonzero when it
+// ran (a normal return leaves ctx->pc 0).
+int overlay_loader_call_native(CPUState* ctx, uint32_t target);
+
 // CD-ROM DMA into RAM: before it overwrites pages that held executed code, and
 // once the block is in RAM (data points at those bytes).
 void overlay_capture_before_dma(uint32_t address, uint32_t bytes);

@@ -9,3 +9,10 @@ PSX_NORETURN void psx_fatal_halt(const char* message);
 PSX_EXTERN_C_END
 
 void psx_crash_trace_dump(const char* reason, int code);
+
+PSX_EXTERN_C_BEGIN
+// Installs the crash, signal and console handlers.
+void psx_crash_trace_install_handlers(void);
+// The reason recorded in the run report (kept by pointer).
+void psx_crash_trace_set_exit_origin(const char* origin);
+PSX_EXTERN_C_END

@@ -11,3 +11,5 @@ void psx_fatal_halt(const char* message) {
 }
 
 void psx_crash_trace_dump(const char*, int) {}
+void psx_crash_trace_install_handlers(void) {}
+void psx_crash_trace_set_exit_origin(const char*) {}

@@ -3,3 +3,4 @@
 
 int psx_selfcheck_enabled(void) { return 0; }
 void psx_selfcheck_poll(CPUState*, uint32_t) {}
+void psx_selfcheck_init(CPUState*, uint32_t, uint32_t) {}

@@ -471,18 +471,9 @@ void check_body(CPUState* ctx, bool full, uint32_t P0, uint32_t S0) {
   set_gate(0x204);
 }
 
-void check_impl(CPUState* ctx) {
-  // 1. Fold the cycles into the clock.
-  if (g_psx_cyc_local_acc && *g_psx_cyc_local_acc) {
-    uint32_t* acc = g_psx_cyc_local_acc;
-    const uint32_t n = *acc;
-    *acc = 0;
-    g_psx_cyc_local_acc = nullptr;
-    psx_advance_cycles(n);
-    g_psx_cyc_local_acc = acc;
-  }
-  psx_cyc_batch_flush();
-  s_irq_path_entry++;
+// Everything but the common quick paths (kept out of line so the quick paths
+// stay a few instructions).
+__attribute__((noinline)) void check_rest(CPUState* ctx) {
   const uint32_t sr = ctx->cop0[PSX_COP0_SR];
   const uint32_t P = pending_enabled();
   const uint32_t S = sr & ctx->cop0[PSX_COP0_CAUSE] & 0x300u;
@@ -533,6 +524,37 @@ void check_impl(CPUState* ctx) {
   }
   check_body(ctx, true, P, S);
 }
+
+inline void check_impl(CPUState* ctx) {
+  // 1. Fold the cycles into the clock.
+  if (g_psx_cyc_local_acc && *g_psx_cyc_local_acc) {
+    uint32_t* acc = g_psx_cyc_local_acc;
+    const uint32_t n = *acc;
+    *acc = 0;
+    g_psx_cyc_local_acc = nullptr;
+    psx_advance_cycles(n);
+    g_psx_cyc_local_acc = acc;
+  }
+  psx_cyc_batch_flush();
+  s_irq_path_entry++;
+  // The two common quick paths, when idle skipping is known to be off.
+  if (!in_exception && !s_defer_switch_pending && g_idle_skip_enabled == 0) {
+    const uint32_t sr = ctx->cop0[PSX_COP0_SR];
+    const uint32_t P = pending_enabled();
+    if (P ? (sr & 0x401u) != 0x401u : (sr & ctx->cop0[PSX_COP0_CAUSE] & 0x300u) == 0) {
+      s_fast_maintenance++;
+      if (P) s_irq_path_fast_sr++;
+      else s_irq_path_fast_none++;
+      if ((s_fast_maintenance & 0x3FFFu) == 0) maintenance_polls(ctx, s_compiled_interrupt_resume_pc);
+      return;
+    }
+  }
+  check_rest(ctx);
+}
+
+}  // namespace
+
+namespace {
 
 // ---- scheduled events --------------------------------------------------------
 
@@ -904,6 +926,7 @@ void interrupts_advance_cycles(uint32_t cycles) {
 }
 
 void interrupts_service_scheduled_events(void) {
+  resample_sio();
   if (!in_exception) service_vblank();
 }
 

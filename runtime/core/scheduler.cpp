@@ -15,6 +15,7 @@
 #include "runtime/core/dispatch.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/psx_cycles.h"
+#include "runtime/core/bios_threads.h"
 #include "runtime/core/psx_fiber.h"
 #include "runtime/core/traps.h"
 #include "state/psx_netplay_rb.h"
@@ -140,7 +141,10 @@ void psx_scheduler_run(CPUState* ctx) {
   }
 }
 
-void psx_scheduler_escape(void) { siglongjmp(g_scheduler_jmpbuf, 1); }
+void psx_scheduler_escape(void) {
+  psx_threads_escape_via_main_fiber();
+  siglongjmp(g_scheduler_jmpbuf, 1);
+}
 
 void psx_scheduler_resume_at(uint32_t pc) {
   if (!psx_is_dispatchable(pc)) {
@@ -151,6 +155,9 @@ void psx_scheduler_resume_at(uint32_t pc) {
   g_sched_escape = {PSX_ESC_RESUME_AT, 0, pc};
   g_sched_top_level_resume = 1;
   psx_irq_arm_compiled_resume_pc(pc);
+  // The jump buffer is on the main fiber's stack: a BIOS thread on its own
+  // fiber hands over to the main fiber first, and thread fibers are released.
+  psx_threads_escape_via_main_fiber();
   siglongjmp(g_scheduler_jmpbuf, 1);
 }
 

@@ -8,3 +8,5 @@
 void ds_note_read(uint32_t address, uint32_t width);
 void ds_note_write(uint32_t address, uint32_t width);
 void ds_note_dma_write(void);
+// A BIOS thread switch happened: a running recording becomes unusable.
+void ds_note_thread_switch(void);

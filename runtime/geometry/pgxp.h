@@ -25,3 +25,6 @@ void psx_pgxp_store(CPUState* ctx, uint32_t insn, uint32_t addr, uint32_t value)
 void psx_pgxp_alu(CPUState* ctx, uint32_t insn, uint32_t result, uint32_t a, uint32_t b);
 void psx_pgxp_muldiv(CPUState* ctx, uint32_t insn, uint32_t hi, uint32_t lo, uint32_t rs, uint32_t rt);
 void psx_pgxp_cop2(CPUState* ctx, uint32_t insn, uint32_t value, uint32_t addr);
+// Precision-geometry CPU mode on or off; the tolerance (negative: no check).
+void pgxp_set_cpu_mode(int on);
+void pgxp_set_tolerance(float tolerance);

@@ -18,3 +18,5 @@ void psx_pgxp_store(CPUState*, uint32_t, uint32_t, uint32_t) {}
 void psx_pgxp_alu(CPUState*, uint32_t, uint32_t, uint32_t, uint32_t) {}
 void psx_pgxp_muldiv(CPUState*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {}
 void psx_pgxp_cop2(CPUState*, uint32_t, uint32_t, uint32_t) {}
+void pgxp_set_cpu_mode(int) {}
+void pgxp_set_tolerance(float) {}

@@ -4,3 +4,5 @@
 
 // Always null in this build.
 const GpuBackend* vk_backend_get();
+// No Vulkan presenter in this build: nothing to release.
+void vk_renderer_shutdown(void);

@@ -2,3 +2,4 @@
 #include "runtime/gpu/gpu_vk_renderer.h"
 
 const GpuBackend* vk_backend_get() { return nullptr; }
+void vk_renderer_shutdown(void) {}

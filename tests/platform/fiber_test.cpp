@@ -65,8 +65,8 @@ int recurse(int n, volatile char* sink) {
 
 void probe(void* p) {
   auto* pr = static_cast<Probe*>(p);
-  int local = 0;
-  pr->local_addr = reinterpret_cast<uintptr_t>(&local);
+  // The frame address, not a local's: sanitizers may move locals off the stack.
+  pr->local_addr = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
   volatile char sink;
   pr->depth_reached = recurse(200, &sink);  // about 100 KiB of frames
   platform_fiber_switch(pr->back);

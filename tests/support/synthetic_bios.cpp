@@ -19,6 +19,8 @@ uint32_t g_leaf_calls, g_handler_runs, g_handler_k0, g_handler_epc, g_handler_sr
     g_escape_target, g_restore_target, g_nested_inner_runs, g_escaper_nesting;
 int32_t g_escape_depth_seen;
 bool g_handler_ack = true;
+uint32_t g_raiser_after;
+uint32_t g_handler_return_pc;
 
 namespace {
 
@@ -117,7 +119,7 @@ void rom_handler(CPUState* c) {
   const uint32_t sr = c->cop0[PSX_COP0_SR];
   c->cop0[PSX_COP0_SR] = (sr & ~0xFu) | ((sr >> 2) & 0xFu);
   psx_rfe_mark_escape();
-  leave(c, c->cop0[PSX_COP0_EPC]);
+  leave(c, g_handler_return_pc ? g_handler_return_pc : c->cop0[PSX_COP0_EPC]);
 }
 
 // SYSCALL with pc = the SYSCALL's own address; the code after it counts.
@@ -213,6 +215,31 @@ void rom_escaper(CPUState* c) {
 
 void rom_end(CPUState* c) { c->pc = 0; }
 
+// Interrupt handler that makes TCB 1 the current thread (as the kernel does
+// when a handler switches threads), acknowledges and returns with RFE.
+void rom_switcher(CPUState* c) {
+  c->pc = 0;
+  g_handler_runs++;
+  c->write_word(kCurrentThreadWord, kTcbBase + 192);
+  c->write_word(0x1F801070u, 0);
+  const uint32_t sr = c->cop0[PSX_COP0_SR];
+  c->cop0[PSX_COP0_SR] = (sr & ~0xFu) | ((sr >> 2) & 0xFu);
+  psx_rfe_mark_escape();
+  c->pc = c->cop0[PSX_COP0_EPC];
+}
+
+// Raises the vertical blank and takes a block end inside compiled code (the
+// dispatcher loop is running below), then leaves to ra.
+void rom_raiser(CPUState* c) {
+  c->pc = 0;
+  c->gpr[8] = 0x1111u;
+  psx_irq_raise(0, 0);
+  psx_check_interrupts_at(c, kMain + 8);
+  g_raiser_after++;
+  psx_check_interrupts_at(c, kMain + 0xC);
+  c->pc = c->gpr[31];
+}
+
 void kernel_fn(CPUState* c) {
   const uint32_t r = c->pc;
   c->pc = 0;
@@ -235,6 +262,8 @@ const PsxDispatchEntry kBiosTable[] = {
     {kRomNested & 0x1FFFFFFFu, 0, rom_nested},
     {kRomEscaper & 0x1FFFFFFFu, 0, rom_escaper},
     {kRomEnd & 0x1FFFFFFFu, 0, rom_end},
+    {kRomSwitcher & 0x1FFFFFFFu, 0, rom_switcher},
+    {kRomRaiser & 0x1FFFFFFFu, 0, rom_raiser},
 };
 constexpr uint32_t kBiosRows = sizeof kBiosTable / sizeof kBiosTable[0];
 
@@ -292,6 +321,8 @@ void boot(CPUState* ctx) {
   g_syscall_after = g_kernel_runs = g_escape_target = g_restore_target = g_nested_inner_runs = g_escaper_nesting = 0;
   g_escape_depth_seen = 0;
   g_handler_ack = true;
+  g_raiser_after = 0;
+  g_handler_return_pc = 0;
   uint8_t* ram = memory_get_ram_ptr();
   for (uint32_t i = 0; i < kTextSize; ++i) ram[kTextLo + i] = static_cast<uint8_t>(i * 7 + 3);
   auto& ref = text_reference();
@@ -302,6 +333,22 @@ void boot(CPUState* ctx) {
   ctx->write_word(0x80000080u, 0x3C1ABFC0u);
   ctx->write_word(0x80000084u, 0x275A1000u);
   ctx->gpr[29] = 0x801FFF00u;
+}
+
+void setup_threads(CPUState* ctx, uint32_t thread0_pc, uint32_t thread1_pc) {
+  ctx->write_word(0x80000108u, kCurrentThreadWord);
+  ctx->write_word(0x80000110u, kTcbBase);
+  ctx->write_word(0x80000114u, 192 * 4);
+  ctx->write_word(kCurrentThreadWord, kTcbBase);
+  for (uint32_t t = 0; t < 2; ++t) ctx->write_word(kTcbBase + 192 * t, 0x4000u);
+  ctx->write_word(kTcbBase + 136, thread0_pc);
+  ctx->write_word(kTcbBase + 148, 0x404u);
+  const uint32_t t1 = kTcbBase + 192;
+  ctx->write_word(t1 + 136, thread1_pc);
+  ctx->write_word(t1 + 8 + 4 * 31, 0);            // ra: the thread's code ends at 0
+  ctx->write_word(t1 + 8 + 4 * 29, 0x801F0000u);  // its own stack
+  ctx->write_word(t1 + 8 + 4 * 17, 40);           // s1
+  ctx->write_word(t1 + 148, 0x404u);              // SR in exception-frame form
 }
 
 }  // namespace synth

@@ -31,6 +31,10 @@ constexpr uint32_t kRomRestorer = 0xBFC03000u;  // handler that restores a guest
 constexpr uint32_t kRomNested = 0xBFC04000u;    // handler that runs a nested check with a new IRQ
 constexpr uint32_t kRomEscaper = 0xBFC05000u;   // resumes the scheduler at g_escape_target from a nested call
 constexpr uint32_t kRomEnd = 0xBFC06000u;       // leaves pc = 0
+constexpr uint32_t kRomSwitcher = 0xBFC07000u;  // handler that switches the current thread to TCB 1
+constexpr uint32_t kRomRaiser = 0xBFC08000u;    // raises line 0, takes two block ends, then returns
+constexpr uint32_t kCurrentThreadWord = 0x80000200u;
+constexpr uint32_t kTcbBase = 0x80100000u;      // two 192-byte TCBs
 constexpr uint32_t kSyscallVector = 0x80000080u;
 constexpr uint32_t kKernelFn = 0x540u;          // kernel function in RAM (body 0x540..0x580)
 constexpr uint32_t kKernelCont = 0x548u;        // its continuation entry
@@ -38,7 +42,9 @@ constexpr uint32_t kKernelCont = 0x548u;        // its continuation entry
 // Counters the functions leave.
 extern uint32_t g_leaf_calls;
 extern uint32_t g_handler_runs;
-extern bool g_handler_ack;  // the interrupt handler acknowledges what is pending (default)
+extern bool g_handler_ack;
+extern uint32_t g_raiser_after;
+extern uint32_t g_handler_return_pc;  // nonzero: the handler returns there instead of EPC  // the interrupt handler acknowledges what is pending (default)
 extern uint32_t g_handler_k0;
 extern uint32_t g_handler_epc;
 extern uint32_t g_handler_sr;
@@ -62,6 +68,11 @@ const PsxBiosBackend& backend();
 // text reference, writes the interrupt stub at 0x80000080 (lui k0/addiu k0 to
 // kRomHandler) and copies the kernel from ROM into RAM 0x500.
 void boot(CPUState* ctx);
+
+// Kernel thread words: current thread TCB 0 (resuming at thread0_pc with
+// zero registers); TCB 1 in use, resuming at thread1_pc with ra = 0, sp
+// 0x801F0000 and s1 = 40.
+void setup_threads(CPUState* ctx, uint32_t thread0_pc, uint32_t thread1_pc);
 
 // The text reference registered by boot (writable: blessing writes into it).
 std::vector<uint8_t>& text_reference();

@@ -2,6 +2,8 @@
 // BIOS back end and game table.
 #include <gtest/gtest.h>
 
+#include "runtime/core/stub_interpreter.h"
+
 #include <cstring>
 
 #include "runtime/core/code_guards.h"
@@ -133,13 +135,14 @@ TEST_F(Dispatch, KernelContinuationRunsOnlyWhenTheBlessAccepts) {
   psx_dispatch(&ctx, 0xBFC1E51Cu);  // ROM copy of the continuation at 0x548
   EXPECT_EQ(synth::g_kernel_runs, 100u);
   // A store into the body makes RAM differ from ROM: the next dispatch refuses
-  // (and, with the interpreter declining, the target is an unknown one).
+  // the compiled body, and the changed kernel code runs in the interpreter.
   test_support::ScopedEnv survive("PSX_FAIL_FAST_UNKNOWN_DISPATCH", "0");
   traps_reset_switches();
   ctx.write_word(0x80000560u, ~ctx.read_word(0x80000560u));
+  const uint64_t interpreted = g_dirty_ram_insns_run;
   psx_dispatch(&ctx, 0x80000540u);
   EXPECT_EQ(synth::g_kernel_runs, 100u);
-  EXPECT_EQ(g_pc0_reason, 4);
+  EXPECT_GT(g_dirty_ram_insns_run, interpreted);
 }
 
 TEST_F(Dispatch, GameCodeRefusedByTheTextGuardDoesNotRun) {

@@ -91,6 +91,34 @@ TEST_F(Irq, CoolDownAfterTheHandlerDependsOnWhatItAcknowledged) {
   }
 }
 
+TEST_F(Irq, RestoreDecisionByModeAndReturnPc) {
+  // No BIOS threads are set up, so the entry TCB is 0 and never "same thread".
+  const struct {
+    const char* mode;
+    bool same_pc;
+    bool restored;
+  } cases[] = {
+      {nullptr, true, true}, {nullptr, false, false}, {"1", true, true}, {"0", true, false},
+      {"2", true, false},    {"3", true, false},      {"7", true, true},  // out of range: the default
+  };
+  for (const auto& c : cases) {
+    test_support::ScopedEnv env("PSX_SAME_THREAD_RESTORE", c.mode);
+    synth::boot(&ctx);
+    interrupts_reset_switches();
+    ctx.cop0[PSX_COP0_SR] = 0x401u;
+    synth::g_handler_return_pc = c.same_pc ? 0 : 0x80010080u;
+    ctx.gpr[2] = 0x1234u;
+    ctx.write_word(0x1F801074u, 1);
+    psx_irq_raise(PSX_IRQ_VBLANK, 0);
+    const uint64_t seq = g_irqctx_seq;
+    psx_check_interrupts_at(&ctx, 0x80010040u);
+    const char* m = c.mode ? c.mode : "unset";
+    EXPECT_EQ(rec32(seq, 68), c.restored ? 1u : 0u) << m << " same pc " << c.same_pc;
+    EXPECT_EQ(ctx.gpr[2], c.restored ? 0x1234u : 0xDEADBEEFu) << m;
+    EXPECT_EQ(ctx.pc, c.same_pc ? 0x80010040u : 0x80010080u) << m;
+  }
+}
+
 TEST_F(Irq, GatesAndQuickPaths) {
   ctx.write_word(0x1F801074u, 1);
   psx_irq_raise(PSX_IRQ_VBLANK, 0);
@@ -239,6 +267,51 @@ TEST_F(Irq, SpuSampleEventEvery768CyclesWhileEnabled) {
     EXPECT_EQ(g_spu_pumps, c.expect) << (c.env ? c.env : "unset") << " ctrl " << c.ctrl_irq << " pump " << c.pump;
   }
   psx_set_midframe_audio_pump(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+class IrqThreads : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    synth::boot(&ctx);
+    ctx.cop0[PSX_COP0_SR] = 0x401u;
+    ctx.write_word(0x80000084u, 0x275A7000u);  // handler = the thread switcher
+    ctx.write_word(0x1F801074u, 1);
+  }
+  CPUState ctx{};
+};
+
+TEST_F(IrqThreads, HandlerSwitchAtTopLevelResumesTheNewThreadFromItsTcb) {
+  // The top-level loop's last act is an interrupt check at depth 0: the
+  // handler's thread switch is taken at once through the scheduler.
+  synth::setup_threads(&ctx, synth::kRomEnd, synth::kLeaf);
+  psx_irq_raise(PSX_IRQ_VBLANK, 0);
+  psx_scheduler_run(&ctx);
+  EXPECT_EQ(synth::g_handler_runs, 1u);
+  EXPECT_EQ(synth::g_leaf_calls, 1u) << "thread 1 ran from its resume PC";
+  EXPECT_EQ(ctx.gpr[17], 41u) << "with its own registers (s1 = 40, then the leaf's increment)";
+  EXPECT_EQ(ctx.read_word(synth::kCurrentThreadWord), synth::kTcbBase + 192);
+  EXPECT_EQ(g_sched_escape.code, static_cast<uint32_t>(PSX_ESC_RUN_OVER));
+}
+
+TEST_F(IrqThreads, HandlerSwitchWithCodeBelowIsDeferredToTheNextSafePoint) {
+  // Inside compiled code (a dispatcher loop below), the switch is deferred:
+  // the old thread goes on at EPC with its registers; the next full check
+  // saves it into its TCB and switches.
+  synth::setup_threads(&ctx, synth::kRomRaiser, synth::kLeaf);
+  psx_scheduler_run(&ctx);
+  EXPECT_EQ(synth::g_handler_runs, 1u);
+  EXPECT_EQ(synth::g_raiser_after, 1u) << "the interrupted code went on in the old thread";
+  uint32_t from = 0, target = 0;
+  // The top loop's final check performed the deferred switch.
+  EXPECT_EQ(psx_irq_defer_switch_pending(&from, &target), 0);
+  EXPECT_EQ(synth::g_leaf_calls, 1u) << "then thread 1 ran";
+  EXPECT_EQ(ctx.read_word(synth::kTcbBase + 8 + 4 * 8), 0x1111u) << "thread 0 was saved with its registers";
+  EXPECT_EQ(ctx.read_word(synth::kTcbBase + 136), synth::kMain + 0xC) << "at the safe point's PC";
+  EXPECT_EQ(ctx.read_word(synth::kCurrentThreadWord), synth::kTcbBase + 192);
 }
 
 }  // namespace

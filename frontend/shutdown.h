@@ -1,0 +1,15 @@
+#pragma once
+// The end of a run: the exit trace and the ordered teardown.
+#include <cstdint>
+#include <filesystem>
+
+#include "runtime/core/cpu_state.h"
+
+// Writes the exit trace JSON to `path`; false (and nothing written) when the
+// file cannot be created.
+bool write_exit_trace(const CPUState& ctx, const std::filesystem::path& path);
+// Stops what still runs and flushes what must be kept (memory cards, overlay
+// capture store, audio, controllers, debug server).
+void shutdown_runtime(void);
+// shutdown_runtime, then exit status 0 (netplay sessions end this way).
+[[noreturn]] void netplay_soft_exit(const char* reason);

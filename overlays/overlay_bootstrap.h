@@ -1,0 +1,23 @@
+#pragma once
+// The overlay cache's start-up work and its shutdown, as start-up calls them.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct OverlayBootstrapConfig {
+  std::filesystem::path project_root;
+  std::vector<uint32_t> native_block;
+  uint32_t codegen_hash = 0;
+  std::string backend, compile_cmd, compile_cmd_tcc, capture_dir;
+  bool has_compile_cmd = false, has_compile_cmd_tcc = false, capture_history = false;
+  std::string program_path;
+};
+
+// Prepares the capture store, the cache and the compile tools; may throw.
+void overlay_bootstrap_run(const OverlayBootstrapConfig& config);
+
+void autocompile_shutdown(void);
+void overlay_autocapture_shutdown(void);
+void overlay_capture_wait_pending(void);
+void overlay_capture_write_json(void);

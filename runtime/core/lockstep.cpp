@@ -1,0 +1,557 @@
+// Lockstep record and replay. One recorder, three users: the shadow
+// verification of native overlay code, the block verifier and the function
+// verifier. A replay runs the interpreter on a private copy of the registers
+// with the memory accessors answering from the trace, so the replay never
+// touches guest memory or the clock.
+#include "runtime/core/lockstep.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "frontend/host_frame.h"
+#include "runtime/core/dirty_ram_interp.h"
+#include "runtime/core/interrupts.h"
+#include "runtime/core/memory.h"
+#include "runtime/core/psx_helpers.h"
+#include "runtime/core/stub_interpreter.h"
+
+int32_t g_ls_mode = 0;
+int32_t g_ls_replay_active = 0;
+int32_t g_ls_suppress_record = 0;
+uint32_t s_ls_cur_pc = 0;
+
+namespace {
+
+LsTraceEntry* s_ls_trace = nullptr;  // allocated on first use
+int s_ls_trace_n = 0, s_ls_trace_idx = 0, s_ls_overflow = 0;
+int s_ls_mismatch = 0, s_ls_replay_done = 0, s_ls_m_kind = 0;
+uint32_t s_ls_m_pc = 0, s_ls_m_addr = 0, s_ls_m_exp = 0, s_ls_m_act = 0;
+int s_ls_shadow_owner = 0, s_ls_shadow_saw_exception = 0;
+
+struct Divergence {
+  int found = 0, kind = 0;
+  uint32_t frame = 0, block = 0, pc = 0, addr = 0, interp = 0, compiled = 0;
+  int reg = 0;
+  int idx = 0;
+  LsTraceEntry trace[48];
+  int trace_n = 0;
+};
+
+// Block verifier.
+uint32_t s_ls_frame_lo = 0, s_ls_frame_hi = 0;
+int s_ls_record_only = 0, s_ls_prev_valid = 0;
+uint32_t s_ls_block = 0;
+CPUState s_ls_R0;
+Divergence s_ls_div;
+uint64_t s_ls_blocks_checked = 0;
+
+// Function verifier.
+uint32_t s_lsf_frame_lo = 0, s_lsf_frame_hi = 0;
+int s_lsf_record_only = 0, s_lsf_active = 0, s_lsf_recording = 0, s_lsf_saw_irq = 0;
+uint32_t s_lsf_dispatch_entry = 0, s_lsf_entry = 0, s_lsf_frame = 0;
+CPUState s_lsf_R0;
+Divergence s_lsf_div;
+uint64_t s_lsf_checked = 0, s_lsf_skip_irq = 0, s_lsf_skip_overflow = 0, s_lsf_skip_unhandled = 0,
+         s_lsf_skip_conflict = 0, s_lsf_skip_disabled = 0;
+uint32_t s_lsf_trace_ops = 0, s_lsf_replay_ops = 0, s_lsf_steps = 0;
+
+uint32_t frame_now() { return static_cast<uint32_t>(s_frame_count); }
+
+bool ensure_trace() {
+  if (!s_ls_trace) s_ls_trace = static_cast<LsTraceEntry*>(std::calloc(LS_TRACE_SIZE, sizeof(LsTraceEntry)));
+  return s_ls_trace != nullptr;
+}
+
+void clear_trace_and_outcome() {
+  s_ls_trace_n = s_ls_trace_idx = s_ls_overflow = 0;
+  s_ls_mismatch = s_ls_replay_done = s_ls_m_kind = 0;
+  s_ls_m_pc = s_ls_m_addr = s_ls_m_exp = s_ls_m_act = 0;
+}
+
+void reset_replay_outcome() {
+  s_ls_trace_idx = 0;
+  s_ls_mismatch = s_ls_replay_done = s_ls_m_kind = 0;
+  s_ls_m_pc = s_ls_m_addr = s_ls_m_exp = s_ls_m_act = 0;
+}
+
+void append(uint8_t kind, uint32_t addr, uint32_t size, uint32_t value) {
+  if (!ensure_trace() || s_ls_trace_n >= LS_TRACE_SIZE) {
+    s_ls_overflow = 1;
+    return;
+  }
+  s_ls_trace[s_ls_trace_n++] = LsTraceEntry{kind, static_cast<uint8_t>(size), addr, value};
+}
+
+void mismatch(int kind, uint32_t addr, uint32_t exp, uint32_t act) {
+  if (s_ls_mismatch) return;
+  s_ls_mismatch = 1;
+  s_ls_m_kind = kind;
+  s_ls_m_pc = s_ls_cur_pc;
+  s_ls_m_addr = addr;
+  s_ls_m_exp = exp;
+  s_ls_m_act = act;
+}
+
+// Replay of the interpreter from a register copy. Stops at the first control
+// transfer when `single_block`, at end_pc (low 29 bits, with every access
+// consumed when `need_all`), after max_steps, or on a mismatch, an exhausted
+// trace or a refused word.
+enum ReplayEnd { kReachedEnd, kMismatch, kExhausted, kUnsupported, kCap, kLeftover, kTransfer };
+
+struct ReplayResult {
+  ReplayEnd end;
+  CPUState regs;
+  uint32_t pc;
+  uint32_t steps;
+  uint32_t refused_word;
+};
+
+ReplayResult replay(const CPUState& start, uint32_t from_pc, uint32_t end_pc, bool single_block, bool need_all,
+                    uint32_t max_steps) {
+  ReplayResult rr{};
+  rr.regs = start;
+  CPUState& c = rr.regs;
+  psx_cyc_batch_flush();
+  // The refusal record, the load-delay record and the debug globals belong to
+  // the live run: the replay keeps private copies.
+  const int u_seen = g_unsupported_seen;
+  const uint32_t u_pc = g_unsupported_pc, u_insn = g_unsupported_insn;
+  const char* u_reason = g_unsupported_reason;
+  const uint64_t aborts = g_dirty_ram_aborts;
+  const int pa = s_ld_pend_armed, pg = s_ld_pend_age;
+  const uint32_t prt = s_ld_pend_rt, pval = s_ld_pend_val;
+  const uint32_t store_pc = g_debug_last_store_pc, func_addr = g_debug_current_func_addr;
+  const uint64_t insns = g_dirty_ram_insns_run;
+  dirty_ram_ld_delay_discard();
+  g_unsupported_seen = 0;
+  const int32_t mode = g_ls_mode, rep = g_ls_replay_active;
+  g_ls_replay_active = 1;
+  g_ls_mode = 2;
+  uint32_t pc = from_pc;
+  rr.end = kCap;
+  while (rr.steps < max_steps) {
+    if (!single_block && ((pc ^ end_pc) & 0x1FFFFFFFu) == 0) {
+      if (!need_all || s_ls_trace_idx >= s_ls_trace_n) {
+        rr.end = kReachedEnd;
+        break;
+      }
+    }
+    if (single_block && rr.steps > 0 && ((pc ^ end_pc) & 0x1FFFFFFFu) == 0) {
+      rr.end = kReachedEnd;
+      break;
+    }
+    // Replays run RAM code only: a replay that leaves RAM stops there.
+    if ((pc & 0x1FFFFFFFu) > 0x1FFFFFu) break;
+    const uint32_t w = fetch_word(pc & 0x1FFFFFFFu);
+    s_ls_cur_pc = pc;
+    uint32_t next;
+    const int res = exec_one_fetched(&c, pc, w, &next);
+    rr.steps++;
+    if (g_unsupported_seen) {
+      rr.end = kUnsupported;
+      rr.refused_word = g_unsupported_insn;
+      break;
+    }
+    if (s_ls_mismatch) {
+      rr.end = kMismatch;
+      break;
+    }
+    if (s_ls_replay_done) {
+      rr.end = kExhausted;
+      break;
+    }
+    pc = res ? c.pc : next;
+    if (res && single_block) {
+      rr.end = kTransfer;
+      break;
+    }
+  }
+  dirty_ram_ld_delay_flush(c.gpr);
+  rr.pc = pc;
+  g_ls_mode = mode;
+  g_ls_replay_active = rep;
+  g_unsupported_seen = u_seen;
+  g_unsupported_pc = u_pc;
+  g_unsupported_insn = u_insn;
+  g_unsupported_reason = u_reason;
+  g_dirty_ram_aborts = aborts;
+  s_ld_pend_armed = pa;
+  s_ld_pend_age = pg;
+  s_ld_pend_rt = prt;
+  s_ld_pend_val = pval;
+  g_debug_last_store_pc = store_pc;
+  g_debug_current_func_addr = func_addr;
+  g_dirty_ram_insns_run = insns;
+  return rr;
+}
+
+void copy_trace(Divergence& d) {
+  d.idx = s_ls_trace_idx;
+  d.trace_n = s_ls_trace_n < 48 ? s_ls_trace_n : 48;
+  if (s_ls_trace) std::memcpy(d.trace, s_ls_trace, sizeof(LsTraceEntry) * static_cast<size_t>(d.trace_n));
+}
+
+// Block replay up to the leader end_pc.
+void ls_replay_and_compare(uint32_t frame, uint32_t end_pc) {
+  reset_replay_outcome();
+  const ReplayResult rr = replay(s_ls_R0, s_ls_block | 0x80000000u, end_pc, true, false, 512);
+  s_ls_blocks_checked++;
+  if ((rr.end == kMismatch) && !s_ls_div.found) {
+    Divergence& d = s_ls_div;
+    d.found = 1;
+    d.kind = s_ls_m_kind == 1 ? 5 : s_ls_m_kind == 2 ? 6 : 4;
+    d.frame = frame;
+    d.block = s_ls_block;
+    d.pc = s_ls_m_pc;
+    d.addr = s_ls_m_addr;
+    d.interp = s_ls_m_exp;
+    d.compiled = s_ls_m_act;
+    d.reg = 0;
+    copy_trace(d);
+  }
+}
+
+void lsf_record(int kind, uint32_t pc, uint32_t addr, uint32_t interp, uint32_t compiled, int reg) {
+  if (s_lsf_div.found) return;
+  Divergence& d = s_lsf_div;
+  d.found = 1;
+  d.kind = kind;
+  d.frame = s_lsf_frame;
+  d.block = s_lsf_entry;
+  d.pc = pc;
+  d.addr = addr;
+  d.interp = interp;
+  d.compiled = compiled;
+  d.reg = reg;
+  copy_trace(d);
+}
+
+// Function replay: the interpreter from the entry registers to the compiled
+// run's final PC, then the final registers.
+void lsf_replay_and_compare(const CPUState* fin, uint32_t frame, uint32_t entry) {
+  (void)frame;
+  reset_replay_outcome();
+  // A compiled function that returned left no resume PC: it went back to its
+  // caller through register 31.
+  const uint32_t final_pc = fin->pc ? fin->pc : fin->gpr[31];
+  const ReplayResult rr = replay(s_lsf_R0, entry, final_pc, false, true, 250000);
+  s_lsf_checked++;
+  s_lsf_trace_ops = static_cast<uint32_t>(s_ls_trace_n);
+  s_lsf_replay_ops = static_cast<uint32_t>(s_ls_trace_idx);
+  s_lsf_steps = rr.steps;
+  switch (rr.end) {
+    case kMismatch:
+      lsf_record(s_ls_m_kind == 1 ? 6 : s_ls_m_kind == 2 ? 7 : 5, s_ls_m_pc, s_ls_m_addr, s_ls_m_exp, s_ls_m_act, 0);
+      return;
+    case kExhausted:
+      lsf_record(8, s_ls_cur_pc, 0, static_cast<uint32_t>(s_ls_trace_n), static_cast<uint32_t>(s_ls_trace_idx), 0);
+      return;
+    case kUnsupported:
+      lsf_record(11, s_ls_cur_pc, 0, 0, rr.refused_word, 0);
+      return;
+    case kCap:
+    case kTransfer:
+      if (((rr.pc ^ final_pc) & 0x1FFFFFFFu) == 0 && s_ls_trace_idx < s_ls_trace_n)
+        lsf_record(9, rr.pc, 0, static_cast<uint32_t>(s_ls_trace_n), static_cast<uint32_t>(s_ls_trace_idx), 0);
+      else
+        lsf_record(10, rr.pc, 0, final_pc, rr.pc, 0);
+      return;
+    case kLeftover:
+    case kReachedEnd:
+      break;
+  }
+  const CPUState& r = rr.regs;
+  if (((rr.pc ^ final_pc) & 0x1FFFFFFFu) != 0) {
+    lsf_record(4, rr.pc, 0, rr.pc, final_pc, 0);
+    return;
+  }
+  for (int i = 0; i < 32; i++) {
+    if (r.gpr[i] != fin->gpr[i]) {
+      lsf_record(1, rr.pc, 0, r.gpr[i], fin->gpr[i], i);
+      return;
+    }
+  }
+  if (r.hi != fin->hi) lsf_record(2, rr.pc, 0, r.hi, fin->hi, 0);
+  else if (r.lo != fin->lo) lsf_record(3, rr.pc, 0, r.lo, fin->lo, 0);
+}
+
+const char* block_kind_name(int k) {
+  static const char* const n[] = {"none",      "reg",        "hi",          "lo",
+                                  "write-val", "read-addr",  "write-addr", "trace-exhausted",
+                                  "compiled-extra-ops", "path-cap"};
+  return k >= 0 && k <= 9 ? n[k] : "none";
+}
+const char* func_kind_name(int k) {
+  static const char* const n[] = {"none",       "gpr",        "hi",           "lo",
+                                  "pc",         "write-val",  "read-addr",    "write-addr",
+                                  "trace-exhausted", "trace-leftover", "path-cap", "unsupported"};
+  return k >= 0 && k <= 11 ? n[k] : "none";
+}
+
+struct Out {
+  char* buf;
+  int size;
+  int len = 0;
+  template <typename... A>
+  void put(const char* fmt, A... a) {
+    const int room = size - len;
+    const int n = std::snprintf(room > 0 ? buf + len : nullptr, room > 0 ? static_cast<size_t>(room) : 0, fmt, a...);
+    if (n > 0) len += n < room ? n : (room > 0 ? room - 1 : 0);
+  }
+  int left() const { return size - len; }
+};
+
+void put_trace(Out& o, const Divergence& d) {
+  o.put("\"trace\":[");
+  for (int i = 0; i < d.trace_n; i++) {
+    if (o.left() < 48) break;
+    const LsTraceEntry& e = d.trace[i];
+    o.put("%s\"%c%d:%08X=%08X\"", i ? "," : "", e.kind ? 'W' : 'R', e.size, e.addr, e.value);
+  }
+  o.put("]}");
+}
+
+}  // namespace
+
+// ---- hooks -------------------------------------------------------------------
+
+uint32_t ls_read_hook(uint32_t addr, uint32_t size, uint32_t value) {
+  if (g_ls_mode == 1) {
+    append(0, addr, size, value);
+    return value;
+  }
+  if (g_ls_mode != 2) return value;
+  if (!s_ls_trace || s_ls_trace_idx >= s_ls_trace_n) {
+    s_ls_replay_done = 1;
+    return 0;
+  }
+  const LsTraceEntry& e = s_ls_trace[s_ls_trace_idx];
+  if (e.kind == 0 && e.size == size && e.addr == addr) {
+    s_ls_trace_idx++;
+    return e.value;
+  }
+  mismatch(1, addr, addr, e.addr);
+  return 0;
+}
+
+void ls_write_hook(uint32_t addr, uint32_t size, uint32_t value) {
+  if (g_ls_mode == 1) {
+    append(1, addr, size, value);
+    return;
+  }
+  if (g_ls_mode != 2) return;
+  if (!s_ls_trace || s_ls_trace_idx >= s_ls_trace_n) {
+    s_ls_replay_done = 1;
+    return;
+  }
+  const LsTraceEntry& e = s_ls_trace[s_ls_trace_idx];
+  if (e.kind == 1 && e.size == size && e.addr == addr) {
+    s_ls_trace_idx++;
+    if (e.value != value) mismatch(3, addr, value, e.value);
+    return;
+  }
+  mismatch(2, addr, addr, e.addr);
+}
+
+void ls_note_exception_entry(void) {
+  if (s_lsf_active) s_lsf_saw_irq = 1;
+  if (s_ls_shadow_owner == 1) s_ls_shadow_saw_exception = 1;
+}
+
+void ls_suppress_begin(void) { g_ls_suppress_record++; }
+void ls_suppress_end(void) {
+  if (g_ls_suppress_record > 0) g_ls_suppress_record--;
+}
+
+void ls_get_outcome(LsReplayOutcome* out) {
+  *out = LsReplayOutcome{s_ls_mismatch, s_ls_replay_done, s_ls_m_kind, s_ls_m_pc, s_ls_m_addr, s_ls_m_exp,
+                         s_ls_m_act,    s_ls_trace_n,     s_ls_trace_idx, s_ls_overflow};
+}
+
+// ---- shadow API ----------------------------------------------------------------
+
+int ls_shadow_record_begin(void) {
+  if (s_ls_shadow_owner || g_ls_mode || g_ls_replay_active || s_lsf_active || s_ls_prev_valid) return 0;
+  if (!ensure_trace()) return 0;
+  clear_trace_and_outcome();
+  s_ls_shadow_owner = 1;
+  s_ls_shadow_saw_exception = 0;
+  g_ls_mode = 1;
+  return 1;
+}
+
+int ls_shadow_record_end(int* count, int* saw_exception) {
+  if (s_ls_shadow_owner != 1) return 0;
+  g_ls_mode = 0;
+  s_ls_shadow_owner = 0;
+  if (count) *count = s_ls_trace_n;
+  if (saw_exception) *saw_exception = s_ls_shadow_saw_exception;
+  return s_ls_overflow ? 0 : 1;
+}
+
+int ls_shadow_replay_begin(void) {
+  if (s_ls_shadow_owner || g_ls_mode || g_ls_replay_active || s_lsf_active || s_ls_prev_valid || s_ls_overflow)
+    return 0;
+  reset_replay_outcome();
+  s_ls_shadow_owner = 2;
+  g_ls_replay_active = 1;
+  g_ls_mode = 2;
+  return 1;
+}
+
+int ls_shadow_replay_end(int* consumed, int* kind, int* pc, int* addr, int* expected, int* actual) {
+  if (s_ls_shadow_owner != 2) return 0;
+  if (consumed) *consumed = s_ls_trace_idx;
+  if (kind) *kind = s_ls_m_kind;
+  if (pc) *pc = static_cast<int>(s_ls_m_pc);
+  if (addr) *addr = static_cast<int>(s_ls_m_addr);
+  if (expected) *expected = static_cast<int>(s_ls_m_exp);
+  if (actual) *actual = static_cast<int>(s_ls_m_act);
+  const int ok = !s_ls_mismatch && !s_ls_replay_done && s_ls_trace_idx == s_ls_trace_n;
+  ls_shadow_abort();
+  return ok ? 1 : 0;
+}
+
+void ls_shadow_abort(void) {
+  g_ls_mode = 0;
+  g_ls_replay_active = 0;
+  s_ls_shadow_owner = 0;
+  s_ls_shadow_saw_exception = 0;
+}
+
+// ---- verifiers -----------------------------------------------------------------
+
+void ls_set_window(uint32_t lo, uint32_t hi) {
+  s_ls_frame_lo = lo;
+  s_ls_frame_hi = hi;
+}
+void ls_set_record_only(int on) { s_ls_record_only = on; }
+void ls_func_set_window(uint32_t lo, uint32_t hi) {
+  s_lsf_frame_lo = lo;
+  s_lsf_frame_hi = hi;
+}
+void ls_func_set_record_only(int on) { s_lsf_record_only = on; }
+
+void ls_func_enter(uint32_t pc, const CPUState* ctx) {
+  if ((s_lsf_frame_lo == 0 && s_lsf_frame_hi == 0) || s_lsf_div.found || !ctx) return;
+  if (g_ls_replay_active || g_ls_mode || s_lsf_active || s_ls_shadow_owner) {
+    s_lsf_skip_conflict++;
+    return;
+  }
+  if (psx_get_in_exception()) {
+    s_lsf_skip_irq++;
+    return;
+  }
+  const uint32_t f = frame_now();
+  const uint32_t phys = pc & 0x1FFFFFFFu;
+  if (f >= s_lsf_frame_lo && f <= s_lsf_frame_hi && phys >= 0x10000u && phys <= 0x1FFFFFu) {
+    s_lsf_dispatch_entry = pc;
+    s_lsf_entry = pc;
+    s_lsf_frame = f;
+    s_lsf_saw_irq = 0;
+    s_lsf_active = 1;
+    s_lsf_recording = 0;
+  } else {
+    s_lsf_skip_disabled++;
+  }
+}
+
+void ls_func_exit(uint32_t pc, const CPUState* ctx, int ran) {
+  if (!s_lsf_active) return;
+  g_ls_mode = 0;
+  s_lsf_active = 0;
+  const int recording = s_lsf_recording;
+  s_lsf_recording = 0;
+  if (pc != s_lsf_dispatch_entry) {
+    s_lsf_skip_conflict++;
+    return;
+  }
+  if (!recording || !ran || !ctx) s_lsf_skip_unhandled++;
+  else if (s_lsf_saw_irq) s_lsf_skip_irq++;
+  else if (s_ls_overflow) s_lsf_skip_overflow++;
+  else if (s_lsf_record_only) s_lsf_checked++;
+  else lsf_replay_and_compare(ctx, s_lsf_frame, s_lsf_entry);
+}
+
+void ls_at_leader(uint32_t phys_pc, const CPUState* ctx) {
+  if (s_lsf_active) {
+    if (!s_lsf_recording && ctx && ensure_trace()) {
+      s_lsf_R0 = *ctx;
+      s_lsf_entry = phys_pc | 0x80000000u;
+      clear_trace_and_outcome();
+      s_lsf_recording = 1;
+      g_ls_mode = 1;
+    }
+    return;
+  }
+  const uint32_t f = frame_now();
+  const bool in_window = (s_ls_frame_lo || s_ls_frame_hi) && f >= s_ls_frame_lo && f <= s_ls_frame_hi;
+  if (!in_window) {
+    if (s_ls_prev_valid) {
+      g_ls_mode = 0;
+      s_ls_prev_valid = 0;
+    }
+    return;
+  }
+  if (s_ls_div.found) return;
+  if (s_ls_prev_valid) {
+    g_ls_mode = 0;
+    s_ls_prev_valid = 0;
+    if (!s_ls_record_only && !s_ls_overflow) ls_replay_and_compare(f, phys_pc | 0x80000000u);
+  }
+  if (ctx && phys_pc >= 0x10000u && phys_pc <= 0x1FFFFFu && ensure_trace() && !s_ls_div.found) {
+    s_ls_R0 = *ctx;
+    s_ls_block = phys_pc;
+    clear_trace_and_outcome();
+    s_ls_prev_valid = 1;
+    g_ls_mode = 1;
+  }
+}
+
+int ls_get_diverge_json(char* buf, int size) {
+  const Divergence& d = s_ls_div;
+  Out o{buf, size};
+  o.put("{\"found\":%d,\"kind\":\"%s\",\"frame\":%u,\"block\":\"0x%08X\",\"pc\":\"0x%08X\",\"addr\":\"0x%08X\","
+        "\"interp_expected\":\"0x%08X\",\"compiled_actual\":\"0x%08X\",\"reg\":%d,\"blocks_checked\":%llu,"
+        "\"window\":[%u,%u],\"div_idx\":%d,",
+        d.found, block_kind_name(d.kind), d.frame, d.block, d.pc, d.addr, d.interp, d.compiled, d.reg,
+        static_cast<unsigned long long>(s_ls_blocks_checked), s_ls_frame_lo, s_ls_frame_hi, d.idx);
+  put_trace(o, d);
+  return o.len;
+}
+
+int ls_get_func_json(char* buf, int size) {
+  const Divergence& d = s_lsf_div;
+  Out o{buf, size};
+  o.put("{\"found\":%d,\"kind\":\"%s\",\"frame\":%u,\"entry\":\"0x%08X\",\"pc\":\"0x%08X\",\"addr\":\"0x%08X\","
+        "\"interp_expected\":\"0x%08X\",\"compiled_actual\":\"0x%08X\",\"reg\":%d,\"segments_checked\":%llu,"
+        "\"skipped_irq\":%llu,\"skipped_overflow\":%llu,\"skipped_unhandled\":%llu,\"skipped_conflict\":%llu,"
+        "\"skipped_disabled\":%llu,\"window\":[%u,%u],\"trace_ops\":%u,\"replay_ops\":%u,\"steps\":%u,"
+        "\"div_idx\":%d,",
+        d.found, func_kind_name(d.kind), d.frame, d.block, d.pc, d.addr, d.interp, d.compiled, d.reg,
+        static_cast<unsigned long long>(s_lsf_checked), static_cast<unsigned long long>(s_lsf_skip_irq),
+        static_cast<unsigned long long>(s_lsf_skip_overflow), static_cast<unsigned long long>(s_lsf_skip_unhandled),
+        static_cast<unsigned long long>(s_lsf_skip_conflict), static_cast<unsigned long long>(s_lsf_skip_disabled),
+        s_lsf_frame_lo, s_lsf_frame_hi, s_lsf_trace_ops, s_lsf_replay_ops, s_lsf_steps, d.idx);
+  put_trace(o, d);
+  return o.len;
+}
+
+void ls_reset_for_tests(void) {
+  g_ls_mode = 0;
+  g_ls_replay_active = 0;
+  g_ls_suppress_record = 0;
+  clear_trace_and_outcome();
+  s_ls_shadow_owner = s_ls_shadow_saw_exception = 0;
+  s_ls_frame_lo = s_ls_frame_hi = 0;
+  s_ls_record_only = s_ls_prev_valid = 0;
+  s_ls_div = Divergence{};
+  s_ls_blocks_checked = 0;
+  s_lsf_frame_lo = s_lsf_frame_hi = 0;
+  s_lsf_record_only = s_lsf_active = s_lsf_recording = s_lsf_saw_irq = 0;
+  s_lsf_div = Divergence{};
+  s_lsf_checked = s_lsf_skip_irq = s_lsf_skip_overflow = s_lsf_skip_unhandled = s_lsf_skip_conflict =
+      s_lsf_skip_disabled = 0;
+  s_lsf_trace_ops = s_lsf_replay_ops = s_lsf_steps = 0;
+}

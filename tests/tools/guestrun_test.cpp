@@ -1,0 +1,131 @@
+// guestrun runs a mipsel-built program with no BIOS and writes RAM out; bad
+// files are refused with a clear message.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+
+#include "tests/support/disc_fixtures.h"
+#include "tests/support/test_paths.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string guestrun() { return (test_support::binary_dir() / "tools" / "guestrun").string(); }
+
+struct ToolRun {
+  int rc;
+  std::string out;
+};
+ToolRun tool(std::vector<std::string> args) {
+  args.insert(args.begin(), guestrun());
+  ToolRun r;
+  r.rc = test_support::run_command(args, &r.out);
+  return r;
+}
+
+void put32(std::vector<uint8_t>& b, size_t off, uint32_t v) {
+  for (int i = 0; i < 4; i++) b[off + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// A PS-X EXE around a flat program linked at 0x80010000.
+std::vector<uint8_t> make_exe(const std::vector<uint8_t>& program) {
+  const size_t text = (program.size() + 2047) / 2048 * 2048;
+  std::vector<uint8_t> exe(2048 + text, 0);
+  std::memcpy(exe.data(), "PS-X EXE", 8);
+  put32(exe, 0x10, 0x80010000u);  // pc
+  put32(exe, 0x14, 0);            // gp
+  put32(exe, 0x18, 0x80010000u);  // load address
+  put32(exe, 0x1C, static_cast<uint32_t>(text));
+  put32(exe, 0x30, 0x801FFF00u);  // stack base
+  std::memcpy(exe.data() + 2048, program.data(), program.size());
+  return exe;
+}
+
+uint32_t exit_pc(const std::vector<uint8_t>& program) {
+  for (size_t i = 0; i + 4 <= program.size(); i += 4) {
+    uint32_t w;
+    std::memcpy(&w, program.data() + i, 4);
+    if (w == 0x1000FFFFu) return 0x80010000u + static_cast<uint32_t>(i);
+  }
+  return 0;
+}
+
+std::string hex(uint32_t v) {
+  char b[16];
+  std::snprintf(b, sizeof b, "0x%08X", v);
+  return b;
+}
+
+void write(const fs::path& p, const std::vector<uint8_t>& bytes) {
+  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                           static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST(Guestrun, RunsAnExeToItsExitAndWritesTheRamItWasAskedFor) {
+  const fs::path dir = test_support::temp_dir();
+  const std::vector<uint8_t> program = test_support::guest_binary("runner_pattern");
+  const uint32_t stop = exit_pc(program);
+  ASSERT_NE(stop, 0u);
+  write(dir / "pattern.exe", make_exe(program));
+  const fs::path out = dir / "out.bin", result = dir / "result.bin";
+  ToolRun r = tool({"--until", hex(stop), "--dump", "0x801F0000:1024:" + out.string(), "--dump",
+                    "0x80000100:4:" + result.string(), (dir / "pattern.exe").string()});
+  ASSERT_EQ(r.rc, 0) << r.out;
+  const std::vector<uint8_t> got = test_support::read_file(out);
+  ASSERT_EQ(got.size(), 1024u);
+  for (uint32_t i = 0; i < 256; i++) {
+    uint32_t w;
+    std::memcpy(&w, got.data() + 4 * i, 4);
+    ASSERT_EQ(w, (i * 0x01010101u) ^ 0xA5A5A5A5u) << i;
+  }
+  const std::vector<uint8_t> res = test_support::read_file(result);
+  ASSERT_EQ(res.size(), 4u);
+  EXPECT_EQ(res[0] | res[1] << 8, 0x1234) << "main's result";
+  // The same program as a raw binary, stopped by frames instead.
+  r = tool({"--raw", "0x80010000", "--frames", "2", "--dump", "0x801F0000:8:" + out.string(),
+            test_support::guest_dir().string() + "/runner_pattern.bin"});
+  ASSERT_EQ(r.rc, 0) << r.out;
+  EXPECT_NE(r.out.find("2 vertical blanks"), std::string::npos) << r.out;
+}
+
+TEST(Guestrun, RefusesBadFilesWithAClearMessage) {
+  const fs::path dir = test_support::temp_dir();
+  std::vector<uint8_t> exe = make_exe(test_support::guest_binary("runner_pattern"));
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    std::vector<std::string> extra;
+    const char* message;
+  };
+  std::vector<uint8_t> truncated(exe.begin(), exe.end() - 100);
+  std::vector<uint8_t> magic = exe;
+  std::memcpy(magic.data(), "PS-X EXF", 8);
+  std::vector<uint8_t> too_big = exe;
+  put32(too_big, 0x18, 0x801FFC00u);
+  const Case cases[] = {
+      {"truncated", truncated, {}, "size mismatch"},
+      {"wrong magic", magic, {}, "Invalid magic"},
+      {"beyond RAM", too_big, {}, "overflows RAM"},
+      {"raw beyond RAM", exe, {"--raw", "0x801FFF00"}, "does not fit in RAM"},
+      {"empty raw", {}, {"--raw", "0x80010000"}, "is empty"},
+  };
+  for (const Case& c : cases) {
+    const fs::path f = dir / (std::string(c.name) + ".exe");
+    write(f, c.bytes);
+    std::vector<std::string> args = c.extra;
+    args.push_back(f.string());
+    const ToolRun r = tool(args);
+    EXPECT_EQ(r.rc, 1) << c.name << ": " << r.out;
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << c.name << ": " << r.out;
+  }
+  const ToolRun missing = tool({(dir / "nothing.exe").string()});
+  EXPECT_EQ(missing.rc, 1);
+  EXPECT_NE(missing.out.find("cannot read"), std::string::npos) << missing.out;
+  const ToolRun bad_dump = tool({"--dump", "0x80300000:16:x.bin", (dir / "wrong magic.exe").string()});
+  EXPECT_EQ(bad_dump.rc, 1);
+  EXPECT_NE(bad_dump.out.find("does not lie in RAM"), std::string::npos) << bad_dump.out;
+}
+
+}  // namespace
