@@ -296,7 +296,9 @@ RunEnd interpret(CPUState* ctx, Run& run) {
         end_run(ctx, run, !g_psx_call_bail);
         return kRunEnded;
       }
-      if (!follows || t == run.ret || (t & kPhys) < 0x10000u || !page_dirty(t)) {
+      const uint32_t tpage = (t & kPhys) >> 12;
+      const bool t_dirty = (tpage == page && page_is_dirty) || page_dirty(t);
+      if (!follows || t == run.ret || (t & kPhys) < 0x10000u || !t_dirty) {
         end_run(ctx, run, true);
         return kRunEnded;
       }

@@ -54,8 +54,7 @@ TEST(Program, HeadlessWithoutBiosReportsItAndEndsWithStatusOne) {
   EXPECT_EQ(err.back(), "tessarin: no BIOS selected; exiting.");
   EXPECT_FALSE(fs::exists(dir / "psx_cps_exit_trace.json"));
 
-  // PSX_HEADLESS does the same as --headless; "0" does not switch it on, but
-  // without a window the result is the same stop, so check the flag's text only.
+  // PSX_HEADLESS does the same as --headless (no message box is waited for).
   ProcResult e = run_binary(test_support::binary_dir() / "tessarin", {}, dir, {"PSX_HEADLESS=1"});
   EXPECT_EQ(e.status, 1);
   EXPECT_EQ(lines_of(e.err).front(), "tessarin: main() entered");

@@ -88,6 +88,19 @@ TEST(Guestrun, RunsAnExeToItsExitAndWritesTheRamItWasAskedFor) {
             test_support::guest_dir().string() + "/runner_pattern.bin"});
   ASSERT_EQ(r.rc, 0) << r.out;
   EXPECT_NE(r.out.find("2 vertical blanks"), std::string::npos) << r.out;
+  // VRAM and the displayed area as PNG images.
+  const fs::path vram = dir / "vram.png", shown = dir / "shown.png";
+  r = tool({"--raw", "0x80010000", "--frames", "1", "--vram-png", vram.string(), "--png", shown.string(),
+            test_support::guest_dir().string() + "/runner_pattern.bin"});
+  ASSERT_EQ(r.rc, 0) << r.out;
+  for (const auto& [path, width] : {std::pair{vram, 1024u}, std::pair{shown, 0u}}) {
+    const std::vector<uint8_t> png = test_support::read_file(path);
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(std::memcmp(png.data(), "\x89PNG\r\n\x1a\n", 8), 0);
+    const uint32_t w = uint32_t(png[16]) << 24 | uint32_t(png[17]) << 16 | uint32_t(png[18]) << 8 | png[19];
+    if (width) EXPECT_EQ(w, width);
+    else EXPECT_GT(w, 0u);
+  }
 }
 
 TEST(Guestrun, RefusesBadFilesWithAClearMessage) {

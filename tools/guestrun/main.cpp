@@ -13,6 +13,7 @@
 // --frames N    stop after N vertical blanks (default 60 unless --until is given)
 // --dump ADDR:LEN:OUT   write LEN bytes of RAM from ADDR to the file OUT (repeatable)
 // --vram-png OUT        write VRAM (1024 x 512) as a PNG when the run ends
+// --png OUT             write the displayed area as a PNG when the run ends
 //
 // Exit status: 0 when the run ended as asked; 1 with a message on stderr for
 // a bad command line or file; 2 when the guest could not be run to the end.
@@ -56,6 +57,7 @@ struct Options {
   long frames = -1;
   std::vector<Dump> dumps;
   std::string vram_png;
+  std::string png;
 };
 
 int fail(const char* fmt, const std::string& a = std::string(), const std::string& b = std::string()) {
@@ -123,6 +125,10 @@ int parse_args(int argc, char** argv, Options* o) {
       const char* v = value("--vram-png");
       if (!v) return fail("--vram-png needs a file name");
       o->vram_png = v;
+    } else if (a == "--png") {
+      const char* v = value("--png");
+      if (!v) return fail("--png needs a file name");
+      o->png = v;
     } else if (!a.empty() && a[0] == '-') {
       return fail("unknown option '%s'", a);
     } else if (o->file.empty()) {
@@ -134,7 +140,7 @@ int parse_args(int argc, char** argv, Options* o) {
   if (o->file.empty()) {
     std::fprintf(stderr,
                  "usage: guestrun [--raw ADDR] [--pc ADDR] [--sp ADDR] [--until ADDR] [--frames N]\n"
-                 "                [--dump ADDR:LEN:OUT]... [--vram-png OUT] FILE\n");
+                 "                [--dump ADDR:LEN:OUT]... [--vram-png OUT] [--png OUT] FILE\n");
     return 1;
   }
   if (o->frames < 0 && !o->has_until) o->frames = 60;
@@ -185,6 +191,17 @@ bool write_vram_png(const std::string& path, std::string* error) {
     rgb[3 * i + 2] = static_cast<uint8_t>((b << 3) | (b >> 2));
   }
   return platform_png_write_rgb(path, 1024, 512, rgb.data(), 1024 * 3, error);
+}
+
+bool write_display_png(const std::string& path, std::string* error) {
+  GpuDisplayInfo info{};
+  gpu_get_display_info(&info);
+  const int w = info.width > 0 ? info.width : 320, h = info.height > 0 ? info.height : 240;
+  std::vector<uint32_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) pixels[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] =
+        gpu_display_pixel_argb(&info, x, y);
+  return platform_png_write_argb32(path, w, h, pixels.data(), static_cast<size_t>(w) * 4, error);
 }
 
 }  // namespace
@@ -268,6 +285,13 @@ int main(int argc, char** argv) {
     std::string err;
     if (!write_vram_png(o.vram_png, &err)) {
       std::fprintf(stderr, "guestrun: cannot write '%s': %s\n", o.vram_png.c_str(), err.c_str());
+      rc = 1;
+    }
+  }
+  if (!o.png.empty()) {
+    std::string err;
+    if (!write_display_png(o.png, &err)) {
+      std::fprintf(stderr, "guestrun: cannot write '%s': %s\n", o.png.c_str(), err.c_str());
       rc = 1;
     }
   }

@@ -1,0 +1,312 @@
+// CD-ROM save-state section (a fixed 4931-byte little-endian record), restore
+// with deadlines re-based on the restoring clock, and the post-load boost.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "runtime/devices/cdrom_internal.h"
+
+namespace cdrom_internal {
+namespace {
+
+struct Cursor {
+  uint8_t* pos;
+  const uint8_t* end;
+  uint32_t total;
+};
+
+int pst_w_bytes(Cursor& c, const void* src, uint32_t n) {
+  if (!c.pos) {
+    c.total += n;
+    return 1;
+  }
+  if (!c.end || static_cast<uint32_t>(c.end - c.pos) < n) return 0;
+  std::memcpy(c.pos, src, n);
+  c.pos += n;
+  c.total += n;
+  return 1;
+}
+int pst_w_u32(Cursor& c, uint32_t v) {
+  const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+                        static_cast<uint8_t>(v >> 24)};
+  return pst_w_bytes(c, b, 4);
+}
+int pst_w_u8(Cursor& c, uint8_t v) { return pst_w_bytes(c, &v, 1); }
+
+struct RCursor {
+  const uint8_t* pos;
+  const uint8_t* end;
+};
+int pst_r_bytes(RCursor& c, void* dst, uint32_t n) {
+  if (static_cast<uint32_t>(c.end - c.pos) < n) return 0;
+  std::memcpy(dst, c.pos, n);
+  c.pos += n;
+  return 1;
+}
+int pst_r_u32(RCursor& c, uint32_t* v) {
+  uint8_t b[4];
+  if (!pst_r_bytes(c, b, 4)) return 0;
+  *v = b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24;
+  return 1;
+}
+
+uint32_t remaining(uint64_t due) { return due ? dist(now(), due) : 0; }
+
+// One field list serves writing and reading, so the two never disagree.
+struct Extra {
+  uint32_t present_rem, pending_rem, avail;
+  int32_t div, game, instant;
+};
+
+template <class IO>
+void fields(IO& io, Drive& s, RingSlot& slot, Extra& x) {
+  io.u8(s.index_reg);
+  io.u8(s.stat_reg);
+  io.u8(s.request_reg);
+  io.u8(s.irq_enable);
+  io.u8(s.irq_flag);
+  io.i32(s.cdrom_intc_request_latched);
+  io.i32(s.cdrom_irq_generation);
+  io.i32(s.cdrom_intc_latched_generation);
+  io.u32(x.present_rem);
+  io.bytes(s.param_fifo, 16);
+  io.i32(s.param_count);
+  io.bytes(s.response_fifo, 16);
+  io.i32(s.response_read);
+  io.i32(s.response_count);
+  io.bytes(slot.data, kSlotBytes);
+  io.i32(slot.pos);
+  io.u32(x.avail);
+  io.i32(slot.size);
+  io.bytes(s.last_sector_buffer, kSlotBytes);
+  io.i32(s.last_sector_lba);
+  io.i32(s.last_sector_size);
+  io.zero(16);
+  io.u32(s.last_sector_frame);
+  io.u8(s.last_sector_mode);
+  io.u8(s.last_sector_have_raw);
+  io.u8(s.last_sector_raw_mode);
+  io.u8(s.last_sector_xa_file);
+  io.u8(s.last_sector_xa_channel);
+  io.u8(s.last_sector_xa_submode);
+  io.u8(s.last_sector_xa_coding);
+  io.u8(s.seek_min);
+  io.u8(s.seek_sec);
+  io.u8(s.seek_sect);
+  io.i32(s.s_setloc_lba);
+  io.i32(s.setloc_seek_far);
+  io.i32(s.reading);
+  io.i32(s.read_min);
+  io.i32(s.read_sec);
+  io.i32(s.read_sect);
+  io.u8(s.mode_reg);
+  io.u8(s.read_cmd);
+  io.i32(s.read_delay);
+  io.u8(s.filter_file);
+  io.u8(s.filter_channel);
+  io.u8(s.cd_muted);
+  io.i32(s.cdda_playing);
+  io.i32(s.cdda_track);
+  io.i32(s.cdda_lba);
+  io.i32(s.cdda_delay);
+  io.i32(s.cdda_data_end_pending);
+  io.u64(s.cdda_sectors_played);
+  io.i32(s.xa_hist_l[0]);
+  io.i32(s.xa_hist_l[1]);
+  io.i32(s.xa_hist_r[0]);
+  io.i32(s.xa_hist_r[1]);
+  io.u8(s.xa_stream_file);
+  io.u8(s.xa_stream_channel);
+  io.u8(s.xa_stream_coding);
+  io.i32(s.xa_stream_active);
+  io.i32(x.div);
+  io.i32(x.game);
+  io.i32(x.instant);
+  io.u8(s.pending.cmd);
+  io.i32(s.pending.active);
+  io.u32(x.pending_rem);
+  io.i32(s.pending.phase);
+  io.u8(s.queued_cmd.cmd);
+  io.bytes(s.queued_cmd.params, 16);
+  io.i32(s.queued_cmd.count);
+  io.i32(s.queued_cmd.busy);
+  io.u8(s.pending_dataready);
+  io.u8(s.pending_dataready_stat);
+}
+
+struct Writer {
+  Cursor& c;
+  int ok = 1;
+  void bytes(const void* p, uint32_t n) { ok &= pst_w_bytes(c, p, n); }
+  void u8(const uint8_t& v) { ok &= pst_w_u8(c, v); }
+  void u32(const uint32_t& v) { ok &= pst_w_u32(c, v); }
+  void i32(const int32_t& v) { ok &= pst_w_u32(c, static_cast<uint32_t>(v)); }
+  void u64(const uint64_t& v) {
+    ok &= pst_w_u32(c, static_cast<uint32_t>(v));
+    ok &= pst_w_u32(c, static_cast<uint32_t>(v >> 32));
+  }
+  void zero(uint32_t n) {
+    static const uint8_t z[16] = {};
+    bytes(z, n);
+  }
+};
+
+struct Reader {
+  RCursor& c;
+  int ok = 1;
+  void bytes(void* p, uint32_t n) { ok &= pst_r_bytes(c, p, n); }
+  void u8(uint8_t& v) { ok &= pst_r_bytes(c, &v, 1); }
+  void u32(uint32_t& v) { ok &= pst_r_u32(c, &v); }
+  void i32(int32_t& v) {
+    uint32_t u = 0;
+    ok &= pst_r_u32(c, &u);
+    v = static_cast<int32_t>(u);
+  }
+  void u64(uint64_t& v) {
+    uint32_t lo = 0, hi = 0;
+    ok &= pst_r_u32(c, &lo);
+    ok &= pst_r_u32(c, &hi);
+    v = lo | static_cast<uint64_t>(hi) << 32;
+  }
+  void zero(uint32_t n) {
+    uint8_t skip[16];
+    bytes(skip, n);
+  }
+};
+
+uint32_t write_record(uint8_t* buf) {
+  Cursor cur{buf, buf ? buf + kCdromSnapshotBytes : nullptr, 0};
+  Drive copy = d;
+  RingSlot slot = cur_slot();
+  Extra x{};
+  x.present_rem = remaining(d.cdrom_irq_present_due);
+  x.pending_rem = d.pending.active ? remaining(d.pending.due) : 0;
+  x.avail = slot_has_unread(slot) ? 1 : 0;
+  x.div = g_disc_speed_divisor;
+  x.game = g_game_divisor;
+  x.instant = g_instant_max_per_frame;
+  copy.last_sector_frame = 0;  // the host frame counter is not part of the guest state
+  Writer io{cur};
+  fields(io, copy, slot, x);
+  return io.ok ? cur.total : 0;
+}
+
+int32_t s_savestate_cd_boost_vblanks = 0;
+constexpr uint32_t kBoostCap = 4096;
+
+bool probe_switch() {
+  const char* v = std::getenv("PSX_POST_LOAD_PROBE");
+  return v && v[0] == '1';
+}
+
+void clamp_waits(bool probing) {
+  const uint64_t t = now();
+  if (d.pending.active && d.pending.due > t + kBoostCap) {
+    if (probing)
+      std::fprintf(stderr, "cdrom: savestate clamped pending cmd=0x%02X delay %d -> %d\n", d.pending.cmd,
+                   static_cast<int>(dist(t, d.pending.due)), static_cast<int>(kBoostCap));
+    d.pending.due = t + kBoostCap;
+  }
+  if (d.reading && !d.xa_stream_active && d.read_delay > static_cast<int32_t>(kBoostCap)) {
+    if (probing)
+      std::fprintf(stderr, "cdrom: savestate clamped read_delay %d -> %d\n", d.read_delay,
+                   static_cast<int>(kBoostCap));
+    d.read_delay = static_cast<int32_t>(kBoostCap);
+    s_cd_timing_next_due = t + kBoostCap;
+  }
+  if (d.cdrom_irq_present_due > t + kBoostCap) d.cdrom_irq_present_due = t + kBoostCap;
+}
+
+}  // namespace
+}  // namespace cdrom_internal
+
+using namespace cdrom_internal;
+
+uint32_t cdrom_snapshot_bytes() { return write_record(nullptr); }
+
+uint32_t cdrom_snapshot_write(uint8_t* buf) { return write_record(buf); }
+
+int cdrom_snapshot_read(const uint8_t* buf, uint32_t size) {
+  if (!buf || size != kCdromSnapshotBytes) return 0;
+  RCursor cur{buf, buf + size};
+  Drive s = d;
+  RingSlot slot{};
+  Extra x{};
+  Reader io{cur};
+  fields(io, s, slot, x);
+  if (!io.ok || cur.pos != cur.end) return 0;
+  // Values that later index host buffers or divide are checked before anything is applied.
+  if (s.index_reg > 3 || s.param_count < 0 || s.param_count > 16 || s.response_count < 0 ||
+      s.response_count > 16 || s.response_read < 0 || s.response_read > s.response_count ||
+      s.queued_cmd.count < 0 || s.queued_cmd.count > 16 || s.last_sector_size < 0 ||
+      s.last_sector_size > kSlotBytes || x.instant < 1 || x.instant > 4096 || x.div < 0 || x.game < 0)
+    return 0;
+  // Countdowns and ADPCM histories that the arithmetic could overflow.
+  auto in = [](int64_t v, int64_t lo, int64_t hi) { return v >= lo && v <= hi; };
+  if (!in(s.read_delay, -(1 << 30), 1 << 30) || !in(s.cdda_delay, -(1 << 30), 1 << 30)) return 0;
+  for (int32_t h : {s.xa_hist_l[0], s.xa_hist_l[1], s.xa_hist_r[0], s.xa_hist_r[1]})
+    if (!in(h, -32768, 32767)) return 0;
+  if (slot.size < 0 || slot.size > kSlotBytes) slot.size = 0;
+  if (slot.pos < 0 || slot.pos > slot.size) slot.pos = 0;
+  for (auto& r : s.s_sector_ring) r.size = r.pos = 0;
+  s.s_sector_ring[0] = slot;
+  s.s_ring_read = s.s_ring_write = 0;
+  s.pending_dataready_slot = 0;
+  s.pending_present_due = 0;
+  s.setloc_pending = 0;
+  s.s_accel_block_accum = 0;
+  const uint64_t t = now();
+  s.cdrom_irq_present_due = x.present_rem > 0 ? t + x.present_rem : 0;
+  s.pending.due = s.pending.active ? t + x.pending_rem : 0;
+  s.s_lid = Lid{};
+  s.s_lid_irq_pending = 0;
+  if (iso_handle) {
+    if ((s.stat_reg & 0x11) == 0x11) {
+      s.s_lid.open = 1;
+      s.s_lid.shell_latch = 1;
+      s.s_lid.reinsert_due = t + kLidCycles;
+    } else if (s.stat_reg & 0x10) {
+      s.s_lid.shell_latch = 1;
+    }
+  }
+  d = s;
+  g_disc_speed_divisor = x.div;
+  g_game_divisor = x.game;
+  g_instant_max_per_frame = x.instant;
+  if (!d.reading) s_cd_timing_next_due = 0;
+  else if (d.read_delay > 0) s_cd_timing_next_due = t + static_cast<uint64_t>(d.read_delay);
+  s_cd_timing_pending_seq = -1;
+  return 1;
+}
+
+int cdrom_resync_deadlines_after_restore() {
+  if (d.reading && d.read_delay > 0) s_cd_timing_next_due = now() + static_cast<uint64_t>(d.read_delay);
+  else if (!d.reading) s_cd_timing_next_due = 0;
+  d.s_lid = Lid{};
+  d.s_lid_irq_pending = 0;
+  return 0;
+}
+
+void cdrom_accelerate_after_savestate() {
+  const bool probing = probe_switch();
+  s_savestate_cd_boost_vblanks = 180;
+  clamp_waits(probing);
+  if (probing)
+    std::fprintf(stderr, "cdrom: savestate boost armed for %d vblanks (delay cap %d)\n", 180,
+                 static_cast<int>(kBoostCap));
+}
+
+void cdrom_savestate_boost_vblank() {
+  if (s_savestate_cd_boost_vblanks <= 0) return;
+  clamp_waits(false);
+  s_savestate_cd_boost_vblanks--;
+}
+
+int cdrom_savestate_cd_wait_active() {
+  if (s_savestate_cd_boost_vblanks <= 0) return 0;
+  if (d.pending.active && d.pending.due > now()) return 1;
+  return d.reading && !d.xa_stream_active ? 1 : 0;
+}
+
+int cdrom_savestate_boost_vblanks_remaining() { return s_savestate_cd_boost_vblanks; }
