@@ -81,6 +81,7 @@ void queue_command(uint8_t cmd) {
   d.param_count = 0;
   trace_cdrom('Q', 0, cmd);
   history_command('Q', cmd, d.queued_cmd.params, d.queued_cmd.count);
+  bisect_log("QUEUE", cmd, d.queued_cmd.params, d.queued_cmd.count);
 }
 
 void acknowledge(uint8_t value) {

@@ -381,6 +381,7 @@ void exec_command(uint8_t cmd) {
   d.param_count = 0;
   fire_cdrom_irq();
   history_command('C', cmd, p, n);
+  bisect_log("ISSUE", cmd, p, n);
 }
 
 void process_pending() {
@@ -435,6 +436,7 @@ void process_pending() {
     default:
       break;
   }
+  bisect_log("DONE", d.pending.cmd, nullptr, 0);
 }
 
 }  // namespace cdrom_internal

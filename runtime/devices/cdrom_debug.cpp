@@ -10,6 +10,8 @@
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/devices/cdrom_internal.h"
+#include "runtime/devices/iso_reader_c.h"
+#include "state/psx_netplay.h"
 
 namespace cdrom_internal {
 
@@ -169,6 +171,37 @@ void timing_mark_exposed() {
     r->flags |= 0x20;
     r->exposed = now();
   }
+}
+
+void bisect_log(const char* tag, uint8_t cmd, const uint8_t* params, int n) {
+  if (!psx_netplay_cd_bisect_active()) return;
+  auto hex = [](char* out, size_t cap, const uint8_t* b, int count) {
+    if (count <= 0) {
+      std::snprintf(out, cap, "-");
+      return;
+    }
+    size_t at = 0;
+    for (int i = 0; i < count && at + 4 < cap; i++) at += std::snprintf(out + at, cap - at, i ? ",%02x" : "%02x", b[i]);
+  };
+  char ps[64], rs[64];
+  hex(ps, sizeof ps, params, std::clamp(n, 0, 16));
+  hex(rs, sizeof rs, d.response_fifo, std::clamp(d.response_count, 0, 16));
+  const int tracks = cmd == 0x13 ? iso_track_count(iso_handle) : 0;
+  int td_lba = -1;
+  if (cmd == 0x14) {
+    const int t = n >= 1 ? from_bcd(params[0]) : 0;
+    td_lba = static_cast<int>((n < 1 || params[0] == 0xAA || t == 0) ? iso_sector_count(iso_handle)
+                                                                      : iso_track_start_lba(iso_handle, t));
+  }
+  std::fprintf(stderr,
+               "tessarin: rb cd-cmd %s sim=%u cyc=%llu csv=%u cmd=%02x n=%d params=%s stat=%02x rn=%d resp=%s "
+               "irq_f=%02x mode=%02x reading=%d pend=%d/%d pend_cmd=%02x seek=%02d:%02d:%02d lba=%d "
+               "rMSF=%02d:%02d:%02d tracks=%d td_lba=%d resim=%d\n",
+               tag, static_cast<unsigned>(psx_netplay_sim_tick()), static_cast<unsigned long long>(now()),
+               interrupts_get_cycles_since_vblank(), cmd, n, ps, d.stat_reg, d.response_count, rs, d.irq_flag,
+               d.mode_reg, d.reading, d.pending.active, d.pending.phase, d.pending.cmd, d.seek_min, d.seek_sec,
+               d.seek_sect, d.s_setloc_lba, d.read_min, d.read_sec, d.read_sect, tracks, td_lba,
+               psx_netplay_is_resimulating());
 }
 
 void diag_clear_on_init() {

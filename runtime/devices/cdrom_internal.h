@@ -171,5 +171,7 @@ void timing_mark_armed(int64_t seq);
 void timing_mark_exposed();
 void timing_clear_all();
 void diag_clear_on_init();
+// Command log of the netplay CD bisect (inactive in this build).
+void bisect_log(const char* tag, uint8_t cmd, const uint8_t* params, int n);
 
 }  // namespace cdrom_internal

@@ -242,6 +242,11 @@ int cdrom_snapshot_read(const uint8_t* buf, uint32_t size) {
       s.queued_cmd.count < 0 || s.queued_cmd.count > 16 || s.last_sector_size < 0 ||
       s.last_sector_size > kSlotBytes || x.instant < 1 || x.instant > 4096 || x.div < 0 || x.game < 0)
     return 0;
+  // Countdowns and ADPCM histories that the arithmetic could overflow.
+  auto in = [](int64_t v, int64_t lo, int64_t hi) { return v >= lo && v <= hi; };
+  if (!in(s.read_delay, -(1 << 30), 1 << 30) || !in(s.cdda_delay, -(1 << 30), 1 << 30)) return 0;
+  for (int32_t h : {s.xa_hist_l[0], s.xa_hist_l[1], s.xa_hist_r[0], s.xa_hist_r[1]})
+    if (!in(h, -32768, 32767)) return 0;
   if (slot.size < 0 || slot.size > kSlotBytes) slot.size = 0;
   if (slot.pos < 0 || slot.pos > slot.size) slot.pos = 0;
   for (auto& r : s.s_sector_ring) r.size = r.pos = 0;

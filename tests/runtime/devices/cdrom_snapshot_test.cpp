@@ -126,6 +126,8 @@ TEST_F(CdromSnapshot, HostileRecordsAreRefusedAndChangeNothing) {
       {"instant budget 0", 4887, 0, 4},
       {"divisor -3", 4879, 0xFFFFFFFD, 4},
       {"queued count 40", 4921, 40, 4},
+      {"read countdown near the 32-bit limit", 4821, 0x80000001u, 4},
+      {"ADPCM history beyond 16 bits", 4856, 0x7FFFFFFF, 4},
   };
   for (const auto& c : cases) {
     Bytes bad = good;
