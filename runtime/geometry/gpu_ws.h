@@ -90,3 +90,6 @@ void gpu_ws_end_linked_list();
 void gpu_ws_prepass_linked_list(uint32_t head);
 void gpu_ws_restore_linked_list_rank(int32_t rank);
 void gpu_set_gp0_linked_list_node(uint32_t node, uint32_t count);
+
+// 1 when untextured lines count as backdrop in native-wide surfaces.
+int gpu_ws_nw_flat_backdrop_enabled();

@@ -20,3 +20,4 @@ void gpu_ws_end_linked_list() {}
 void gpu_ws_prepass_linked_list(uint32_t) {}
 void gpu_ws_restore_linked_list_rank(int32_t) {}
 void gpu_set_gp0_linked_list_node(uint32_t, uint32_t) {}
+int gpu_ws_nw_flat_backdrop_enabled() { return 0; }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "runtime/gpu/gpu_gl_renderer.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_sw_renderer.h"
 #include "runtime/gpu/gpu_vk_renderer.h"
@@ -70,13 +71,14 @@ TEST(RenderInterface, SelectionAndFallbackLines) {
   struct Case {
     int request;
     const char* line;  // expected stdout
+    int effective;
   };
   const Case cases[] = {
-      {0, ""},
-      {1, "tessarin: renderer = opengl requested but unavailable \xE2\x80\x94 falling back to software\n"},
-      {2, "tessarin: renderer = vulkan requested but unavailable \xE2\x80\x94 falling back to software\n"},
-      {7, ""},
-      {-1, ""},
+      {0, "", 0},
+      {1, "tessarin: renderer = opengl (opengl)\n", 1},
+      {2, "tessarin: renderer = vulkan requested but unavailable \xE2\x80\x94 falling back to software\n", 0},
+      {7, "", 0},
+      {-1, "", 0},
   };
   EXPECT_EQ(vk_backend_get(), nullptr);
   for (const Case& c : cases) {
@@ -85,9 +87,10 @@ TEST(RenderInterface, SelectionAndFallbackLines) {
     gr_set_backend(c.request);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, c.line) << "request " << c.request;
-    EXPECT_EQ(gr_backend(), 0) << "request " << c.request;
-    EXPECT_EQ(gr_current(), &SW_BACKEND);
+    EXPECT_EQ(gr_backend(), c.effective) << "request " << c.request;
+    EXPECT_EQ(gr_current(), c.effective ? gl_backend_get() : &SW_BACKEND);
   }
+  gr_set_backend_table_for_test(nullptr, 0);
 }
 
 // A back end that records the arguments its slots receive.
