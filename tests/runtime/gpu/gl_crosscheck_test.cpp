@@ -49,7 +49,7 @@ void smooth_textures(std::vector<uint32_t>& s) {
     }
   upload(s, 768, 0, 64, 256, idx);  // 8-bit page at x 768
   std::vector<uint16_t> clut(256);
-  for (int i = 0; i < 256; ++i) clut[i] = uint16_t(1 + (i / 8) | ((i / 16) << 5) | ((31 - i / 8) << 10));
+  for (int i = 0; i < 256; ++i) clut[i] = uint16_t((1 + i / 8) | ((i / 16) << 5) | ((31 - i / 8) << 10));
   upload(s, 0, 500, 256, 1, clut);
 }
 
