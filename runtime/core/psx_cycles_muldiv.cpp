@@ -16,7 +16,10 @@ const uint8_t PSX_GTE_LAT_M1[64] = {
     /*20*/ 29, 0, 0, 0, 0, 0, 0, 0, 4, 7, 16, 0, 0, 4, 4, 0,
     /*30*/ 22, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4, 38};
 
-inline uint64_t clock_now() { return PSX_LOAD(psx_cycle_count); }
+// The guest clock including the charges still batched: interpreted and
+// compiled code flush the batch at different points, and a unit's ready cycle
+// and its waits must not depend on where that happened.
+inline uint64_t clock_now() { return psx_get_cycle_count(); }
 
 // Wait until the GTE has finished (advance, folding the batch in).
 inline void gte_wait(CPUState* ctx) {

@@ -142,3 +142,36 @@ TEST(Guestrun, RefusesBadFilesWithAClearMessage) {
 }
 
 }  // namespace
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb/stb_image.h>
+
+namespace {
+
+// The GPU list program drawn for a few frames: the displayed area written as
+// PNG shows its fill, triangle and textured sprite.
+TEST(Guestrun, WritesTheDisplayedAreaAfterFrames) {
+  const std::string bin = (test_support::guest_dir() / "gpu_list.bin").string();
+  const fs::path dir = test_support::temp_dir();
+  const std::string png = (dir / "gpu_list.png").string(), result = (dir / "result.bin").string();
+  ToolRun r = tool({"--raw", "0x80010000", "--frames", "2", "--png", png, "--dump",
+                    "0x80000100:4:" + result, bin});
+  ASSERT_EQ(r.rc, 0) << r.out;
+  EXPECT_EQ(test_support::read_file(result), (std::vector<uint8_t>{0, 0, 0, 0})) << "main's result";
+  int w = 0, h = 0, comp = 0;
+  unsigned char* px = stbi_load(png.c_str(), &w, &h, &comp, 3);
+  ASSERT_NE(px, nullptr);
+  EXPECT_EQ(w, 320);
+  EXPECT_EQ(h, 240);
+  auto at = [&](int x, int y) {
+    const unsigned char* p = px + (size_t(y) * w + x) * 3;
+    return std::vector<int>{p[0], p[1], p[2]};
+  };
+  EXPECT_EQ(at(300, 200), (std::vector<int>{16, 16, 16})) << "the fill";
+  EXPECT_EQ(at(45, 45), (std::vector<int>{248, 248, 0})) << "the triangle";
+  EXPECT_EQ(at(17, 20), (std::vector<int>{248, 0, 0})) << "texel 1 of the sprite: CLUT entry 1";
+  stbi_image_free(px);
+}
+
+}  // namespace

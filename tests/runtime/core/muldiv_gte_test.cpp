@@ -59,12 +59,22 @@ TEST_F(MulDivGte, MfloWaitsForTheRestOfTheLatency) {
   }
 }
 
-TEST_F(MulDivGte, BatchedCyclesDoNotShortenTheWait) {
+// Cycles still in the batch count toward the latency like committed ones, so
+// a wait does not depend on where the batch was last flushed (interpreted and
+// compiled code flush it at different points).
+TEST_F(MulDivGte, BatchedCyclesCountTowardTheWait) {
   psx_muldiv_set(&ctx_, 14);
   for (int i = 0; i < 10; i++) psx_cyc_charge(1);  // still in the batch
   const uint64_t before = psx_get_cycle_count();
   psx_muldiv_stall(&ctx_);
-  EXPECT_EQ(psx_get_cycle_count() - before, 14u);
+  EXPECT_EQ(psx_get_cycle_count() - before, 4u);
+  // Flushed first, the same wait.
+  psx_muldiv_set(&ctx_, 14);
+  for (int i = 0; i < 10; i++) psx_cyc_charge(1);
+  psx_cyc_batch_flush();
+  const uint64_t flushed = psx_get_cycle_count();
+  psx_muldiv_stall(&ctx_);
+  EXPECT_EQ(psx_get_cycle_count() - flushed, 4u);
 }
 
 TEST_F(MulDivGte, StallConsumesTheOpenLoadWindow) {
