@@ -46,3 +46,5 @@ void psx_host_sleep_ms(uint32_t milliseconds);
 // Tests only: an on-screen image and the vsync-cadence and needs-present answers.
 void host_osd_set_test_image(const uint32_t* pixels, int width, int height);
 void host_present_set_test_flags(int vsync_owns_cadence, int needs_present);
+// Tests only: every scheduled present gets this blend weight (negative: off).
+void frame_interpolation_schedule_set_test_alpha(double alpha);

@@ -18,6 +18,7 @@ uint32_t s_shot_seq = 0;
 const uint32_t* s_test_osd = nullptr;
 int s_test_osd_w = 0, s_test_osd_h = 0;
 int s_test_vsync = 0, s_test_needs = 0;
+double s_test_alpha = -1.0;
 }  // namespace
 
 void frame_interpolation_schedule_reset(FrameInterpSchedule* s) {
@@ -68,6 +69,7 @@ int frame_interpolation_schedule_next(FrameInterpSchedule* s, uint64_t now, uint
   double a = double(d - s->interval_start) / double(s->interval_len);
   if (a < 0) a = 0;
   if (a > 1) a = 1;
+  if (s_test_alpha >= 0) a = s_test_alpha;
   if (deadline) *deadline = d;
   if (alpha) *alpha = a;
   return 1;
@@ -144,3 +146,4 @@ void host_present_set_test_flags(int vsync, int needs) {
   s_test_vsync = vsync;
   s_test_needs = needs;
 }
+void frame_interpolation_schedule_set_test_alpha(double alpha) { s_test_alpha = alpha; }

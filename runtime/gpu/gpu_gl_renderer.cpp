@@ -1780,8 +1780,10 @@ void rebuild_target_stencil(GLuint fbo, int w, int h) {
 }
 
 void glb_set_mask_bits(int set, int check) {
+  // Open batches read the check bit when they are drawn: draw them before it
+  // changes either way, or primitives sent before the change would obey it.
+  if ((check != 0) != (s_mask_check != 0)) flush_batches();
   if (check && !s_mask_check) {
-    flush_batches();
     if (gl_path()) {
       if (s_up_nrects) flush_cpu_upload();
       if (!s_stencil_valid) {

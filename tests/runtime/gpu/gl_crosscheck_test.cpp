@@ -1,0 +1,169 @@
+// Seeded GP0 streams drawn by the software renderer and by the OpenGL
+// renderer at scale 1, read back and compared: fills, copies, uploads, flat
+// rectangles and quads and 1:1 sprites, in every blend mode and mask
+// combination, must match bit for bit.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "gl_fixture.h"
+#include "runtime/gpu/gpu.h"
+
+namespace {
+
+uint32_t xy(int x, int y) { return (uint32_t(x) & 0x7FF) | (uint32_t(y) & 0x7FF) << 16; }
+uint32_t rgb(std::mt19937& r) { return r() & 0xFFFFFF; }
+
+void reset_gpu() {
+  gpu_init();
+  gpu_write_gp1(0x08000001u);
+  gpu_write_gp1(0x06C60260u);
+  gpu_write_gp1(0x07040010u);
+  for (uint32_t w : {0xE3000000u, 0xE4000000u | (511u << 10) | 1023u, 0xE5000000u}) gpu_write_gp0(w);
+}
+
+void upload(std::vector<uint32_t>& s, int x, int y, int w, int h, const std::vector<uint16_t>& px) {
+  s.push_back(0xA0000000u);
+  s.push_back(xy(x, y));
+  s.push_back(uint32_t(w) | uint32_t(h) << 16);
+  for (size_t i = 0; i < px.size(); i += 2)
+    s.push_back(px[i] | uint32_t(i + 1 < px.size() ? px[i + 1] : 0) << 16);
+}
+
+// Textures whose neighbouring texels differ by at most one step per channel,
+// so a sampling position off by less than a texel stays within one step.
+void smooth_textures(std::vector<uint32_t>& s) {
+  std::vector<uint16_t> page(256 * 256);
+  for (int v = 0; v < 256; ++v)
+    for (int u = 0; u < 256; ++u)
+      page[v * 256 + u] = uint16_t((u / 8) | ((v / 8) << 5) | (((u + v) / 16) << 10) | 0x0421);
+  upload(s, 512, 0, 256, 256, page);  // 15-bit page at x 512
+  std::vector<uint16_t> idx(64 * 256);
+  for (int v = 0; v < 256; ++v)
+    for (int x = 0; x < 64; ++x) {
+      // 8-bit indices u, 4-bit indices u/16 (both rise by at most one a texel).
+      idx[v * 64 + x] = uint16_t((2 * x) | ((2 * x + 1) << 8));
+    }
+  upload(s, 768, 0, 64, 256, idx);  // 8-bit page at x 768
+  std::vector<uint16_t> clut(256);
+  for (int i = 0; i < 256; ++i) clut[i] = uint16_t((1 + i / 8) | ((i / 16) << 5) | ((31 - i / 8) << 10));
+  upload(s, 0, 500, 256, 1, clut);
+}
+
+std::vector<uint16_t> run(const std::vector<uint32_t>& stream, bool gl) {
+  if (gl) {
+    gl_test::window();
+    gr_set_backend_table_for_test(&GL_BACKEND, 1);
+    reset_gpu();
+    gr_set_scale(1);
+    gl_renderer_shutdown();
+    EXPECT_EQ(gl_renderer_init_context(gl_test::window()), 1);
+  } else {
+    gr_set_backend_table_for_test(&SW_BACKEND, 0);
+    reset_gpu();
+  }
+  for (uint32_t w : stream) gpu_write_gp0(w);
+  std::vector<uint16_t> out(1024 * 512);
+  gr_vram_transfer_out(0, 0, 1024, 512, out.data());
+  return out;
+}
+
+int rnd(std::mt19937& r, int lo, int hi) { return lo + int(r() % uint32_t(hi - lo + 1)); }
+
+bool overlaps(int ax, int ay, int bx, int by, int w, int h) {
+  return ax < bx + w && bx < ax + w && ay < by + h && by < ay + h;
+}
+
+// Exact corpus: uploads, fills, copies, flat polygons and rectangles, 1:1
+// sprites, every blend mode and mask combination.
+std::vector<uint32_t> exact_stream(uint32_t seed) {
+  std::mt19937 r(seed);
+  std::vector<uint32_t> s;
+  std::vector<uint16_t> bg(128 * 64);
+  for (auto& p : bg) p = uint16_t(r());
+  upload(s, rnd(r, 0, 300), rnd(r, 0, 300), 128, 64, bg);
+  smooth_textures(s);
+  for (int i = 0; i < 60; ++i) {
+    const int semi = rnd(r, 0, 3), depth = rnd(r, 0, 2);
+    const int pagex = depth == 2 ? 8 : 12;  // 512 or 768
+    s.push_back(0xE1000000u | pagex | (semi << 5) | (depth << 7));
+    s.push_back(0xE6000000u | rnd(r, 0, 3));
+    const int x = rnd(r, 0, 400), y = rnd(r, 0, 400), w = rnd(r, 1, 90), h = rnd(r, 1, 90);
+    const uint32_t st = (r() & 1) ? 0x02000000u : 0;
+    switch (rnd(r, 0, 7)) {
+      case 0:
+        s.push_back(0x02000000u | rgb(r));
+        s.push_back(xy(x & ~15, y));
+        s.push_back(uint32_t((w + 15) & ~15) | uint32_t(h) << 16);
+        break;
+      case 1: {
+        const int dx = rnd(r, 0, 400), dy = rnd(r, 0, 400);
+        if (overlaps(x, y, dx, dy, w, h)) break;
+        s.push_back(0x80000000u);
+        s.push_back(xy(x, y));
+        s.push_back(xy(dx, dy));
+        s.push_back(uint32_t(w) | uint32_t(h) << 16);
+        break;
+      }
+      case 2:  // flat rectangle, any size
+        s.push_back(0x60000000u | st | rgb(r));
+        s.push_back(xy(x, y));
+        s.push_back(uint32_t(w) | uint32_t(h) << 16);
+        break;
+      case 3: {  // fixed-size flat rectangles
+        const uint32_t op[3] = {0x68000000u, 0x70000000u, 0x78000000u};
+        s.push_back(op[rnd(r, 0, 2)] | st | rgb(r));
+        s.push_back(xy(x, y));
+        break;
+      }
+      case 4:  // axis-aligned flat quad (opaque: its diagonal is an edge)
+        s.push_back(0x28000000u | rgb(r));
+        s.push_back(xy(x, y));
+        s.push_back(xy(x + w, y));
+        s.push_back(xy(x, y + h));
+        s.push_back(xy(x + w, y + h));
+        break;
+      case 5:
+      case 6: {  // 1:1 sprite, modulated or raw, CLUT at row 500
+        const uint32_t raw = (r() & 1) ? 0x01000000u : 0;
+        const uint32_t col = (r() & 3) == 0 ? 0x808080u : rgb(r);
+        s.push_back(0x64000000u | st | raw | col);
+        s.push_back(xy(x, y));
+        s.push_back(uint32_t(rnd(r, 0, 255 - w)) | uint32_t(rnd(r, 0, 255 - h)) << 8 | (500u << 6) << 16);
+        s.push_back(uint32_t(w) | uint32_t(h) << 16);
+        break;
+      }
+      default: {  // 8x8 / 16x16 sprites
+        const uint32_t op = (r() & 1) ? 0x74000000u : 0x7C000000u;
+        s.push_back(op | st | rgb(r));
+        s.push_back(xy(x, y));
+        s.push_back(uint32_t(rnd(r, 0, 239)) | uint32_t(rnd(r, 0, 239)) << 8 | (500u << 6) << 16);
+        break;
+      }
+    }
+  }
+  return s;
+}
+
+void expect_identical(const std::vector<uint16_t>& sw, const std::vector<uint16_t>& gl, uint32_t seed) {
+  int bad = 0;
+  for (size_t i = 0; i < sw.size(); ++i)
+    if (sw[i] != gl[i] && ++bad <= 5)
+      ADD_FAILURE() << "seed " << seed << " pixel " << (i % 1024) << "," << (i / 1024) << " sw " << std::hex
+                    << sw[i] << " gl " << gl[i];
+  EXPECT_EQ(bad, 0) << "seed " << seed;
+}
+
+TEST(OpenglCrossCheck, ExactCorpusMatchesTheSoftwareRenderer) {
+  for (uint32_t seed = 1; seed <= 12; ++seed) {
+    const std::vector<uint32_t> s = exact_stream(seed);
+    const std::vector<uint16_t> sw = run(s, false);
+    const std::vector<uint16_t> gl = run(s, true);
+    expect_identical(sw, gl, seed);
+  }
+}
+
+}  // namespace
