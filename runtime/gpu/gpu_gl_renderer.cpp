@@ -2751,22 +2751,7 @@ void gl_draw_osd_image(const uint32_t* px, int iw, int ih, int w, int h, int x, 
   p_glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
   glDisable(GL_DEPTH_TEST);
   // uv (0,0)-(1,1) with the image's first row at the top of the viewport.
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glDisable(GL_SCISSOR_TEST);
-  glDisable(GL_BLEND);
-  glDisable(GL_STENCIL_TEST);
-  glViewport(x, dh - y - h, w, h);
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, s_osd_tex);
-  glUseProgram(s_present_prog);
-  u1i(L_pres.tex, 0);
-  u1i(L_pres.sharp, 0);
-  u1i(L_pres.scanline, 0);
-  u4f(L_pres.uv_rect, 0, 0, 1, 1);
-  glBindVertexArray(s_present_vao);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
-  glBindVertexArray(0);
-  glUseProgram(0);
+  draw_full_texture(s_osd_tex, dw, dh, GlViewport{x, dh - y - h, w, h});
 }
 
 void take_screenshot() {
