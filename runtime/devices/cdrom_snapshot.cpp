@@ -5,51 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/core/record_codec.h"
 #include "runtime/devices/cdrom_internal.h"
 
 namespace cdrom_internal {
 namespace {
-
-struct Cursor {
-  uint8_t* pos;
-  const uint8_t* end;
-  uint32_t total;
-};
-
-int pst_w_bytes(Cursor& c, const void* src, uint32_t n) {
-  if (!c.pos) {
-    c.total += n;
-    return 1;
-  }
-  if (!c.end || static_cast<uint32_t>(c.end - c.pos) < n) return 0;
-  std::memcpy(c.pos, src, n);
-  c.pos += n;
-  c.total += n;
-  return 1;
-}
-int pst_w_u32(Cursor& c, uint32_t v) {
-  const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
-                        static_cast<uint8_t>(v >> 24)};
-  return pst_w_bytes(c, b, 4);
-}
-int pst_w_u8(Cursor& c, uint8_t v) { return pst_w_bytes(c, &v, 1); }
-
-struct RCursor {
-  const uint8_t* pos;
-  const uint8_t* end;
-};
-int pst_r_bytes(RCursor& c, void* dst, uint32_t n) {
-  if (static_cast<uint32_t>(c.end - c.pos) < n) return 0;
-  std::memcpy(dst, c.pos, n);
-  c.pos += n;
-  return 1;
-}
-int pst_r_u32(RCursor& c, uint32_t* v) {
-  uint8_t b[4];
-  if (!pst_r_bytes(c, b, 4)) return 0;
-  *v = b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24;
-  return 1;
-}
 
 uint32_t remaining(uint64_t due) { return due ? dist(now(), due) : 0; }
 
@@ -136,15 +96,15 @@ void fields(IO& io, Drive& s, RingSlot& slot, Extra& x) {
 }
 
 struct Writer {
-  Cursor& c;
+  PstCursor& c;
   int ok = 1;
-  void bytes(const void* p, uint32_t n) { ok &= pst_w_bytes(c, p, n); }
-  void u8(const uint8_t& v) { ok &= pst_w_u8(c, v); }
-  void u32(const uint32_t& v) { ok &= pst_w_u32(c, v); }
-  void i32(const int32_t& v) { ok &= pst_w_u32(c, static_cast<uint32_t>(v)); }
+  void bytes(const void* p, uint32_t n) { ok &= pst_w_bytes(&c, p, n); }
+  void u8(const uint8_t& v) { ok &= pst_w_u8(&c, v); }
+  void u32(const uint32_t& v) { ok &= pst_w_u32(&c, v); }
+  void i32(const int32_t& v) { ok &= pst_w_u32(&c, static_cast<uint32_t>(v)); }
   void u64(const uint64_t& v) {
-    ok &= pst_w_u32(c, static_cast<uint32_t>(v));
-    ok &= pst_w_u32(c, static_cast<uint32_t>(v >> 32));
+    ok &= pst_w_u32(&c, static_cast<uint32_t>(v));
+    ok &= pst_w_u32(&c, static_cast<uint32_t>(v >> 32));
   }
   void zero(uint32_t n) {
     static const uint8_t z[16] = {};
@@ -153,20 +113,20 @@ struct Writer {
 };
 
 struct Reader {
-  RCursor& c;
+  PstCursor& c;
   int ok = 1;
-  void bytes(void* p, uint32_t n) { ok &= pst_r_bytes(c, p, n); }
-  void u8(uint8_t& v) { ok &= pst_r_bytes(c, &v, 1); }
-  void u32(uint32_t& v) { ok &= pst_r_u32(c, &v); }
+  void bytes(void* p, uint32_t n) { ok &= pst_r_bytes(&c, p, n); }
+  void u8(uint8_t& v) { ok &= pst_r_bytes(&c, &v, 1); }
+  void u32(uint32_t& v) { ok &= pst_r_u32(&c, &v); }
   void i32(int32_t& v) {
     uint32_t u = 0;
-    ok &= pst_r_u32(c, &u);
+    ok &= pst_r_u32(&c, &u);
     v = static_cast<int32_t>(u);
   }
   void u64(uint64_t& v) {
     uint32_t lo = 0, hi = 0;
-    ok &= pst_r_u32(c, &lo);
-    ok &= pst_r_u32(c, &hi);
+    ok &= pst_r_u32(&c, &lo);
+    ok &= pst_r_u32(&c, &hi);
     v = lo | static_cast<uint64_t>(hi) << 32;
   }
   void zero(uint32_t n) {
@@ -176,7 +136,7 @@ struct Reader {
 };
 
 uint32_t write_record(uint8_t* buf) {
-  Cursor cur{buf, buf ? buf + kCdromSnapshotBytes : nullptr, 0};
+  PstCursor cur{buf, buf ? buf + kCdromSnapshotBytes : nullptr, 0};
   Drive copy = d;
   RingSlot slot = cur_slot();
   Extra x{};
@@ -189,7 +149,7 @@ uint32_t write_record(uint8_t* buf) {
   copy.last_sector_frame = 0;  // the host frame counter is not part of the guest state
   Writer io{cur};
   fields(io, copy, slot, x);
-  return io.ok ? cur.total : 0;
+  return io.ok ? static_cast<uint32_t>(cur.size) : 0;
 }
 
 int32_t s_savestate_cd_boost_vblanks = 0;
@@ -229,13 +189,13 @@ uint32_t cdrom_snapshot_write(uint8_t* buf) { return write_record(buf); }
 
 int cdrom_snapshot_read(const uint8_t* buf, uint32_t size) {
   if (!buf || size != kCdromSnapshotBytes) return 0;
-  RCursor cur{buf, buf + size};
+  PstCursor cur{const_cast<uint8_t*>(buf), buf + size, 0};
   Drive s = d;
   RingSlot slot{};
   Extra x{};
   Reader io{cur};
   fields(io, s, slot, x);
-  if (!io.ok || cur.pos != cur.end) return 0;
+  if (!io.ok || cur.cur != cur.end) return 0;
   // Values that later index host buffers or divide are checked before anything is applied.
   if (s.index_reg > 3 || s.param_count < 0 || s.param_count > 16 || s.response_count < 0 ||
       s.response_count > 16 || s.response_read < 0 || s.response_read > s.response_count ||

@@ -7,44 +7,8 @@
 
 #include "runtime/geometry/gpu_ws.h"
 #include "runtime/gpu/gpu_internal.h"
+#include "runtime/core/record_codec.h"
 #include "runtime/gpu/gpu_render.h"
-
-struct PstCursor {
-  uint8_t* cur;
-  const uint8_t* end;
-  uint64_t size;
-};
-
-int pst_w_bytes(PstCursor* c, const void* src, uint32_t n) {
-  if (c->cur) {
-    if (!c->end || uint64_t(c->end - c->cur) < n) return 0;
-    std::memcpy(c->cur, src, n);
-    c->cur += n;
-  }
-  c->size += n;
-  return 1;
-}
-int pst_w_u32(PstCursor* c, uint32_t v) {
-  const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-  return pst_w_bytes(c, b, 4);
-}
-static int pst_w_u16(PstCursor* c, uint16_t v) {
-  const uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
-  return pst_w_bytes(c, b, 2);
-}
-int pst_r_u32(PstCursor* c, uint32_t* out) {
-  if (!c->cur || c->end - c->cur < 4) return 0;
-  *out = uint32_t(c->cur[0]) | uint32_t(c->cur[1]) << 8 | uint32_t(c->cur[2]) << 16 |
-         uint32_t(c->cur[3]) << 24;
-  c->cur += 4;
-  return 1;
-}
-int pst_r_u16(PstCursor* c, uint16_t* out) {
-  if (!c->cur || c->end - c->cur < 2) return 0;
-  *out = uint16_t(c->cur[0] | c->cur[1] << 8);
-  c->cur += 2;
-  return 1;
-}
 
 namespace psxgpu {
 namespace {
