@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "runtime/core/record_codec.h"
 #include "runtime/devices/sio_core_link.h"
 #include "runtime/devices/sio_internal.h"
 
@@ -57,66 +58,10 @@ struct SnapFields {
   uint8_t rumble_small[2], rumble_large[2];
 };
 
-class Writer {
- public:
-  explicit Writer(uint8_t* p) : p_(p) {}
-  void u8(const uint8_t& v) { p_[n_++] = v; }
-  void u16(const uint16_t& v) {
-    u8(static_cast<uint8_t>(v));
-    u8(static_cast<uint8_t>(v >> 8));
-  }
-  void i16(const int16_t& v) { u16(static_cast<uint16_t>(v)); }
-  void i32(const int32_t& v) {
-    const uint32_t u = static_cast<uint32_t>(v);
-    for (int i = 0; i < 4; ++i) u8(static_cast<uint8_t>(u >> (8 * i)));
-  }
-  void bytes(const uint8_t* v, size_t n) {
-    std::memcpy(p_ + n_, v, n);
-    n_ += n;
-  }
-  bool rumble() const { return true; }
-  size_t size() const { return n_; }
-
- private:
-  uint8_t* p_;
-  size_t n_ = 0;
-};
-
-class Reader {
- public:
-  Reader(const uint8_t* p, bool with_rumble) : p_(p), rumble_(with_rumble) {}
-  void u8(uint8_t& v) { v = p_[n_++]; }
-  void u16(uint16_t& v) {
-    v = static_cast<uint16_t>(p_[n_] | p_[n_ + 1] << 8);
-    n_ += 2;
-  }
-  void i16(int16_t& v) {
-    uint16_t u;
-    u16(u);
-    v = static_cast<int16_t>(u);
-  }
-  void i32(int32_t& v) {
-    uint32_t u = 0;
-    for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(p_[n_ + i]) << (8 * i);
-    n_ += 4;
-    v = static_cast<int32_t>(u);
-  }
-  void bytes(uint8_t* v, size_t n) {
-    std::memcpy(v, p_ + n_, n);
-    n_ += n;
-  }
-  bool rumble() const { return rumble_; }
-  size_t size() const { return n_; }
-
- private:
-  const uint8_t* p_;
-  bool rumble_;
-  size_t n_ = 0;
-};
-
-// One description of the block serves both directions.
+// One description of the block serves both directions. Older blocks end
+// before the rumble fields.
 template <class IO, class F>
-void visit(IO& io, F& f) {
+void visit(IO& io, F& f, bool with_rumble) {
   io.u8(f.tx_data);
   io.u8(f.rx_data);
   io.u16(f.stat);
@@ -179,7 +124,7 @@ void visit(IO& io, F& f) {
   io.u8(f.irq_delay);
   io.u8(f.irq_mc_state);
   io.i32(f.irq_byte_seq);
-  if (!io.rumble()) return;
+  if (!with_rumble) return;
   io.bytes(&f.rumble_map[0][0], 12);
   io.u8(f.rumble_small[0]);
   io.u8(f.rumble_small[1]);
@@ -386,9 +331,10 @@ int sio_snapshot_write(uint8_t* buf) {
   if (!buf) return 1;
   SnapFields f;
   gather(f);
-  Writer w(buf);
-  visit(w, f);
-  return w.size() == kSioSnapshotBytes ? 1 : 0;
+  PstCursor cur{buf, buf + kSioSnapshotBytes, 0};
+  PstWriter w{cur};
+  visit(w, f, true);
+  return w.ok && cur.size == kSioSnapshotBytes ? 1 : 0;
 }
 
 int sio_snapshot_read(const uint8_t* buf, size_t size) {
@@ -396,9 +342,10 @@ int sio_snapshot_read(const uint8_t* buf, size_t size) {
   const bool with_rumble = size == kSioSnapshotBytes;
   SnapFields f;
   std::memset(&f, 0, sizeof(f));
-  Reader r(buf, with_rumble);
-  visit(r, f);
-  if (r.size() != size || !validate(f)) return 0;
+  PstCursor cur = pst_reading(buf, size);
+  PstReader r{cur};
+  visit(r, f, with_rumble);
+  if (!r.done() || !validate(f)) return 0;
   apply(f, with_rumble);
   return 1;
 }
