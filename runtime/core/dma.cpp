@@ -301,38 +301,23 @@ int dma_cdrom_transfer_active(void) {
 // ---- save record ----
 namespace {
 // The record's fields in order; one list serves writing and reading.
-template <class IO, class St>
-void record_fields(IO& io, St& st) {
-  for (auto& ch : st.ch) {
-    io.u32(ch.madr);
-    io.u32(ch.bcr);
-    io.u32(ch.chcr);
-  }
+template <class IO>
+void record_fields(IO& io, State& st) {
+  for (Channel& ch : st.ch)
+    for (uint32_t* w : {&ch.madr, &ch.bcr, &ch.chcr}) io.u32(*w);
   io.u32(st.dpcr);
   io.u32(st.dicr);
-  for (auto& a : st.async) {
+  for (AsyncRecord& a : st.async) {
     io.u8(a.active);
     io.u8(a.started);
-    io.u32(a.total);
-    io.u32(a.left);
-    io.u32(a.credit);
-    io.u32(a.start_addr);
+    for (uint32_t* w : {&a.total, &a.left, &a.credit, &a.start_addr}) io.u32(*w);
   }
-  auto& ll = st.ll;
-  io.u8(ll.active);
-  io.u8(ll.phase);
-  io.u8(ll.emit);
-  io.u8(ll.aborted);
-  io.u32(ll.head);
-  io.u32(ll.node);
-  io.u32(ll.next);
-  io.u32(ll.count);
-  io.u32(ll.wait);
-  io.u32(ll.nodes);
-  io.u32(ll.limit);
-  io.u32(ll.words);
+  DmaGpuLlState& ll = st.ll;
+  for (uint8_t* b : {&ll.active, &ll.phase, &ll.emit, &ll.aborted}) io.u8(*b);
+  for (uint32_t* w : {&ll.head, &ll.node, &ll.next, &ll.count, &ll.wait, &ll.nodes, &ll.limit, &ll.words})
+    io.u32(*w);
   io.i32(ll.rank);
-  for (auto& d : st.delayed) {
+  for (Delayed& d : st.delayed) {
     io.u8(d.pending);
     io.u32(d.words);
     io.u32(d.cycles_left);

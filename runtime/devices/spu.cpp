@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <tuple>
 
 #include "frontend/host_frame.h"
 #include "runtime/core/interrupts.h"
@@ -532,7 +533,7 @@ inline void ram_put16(uint32_t a, int16_t v) {
 
 // ---- snapshot field list ----
 
-// The scalar state after the voices, gathered so that one list describes it.
+// The scalar state after the voices, as a decoded record holds it.
 struct SpuTail {
   uint32_t transfer, kon_count, endx, kon, koff;
   uint8_t irq;
@@ -545,16 +546,24 @@ struct SpuTail {
   SpuSweepEnv main[2];
 };
 
+// The live scalars in the same order.
+auto live_tail() {
+  return std::tie(transfer_addr, key_on_count, endx_latch, kon_latch, koff_latch, irq_flag, noise_lfsr,
+                  noise_timer, rev_cur, rev_phase, rev_in_hold_l, rev_in_hold_r, rev_out_l, rev_out_r,
+                  capture_pos, sweep_main_env);
+}
+
 template <class IO>
 void sweep_fields(IO& io, SpuSweepEnv& e) {
   io.i16(e.level);
   io.i32(e.counter);
 }
 
-// The record's fields in order; one list serves writing and reading.
-template <class IO>
+// The record's fields in order; one list serves writing and reading, over
+// the live state or over a decoded copy (Tail: SpuTail or live_tail()).
+template <class IO, class Tail>
 void record_fields(IO& io, uint16_t (&regs)[256], SpuVoice (&vs)[kSpuVoices],
-                   SpuSweepEnv (&venv)[kSpuVoices][2], SpuTail& t) {
+                   SpuSweepEnv (&venv)[kSpuVoices][2], Tail&& tail) {
   for (uint16_t& r : regs) io.u16(r);
   for (uint32_t n = 0; n < kSpuVoices; n++) {
     SpuVoice& v = vs[n];
@@ -574,23 +583,18 @@ void record_fields(IO& io, uint16_t (&regs)[256], SpuVoice (&vs)[kSpuVoices],
     sweep_fields(io, venv[n][0]);
     sweep_fields(io, venv[n][1]);
   }
-  io.u32(t.transfer);
-  io.u32(t.kon_count);
-  io.u32(t.endx);
-  io.u32(t.kon);
-  io.u32(t.koff);
-  io.u8(t.irq);
-  io.u16(t.lfsr);
-  io.i32(t.timer);
-  io.u32(t.rev_cur);
-  io.u8(t.rev_phase);
-  io.i32(t.hold_l);
-  io.i32(t.hold_r);
-  io.i32(t.out_l);
-  io.i32(t.out_r);
-  io.u32(t.capture);
-  sweep_fields(io, t.main[0]);
-  sweep_fields(io, t.main[1]);
+  auto& [transfer, kon_count, endx, kon, koff, irq, lfsr, timer, rcur, rphase, hold_l, hold_r, out_l,
+         out_r, capture, main] = tail;
+  for (uint32_t* w : {&transfer, &kon_count, &endx, &kon, &koff}) io.u32(*w);
+  io.u8(irq);
+  io.u16(lfsr);
+  io.i32(timer);
+  io.u32(rcur);
+  io.u8(rphase);
+  for (int32_t* w : {&hold_l, &hold_r, &out_l, &out_r}) io.i32(*w);
+  io.u32(capture);
+  sweep_fields(io, main[0]);
+  sweep_fields(io, main[1]);
 }
 
 }  // namespace
@@ -972,19 +976,17 @@ uint32_t spu_snapshot_bytes() { return kSpuSnapshotBytes; }
 
 uint8_t* spu_snapshot_write(uint8_t* buf) {
   if (!buf) return nullptr;
-  SpuTail t{transfer_addr, key_on_count, endx_latch, kon_latch,  koff_latch, irq_flag,
-            noise_lfsr,    noise_timer,  rev_cur,    rev_phase,  rev_in_hold_l, rev_in_hold_r,
-            rev_out_l,     rev_out_r,    capture_pos, {sweep_main_env[0], sweep_main_env[1]}};
   PstCursor cur{buf, buf + kSpuSnapshotBytes, 0};
   PstWriter w{cur};
-  record_fields(w, spu_regs, voices, sweep_voice_env, t);
+  record_fields(w, spu_regs, voices, sweep_voice_env, live_tail());
   return cur.cur;
 }
 
 int spu_snapshot_read(const uint8_t* buf, uint32_t size) {
   if (!buf || size != kSpuSnapshotBytes) return 0;
-  // Decode into locals and check every value that indexes a buffer before
-  // anything is applied: a refused record changes nothing.
+  // Decode into a copy and check every value that indexes a buffer; only a
+  // record that passes is read again into the live state, so a refused
+  // record changes nothing.
   uint16_t regs[256];
   SpuVoice vs[kSpuVoices];
   SpuSweepEnv venv[kSpuVoices][2];
@@ -998,30 +1000,10 @@ int spu_snapshot_read(const uint8_t* buf, uint32_t size) {
       return 0;
   if (t.transfer > kRamMask || t.rev_cur > kRamMask || t.capture > 0x3FF) return 0;
 
-  std::memcpy(spu_regs, regs, sizeof regs);
-  for (uint32_t n = 0; n < kSpuVoices; n++) {
-    voices[n] = vs[n];
-    sweep_voice_env[n][0] = venv[n][0];
-    sweep_voice_env[n][1] = venv[n][1];
-  }
-  transfer_addr = t.transfer;
-  key_on_count = t.kon_count;
-  endx_latch = t.endx;
-  kon_latch = t.kon;
-  koff_latch = t.koff;
-  irq_flag = t.irq;
-  noise_lfsr = t.lfsr;
-  noise_timer = t.timer;
-  rev_cur = t.rev_cur;
-  rev_phase = t.rev_phase;
-  rev_in_hold_l = t.hold_l;
-  rev_in_hold_r = t.hold_r;
-  rev_out_l = t.out_l;
-  rev_out_r = t.out_r;
-  capture_pos = t.capture;
-  sweep_main_env[0] = t.main[0];
-  sweep_main_env[1] = t.main[1];
-  return 1;
+  PstCursor again = pst_reading(buf, size);
+  PstReader live{again};
+  record_fields(live, spu_regs, voices, sweep_voice_env, live_tail());
+  return live.done() ? 1 : 0;
 }
 
 void spu_snapshot_part_digests(uint32_t* regs, uint32_t* voice, uint32_t* tail) {
