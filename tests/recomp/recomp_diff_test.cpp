@@ -170,6 +170,15 @@ TEST_P(RecompDiff, CompiledAndInterpretedEndAlike) {
   std::memcpy(&result, comp.ram.data() + 0x100, 4);
   EXPECT_NE(result, 0u);
 
+  // Neither run nests a dispatcher loop for a guest call: compiled code
+  // returns every call to the runner's loop, and the interpreter follows
+  // calls and returns within its run. Only exception handlers run nested.
+  for (const GuestMachine* m : {&comp, &interp}) {
+    size_t nested = 0;
+    for (const test_support::IrqCheck& c : m->checks) nested += !c.in_handler && c.loops != 0;
+    EXPECT_EQ(nested, 0u) << (m == &comp ? "compiled" : "interpreted") << " checks inside a nested loop";
+  }
+
   const recomp::GuestImage img = recomp::load_elf(test_support::read_file(elf_of(p.name)));
   const CheckComparison cmp = compare_checks(comp, interp, img, leaders_of(img));
   EXPECT_EQ(cmp.mismatch, "");
