@@ -89,6 +89,8 @@ void expect_same_machine(const GuestMachine& c, const GuestMachine& i) {
 // Each path adds points of its own, left out of the comparison:
 // - the interpreter: its entry polls and the pumps at the return PC, on
 //   leaving interpretable RAM, at the instruction guard and after a long run;
+//   and, after an MTC0, its run loop's check at the same PC and cycle as the
+//   instruction's own check (one point);
 // - compiled code: the dispatcher's check before it enters a compiled
 //   function; the end of a block that runs into the next block without a
 //   transfer (a block start after a SYSCALL, or a branch target reached in
@@ -111,7 +113,8 @@ CheckComparison compare_checks(const GuestMachine& comp, const GuestMachine& int
   CheckComparison r;
   std::vector<test_support::IrqCheck> want;  // the interpreter's points on the common list
   for (const test_support::IrqCheck& c : interp.checks) {
-    if (c.entry == PSX_IRQ_CHECK_PLAIN && (c.pump == 1 || c.pump == 0)) want.push_back(c);
+    const bool repeat = !want.empty() && c == want.back() && c.in_handler == want.back().in_handler;
+    if (c.entry == PSX_IRQ_CHECK_PLAIN && (c.pump == 1 || c.pump == 0) && !repeat) want.push_back(c);
     else r.interpreter_own++;
   }
   std::set<uint32_t> epcs;
@@ -170,10 +173,20 @@ TEST_P(RecompDiff, CompiledAndInterpretedEndAlike) {
   std::memcpy(&result, comp.ram.data() + 0x100, 4);
   EXPECT_NE(result, 0u);
 
+  // Neither run nests a dispatcher loop for a guest call: compiled code
+  // returns every call to the runner's loop, and the interpreter follows
+  // calls and returns within its run. Only exception handlers run nested.
+  for (const GuestMachine* m : {&comp, &interp}) {
+    size_t nested = 0;
+    for (const test_support::IrqCheck& c : m->checks) nested += !c.in_handler && c.loops != 0;
+    EXPECT_EQ(nested, 0u) << (m == &comp ? "compiled" : "interpreted") << " checks inside a nested loop";
+  }
+
   const recomp::GuestImage img = recomp::load_elf(test_support::read_file(elf_of(p.name)));
   const CheckComparison cmp = compare_checks(comp, interp, img, leaders_of(img));
   EXPECT_EQ(cmp.mismatch, "");
   EXPECT_GT(cmp.common, 0u);
+  EXPECT_EQ(cmp.compiled_rfe_exits, comp.deliveries.size()) << "one RFE jump per handler run";
   ASSERT_EQ(comp.deliveries.size(), interp.deliveries.size());
   for (size_t d = 0; d < comp.deliveries.size(); d++) {
     EXPECT_EQ(comp.deliveries[d].epc, interp.deliveries[d].epc) << "delivery " << d;
@@ -209,45 +222,58 @@ TEST(RecompNonLocal, ReturnResumesAtTheSavedContext) {
   }
 }
 
-// Root counter 2 raises its line inside a loop; both runs take the interrupt
-// at the loop's branch back (a point both check at), with the same EPC and at
-// the same cycle, and the handler runs once.
-TEST(RecompIrq, DeliveredAtTheSameSafePointBothWays) {
+// Two interrupts, delivered alike both ways (same EPC, same cycle, the
+// handler run once each): a software interrupt the program raises with a
+// COP0 write, taken by the check right after the write; then root counter 2,
+// whose line goes up inside a loop, taken at the loop's branch back. Both
+// are points where compiled and interpreted code both check.
+TEST(RecompIrq, DeliveredAtTheSameSafePointsBothWays) {
   GuestMachine interp = test_support::run_guest_program(elf_of("recomp_irq"), nullptr, 50'000'000, true);
   GuestMachine comp = test_support::run_guest_program(elf_of("recomp_irq"), &recomp_recomp_irq::compiled, 50'000'000, true);
   ASSERT_TRUE(interp.finished);
   ASSERT_TRUE(comp.finished);
-  ASSERT_EQ(interp.deliveries.size(), 1u);
-  ASSERT_EQ(comp.deliveries.size(), 1u);
-  const test_support::IrqDelivery& d = interp.deliveries[0];
-  EXPECT_EQ(comp.deliveries[0].epc, d.epc);
-  EXPECT_EQ(comp.deliveries[0].cycle, d.cycle);
-  EXPECT_EQ(out_word(interp, 9), 1u) << "the handler ran once";
-  EXPECT_EQ(out_word(interp, 8), d.epc) << "the handler saw the EPC the delivery chose";
-  // The delivering check: the interpreter's pump after the loop's branch, and
-  // the end of the compiled block of that branch.
-  auto at = [&](const GuestMachine& m) {
-    for (const test_support::IrqCheck& c : m.checks)
-      if (c.pc == d.epc && c.cycle == d.cycle && !c.in_handler) return c;
-    return test_support::IrqCheck{};
-  };
-  EXPECT_EQ(at(interp).pump, 1);
-  EXPECT_EQ(at(interp).entry, PSX_IRQ_CHECK_PLAIN);
-  EXPECT_EQ(at(comp).entry, PSX_IRQ_CHECK_AT);
-  // EPC is the loop's head: a branch a few words on goes back to it.
+  ASSERT_EQ(interp.deliveries.size(), 2u);
+  ASSERT_EQ(comp.deliveries.size(), 2u);
+  EXPECT_EQ(out_word(interp, 9), 2u) << "the handler ran once per delivery";
+  EXPECT_EQ(out_word(interp, 14), 1u) << "the software interrupt was taken before the next store";
   const recomp::GuestImage img = recomp::load_elf(test_support::read_file(elf_of("recomp_irq")));
-  bool loop_head = false;
-  for (uint32_t a = d.epc; a < d.epc + 32 && !loop_head; a += 4) {
-    const uint32_t w = img.word(a);
-    const uint32_t op = r3k_op(w);
-    if (op == R3K_OP_BEQ || op == R3K_OP_BNE || op == R3K_OP_REGIMM || op == R3K_OP_BLEZ || op == R3K_OP_BGTZ)
-      loop_head = a + 4 + (static_cast<uint32_t>(static_cast<int16_t>(r3k_imm16(w))) << 2) == d.epc;
+  for (size_t n = 0; n < 2; n++) {
+    SCOPED_TRACE(n == 0 ? "software interrupt" : "root counter 2");
+    const test_support::IrqDelivery& d = interp.deliveries[n];
+    EXPECT_EQ(comp.deliveries[n].epc, d.epc);
+    EXPECT_EQ(comp.deliveries[n].cycle, d.cycle);
+    EXPECT_EQ(out_word(interp, 16 + n), d.epc) << "the handler saw the EPC the delivery chose";
+    // The check that delivered it, in each run.
+    auto at = [&](const GuestMachine& m) {
+      for (const test_support::IrqCheck& c : m.checks)
+        if (c.pc == d.epc && c.cycle == d.cycle && !c.in_handler) return c;
+      return test_support::IrqCheck{};
+    };
+    EXPECT_EQ(at(comp).entry, PSX_IRQ_CHECK_AT);
+    EXPECT_EQ(at(interp).entry, PSX_IRQ_CHECK_PLAIN);
+    if (n == 0) {
+      // Right after the COP0 write to CAUSE (the core's check, not a pump).
+      const uint32_t w = img.word(d.epc - 4);
+      EXPECT_EQ(w & 0xFFE0F800u, 0x40806800u) << std::hex << w;
+      EXPECT_EQ(at(interp).pump, 0);
+    } else {
+      // The pump after the loop's branch back, whose target is EPC.
+      EXPECT_EQ(at(interp).pump, 1);
+      bool loop_head = false;
+      for (uint32_t a = d.epc; a < d.epc + 32 && !loop_head; a += 4) {
+        const uint32_t w = img.word(a);
+        const uint32_t op = r3k_op(w);
+        if (op == R3K_OP_BEQ || op == R3K_OP_BNE || op == R3K_OP_REGIMM || op == R3K_OP_BLEZ || op == R3K_OP_BGTZ)
+          loop_head = a + 4 + (static_cast<uint32_t>(static_cast<int16_t>(r3k_imm16(w))) << 2) == d.epc;
+      }
+      EXPECT_TRUE(loop_head) << std::hex << d.epc;
+      // Counter 2 as the handler read it: the line went up at the target
+      // (3000) within the loop iteration before the delivery, not at a later
+      // device service.
+      EXPECT_GE(out_word(interp, 11), 3000u);
+      EXPECT_LT(out_word(interp, 11), 3000u + 64u);
+    }
   }
-  EXPECT_TRUE(loop_head) << std::hex << d.epc;
-  // Counter 2 as the handler read it: the line went up at the target (3000)
-  // within the loop iteration before the delivery, not a device service later.
-  EXPECT_GE(out_word(interp, 11), 3000u);
-  EXPECT_LT(out_word(interp, 11), 3000u + 64u);
 }
 
 }  // namespace

@@ -86,6 +86,7 @@ void note_check(uint32_t pc, uint64_t cycle, int entry) {
   c.entry = entry;
   c.pump = g_dirty_safe_resume_pc ? g_cosim_dirty_pump_site : 0;
   c.in_handler = psx_get_in_exception() != 0;
+  c.loops = g_psx_dispatch_depth;
   s_checks->push_back(c);
 }
 

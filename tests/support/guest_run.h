@@ -17,6 +17,7 @@ struct IrqCheck {
   int entry = 0;        // PSX_IRQ_CHECK_PLAIN, _AT or _DISPATCH_ENTRY
   int pump = 0;         // kind of the interpreter pump that ran it (1-7), else 0
   bool in_handler = false;
+  int loops = 0;        // dispatcher loops running (0: only the runner's own)
   bool operator==(const IrqCheck& o) const { return pc == o.pc && cycle == o.cycle; }
 };
 
