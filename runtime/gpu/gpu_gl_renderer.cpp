@@ -456,14 +456,14 @@ layout(location = 10) in vec2 a_xpos;
 layout(location = 11) in vec4 a_tri0;
 layout(location = 12) in vec3 a_tri1;
 layout(location = 13) in vec4 a_uv0;
-layout(location = 14) in vec2 a_uv1;
-layout(location = 15) in vec3 a_tc;
+layout(location = 14) in vec4 a_uv1;
+layout(location = 15) in vec4 a_tc;
 uniform int u_exact;
 flat out ivec4 v_tri0;
 flat out ivec3 v_tri1;
 flat out vec4 v_uv0;
-flat out vec2 v_uv1;
-flat out ivec3 v_tc;
+flat out vec4 v_uv1;
+flat out vec4 v_tcq;
 noperspective out vec2 v_uv;
 out vec2 v_uvp;
 noperspective out vec4 v_col;
@@ -482,7 +482,7 @@ void main() {
   v_tri1 = ivec3(round(a_tri1));
   v_uv0 = a_uv0;
   v_uv1 = a_uv1;
-  v_tc = ivec3(round(a_tc));
+  v_tcq = a_tc;
   v_uv = a_uv;
   v_uvp = a_uv;
   v_col = a_col;
@@ -517,8 +517,8 @@ flat in int v_persp;
 flat in ivec4 v_tri0;
 flat in ivec3 v_tri1;
 flat in vec4 v_uv0;
-flat in vec2 v_uv1;
-flat in ivec3 v_tc;
+flat in vec4 v_uv1;
+flat in vec4 v_tcq;
 out vec4 frag;
 out vec4 blend_factor;
 bool g_clamp = true;
@@ -557,11 +557,18 @@ void main() {
   if (u_exact != 0 && v_tri1.z != 0) {
     Walk w;
     if (!walk(v_tri0.xy, v_tri0.zw, v_tri1.xy, ivec2(gl_FragCoord.xy) - ivec2(u_exact_dx, 0), w)) discard;
-    if (v_persp == 0)
-      uv = walk_lerp(w, vec3(v_uv0.xy, 0.0), vec3(v_uv0.zw, 0.0), vec3(v_uv1, 0.0)).xy;
+    vec2 uvT = v_uv0.xy, uvM = v_uv0.zw, uvB = v_uv1.xy;
+    uv = walk_lerp(w, vec3(uvT, 0.0), vec3(uvM, 0.0), vec3(uvB, 0.0)).xy;
+    if (v_persp != 0) {
+      // q, u*q and v*q walked the same way; u*q / q where q is usable.
+      float qT = v_uv1.z, qM = v_uv1.w, qB = v_tcq.w;
+      vec3 pq = walk_lerp(w, vec3(qT, uvT * qT), vec3(qM, uvM * qM), vec3(qB, uvB * qB));
+      if (pq.x > 1e-12) uv = pq.yz / pq.x;
+    }
     if (v_tri1.z == 2) {
       shaded = true;
-      m5 = clamp(ivec3(walk_lerp(w, vec3(chans5(v_tc.x)), vec3(chans5(v_tc.y)), vec3(chans5(v_tc.z)))),
+      ivec3 tc = ivec3(round(v_tcq.xyz));
+      m5 = clamp(ivec3(walk_lerp(w, vec3(chans5(tc.x)), vec3(chans5(tc.y)), vec3(chans5(tc.z)))),
                  ivec3(0), ivec3(31));
     }
     g_clamp = u_filter != 0;
@@ -794,9 +801,9 @@ constexpr int kFbBoxes = 64;
 int s_fb_box[kFbBoxes][4];
 int s_fb_nbox = 0;
 // Texture-batch vertex: the 20 floats of the batch, then the exact-path
-// fields (expanded position, sorted vertices with a flag, their u/v and
-// 15-bit colours).
-constexpr int kTexF = 38;
+// fields (expanded position, sorted vertices with a flag, their u/v,
+// perspective weights and 15-bit colours).
+constexpr int kTexF = 41;
 float* s_tb = nullptr;  // kTexF floats a vertex
 int s_tb_n = 0, s_tb_semi = -2, s_tb_gate = 0, s_tb_mask = 0, s_tb_filter = 0;
 int s_tb_twin[4] = {0, 0, 0, 0};
@@ -2327,8 +2334,12 @@ void gpu_textured_triangle(const int* x, const int* y, const int* u_in, const in
         const int o = et.order[k];
         d[29 + k * 2] = float(u_in[o]);
         d[30 + k * 2] = float(v_in[o]);
-        d[35 + k] = shaded5 ? float(shaded5[o]) : 0.0f;
+        d[37 + k] = shaded5 ? float(shaded5[o]) : 0.0f;
       }
+      // Perspective weights of top, middle, bottom (0 when not announced).
+      d[35] = s_pq_valid ? s_pq[et.order[0]] : 0.0f;
+      d[36] = s_pq_valid ? s_pq[et.order[1]] : 0.0f;
+      d[40] = s_pq_valid ? s_pq[et.order[2]] : 0.0f;
     }
   }
   s_tb_n += 3;
@@ -2775,7 +2786,7 @@ bool build_objects() {
   glBindVertexArray(s_tex_vao);
   glBindBuffer(GL_ARRAY_BUFFER, s_tex_vbo);
   {
-    const int sizes[16] = {2, 2, 4, 2, 2, 1, 1, 4, 1, 1, 2, 4, 3, 4, 2, 3};
+    const int sizes[16] = {2, 2, 4, 2, 2, 1, 1, 4, 1, 1, 2, 4, 3, 4, 4, 4};
     int off = 0;
     for (int i = 0; i < 16; ++i) {
       setup_attrib(GLuint(i), sizes[i], kTexF * 4, off);
