@@ -10,6 +10,7 @@
 #include "runtime/core/code_guards.h"
 #include "runtime/core/dirty_ram_interp.h"
 #include "runtime/core/dispatch.h"
+#include "runtime/core/interrupts.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_cycles.h"
@@ -77,9 +78,28 @@ void no_bios_dispatch_call(CPUState* ctx, uint32_t pc, uint32_t ret) {
 const PsxBiosImage kNoBiosImage{};
 const PsxBiosBackend kNoBios{&kNoBiosImage, no_bios_dispatch, no_bios_dispatch_call, nullptr, 0};
 
+std::vector<IrqCheck>* s_checks = nullptr;
+void note_check(uint32_t pc, uint64_t cycle, int entry) {
+  IrqCheck c;
+  c.pc = pc;
+  c.cycle = cycle;
+  c.entry = entry;
+  c.pump = g_dirty_safe_resume_pc ? g_cosim_dirty_pump_site : 0;
+  c.in_handler = psx_get_in_exception() != 0;
+  c.loops = g_psx_dispatch_depth;
+  s_checks->push_back(c);
+}
+
+uint64_t le(const uint8_t* p, int n) {
+  uint64_t v = 0;
+  for (int i = n - 1; i >= 0; i--) v = (v << 8) | p[i];
+  return v;
+}
+
 }  // namespace
 
-GuestMachine run_guest_program(const std::string& elf_path, const CompiledProgram* compiled, uint64_t budget) {
+GuestMachine run_guest_program(const std::string& elf_path, const CompiledProgram* compiled, uint64_t budget,
+                               bool record_checks) {
   Elf elf = read_elf(elf_path);
   GuestMachine m;
   reset_core(&m.cpu);
@@ -89,6 +109,12 @@ GuestMachine run_guest_program(const std::string& elf_path, const CompiledProgra
   psx_game_tables_install(nullptr, 0, nullptr, 0);
   text_ref_image = nullptr;
   std::memcpy(memory_get_ram_ptr() + (elf.lo & 0x1FFFFFu), elf.bytes.data(), elf.bytes.size());
+  // Interpreted, the program is code loaded into RAM at run time (dirty
+  // pages): the interpreter follows its calls and returns in one run, as
+  // compiled code returns each of them to the one dispatcher loop. Clean game
+  // text without compiled code would nest a dispatcher loop per call, waiting
+  // for a return that a non-local return never makes.
+  if (!compiled) dirty_ram_mark_executable_range(elf.lo & 0x1FFFFFu, (uint32_t)elf.bytes.size());
   std::vector<PsxGameDispatchEntry> rows;
   if (compiled) {
     compiled->install();
@@ -98,6 +124,11 @@ GuestMachine run_guest_program(const std::string& elf_path, const CompiledProgra
     psx_game_tables_install(rows.data(), (uint32_t)rows.size(), compiled->ranges, *compiled->range_count);
   }
   const bool install = compiled != nullptr;
+  const uint64_t first_delivery = g_irqctx_seq;
+  if (record_checks) {
+    s_checks = &m.checks;
+    g_psx_irq_check_observer = note_check;
+  }
   uint32_t pc = elf.entry;
   for (; m.dispatches < budget; m.dispatches++) {
     if (pc == elf.exit_pc) {
@@ -109,6 +140,12 @@ GuestMachine run_guest_program(const std::string& elf_path, const CompiledProgra
     if (!ran) ran = dirty_ram_dispatch(&m.cpu, pc, elf.exit_pc);
     if (!ran || m.cpu.pc == 0) break;
     pc = m.cpu.pc;
+  }
+  g_psx_irq_check_observer = nullptr;
+  s_checks = nullptr;
+  for (uint64_t n = first_delivery; n < g_irqctx_seq && n - first_delivery < PSX_IRQCTX_RING_SIZE; n++) {
+    const uint8_t* rec = g_irqctx_ring[n & (PSX_IRQCTX_RING_SIZE - 1)];
+    m.deliveries.push_back({(uint32_t)le(rec + 52, 4), le(rec + 8, 8), (uint32_t)le(rec + 56, 4)});
   }
   m.cpu.pc = pc;
   psx_cyc_batch_flush();
