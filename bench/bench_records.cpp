@@ -4,6 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/dma.h"
@@ -68,17 +70,15 @@ void BM_Read(benchmark::State& state, const Record* r) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(buf.size()));
 }
 
-BENCHMARK_CAPTURE(BM_Write, dma, &kDma);
-BENCHMARK_CAPTURE(BM_Write, spu, &kSpu);
-BENCHMARK_CAPTURE(BM_Write, sio, &kSio);
-BENCHMARK_CAPTURE(BM_Write, mdec, &kMdec);
-BENCHMARK_CAPTURE(BM_Write, cdrom, &kCdrom);
-BENCHMARK_CAPTURE(BM_Write, gpu, &kGpu);
-BENCHMARK_CAPTURE(BM_Read, dma, &kDma);
-BENCHMARK_CAPTURE(BM_Read, spu, &kSpu);
-BENCHMARK_CAPTURE(BM_Read, sio, &kSio);
-BENCHMARK_CAPTURE(BM_Read, mdec, &kMdec);
-BENCHMARK_CAPTURE(BM_Read, cdrom, &kCdrom);
-BENCHMARK_CAPTURE(BM_Read, gpu, &kGpu);
+const int kRegistered = [] {
+  const std::pair<const char*, const Record*> records[] = {{"dma", &kDma},     {"spu", &kSpu},
+                                                           {"sio", &kSio},     {"mdec", &kMdec},
+                                                           {"cdrom", &kCdrom}, {"gpu", &kGpu}};
+  for (const auto& [name, r] : records) {
+    benchmark::RegisterBenchmark((std::string("BM_Write/") + name).c_str(), BM_Write, r);
+    benchmark::RegisterBenchmark((std::string("BM_Read/") + name).c_str(), BM_Read, r);
+  }
+  return 0;
+}();
 
 }  // namespace
