@@ -250,7 +250,17 @@ void main() {
 }
 )";
 
+// The drawing targets hold whole 5-bit steps as c * 8; shown, a step is
+// widened to (c << 3) | (c >> 2) as every read-out does, so white is 255.
+// Filtered pictures mix steps: they are scaled by 255/248 instead.
 const char* kScanlineFn = R"(
+uniform int u_widen;
+vec3 widen(vec3 c) {
+  if (u_widen == 0) return c;
+  if (u_widen == 2) return min(c * (255.0 / 248.0), vec3(1.0));
+  vec3 c5 = floor(floor(c * 255.0 + 0.5) / 8.0);
+  return (c5 * 8.0 + floor(c5 / 4.0)) / 255.0;
+}
 uniform int u_scanline;
 uniform float u_scanline_strength, u_scanline_lines, u_scanline_scale;
 vec3 scanline(vec3 c, float v) {
@@ -309,7 +319,7 @@ void main() {
   if (u_sharp == 1) c = sharp_fetch(v_uv);
   else if (u_sharp == 2) c = bicubic(v_uv);
   else c = texture(u_tex, v_uv);
-  frag = vec4(scanline(c.rgb, v_uv.y), c.a);
+  frag = vec4(scanline(widen(c.rgb), v_uv.y), c.a);
 }
 )";
 
@@ -322,6 +332,8 @@ in vec2 v_uv;
 out vec4 frag;
 void main() {
   vec4 a = texture(u_prev, v_uv), b = texture(u_curr, v_uv);
+  a.rgb = widen(a.rgb);
+  b.rgb = widen(b.rgb);
   float w = u_alpha;
   if (u_blend_mode == 1) {
     vec3 d = abs(a.rgb - b.rgb);
@@ -355,7 +367,7 @@ vec2 vram_clip(vec2 p) {
 // along the edges and then across the span between the rounded ends.
 // Vertices come sorted by y (top, middle, bottom) in target pixels.
 const char* kWalkFn = R"(
-uniform int u_exact, u_quant;
+uniform int u_exact, u_quant, u_exact_dx;
 struct Walk { int xL, xR; float tl, s, f; bool upper, long_left; };
 int ceil_div(int a, int b) { return a >= 0 ? (a + b - 1) / b : -((-a) / b); }
 int edge_x(ivec2 p, ivec2 q, int y) { return p.x + ceil_div((q.x - p.x) * (y - p.y), q.y - p.y); }
@@ -418,7 +430,7 @@ void main() {
   if (u_quant != 0) { frag = vec4(vec3(248.0 / 255.0), 1.0); return; }
   if (u_exact == 0 || v_tri1.z == 0) { frag = v_col; return; }
   Walk w;
-  if (!walk(v_tri0.xy, v_tri0.zw, v_tri1.xy, ivec2(gl_FragCoord.xy), w)) discard;
+  if (!walk(v_tri0.xy, v_tri0.zw, v_tri1.xy, ivec2(gl_FragCoord.xy) - ivec2(u_exact_dx, 0), w)) discard;
   vec3 cT = vec3(chans5(v_tc.x)), cM = vec3(chans5(v_tc.y)), cB = vec3(chans5(v_tc.z));
   vec3 la = cT + trunc((cB - cT) * w.tl);
   vec3 sp = w.upper ? cT : cM, sq = w.upper ? cM : cB;
@@ -544,7 +556,7 @@ void main() {
   ivec3 m5 = ivec3(0);
   if (u_exact != 0 && v_tri1.z != 0) {
     Walk w;
-    if (!walk(v_tri0.xy, v_tri0.zw, v_tri1.xy, ivec2(gl_FragCoord.xy), w)) discard;
+    if (!walk(v_tri0.xy, v_tri0.zw, v_tri1.xy, ivec2(gl_FragCoord.xy) - ivec2(u_exact_dx, 0), w)) discard;
     if (v_persp == 0)
       uv = walk_lerp(w, vec3(v_uv0.xy, 0.0), vec3(v_uv0.zw, 0.0), vec3(v_uv1, 0.0)).xy;
     if (v_tri1.z == 2) {
@@ -686,19 +698,20 @@ GLuint s_geo_vao = 0, s_geo_vbo = 0, s_tex_vao = 0, s_tex_vbo = 0, s_blit_vao = 
        s_empty_vao = 0;
 
 struct PresentLocs {
-  GLint tex, uv_rect, tex_size, sharp_scale, sharp, scanline, strength, lines, scale;
+  GLint tex, uv_rect, tex_size, sharp_scale, sharp, scanline, strength, lines, scale, widen;
 } L_pres;
 struct InterpLocs {
-  GLint scanline, strength, lines, scale, prev, curr, alpha, uv_rect, blend_mode;
+  GLint scanline, strength, lines, scale, prev, curr, alpha, uv_rect, blend_mode, widen;
 } L_int;
 struct TexLocs {
-  GLint vram, semipass, semimode, twin, maskset, filter, shift, xoff, xhalf, xscale, xcenter, exact, quant;
+  GLint vram, semipass, semimode, twin, maskset, filter, shift, xoff, xhalf, xscale, xcenter, exact, quant,
+      exact_dx;
 } L_tex;
 struct BlitLocs {
   GLint src, stp_pass, maskset, src_div, src_off, shift;
 } L_blit;
 struct GeoLocs {
-  GLint shift, xoff, xhalf, xscale, xcenter, exact, quant;
+  GLint shift, xoff, xhalf, xscale, xcenter, exact, quant, exact_dx;
 } L_geo;
 GLint L_pack_hr = -1, L_pack_scale = -1, L_stencil_src = -1;
 
@@ -1585,7 +1598,7 @@ void mark_prim_dirty(const float* xs, const float* ys, int n) {
 // Native-wide pass: the set-up before drawing the same primitives into the
 // current surface, and the return to the normal target afterwards.
 struct XLocs {
-  GLint xoff, xhalf, xscale, xcenter, exact;
+  GLint xoff, xhalf, xscale, xcenter, exact, exact_dx;
 };
 
 bool wide_pass_begin(int gate, XLocs L) {
@@ -1598,9 +1611,6 @@ bool wide_pass_begin(int gate, XLocs L) {
   const int y1 = std::max(s_area_y1, 0);
   const int y2 = s_area_y2 >= 512 ? 511 : s_area_y2;
   glScissor(0, y1 * S, S * g_wide_w, std::max(0, y2 - y1 + 1) * S);
-  // The wide surface has its own grid (shifted, maybe stretched): plain GL
-  // coverage and interpolation there.
-  u1i(L.exact, 0);
   u1f(L.xoff, float(g_wide_off - g_wide_cur_base));
   u1f(L.xhalf, float(g_wide_w) / 2.0f);
   float scale = 1.0f, center = 0.0f;
@@ -1618,6 +1628,12 @@ bool wide_pass_begin(int gate, XLocs L) {
   }
   u1f(L.xscale, scale);
   u1f(L.xcenter, center);
+  // Shifted by whole pixels the surface keeps the edge walk (the grid moves
+  // by S times the shift); a stretched pass has no such grid and is drawn
+  // with GL's own coverage and interpolation.
+  const bool shifted = scale == 1.0f && center == 0.0f;
+  u1i(L.exact, shifted ? 1 : 0);
+  u1i(L.exact_dx, shifted ? S * (g_wide_off - g_wide_cur_base) : 0);
   return s_ws_ablate != 2;
 }
 
@@ -1627,6 +1643,7 @@ void wide_pass_end(XLocs L) {
   u1f(L.xoff, 0.0f);
   u1f(L.xhalf, 512.0f);
   u1i(L.exact, 1);
+  u1i(L.exact_dx, 0);
   if (s_ws_ablate != 3) hr_begin(1);
 }
 
@@ -1636,8 +1653,8 @@ bool wide_fast_skip(float min_x, float max_x) {
          std::ceil(max_x) < g_wide_cur_base + inner;
 }
 
-XLocs geo_x() { return {L_geo.xoff, L_geo.xhalf, L_geo.xscale, L_geo.xcenter, L_geo.exact}; }
-XLocs tex_x() { return {L_tex.xoff, L_tex.xhalf, L_tex.xscale, L_tex.xcenter, L_tex.exact}; }
+XLocs geo_x() { return {L_geo.xoff, L_geo.xhalf, L_geo.xscale, L_geo.xcenter, L_geo.exact, L_geo.exact_dx}; }
+XLocs tex_x() { return {L_tex.xoff, L_tex.xhalf, L_tex.xscale, L_tex.xcenter, L_tex.exact, L_tex.exact_dx}; }
 
 void flush_flat_batch() {
   s_fb_nbox = 0;
@@ -2540,8 +2557,11 @@ int wide_read_rows(GLuint fbo, uint32_t* out, int pitch, int r0, int r1) {
   for (int r = r0; r < r1; ++r) {
     glReadPixels(0, r, W, 1, GL_BGRA, GL_UNSIGNED_BYTE, buf.data());
     uint32_t* o = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) + std::ptrdiff_t(r - r0) * pitch);
-    std::memcpy(o, buf.data(), buf.size());
-    for (int c = 0; c < W; ++c) o[c] |= 0xFF000000u;
+    // Widened like every other read-out (whole steps are stored as c * 8).
+    for (int c = 0; c < W; ++c) {
+      const uint8_t* s = buf.data() + size_t(c) * 4;
+      o[c] = 0xFF000000u | widen8(s[2]) << 16 | widen8(s[1]) << 8 | widen8(s[0]);
+    }
   }
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
@@ -2677,12 +2697,12 @@ bool build_objects() {
             loc(s_present_prog, "u_tex_size"),   loc(s_present_prog, "u_sharp_scale"),
             loc(s_present_prog, "u_sharp"),      loc(s_present_prog, "u_scanline"),
             loc(s_present_prog, "u_scanline_strength"), loc(s_present_prog, "u_scanline_lines"),
-            loc(s_present_prog, "u_scanline_scale")};
+            loc(s_present_prog, "u_scanline_scale"), loc(s_present_prog, "u_widen")};
   L_int = {loc(s_interp_prog, "u_scanline"), loc(s_interp_prog, "u_scanline_strength"),
            loc(s_interp_prog, "u_scanline_lines"), loc(s_interp_prog, "u_scanline_scale"),
            loc(s_interp_prog, "u_prev"), loc(s_interp_prog, "u_curr"),
            loc(s_interp_prog, "u_alpha"), loc(s_interp_prog, "u_uv_rect"),
-           loc(s_interp_prog, "u_blend_mode")};
+           loc(s_interp_prog, "u_blend_mode"), loc(s_interp_prog, "u_widen")};
   for (auto& t : s_interp_tex) t = make_tex(GL_RGBA8, 0, 0, GL_RGBA, GL_UNSIGNED_BYTE, GL_NEAREST);
   s_scale = s_req_scale;
   const int S = s_scale;
@@ -2717,12 +2737,12 @@ bool build_objects() {
            loc(s_tex_prog, "u_twin"),    loc(s_tex_prog, "u_maskset"),  loc(s_tex_prog, "u_filter"),
            loc(s_tex_prog, "u_shift"),   loc(s_tex_prog, "u_xoff"),     loc(s_tex_prog, "u_xhalf"),
            loc(s_tex_prog, "u_xscale"),  loc(s_tex_prog, "u_xcenter"),  loc(s_tex_prog, "u_exact"),
-           loc(s_tex_prog, "u_quant")};
+           loc(s_tex_prog, "u_quant"),  loc(s_tex_prog, "u_exact_dx")};
   L_blit = {loc(s_blit_prog, "u_src"), loc(s_blit_prog, "u_stp_pass"), loc(s_blit_prog, "u_maskset"),
             loc(s_blit_prog, "u_src_div"), loc(s_blit_prog, "u_src_off"), loc(s_blit_prog, "u_shift")};
   L_geo = {loc(s_geo_prog, "u_shift"), loc(s_geo_prog, "u_xoff"), loc(s_geo_prog, "u_xhalf"),
            loc(s_geo_prog, "u_xscale"), loc(s_geo_prog, "u_xcenter"), loc(s_geo_prog, "u_exact"),
-           loc(s_geo_prog, "u_quant")};
+           loc(s_geo_prog, "u_quant"), loc(s_geo_prog, "u_exact_dx")};
   L_pack_hr = loc(s_pack_prog, "u_hr");
   L_pack_scale = loc(s_pack_prog, "u_scale");
   L_stencil_src = loc(s_stencil_prog, "u_src");
@@ -3012,6 +3032,7 @@ void present_target_quad(GLuint tex, int tw, int th, int x, int y, int w, int h,
   glUseProgram(s_present_prog);
   u1i(L_pres.tex, 0);
   u1i(L_pres.sharp, 0);
+  u1i(L_pres.widen, vram_order ? (linear ? 2 : 1) : 0);
   const float W = float(tw), H = float(th);
   const float u0 = (x + 0.5f) / W, u1 = (x + w - 0.5f) / W;
   const float vt = (y + 0.5f) / H, vb = (y + h - 0.5f) / H;
@@ -3040,6 +3061,7 @@ void draw_full_texture(GLuint tex, int dw, int dh, const GlViewport& vp) {
   glUseProgram(s_present_prog);
   u1i(L_pres.tex, 0);
   u1i(L_pres.sharp, 0);
+  u1i(L_pres.widen, 0);
   u1i(L_pres.scanline, 0);
   u4f(L_pres.uv_rect, 0, 0, 1, 1);
   glBindVertexArray(s_present_vao);
@@ -3224,6 +3246,7 @@ void interp_present_source_interval() {
       u1i(L_int.curr, 1);
       u1f(L_int.alpha, float(alpha));
       u1i(L_int.blend_mode, s_interp_blend_mode);
+      u1i(L_int.widen, s_interp_linear ? 2 : 1);
       // The capture's first row is VRAM's top row: v 0 at the top.
       u4f(L_int.uv_rect, 0, 0, 1, 1);
       present_set_scanline(L_int.scanline, L_int.strength, L_int.lines, L_int.scale, s_interp_h,
@@ -3409,6 +3432,7 @@ void gl_renderer_present(const uint32_t* pixels, int width, int height, int smoo
   glUseProgram(s_present_prog);
   u1i(L_pres.tex, 0);
   u1i(L_pres.sharp, sharp);
+  u1i(L_pres.widen, 0);
   if (sharp) {
     u2f(L_pres.tex_size, float(width), float(height));
     u2f(L_pres.sharp_scale, float(vp.w) / float(std::max(width, 1)), float(vp.h) / float(std::max(height, 1)));

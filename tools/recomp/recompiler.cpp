@@ -519,6 +519,16 @@ std::vector<OutputFile> emit(const Program& prog, const Options& opt) {
     o << "#include \"runtime/core/psx_icache.h\"\n#include \"runtime/core/precise_slice.h\"\n";
     o << "#include \"runtime/core/traps.h\"\n#include \"runtime/geometry/gte.h\"\n";
     o << "#include \"runtime/geometry/gte_precision.h\"\n\n";
+    // The helpers every instruction and block end use stay inline even in large
+    // generated functions, where the compiler would otherwise call one outlined
+    // copy; their slow paths remain calls.
+    o << "extern \"C\" {\n";
+    for (const char* d : {"void psx_cyc_step(CPUState*, uint32_t)", "void psx_cyc_instruction_cycle(CPUState*)",
+                          "void psx_cyc_charge(uint32_t)", "void psx_cyc_batch_flush(void)",
+                          "uint32_t psx_cyc_load_word(CPUState*, uint32_t, uint32_t, uint32_t)",
+                          "uint32_t psx_cyc_load_half(CPUState*, uint32_t, uint32_t, uint32_t)"})
+      o << "static inline " << d << " __attribute__((always_inline));\n";
+    o << "}\n\n";
     if (ns) o << "namespace " << opt.name_space << " {\n";
     else o << "extern \"C\" {\n";
     for (const Function& f : prog.funcs) o << "void func_" << hex8(f.start) << "(CPUState* ctx);\n";

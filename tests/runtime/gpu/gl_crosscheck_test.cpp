@@ -54,7 +54,10 @@ void smooth_textures(std::vector<uint32_t>& s) {
   upload(s, 0, 500, 256, 1, clut);
 }
 
+// Each run starts from a power-on GPU with no GL context left from the last
+// one (its picture would otherwise be read back into the cleared VRAM).
 std::vector<uint16_t> run(const std::vector<uint32_t>& stream, bool gl) {
+  gl_renderer_shutdown();
   if (gl) {
     gl_test::window();
     gr_set_backend_table_for_test(&GL_BACKEND, 1);
@@ -316,6 +319,50 @@ TEST(OpenglCrossCheck, ShadedAndTexturedCorpusWithinOneStep) {
     ASSERT_GT(drawn, 1000) << "seed " << seed;
     EXPECT_LE(double(differ) / drawn, kToleranceShare) << "seed " << seed << ": " << differ << " of " << drawn;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The same corpus at scale 2: the software renderer's high-resolution shadow
+// and the GL target, both read out at the internal scale.
+std::vector<uint32_t> run_hires(const std::vector<uint32_t>& stream, bool gl, int scale) {
+  gl_renderer_shutdown();
+  if (gl) {
+    gl_test::window();
+    gr_set_backend_table_for_test(&GL_BACKEND, 1);
+    reset_gpu();
+    gr_set_scale(scale);
+    gl_renderer_shutdown();
+    EXPECT_EQ(gl_renderer_init_context(gl_test::window()), 1);
+  } else {
+    gr_set_backend_table_for_test(&SW_BACKEND, 0);
+    reset_gpu();
+    gr_set_scale(scale);
+  }
+  for (uint32_t w : stream) gpu_write_gp0(w);
+  std::vector<uint32_t> out(size_t(1024 * scale) * 512 * scale);
+  EXPECT_EQ(gr_render_display_hires(out.data(), 1024 * scale * 4, 0, 0, 1024, 512), int(out.size()));
+  return out;
+}
+
+TEST(OpenglCrossCheck, CorpusAtScaleTwoMatchesTheSoftwareShadow) {
+  for (uint32_t seed = 201; seed <= 210; ++seed) {
+    std::vector<Seg> edges;
+    // Polygons and lines, then fills, copies, uploads, rectangles and sprites.
+    const std::vector<uint32_t> s = seed <= 206 ? tolerance_stream(seed, edges) : exact_stream(seed);
+    const std::vector<uint32_t> sw = run_hires(s, false, 2);
+    const std::vector<uint32_t> gl = run_hires(s, true, 2);
+    int bad = 0;
+    for (size_t i = 0; i < sw.size(); ++i)
+      if (sw[i] != gl[i] && ++bad <= 5)
+        ADD_FAILURE() << "seed " << seed << " pixel " << (i % 2048) << "," << (i / 2048) << std::hex << " sw "
+                      << sw[i] << " gl " << gl[i];
+    EXPECT_EQ(bad, 0) << "seed " << seed;
+  }
+  gr_set_backend_table_for_test(&SW_BACKEND, 0);
+  gr_set_scale(1);
 }
 
 }  // namespace
