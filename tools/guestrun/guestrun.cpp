@@ -239,6 +239,67 @@ bool write_display_png(const std::string& path, std::string* error) {
 
 }  // namespace
 
+GuestrunStop guestrun_run(CPUState* ctx_ptr, uint32_t pc, bool has_until, uint32_t until, long frames,
+                          const GuestrunCompiled* compiled) {
+  CPUState& ctx = *ctx_ptr;
+  GuestrunStop stop{2, pc, 0};
+  const uint64_t vblank0 = PSX_LOAD(g_vblank_raise_count);
+  s_frames_left = frames;
+  s_unwind_at_frame = compiled != nullptr;
+  gpu_set_vblank_callback(on_vblank);
+  if (!has_until) until = 0;
+  uint64_t native_entries = 0;
+  try {
+    for (;;) {
+      if (has_until && ((pc ^ until) & 0x1FFFFFFFu) == 0) break;
+      if (frames > 0 && PSX_LOAD(g_vblank_raise_count) - vblank0 >= static_cast<uint64_t>(frames)) break;
+      // The dispatcher runs compiled code first whenever the guard accepts it.
+      if (compiled && psx_game_text_native_ok(pc)) native_entries++;
+      if (!dirty_ram_dispatch(&ctx, pc, until)) {
+        std::fprintf(stderr, "guestrun: nothing can run at PC 0x%08X", pc);
+        if (g_unsupported_reason) std::fprintf(stderr, " (%s)", g_unsupported_reason);
+        std::fprintf(stderr, "\n");
+        gpu_set_vblank_callback(nullptr);
+        return stop;
+      }
+      const bool frame_stop = g_psx_call_bail && s_frames_left == 0;
+      g_psx_call_bail = 0;  // no caller to unwind to at the top level
+      if (frame_stop) {
+        if (ctx.pc) pc = ctx.pc;
+        break;
+      }
+      if (ctx.pc == 0) {
+        std::fprintf(stderr, "guestrun: the run stopped with nothing to continue at (last entry 0x%08X", pc);
+        if (g_dirty_ram_last_unsupported_reason)
+          std::fprintf(stderr, ", %s at 0x%08X", g_dirty_ram_last_unsupported_reason,
+                       g_dirty_ram_last_unsupported_pc);
+        std::fprintf(stderr, ")\n");
+        gpu_set_vblank_callback(nullptr);
+        return stop;
+      }
+      pc = ctx.pc;
+    }
+  } catch (const FrameStop& f) {
+    // Inside compiled code the closest address known is the function's.
+    if (f.in_compiled) pc = g_psx_last_fn_entry;
+    g_psx_call_bail = 0;
+  }
+  gpu_set_vblank_callback(nullptr);
+  return {0, pc, native_entries};
+}
+
+bool guestrun_load_raw(CPUState* ctx, uint32_t addr, const std::vector<uint8_t>& bytes,
+                       const GuestrunCompiled* compiled, bool has_until, uint32_t until) {
+  if (bytes.empty() || !ram_range_ok(addr, bytes.size())) return false;
+  build_machine(ctx);
+  load_bytes(addr, bytes.data(), bytes.size());
+  ctx->gpr[29] = ctx->gpr[30] = 0x801FFF00u;
+  // A caller running several programs in turn: no earlier program's tables stay.
+  psx_game_tables_install(nullptr, 0, nullptr, 0);
+  if (compiled) install_compiled(*compiled, has_until, until);
+  return true;
+}
+
 int guestrun_main(int argc, char** argv, const GuestrunCompiled* compiled) {
   Options o;
   if (const int rc = parse_args(argc, argv, &o)) return rc;
@@ -277,45 +338,10 @@ int guestrun_main(int argc, char** argv, const GuestrunCompiled* compiled) {
 
   if (compiled) install_compiled(*compiled, o.has_until, o.until);
   const uint64_t vblank0 = PSX_LOAD(g_vblank_raise_count);
-  s_frames_left = o.frames;
-  s_unwind_at_frame = compiled != nullptr;
-  gpu_set_vblank_callback(on_vblank);
-  const uint32_t until = o.has_until ? o.until : 0;
-  uint64_t native_entries = 0;
-  try {
-    for (;;) {
-      if (o.has_until && ((pc ^ until) & 0x1FFFFFFFu) == 0) break;
-      if (o.frames > 0 && PSX_LOAD(g_vblank_raise_count) - vblank0 >= static_cast<uint64_t>(o.frames)) break;
-      // The dispatcher runs compiled code first whenever the guard accepts it.
-      if (compiled && psx_game_text_native_ok(pc)) native_entries++;
-      if (!dirty_ram_dispatch(&ctx, pc, until)) {
-        std::fprintf(stderr, "guestrun: nothing can run at PC 0x%08X", pc);
-        if (g_unsupported_reason) std::fprintf(stderr, " (%s)", g_unsupported_reason);
-        std::fprintf(stderr, "\n");
-        return 2;
-      }
-      const bool frame_stop = g_psx_call_bail && s_frames_left == 0;
-      g_psx_call_bail = 0;  // no caller to unwind to at the top level
-      if (frame_stop) {
-        if (ctx.pc) pc = ctx.pc;
-        break;
-      }
-      if (ctx.pc == 0) {
-        std::fprintf(stderr, "guestrun: the run stopped with nothing to continue at (last entry 0x%08X", pc);
-        if (g_dirty_ram_last_unsupported_reason)
-          std::fprintf(stderr, ", %s at 0x%08X", g_dirty_ram_last_unsupported_reason,
-                       g_dirty_ram_last_unsupported_pc);
-        std::fprintf(stderr, ")\n");
-        return 2;
-      }
-      pc = ctx.pc;
-    }
-  } catch (const FrameStop& stop) {
-    // Inside compiled code the closest address known is the function's.
-    if (stop.in_compiled) pc = g_psx_last_fn_entry;
-    g_psx_call_bail = 0;
-  }
-  gpu_set_vblank_callback(nullptr);
+  const GuestrunStop stop = guestrun_run(&ctx, pc, o.has_until, o.until, o.frames, compiled);
+  if (stop.rc) return stop.rc;
+  pc = stop.pc;
+  const uint64_t native_entries = stop.native_entries;
 
   int rc = 0;
   const uint8_t* ram = memory_get_ram_ptr();
