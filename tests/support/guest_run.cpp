@@ -77,6 +77,8 @@ void no_bios_dispatch_call(CPUState* ctx, uint32_t pc, uint32_t ret) {
 const PsxBiosImage kNoBiosImage{};
 const PsxBiosBackend kNoBios{&kNoBiosImage, no_bios_dispatch, no_bios_dispatch_call, nullptr, 0};
 
+uint32_t s_entry = 0;  // run_guest_program_at's start (0: the ELF's)
+
 }  // namespace
 
 GuestMachine run_guest_program(const std::string& elf_path, const CompiledProgram* compiled, uint64_t budget) {
@@ -89,6 +91,12 @@ GuestMachine run_guest_program(const std::string& elf_path, const CompiledProgra
   psx_game_tables_install(nullptr, 0, nullptr, 0);
   text_ref_image = nullptr;
   std::memcpy(memory_get_ram_ptr() + (elf.lo & 0x1FFFFFu), elf.bytes.data(), elf.bytes.size());
+  // Interpreted, the program is code loaded into RAM at run time (dirty
+  // pages): the interpreter follows its calls and returns in one run, as
+  // compiled code returns each of them to the one dispatcher loop. Clean game
+  // text without compiled code would nest a dispatcher loop per call, waiting
+  // for a return that a non-local return never makes.
+  if (!compiled) dirty_ram_mark_executable_range(elf.lo & 0x1FFFFFu, (uint32_t)elf.bytes.size());
   std::vector<PsxGameDispatchEntry> rows;
   if (compiled) {
     compiled->install();
@@ -98,7 +106,7 @@ GuestMachine run_guest_program(const std::string& elf_path, const CompiledProgra
     psx_game_tables_install(rows.data(), (uint32_t)rows.size(), compiled->ranges, *compiled->range_count);
   }
   const bool install = compiled != nullptr;
-  uint32_t pc = elf.entry;
+  uint32_t pc = s_entry ? s_entry : elf.entry;
   for (; m.dispatches < budget; m.dispatches++) {
     if (pc == elf.exit_pc) {
       m.finished = true;
@@ -118,6 +126,20 @@ GuestMachine run_guest_program(const std::string& elf_path, const CompiledProgra
   psx_game_tables_install(nullptr, 0, nullptr, 0);
   text_ref_image = nullptr;
   psx_bios_active = nullptr;
+  return m;
+}
+
+GuestMachine run_guest_program_at(const std::string& elf_path, uint32_t entry, const CompiledProgram* compiled,
+                                  uint64_t budget) {
+  s_entry = entry;
+  GuestMachine m;
+  try {
+    m = run_guest_program(elf_path, compiled, budget);
+  } catch (...) {
+    s_entry = 0;
+    throw;
+  }
+  s_entry = 0;
   return m;
 }
 

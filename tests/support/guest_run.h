@@ -35,4 +35,9 @@ struct CompiledProgram {
 GuestMachine run_guest_program(const std::string& elf_path, const CompiledProgram* compiled,
                                uint64_t budget = 50'000'000);
 
+// The same, starting at entry (one of several programs in an image) rather
+// than the ELF's start address.
+GuestMachine run_guest_program_at(const std::string& elf_path, uint32_t entry, const CompiledProgram* compiled,
+                                  uint64_t budget = 50'000'000);
+
 }  // namespace test_support
