@@ -62,9 +62,13 @@ void BM_CycStepVariableMask(benchmark::State& state) {
 }
 BENCHMARK(BM_CycStepVariableMask);
 
-// Word loads as generated code makes them: constant registers, RAM addresses.
-void BM_InlineRamLoad(benchmark::State& state) {
+// Word loads with constant registers and RAM addresses: a block of four
+// loads and one other instruction; the counter reports the time per load (a
+// quarter of the block, the other instruction included).
+template <bool kInCompiledCode>
+void ram_load_blocks(benchmark::State& state) {
   CPUState* ctx = machine();
+  g_psx_cyc_bb_defer = kInCompiledCode ? 1 : 0;
   uint32_t addr = 0x80100000u, sum = 0;
   for (auto _ : state) {
     sum += psx_cyc_load_word(ctx, addr, 8, 1u << 29);
@@ -72,13 +76,25 @@ void BM_InlineRamLoad(benchmark::State& state) {
     psx_cyc_step(ctx, 0x300);
     sum += psx_cyc_load_word(ctx, addr + 8, 2, 1u << 4);
     sum += psx_cyc_load_word(ctx, addr + 12, 3, 1u << 4);
+    // A generated block ends by flushing the batch (before its interrupt check).
+    if (kInCompiledCode) psx_cyc_batch_flush();
     addr = 0x80100000u + ((addr + 16) & 0xFFF0u);
   }
+  g_psx_cyc_bb_defer = 0;
   benchmark::DoNotOptimize(sum);
   state.counters["per_load"] =
       benchmark::Counter(4, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
+
+// As generated code runs them: inside a compiled function (nesting depth 1),
+// where the batch collects the block's charges and the block's exit flushes it.
+void BM_InlineRamLoad(benchmark::State& state) { ram_load_blocks<true>(state); }
 BENCHMARK(BM_InlineRamLoad);
+
+// Outside compiled code (depth 0, the interpreter's regime): the batch is
+// flushed whenever it reaches its limit of 64 cycles, every few loads.
+void BM_InlineRamLoadOutsideCompiledCode(benchmark::State& state) { ram_load_blocks<false>(state); }
+BENCHMARK(BM_InlineRamLoadOutsideCompiledCode);
 
 void BM_WriteWordRam(benchmark::State& state) {
   machine();

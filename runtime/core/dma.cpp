@@ -9,6 +9,7 @@
 #include "runtime/core/dma_internal.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/memory.h"
+#include "runtime/core/record_codec.h"
 #include "state/crash_trace.h"
 #include "state/event_ring.h"
 
@@ -299,98 +300,50 @@ int dma_cdrom_transfer_active(void) {
 
 // ---- save record ----
 namespace {
-struct Writer {
-  uint8_t* p;
-  void u8(uint8_t v) { *p++ = v; }
-  void u32(uint32_t v) {
-    for (int i = 0; i < 4; ++i) *p++ = static_cast<uint8_t>(v >> (8 * i));
+// The record's fields in order; one list serves writing and reading.
+template <class IO>
+void record_fields(IO& io, State& st) {
+  for (Channel& ch : st.ch)
+    for (uint32_t* w : {&ch.madr, &ch.bcr, &ch.chcr}) io.u32(*w);
+  io.u32(st.dpcr);
+  io.u32(st.dicr);
+  for (AsyncRecord& a : st.async) {
+    io.u8(a.active);
+    io.u8(a.started);
+    for (uint32_t* w : {&a.total, &a.left, &a.credit, &a.start_addr}) io.u32(*w);
   }
-};
-struct Reader {
-  const uint8_t* p;
-  uint8_t u8() { return *p++; }
-  uint32_t u32() {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(*p++) << (8 * i);
-    return v;
+  DmaGpuLlState& ll = st.ll;
+  for (uint8_t* b : {&ll.active, &ll.phase, &ll.emit, &ll.aborted}) io.u8(*b);
+  for (uint32_t* w : {&ll.head, &ll.node, &ll.next, &ll.count, &ll.wait, &ll.nodes, &ll.limit, &ll.words})
+    io.u32(*w);
+  io.i32(ll.rank);
+  for (Delayed& d : st.delayed) {
+    io.u8(d.pending);
+    io.u32(d.words);
+    io.u32(d.cycles_left);
   }
-};
+}
 }  // namespace
 
 uint32_t dma_snapshot_bytes(void) { return DMA_SNAPSHOT_BYTES; }
 
 void dma_snapshot_write(uint8_t* out) {
-  Writer w{out};
-  for (const Channel& ch : s.ch) {
-    w.u32(ch.madr);
-    w.u32(ch.bcr);
-    w.u32(ch.chcr);
-  }
-  w.u32(s.dpcr);
-  w.u32(s.dicr);
-  for (const AsyncRecord& r : s.async) {
-    w.u8(r.active);
-    w.u8(r.started);
-    w.u32(r.total);
-    w.u32(r.left);
-    w.u32(r.credit);
-    w.u32(r.start_addr);
-  }
-  const DmaGpuLlState& ll = s.ll;
-  w.u8(ll.active);
-  w.u8(ll.phase);
-  w.u8(ll.emit);
-  w.u8(ll.aborted);
-  for (uint32_t v : {ll.head, ll.node, ll.next, ll.count, ll.wait, ll.nodes, ll.limit, ll.words,
-                     static_cast<uint32_t>(ll.rank)})
-    w.u32(v);
-  for (const Delayed& d : s.delayed) {
-    w.u8(d.pending);
-    w.u32(d.words);
-    w.u32(d.cycles_left);
-  }
+  if (!out) return;
+  PstCursor cur{out, out + DMA_SNAPSHOT_BYTES, 0};
+  PstWriter w{cur};
+  record_fields(w, s);
 }
 
 int dma_snapshot_read(const uint8_t* data, int size) {
   if (!data || size != DMA_SNAPSHOT_BYTES) return 0;
   State n = s;  // diagnostics-only fields (initiator PCs) are kept
-  Reader r{data};
-  for (Channel& ch : n.ch) {
-    ch.madr = r.u32();
-    ch.bcr = r.u32();
-    ch.chcr = r.u32();
-  }
-  n.dpcr = r.u32();
-  n.dicr = r.u32() & 0x7FFF807Fu;  // bit 31 and bits 7-14 are never stored
-  for (AsyncRecord& a : n.async) {
-    a.active = r.u8();
-    a.started = r.u8();
-    a.total = r.u32();
-    a.left = r.u32();
-    a.credit = r.u32();
-    a.start_addr = r.u32();
-  }
-  DmaGpuLlState& ll = n.ll;
-  ll.active = r.u8();
-  ll.phase = r.u8();
-  ll.emit = r.u8();
-  ll.aborted = r.u8();
-  ll.head = r.u32();
-  ll.node = r.u32();
-  ll.next = r.u32();
-  ll.count = r.u32();
-  ll.wait = r.u32();
-  ll.nodes = r.u32();
-  ll.limit = r.u32();
-  ll.words = r.u32();
-  ll.rank = static_cast<int32_t>(r.u32());
-  for (Delayed& d : n.delayed) {
-    d.pending = r.u8();
-    d.words = r.u32();
-    d.cycles_left = r.u32();
-  }
+  PstCursor cur = pst_reading(data, DMA_SNAPSHOT_BYTES);
+  PstReader r{cur};
+  record_fields(r, n);
+  if (!r.done()) return 0;
+  n.dicr &= 0x7FFF807Fu;  // bit 31 and bits 7-14 are never stored
   // A damaged walker record could send a runaway payload count to the GPU.
-  if (!dma_gpu_ll_state_valid(&ll)) return 0;
+  if (!dma_gpu_ll_state_valid(&n.ll)) return 0;
   const bool was_walking = s.ll.active != 0;
   s = n;
   if (was_walking) dev->gpu_ws_end_linked_list();

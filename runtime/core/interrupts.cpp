@@ -687,17 +687,32 @@ void interrupts_reset_switches(void) {
 
 // ---- the safe point ------------------------------------------------------------
 
+PsxIrqCheckObserver g_psx_irq_check_observer = nullptr;
+
+namespace {
+inline void observe_check(int entry) {
+  if (__builtin_expect(g_psx_irq_check_observer != nullptr, 0))
+    g_psx_irq_check_observer(g_dirty_safe_resume_pc ? g_dirty_safe_resume_pc : s_compiled_interrupt_resume_pc,
+                             psx_get_cycle_count(), entry);
+}
+
+inline void check_at(CPUState* ctx, uint32_t pc, int entry) {
+  const uint32_t saved = s_compiled_interrupt_resume_pc;
+  s_compiled_interrupt_resume_pc = pc;
+  observe_check(entry);
+  check_impl(ctx);
+  ls_suppress_release();
+  s_compiled_interrupt_resume_pc = saved;
+}
+}  // namespace
+
 void psx_check_interrupts(CPUState* ctx) {
+  observe_check(PSX_IRQ_CHECK_PLAIN);
   check_impl(ctx);
   ls_suppress_release();
 }
 
-void psx_check_interrupts_at(CPUState* ctx, uint32_t pc) {
-  const uint32_t saved = s_compiled_interrupt_resume_pc;
-  s_compiled_interrupt_resume_pc = pc;
-  psx_check_interrupts(ctx);
-  s_compiled_interrupt_resume_pc = saved;
-}
+void psx_check_interrupts_at(CPUState* ctx, uint32_t pc) { check_at(ctx, pc, PSX_IRQ_CHECK_AT); }
 
 int psx_interrupts_checked_at_current_cycle(uint32_t pc) {
   return s_last_interrupt_check_cycle == psx_get_cycle_count() &&
@@ -708,7 +723,7 @@ int psx_interrupts_checked_at_current_cycle(uint32_t pc) {
 
 void psx_check_interrupts_dispatch_entry(CPUState* ctx, uint32_t pc) {
   if (psx_interrupts_checked_at_current_cycle(pc)) return;
-  psx_check_interrupts_at(ctx, pc);
+  check_at(ctx, pc, PSX_IRQ_CHECK_DISPATCH_ENTRY);
 }
 
 int psx_interrupt_delivery_needed(CPUState* ctx) {

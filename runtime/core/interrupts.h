@@ -47,6 +47,14 @@ int psx_interrupts_checked_at_current_cycle(uint32_t pc);
 int psx_interrupt_delivery_needed(CPUState* ctx);
 uint32_t cycles_to_next_event(void);
 
+/* Test observer of the safe point: when set, called as each check starts with
+ * the PC the check latches (the interpreter's safe resume PC, else the
+ * compiled resume PC), the guest clock with batched cycles included, and the
+ * entry point that ran it. Null in the program. */
+enum { PSX_IRQ_CHECK_PLAIN = 0, PSX_IRQ_CHECK_AT = 1, PSX_IRQ_CHECK_DISPATCH_ENTRY = 2 };
+typedef void (*PsxIrqCheckObserver)(uint32_t resume_pc, uint64_t cycle, int entry);
+extern PsxIrqCheckObserver g_psx_irq_check_observer;
+
 /* Exception return and escapes. */
 int psx_rfe_mark_escape(void);
 void psx_rfe_escape_check(CPUState* ctx);

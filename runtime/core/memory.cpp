@@ -204,10 +204,22 @@ uint32_t gp0_source(uint32_t p) {
 }
 
 template <int W>
+void io_write_route(uint32_t p, uint32_t v);
+
+template <int W>
 void io_write(uint32_t p, uint32_t v) {
   psx_devices_mmio_sync();
   PSX_ADD(g_mmio_access_count, uint64_t{1});
   debug_server_trace_mmio_write(p, v, W);
+  io_write_route<W>(p, v);
+  // A write can schedule an event sooner than the deadline set before it (a counter
+  // target, a DMA start, an unmasked line): bring the deadline in now, or the event's
+  // interrupt would wait for the next I/O access or the 16,384-cycle horizon.
+  psx_devices_mmio_written();
+}
+
+template <int W>
+void io_write_route(uint32_t p, uint32_t v) {
   const uint32_t a4 = p & ~3u;
   const uint32_t vs = W == 4 ? v : (v & (W == 2 ? 0xFFFFu : 0xFFu)) << lane_shift(p, W);
   const uint32_t m = W == 4 ? 0xFFFFFFFFu : lane_mask(p, W);

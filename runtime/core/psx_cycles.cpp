@@ -188,6 +188,16 @@ void psx_devices_mmio_sync(void) {
   if (clock_now() == s_devices_synced_cycle) recompute_deadline();
 }
 
+void psx_devices_mmio_written(void) {
+  if (psx_in_device_service) return;
+  // Only ever earlier: the devices' next event is counted from where they were stepped to.
+  uint32_t e = nearest_device_event();
+  if (e == 0) e = 1;
+  if (e > PSX_SERVICE_MAX_AHEAD) e = PSX_SERVICE_MAX_AHEAD;
+  const uint64_t d = s_devices_synced_cycle + e;
+  if (d < psx_next_service_cycle) psx_next_service_cycle = d;
+}
+
 void psx_advance_cycles_slow(uint32_t n) {
   if (g_ls_replay_active) {
     if (s_cycle_replay_active) clock_set(clock_now() + n);

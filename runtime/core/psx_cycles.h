@@ -44,6 +44,7 @@ extern uint32_t g_idle_skip_last_pc, g_idle_skip_last_quantum;
 uint64_t psx_get_cycle_count(void);
 void psx_devices_service_to_now(void);
 void psx_devices_mmio_sync(void);
+void psx_devices_mmio_written(void);
 void psx_advance_cycles_slow(uint32_t n);
 void psx_cycles_reset_for_boot(void);
 void psx_cycles_resync_after_restore(CPUState* ctx);

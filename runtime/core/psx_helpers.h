@@ -172,7 +172,8 @@ static inline void psx_cyc_step(CPUState* ctx, uint32_t mask) {
   }
 }
 
-/* Shared timing of the inline RAM load (steps 3 to 8 of the word load). */
+/* Timing of the inline RAM load (steps 3 to 8 of the word load), charge by
+ * charge in the order written: every case the one-piece form below leaves. */
 static inline void psx_cyc_ram_load_timing(CPUState* ctx, uint32_t rt, uint32_t mask) {
   psx_cyc_instruction_cycle(ctx);
   if (mask == 0) {
@@ -207,27 +208,120 @@ static inline int psx_cyc_load_fast_ok(uint32_t addr) {
   return (g_ls_mode | (int32_t)(addr & 0x1F800000u) | g_ds_recording) == 0;
 }
 
+/* The load-delay switch; on unless PSX_LOAD_DELAY turned it off, in every
+ * regime, so the test leans that way. */
 static inline int psx_cyc_load_delay_on(void) {
   int ld = g_psx_load_delay;
+  if (__builtin_expect(ld > 0, 1)) return 1;
   if (ld < 0) ld = psx_load_delay_enabled();
   return ld;
+}
+
+/* The inline RAM load's timing in one piece, for the cases that make up
+ * nearly every load in both regimes: a RAM address, no lockstep, no data-shard
+ * recording, normal stepping, no service running, no accumulator and load
+ * timing on (one OR of the switches and one branch). The instruction's cycle
+ * (unless hidden) and the latency are charged as one sum n: where the ordered
+ * form batches both charges, or batches the first and flushes with the
+ * second, one batch add or one flush of the batch with n ends in the same
+ * clock, batch and limit, and no call comes between the two charges that
+ * could see the difference. Every field is read before the first byte store
+ * (a byte store may alias any global and would force a reload). Returns 0,
+ * having changed nothing, for the rest: a carry, an empty batch near the
+ * deadline, the instruction's own cycle reaching the limit. */
+static inline int psx_cyc_ram_load_common(CPUState* ctx, uint32_t addr, uint32_t rt, uint32_t mask) {
+  uintptr_t off = (uintptr_t)(uint32_t)(g_ls_mode | g_ds_recording | g_ls_replay_active | g_event_step_conservative |
+                                        psx_in_device_service | (int32_t)(addr & 0x1F800000u)) |
+                  (uintptr_t)g_psx_cyc_local_acc;
+  if (__builtin_expect(off != 0 || g_psx_load_delay <= 0, 0)) return 0;
+  uint32_t r = ctx->absorb_reg;
+  uint32_t hidden = ctx->load_absorb[r];
+  uint32_t p = ctx->pending_load_reg;
+  uint8_t opened = (uint8_t)ctx->pending_absorb;
+  /* p == rt means a load is pending: 5 as well. */
+  uint32_t n = (p == PSX_NO_REG ? 7u : 5u) + (hidden == 0);
+  uint32_t b = PSX_LOAD(g_psx_cyc_batch);
+  uint32_t v = b + n;
+  if (__builtin_expect(v < b, 0)) return 0;
+  int flush = 0;
+  if (g_psx_cyc_bb_defer <= 0) {
+    /* Outside compiled code the batch is flushed at its limit. */
+    if (__builtin_expect(b == 0, 0)) {
+      /* Far from the deadline the new limit is 64, and n (at most 8) stays
+       * in the batch, as the two charges would leave it. */
+      uint64_t clock = PSX_LOAD(psx_cycle_count);
+      uint64_t deadline = psx_next_service_cycle;
+      if (clock >= deadline || deadline - clock <= 63) return 0;
+      g_psx_cyc_batch_limit = 64;
+    } else if (__builtin_expect(v >= g_psx_cyc_batch_limit, 0)) {
+      if (hidden == 0 && b + 1 >= g_psx_cyc_batch_limit) return 0;
+      flush = 1;
+    }
+  }
+  if (!flush) PSX_STORE(g_psx_cyc_batch, v);
+  if (hidden) ctx->load_absorb[r] = (uint8_t)(hidden - 1);
+  if (mask == 0) {
+    ctx->load_absorb[PSX_NO_REG] = 0;
+  } else {
+    while (mask) {
+      ctx->load_absorb[__builtin_ctz(mask)] = 0;
+      mask &= mask - 1;
+    }
+  }
+  if (p == rt) p = 0;
+  ctx->load_absorb[p] = opened;
+  ctx->last_load_reg = (uint8_t)p;
+  ctx->load_absorb[r | (p & 0x1F)] = 0;
+  ctx->absorb_reg = 0;
+  ctx->pending_absorb = 5;
+  if (__builtin_expect(flush, 0)) {
+    /* The latency's charge reaches the limit: the advance it makes, in this
+     * state (a batch, normal stepping, no service running, no carry). */
+    ctx->pending_load_reg = PSX_NO_REG;
+    PSX_STORE(g_psx_cyc_batch, 0u);
+    g_psx_cyc_batch_limit = 0;
+    uint64_t c = PSX_LOAD(psx_cycle_count) + v;
+    PSX_STORE(psx_cycle_count, c);
+    if (c >= psx_next_service_cycle) psx_devices_service_to_now();
+  }
+  ctx->pending_load_reg = (uint8_t)rt;
+  return 1;
+}
+
+/* Every other case of the word and halfword loads (width 4 or 2), kept out of
+ * line: rare in compiled code, and outside it the batch flushes only every
+ * few loads. */
+static __attribute__((noinline, unused)) uint32_t psx_cyc_load_general(CPUState* ctx, uint32_t addr, uint32_t rt,
+                                                                       uint32_t mask, int width) {
+  if (!psx_cyc_load_fast_ok(addr)) {
+    return width == 4 ? psx_cyc_load_word_slow(ctx, addr, rt, mask) : psx_cyc_load_half_slow(ctx, addr, rt, mask);
+  }
+  if (psx_cyc_load_delay_on()) psx_cyc_ram_load_timing(ctx, rt, mask);
+  if (width == 4) {
+    uint32_t w;
+    memcpy(&w, g_psx_ram + (addr & 0x1FFFFCu), 4);
+    return w;
+  }
+  uint16_t h;
+  memcpy(&h, g_psx_ram + (addr & 0x1FFFFEu), 2);
+  return h;
 }
 
 /* Word load with its instruction step. Callers pass aligned addresses; the
  * RAM read masks to the aligned word so it can never leave the array. */
 static inline uint32_t psx_cyc_load_word(CPUState* ctx, uint32_t addr, uint32_t rt, uint32_t mask) {
-  if (!psx_cyc_load_fast_ok(addr)) return psx_cyc_load_word_slow(ctx, addr, rt, mask);
+  if (__builtin_expect(!psx_cyc_ram_load_common(ctx, addr, rt, mask), 0))
+    return psx_cyc_load_general(ctx, addr, rt, mask, 4);
   uint32_t w;
-  if (psx_cyc_load_delay_on()) psx_cyc_ram_load_timing(ctx, rt, mask);
   memcpy(&w, g_psx_ram + (addr & 0x1FFFFCu), 4);
   return w;
 }
 
 /* Halfword load with its instruction step; zero-extended. */
 static inline uint32_t psx_cyc_load_half(CPUState* ctx, uint32_t addr, uint32_t rt, uint32_t mask) {
-  if (!psx_cyc_load_fast_ok(addr)) return psx_cyc_load_half_slow(ctx, addr, rt, mask);
+  if (__builtin_expect(!psx_cyc_ram_load_common(ctx, addr, rt, mask), 0))
+    return psx_cyc_load_general(ctx, addr, rt, mask, 2);
   uint16_t h;
-  if (psx_cyc_load_delay_on()) psx_cyc_ram_load_timing(ctx, rt, mask);
   memcpy(&h, g_psx_ram + (addr & 0x1FFFFEu), 2);
   return h;
 }

@@ -95,46 +95,6 @@ void fields(IO& io, Drive& s, RingSlot& slot, Extra& x) {
   io.u8(s.pending_dataready_stat);
 }
 
-struct Writer {
-  PstCursor& c;
-  int ok = 1;
-  void bytes(const void* p, uint32_t n) { ok &= pst_w_bytes(&c, p, n); }
-  void u8(const uint8_t& v) { ok &= pst_w_u8(&c, v); }
-  void u32(const uint32_t& v) { ok &= pst_w_u32(&c, v); }
-  void i32(const int32_t& v) { ok &= pst_w_u32(&c, static_cast<uint32_t>(v)); }
-  void u64(const uint64_t& v) {
-    ok &= pst_w_u32(&c, static_cast<uint32_t>(v));
-    ok &= pst_w_u32(&c, static_cast<uint32_t>(v >> 32));
-  }
-  void zero(uint32_t n) {
-    static const uint8_t z[16] = {};
-    bytes(z, n);
-  }
-};
-
-struct Reader {
-  PstCursor& c;
-  int ok = 1;
-  void bytes(void* p, uint32_t n) { ok &= pst_r_bytes(&c, p, n); }
-  void u8(uint8_t& v) { ok &= pst_r_bytes(&c, &v, 1); }
-  void u32(uint32_t& v) { ok &= pst_r_u32(&c, &v); }
-  void i32(int32_t& v) {
-    uint32_t u = 0;
-    ok &= pst_r_u32(&c, &u);
-    v = static_cast<int32_t>(u);
-  }
-  void u64(uint64_t& v) {
-    uint32_t lo = 0, hi = 0;
-    ok &= pst_r_u32(&c, &lo);
-    ok &= pst_r_u32(&c, &hi);
-    v = lo | static_cast<uint64_t>(hi) << 32;
-  }
-  void zero(uint32_t n) {
-    uint8_t skip[16];
-    bytes(skip, n);
-  }
-};
-
 uint32_t write_record(uint8_t* buf) {
   PstCursor cur{buf, buf ? buf + kCdromSnapshotBytes : nullptr, 0};
   Drive copy = d;
@@ -147,7 +107,7 @@ uint32_t write_record(uint8_t* buf) {
   x.game = g_game_divisor;
   x.instant = g_instant_max_per_frame;
   copy.last_sector_frame = 0;  // the host frame counter is not part of the guest state
-  Writer io{cur};
+  PstWriter io{cur};
   fields(io, copy, slot, x);
   return io.ok ? static_cast<uint32_t>(cur.size) : 0;
 }
@@ -189,13 +149,13 @@ uint32_t cdrom_snapshot_write(uint8_t* buf) { return write_record(buf); }
 
 int cdrom_snapshot_read(const uint8_t* buf, uint32_t size) {
   if (!buf || size != kCdromSnapshotBytes) return 0;
-  PstCursor cur{const_cast<uint8_t*>(buf), buf + size, 0};
+  PstCursor cur = pst_reading(buf, size);
   Drive s = d;
   RingSlot slot{};
   Extra x{};
-  Reader io{cur};
+  PstReader io{cur};
   fields(io, s, slot, x);
-  if (!io.ok || cur.cur != cur.end) return 0;
+  if (!io.done()) return 0;
   // Values that later index host buffers or divide are checked before anything is applied.
   if (s.index_reg > 3 || s.param_count < 0 || s.param_count > 16 || s.response_count < 0 ||
       s.response_count > 16 || s.response_read < 0 || s.response_read > s.response_count ||

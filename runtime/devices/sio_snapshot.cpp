@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "runtime/core/record_codec.h"
 #include "runtime/devices/sio_core_link.h"
 #include "runtime/devices/sio_internal.h"
 
@@ -16,16 +17,6 @@ namespace {
 
 // ---- snapshot ------------------------------------------------------------------------
 
-struct SlotFields {
-  int32_t state;
-  uint8_t cmd;
-  uint16_t sector;
-  uint8_t msb, lsb;
-  uint8_t data[128];
-  int32_t data_idx;
-  uint8_t checksum, flag;
-};
-
 struct SnapFields {
   uint8_t tx_data, rx_data;
   uint16_t stat, mode, ctrl, baud;
@@ -37,14 +28,9 @@ struct SnapFields {
   uint8_t pad_response_len, pad_response_idx, pad_current_cmd;
   uint8_t pad_in_config[2];
   int16_t pad_type_req[2];
-  int32_t mc_state, mc_slot;
-  uint8_t mc_cmd;
-  uint16_t mc_sector;
-  uint8_t mc_msb, mc_lsb;
-  uint8_t mc_data[128];
-  int32_t mc_data_idx;
-  uint8_t mc_checksum, mc_flag;
-  SlotFields slots[2];
+  McSlotRecord mc;  // the live card engine
+  int32_t mc_slot;
+  McSlotRecord slots[2];
   int32_t active_device, timing_active, shift_active;
   uint8_t shift_byte;
   int32_t shift_remaining, tx_buffered;
@@ -57,66 +43,26 @@ struct SnapFields {
   uint8_t rumble_small[2], rumble_large[2];
 };
 
-class Writer {
- public:
-  explicit Writer(uint8_t* p) : p_(p) {}
-  void u8(const uint8_t& v) { p_[n_++] = v; }
-  void u16(const uint16_t& v) {
-    u8(static_cast<uint8_t>(v));
-    u8(static_cast<uint8_t>(v >> 8));
-  }
-  void i16(const int16_t& v) { u16(static_cast<uint16_t>(v)); }
-  void i32(const int32_t& v) {
-    const uint32_t u = static_cast<uint32_t>(v);
-    for (int i = 0; i < 4; ++i) u8(static_cast<uint8_t>(u >> (8 * i)));
-  }
-  void bytes(const uint8_t* v, size_t n) {
-    std::memcpy(p_ + n_, v, n);
-    n_ += n;
-  }
-  bool rumble() const { return true; }
-  size_t size() const { return n_; }
+// A card engine's fields; the live engine's block carries the selected card
+// between its state and its command.
+template <class IO>
+void card_fields(IO& io, McSlotRecord& r, int32_t* slot) {
+  io.i32(r.state);
+  if (slot) io.i32(*slot);
+  io.u8(r.cmd);
+  io.u16(r.sector);
+  io.u8(r.sector_msb);
+  io.u8(r.sector_lsb);
+  io.bytes(r.data, 128);
+  io.i32(r.data_idx);
+  io.u8(r.checksum);
+  io.u8(r.flag);
+}
 
- private:
-  uint8_t* p_;
-  size_t n_ = 0;
-};
-
-class Reader {
- public:
-  Reader(const uint8_t* p, bool with_rumble) : p_(p), rumble_(with_rumble) {}
-  void u8(uint8_t& v) { v = p_[n_++]; }
-  void u16(uint16_t& v) {
-    v = static_cast<uint16_t>(p_[n_] | p_[n_ + 1] << 8);
-    n_ += 2;
-  }
-  void i16(int16_t& v) {
-    uint16_t u;
-    u16(u);
-    v = static_cast<int16_t>(u);
-  }
-  void i32(int32_t& v) {
-    uint32_t u = 0;
-    for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(p_[n_ + i]) << (8 * i);
-    n_ += 4;
-    v = static_cast<int32_t>(u);
-  }
-  void bytes(uint8_t* v, size_t n) {
-    std::memcpy(v, p_ + n_, n);
-    n_ += n;
-  }
-  bool rumble() const { return rumble_; }
-  size_t size() const { return n_; }
-
- private:
-  const uint8_t* p_;
-  bool rumble_;
-  size_t n_ = 0;
-};
-
-// One description of the block serves both directions.
+// One description of the block serves both directions. Older blocks end
+// before the rumble fields.
 template <class IO, class F>
-void visit(IO& io, F& f) {
+void visit(IO& io, F& f, bool with_rumble) {
   io.u8(f.tx_data);
   io.u8(f.rx_data);
   io.u16(f.stat);
@@ -136,27 +82,8 @@ void visit(IO& io, F& f) {
   io.u8(f.pad_in_config[1]);
   io.i16(f.pad_type_req[0]);
   io.i16(f.pad_type_req[1]);
-  io.i32(f.mc_state);
-  io.i32(f.mc_slot);
-  io.u8(f.mc_cmd);
-  io.u16(f.mc_sector);
-  io.u8(f.mc_msb);
-  io.u8(f.mc_lsb);
-  io.bytes(f.mc_data, 128);
-  io.i32(f.mc_data_idx);
-  io.u8(f.mc_checksum);
-  io.u8(f.mc_flag);
-  for (auto& s : f.slots) {
-    io.i32(s.state);
-    io.u8(s.cmd);
-    io.u16(s.sector);
-    io.u8(s.msb);
-    io.u8(s.lsb);
-    io.bytes(s.data, 128);
-    io.i32(s.data_idx);
-    io.u8(s.checksum);
-    io.u8(s.flag);
-  }
+  card_fields(io, f.mc, &f.mc_slot);
+  for (McSlotRecord& r : f.slots) card_fields(io, r, nullptr);
   io.i32(f.active_device);
   io.i32(f.timing_active);
   io.i32(f.shift_active);
@@ -179,7 +106,7 @@ void visit(IO& io, F& f) {
   io.u8(f.irq_delay);
   io.u8(f.irq_mc_state);
   io.i32(f.irq_byte_seq);
-  if (!io.rumble()) return;
+  if (!with_rumble) return;
   io.bytes(&f.rumble_map[0][0], 12);
   io.u8(f.rumble_small[0]);
   io.u8(f.rumble_small[1]);
@@ -208,29 +135,18 @@ void gather(SnapFields& f) {
   f.pad_in_config[1] = pad_in_config[1];
   f.pad_type_req[0] = pad_type_req[0];
   f.pad_type_req[1] = pad_type_req[1];
-  f.mc_state = mc_state;
+  f.mc.state = mc_state;
   f.mc_slot = mc_slot;
-  f.mc_cmd = mc_cmd;
-  f.mc_sector = mc_sector;
-  f.mc_msb = mc_sector_msb;
-  f.mc_lsb = mc_sector_lsb;
-  std::memcpy(f.mc_data, mc_data, 128);
-  f.mc_data_idx = mc_data_idx;
-  f.mc_checksum = mc_checksum;
-  f.mc_flag = mc_flag;
-  for (int i = 0; i < 2; ++i) {
-    const McSlotRecord& r = mc_slots[i];
-    SlotFields& s = f.slots[i];
-    s.state = r.state;
-    s.cmd = r.cmd;
-    s.sector = r.sector;
-    s.msb = r.sector_msb;
-    s.lsb = r.sector_lsb;
-    std::memcpy(s.data, r.data, 128);
-    s.data_idx = r.data_idx;
-    s.checksum = r.checksum;
-    s.flag = r.flag;
-  }
+  f.mc.cmd = mc_cmd;
+  f.mc.sector = mc_sector;
+  f.mc.sector_msb = mc_sector_msb;
+  f.mc.sector_lsb = mc_sector_lsb;
+  std::memcpy(f.mc.data, mc_data, 128);
+  f.mc.data_idx = mc_data_idx;
+  f.mc.checksum = mc_checksum;
+  f.mc.flag = mc_flag;
+  f.slots[0] = mc_slots[0];
+  f.slots[1] = mc_slots[1];
   f.active_device = active_device;
   f.timing_active = g_sio_timing_active;
   f.shift_active = sio_shift_active;
@@ -268,12 +184,10 @@ bool validate(const SnapFields& f) {
   if (f.selected_slot != 0 && f.selected_slot != 1) return false;
   if (f.mc_slot != 0 && f.mc_slot != 1) return false;
   if (f.active_device < 0 || f.active_device > 2) return false;
-  if (!valid_card_state(f.mc_state) || !valid_data_idx(f.mc_data_idx)) return false;
-  // The data states read the index before moving it on: it must still point into the sector.
-  if ((f.mc_state == 10 || f.mc_state == 14) && f.mc_data_idx >= 128) return false;
-  for (const SlotFields& s : f.slots) {
-    if (!valid_card_state(s.state) || !valid_data_idx(s.data_idx)) return false;
-    if ((s.state == 10 || s.state == 14) && s.data_idx >= 128) return false;
+  for (const McSlotRecord* r : {&f.mc, &f.slots[0], &f.slots[1]}) {
+    if (!valid_card_state(r->state) || !valid_data_idx(r->data_idx)) return false;
+    // The data states read the index before moving it on: it must still point into the sector.
+    if ((r->state == 10 || r->state == 14) && r->data_idx >= 128) return false;
   }
   for (int16_t t : f.pad_type_req)
     if (t < -1 || t > 1) return false;
@@ -302,29 +216,18 @@ void apply(const SnapFields& f, bool with_rumble) {
   pad_in_config[1] = f.pad_in_config[1];
   pad_type_req[0] = static_cast<int8_t>(f.pad_type_req[0]);
   pad_type_req[1] = static_cast<int8_t>(f.pad_type_req[1]);
-  mc_state = f.mc_state;
+  mc_state = f.mc.state;
   mc_slot = f.mc_slot;
-  mc_cmd = f.mc_cmd;
-  mc_sector = f.mc_sector;
-  mc_sector_msb = f.mc_msb;
-  mc_sector_lsb = f.mc_lsb;
-  std::memcpy(mc_data, f.mc_data, 128);
-  mc_data_idx = f.mc_data_idx;
-  mc_checksum = f.mc_checksum;
-  mc_flag = f.mc_flag;
-  for (int i = 0; i < 2; ++i) {
-    McSlotRecord& r = mc_slots[i];
-    const SlotFields& s = f.slots[i];
-    r.state = s.state;
-    r.cmd = s.cmd;
-    r.sector = s.sector;
-    r.sector_msb = s.msb;
-    r.sector_lsb = s.lsb;
-    std::memcpy(r.data, s.data, 128);
-    r.data_idx = s.data_idx;
-    r.checksum = s.checksum;
-    r.flag = s.flag;
-  }
+  mc_cmd = f.mc.cmd;
+  mc_sector = f.mc.sector;
+  mc_sector_msb = f.mc.sector_msb;
+  mc_sector_lsb = f.mc.sector_lsb;
+  std::memcpy(mc_data, f.mc.data, 128);
+  mc_data_idx = f.mc.data_idx;
+  mc_checksum = f.mc.checksum;
+  mc_flag = f.mc.flag;
+  mc_slots[0] = f.slots[0];
+  mc_slots[1] = f.slots[1];
   active_device = f.active_device;
   g_sio_timing_active = f.timing_active;
   sio_shift_active = f.shift_active;
@@ -386,19 +289,21 @@ int sio_snapshot_write(uint8_t* buf) {
   if (!buf) return 1;
   SnapFields f;
   gather(f);
-  Writer w(buf);
-  visit(w, f);
-  return w.size() == kSioSnapshotBytes ? 1 : 0;
+  PstCursor cur{buf, buf + kSioSnapshotBytes, 0};
+  PstWriter w{cur};
+  visit(w, f, true);
+  return w.ok && cur.size == kSioSnapshotBytes ? 1 : 0;
 }
 
 int sio_snapshot_read(const uint8_t* buf, size_t size) {
   if (!buf || (size != kSioSnapshotBytes && size != kSioSnapshotBytesNoRumble)) return 0;
   const bool with_rumble = size == kSioSnapshotBytes;
   SnapFields f;
-  std::memset(&f, 0, sizeof(f));
-  Reader r(buf, with_rumble);
-  visit(r, f);
-  if (r.size() != size || !validate(f)) return 0;
+  gather(f);  // anything the block does not carry keeps its live value
+  PstCursor cur = pst_reading(buf, size);
+  PstReader r{cur};
+  visit(r, f, with_rumble);
+  if (!r.done() || !validate(f)) return 0;
   apply(f, with_rumble);
   return 1;
 }

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <tuple>
 
 #include "frontend/host_frame.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/psx_cycles.h"
+#include "runtime/core/record_codec.h"
 #include "runtime/devices/audio_trace.h"
 #include "runtime/devices/crc32.h"
 #include "runtime/devices/spu_shadow.h"
@@ -529,44 +531,70 @@ inline void ram_put16(uint32_t a, int16_t v) {
   spu_ram[(a + 1) & kRamMask] = uint8_t(uint16_t(v) >> 8);
 }
 
-// ---- snapshot field codec ----
+// ---- snapshot field list ----
 
-struct Writer {
-  uint8_t* p;
-  void u8(uint8_t v) { *p++ = v; }
-  void u16(uint16_t v) {
-    u8(uint8_t(v));
-    u8(uint8_t(v >> 8));
-  }
-  void u32(uint32_t v) {
-    u16(uint16_t(v));
-    u16(uint16_t(v >> 16));
-  }
+// The scalar state after the voices, as a decoded record holds it.
+struct SpuTail {
+  uint32_t transfer, kon_count, endx, kon, koff;
+  uint8_t irq;
+  uint16_t lfsr;
+  int32_t timer;
+  uint32_t rev_cur;
+  uint8_t rev_phase;
+  int32_t hold_l, hold_r, out_l, out_r;
+  uint32_t capture;
+  SpuSweepEnv main[2];
 };
 
-struct Reader {
-  const uint8_t* p;
-  uint8_t u8() { return *p++; }
-  uint16_t u16() {
-    const uint16_t v = rd16(p);
-    p += 2;
-    return v;
-  }
-  uint32_t u32() {
-    const uint32_t lo = u16();
-    return lo | uint32_t(u16()) << 16;
-  }
-};
-
-void write_sweep(Writer& w, const SpuSweepEnv& e) {
-  w.u16(uint16_t(e.level));
-  w.u32(uint32_t(e.counter));
+// The live scalars in the same order.
+auto live_tail() {
+  return std::tie(transfer_addr, key_on_count, endx_latch, kon_latch, koff_latch, irq_flag, noise_lfsr,
+                  noise_timer, rev_cur, rev_phase, rev_in_hold_l, rev_in_hold_r, rev_out_l, rev_out_r,
+                  capture_pos, sweep_main_env);
 }
-SpuSweepEnv read_sweep(Reader& r) {
-  SpuSweepEnv e;
-  e.level = int16_t(r.u16());
-  e.counter = int32_t(r.u32());
-  return e;
+
+template <class IO>
+void sweep_fields(IO& io, SpuSweepEnv& e) {
+  io.i16(e.level);
+  io.i32(e.counter);
+}
+
+// The record's fields in order; one list serves writing and reading, over
+// the live state or over a decoded copy (Tail: SpuTail or live_tail()).
+template <class IO, class Tail>
+void record_fields(IO& io, uint16_t (&regs)[256], SpuVoice (&vs)[kSpuVoices],
+                   SpuSweepEnv (&venv)[kSpuVoices][2], Tail&& tail) {
+  for (uint16_t& r : regs) io.u16(r);
+  for (uint32_t n = 0; n < kSpuVoices; n++) {
+    SpuVoice& v = vs[n];
+    io.i32(v.active);
+    io.u32(v.cur_addr);
+    io.u32(v.repeat_addr);
+    for (int i = 0; i < 28; i++) io.i16(v.samples()[i]);
+    for (int i = 0; i < 3; i++) io.i16(v.prev()[i]);
+    io.i32(v.sample_idx);
+    io.u32(v.phase);
+    io.i16(v.hist1);
+    io.i16(v.hist2);
+    io.u8(v.flags);
+    io.u16(v.env);
+    io.i32(v.env_counter);
+    io.u8(v.env_phase);
+    sweep_fields(io, venv[n][0]);
+    sweep_fields(io, venv[n][1]);
+  }
+  auto& [transfer, kon_count, endx, kon, koff, irq, lfsr, timer, rcur, rphase, hold_l, hold_r, out_l,
+         out_r, capture, main] = tail;
+  for (uint32_t* w : {&transfer, &kon_count, &endx, &kon, &koff}) io.u32(*w);
+  io.u8(irq);
+  io.u16(lfsr);
+  io.i32(timer);
+  io.u32(rcur);
+  io.u8(rphase);
+  for (int32_t* w : {&hold_l, &hold_r, &out_l, &out_r}) io.i32(*w);
+  io.u32(capture);
+  sweep_fields(io, main[0]);
+  sweep_fields(io, main[1]);
 }
 
 }  // namespace
@@ -948,113 +976,34 @@ uint32_t spu_snapshot_bytes() { return kSpuSnapshotBytes; }
 
 uint8_t* spu_snapshot_write(uint8_t* buf) {
   if (!buf) return nullptr;
-  Writer w{buf};
-  for (uint16_t r : spu_regs) w.u16(r);
-  for (uint32_t n = 0; n < kSpuVoices; n++) {
-    SpuVoice& v = voices[n];
-    w.u32(uint32_t(v.active));
-    w.u32(v.cur_addr);
-    w.u32(v.repeat_addr);
-    for (int i = 0; i < 28; i++) w.u16(uint16_t(v.samples()[i]));
-    for (int i = 0; i < 3; i++) w.u16(uint16_t(v.prev()[i]));
-    w.u32(uint32_t(v.sample_idx));
-    w.u32(v.phase);
-    w.u16(uint16_t(v.hist1));
-    w.u16(uint16_t(v.hist2));
-    w.u8(v.flags);
-    w.u16(v.env);
-    w.u32(uint32_t(v.env_counter));
-    w.u8(v.env_phase);
-    write_sweep(w, sweep_voice_env[n][0]);
-    write_sweep(w, sweep_voice_env[n][1]);
-  }
-  w.u32(transfer_addr);
-  w.u32(key_on_count);
-  w.u32(endx_latch);
-  w.u32(kon_latch);
-  w.u32(koff_latch);
-  w.u8(irq_flag);
-  w.u16(noise_lfsr);
-  w.u32(uint32_t(noise_timer));
-  w.u32(rev_cur);
-  w.u8(rev_phase);
-  w.u32(uint32_t(rev_in_hold_l));
-  w.u32(uint32_t(rev_in_hold_r));
-  w.u32(uint32_t(rev_out_l));
-  w.u32(uint32_t(rev_out_r));
-  w.u32(capture_pos);
-  write_sweep(w, sweep_main_env[0]);
-  write_sweep(w, sweep_main_env[1]);
-  return w.p;
+  PstCursor cur{buf, buf + kSpuSnapshotBytes, 0};
+  PstWriter w{cur};
+  record_fields(w, spu_regs, voices, sweep_voice_env, live_tail());
+  return cur.cur;
 }
 
 int spu_snapshot_read(const uint8_t* buf, uint32_t size) {
   if (!buf || size != kSpuSnapshotBytes) return 0;
-  // Decode into locals and check every value that indexes a buffer before
-  // anything is applied: a refused record changes nothing.
+  // Decode into a copy and check every value that indexes a buffer; only a
+  // record that passes is read again into the live state, so a refused
+  // record changes nothing.
   uint16_t regs[256];
   SpuVoice vs[kSpuVoices];
   SpuSweepEnv venv[kSpuVoices][2];
-  Reader r{buf};
-  for (uint16_t& x : regs) x = r.u16();
-  for (uint32_t n = 0; n < kSpuVoices; n++) {
-    SpuVoice& v = vs[n];
-    v.active = int32_t(r.u32());
-    v.cur_addr = r.u32();
-    v.repeat_addr = r.u32();
-    for (int i = 0; i < 28; i++) v.samples()[i] = int16_t(r.u16());
-    for (int i = 0; i < 3; i++) v.prev()[i] = int16_t(r.u16());
-    v.sample_idx = int32_t(r.u32());
-    v.phase = r.u32();
-    v.hist1 = int16_t(r.u16());
-    v.hist2 = int16_t(r.u16());
-    v.flags = r.u8();
-    v.env = r.u16();
-    v.env_counter = int32_t(r.u32());
-    v.env_phase = r.u8();
-    venv[n][0] = read_sweep(r);
-    venv[n][1] = read_sweep(r);
-    if (v.cur_addr > kRamMask || v.repeat_addr > kRamMask || v.sample_idx < 0 ||
-        v.sample_idx > 28)
+  SpuTail t;
+  PstCursor cur = pst_reading(buf, size);
+  PstReader r{cur};
+  record_fields(r, regs, vs, venv, t);
+  if (!r.done()) return 0;
+  for (const SpuVoice& v : vs)
+    if (v.cur_addr > kRamMask || v.repeat_addr > kRamMask || v.sample_idx < 0 || v.sample_idx > 28)
       return 0;
-  }
-  const uint32_t t_transfer = r.u32(), t_kon_count = r.u32(), t_endx = r.u32(), t_kon = r.u32(),
-                 t_koff = r.u32();
-  const uint8_t t_irq = r.u8();
-  const uint16_t t_lfsr = r.u16();
-  const int32_t t_timer = int32_t(r.u32());
-  const uint32_t t_rev_cur = r.u32();
-  const uint8_t t_rev_phase = r.u8();
-  const int32_t t_hold_l = int32_t(r.u32()), t_hold_r = int32_t(r.u32());
-  const int32_t t_out_l = int32_t(r.u32()), t_out_r = int32_t(r.u32());
-  const uint32_t t_capture = r.u32();
-  const SpuSweepEnv t_main_l = read_sweep(r), t_main_r = read_sweep(r);
-  if (t_transfer > kRamMask || t_rev_cur > kRamMask || t_capture > 0x3FF) return 0;
+  if (t.transfer > kRamMask || t.rev_cur > kRamMask || t.capture > 0x3FF) return 0;
 
-  std::memcpy(spu_regs, regs, sizeof regs);
-  for (uint32_t n = 0; n < kSpuVoices; n++) {
-    voices[n] = vs[n];
-    sweep_voice_env[n][0] = venv[n][0];
-    sweep_voice_env[n][1] = venv[n][1];
-  }
-  transfer_addr = t_transfer;
-  key_on_count = t_kon_count;
-  endx_latch = t_endx;
-  kon_latch = t_kon;
-  koff_latch = t_koff;
-  irq_flag = t_irq;
-  noise_lfsr = t_lfsr;
-  noise_timer = t_timer;
-  rev_cur = t_rev_cur;
-  rev_phase = t_rev_phase;
-  rev_in_hold_l = t_hold_l;
-  rev_in_hold_r = t_hold_r;
-  rev_out_l = t_out_l;
-  rev_out_r = t_out_r;
-  capture_pos = t_capture;
-  sweep_main_env[0] = t_main_l;
-  sweep_main_env[1] = t_main_r;
-  return 1;
+  PstCursor again = pst_reading(buf, size);
+  PstReader live{again};
+  record_fields(live, spu_regs, voices, sweep_voice_env, live_tail());
+  return live.done() ? 1 : 0;
 }
 
 void spu_snapshot_part_digests(uint32_t* regs, uint32_t* voice, uint32_t* tail) {

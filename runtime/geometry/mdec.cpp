@@ -14,6 +14,7 @@
 #endif
 
 #include "runtime/core/psx_cycles.h"
+#include "runtime/core/record_codec.h"
 
 MdecState mdec;
 uint32_t g_mdec_decode_count = 0;
@@ -650,16 +651,26 @@ constexpr size_t kSnapshotFixed = 340;
 constexpr uint32_t kMaxInputHalfwords = 0x400000;
 constexpr uint32_t kMaxOutputBytes = 0x800000;
 
-void put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+// The fixed part of the record in order; one list serves writing and reading.
+// The input halfwords and the output bytes follow it.
+template <class IO>
+void head_fields(IO& io, uint32_t& version, MdecState& m, uint64_t& colour_age) {
+  io.u32(version);
+  for (uint32_t* w : {&m.command, &m.expected_halfwords, &m.last_status, &m.decode_macroblocks,
+                      &m.decode_blocks, &m.decode_stop_reason, &m.decode_input_pos, &m.decode_input_end,
+                      &m.dma_in_words, &m.dma_out_words, &m.dma_read_underflows, &m.output_pos})
+    io.u32(*w);
+  io.zero(8);  // reserved
+  for (uint8_t* b : {&m.output_bit15, &m.output_signed, &m.output_depth, &m.current_block, &m.busy,
+                     &m.input_full, &m.enable_dma_in, &m.enable_dma_out})
+    io.u8(*b);
+  io.bytes(m.luma_quant, 64);
+  io.bytes(m.chroma_quant, 64);
+  for (int16_t& v : m.scale_table) io.i16(v);
+  io.u32(m.input_count);
+  io.u32(m.output_size);
+  io.u64(colour_age);
 }
-void put64(uint8_t* p, uint64_t v) {
-  for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint32_t get32(const uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-uint64_t get64(const uint8_t* p) { return get32(p) | (static_cast<uint64_t>(get32(p + 4)) << 32); }
 }  // namespace
 
 size_t mdec_snapshot_bytes() {
@@ -668,96 +679,45 @@ size_t mdec_snapshot_bytes() {
 }
 
 void mdec_snapshot_write(uint8_t* d) {
-  if (!d || mdec_snapshot_bytes() == 0) return;
-  put32(d + 0, kSnapshotVersion);
-  put32(d + 4, mdec.command);
-  put32(d + 8, mdec.expected_halfwords);
-  put32(d + 12, mdec.last_status);
-  put32(d + 16, mdec.decode_macroblocks);
-  put32(d + 20, mdec.decode_blocks);
-  put32(d + 24, mdec.decode_stop_reason);
-  put32(d + 28, mdec.decode_input_pos);
-  put32(d + 32, mdec.decode_input_end);
-  put32(d + 36, mdec.dma_in_words);
-  put32(d + 40, mdec.dma_out_words);
-  put32(d + 44, mdec.dma_read_underflows);
-  put32(d + 48, mdec.output_pos);
-  put32(d + 52, 0);
-  put32(d + 56, 0);
-  d[60] = mdec.output_bit15;
-  d[61] = mdec.output_signed;
-  d[62] = mdec.output_depth;
-  d[63] = mdec.current_block;
-  d[64] = mdec.busy;
-  d[65] = mdec.input_full;
-  d[66] = mdec.enable_dma_in;
-  d[67] = mdec.enable_dma_out;
-  std::memcpy(d + 68, mdec.luma_quant, 64);
-  std::memcpy(d + 132, mdec.chroma_quant, 64);
-  for (int i = 0; i < 64; ++i) {
-    d[196 + 2 * i] = static_cast<uint8_t>(mdec.scale_table[i]);
-    d[197 + 2 * i] = static_cast<uint8_t>(static_cast<uint16_t>(mdec.scale_table[i]) >> 8);
-  }
-  put32(d + 324, mdec.input_count);
-  put32(d + 328, mdec.output_size);
+  const size_t bytes = mdec_snapshot_bytes();
+  if (!d || bytes == 0) return;
+  PstCursor cur{d, d + bytes, 0};
+  PstWriter w{cur};
+  uint32_t version = kSnapshotVersion;
   const uint64_t now = mdec_clock_now();
   const uint64_t last = mdec_last_color_decode_cycle;
-  put64(d + 332, now >= last ? now - last : 1000);
-  uint8_t* p = d + kSnapshotFixed;
-  for (uint32_t i = 0; i < mdec.input_count; ++i) {
-    p[2 * i] = static_cast<uint8_t>(mdec.input[i]);
-    p[2 * i + 1] = static_cast<uint8_t>(mdec.input[i] >> 8);
-  }
-  p += 2ull * mdec.input_count;
-  if (mdec.output_size) std::memcpy(p, mdec.output, mdec.output_size);
+  uint64_t age = now >= last ? now - last : 1000;
+  head_fields(w, version, mdec, age);
+  for (uint32_t i = 0; i < mdec.input_count; ++i) w.u16(mdec.input[i]);
+  if (mdec.output_size) w.bytes(mdec.output, mdec.output_size);
 }
 
 // Validates the whole record before any of it is applied.
 int mdec_snapshot_read(const uint8_t* s, size_t len) {
-  if (!s || len < kSnapshotFixed || get32(s) != kSnapshotVersion) return 0;
-  const uint32_t expected = get32(s + 8);
-  const uint32_t output_pos = get32(s + 48);
-  const uint8_t depth = s[62];
-  const uint32_t n = get32(s + 324);
-  const uint32_t l = get32(s + 328);
-  if (n > kMaxInputHalfwords || l > kMaxOutputBytes || l < output_pos) return 0;
+  if (!s) return 0;
+  PstCursor cur = pst_reading(s, len);
+  PstReader r{cur};
+  uint32_t version = 0;
+  MdecState m = mdec;
+  uint64_t age = 0;
+  head_fields(r, version, m, age);
+  if (!r.ok || version != kSnapshotVersion) return 0;
+  const uint32_t n = m.input_count, l = m.output_size;
+  if (n > kMaxInputHalfwords || l > kMaxOutputBytes || l < m.output_pos) return 0;
   // Intake appends up to the expected count, so it sizes the input buffer too.
-  if (expected > kMaxInputHalfwords || depth > 3) return 0;
+  if (m.expected_halfwords > kMaxInputHalfwords || m.output_depth > 3) return 0;
   if (len != kSnapshotFixed + 2ull * n + l) return 0;
-  if (!grow_input(std::max({n, expected, 1u})) || !grow_output(std::max(l, 1u))) return 0;
+  if (!grow_input(std::max({n, m.expected_halfwords, 1u})) || !grow_output(std::max(l, 1u))) return 0;
 
-  mdec.command = get32(s + 4);
-  mdec.expected_halfwords = expected;
-  mdec.last_status = get32(s + 12);
-  mdec.decode_macroblocks = get32(s + 16);
-  mdec.decode_blocks = get32(s + 20);
-  mdec.decode_stop_reason = get32(s + 24);
-  mdec.decode_input_pos = get32(s + 28);
-  mdec.decode_input_end = get32(s + 32);
-  mdec.dma_in_words = get32(s + 36);
-  mdec.dma_out_words = get32(s + 40);
-  mdec.dma_read_underflows = get32(s + 44);
-  mdec.output_pos = output_pos;
-  mdec.output_bit15 = s[60];
-  mdec.output_signed = s[61];
-  mdec.output_depth = depth;
-  mdec.current_block = s[63];
-  mdec.busy = s[64];
-  mdec.input_full = s[65];
-  mdec.enable_dma_in = s[66];
-  mdec.enable_dma_out = s[67];
-  std::memcpy(mdec.luma_quant, s + 68, 64);
-  std::memcpy(mdec.chroma_quant, s + 132, 64);
-  for (int i = 0; i < 64; ++i)
-    mdec.scale_table[i] = static_cast<int16_t>(s[196 + 2 * i] | (s[197 + 2 * i] << 8));
-  mdec.input_count = n;
-  mdec.output_size = l;
-  const uint8_t* p = s + kSnapshotFixed;
-  for (uint32_t i = 0; i < n; ++i)
-    mdec.input[i] = static_cast<uint16_t>(p[2 * i] | (p[2 * i + 1] << 8));
-  p += 2ull * n;
-  if (l) std::memcpy(mdec.output, p, l);
-  const uint64_t a = std::min<uint64_t>(get64(s + 332), uint64_t{1} << 40);
+  // The buffers are the live ones (just grown); everything else comes from the record.
+  m.input = mdec.input;
+  m.input_capacity = mdec.input_capacity;
+  m.output = mdec.output;
+  m.output_capacity = mdec.output_capacity;
+  mdec = m;
+  for (uint32_t i = 0; i < n; ++i) r.u16(mdec.input[i]);
+  if (l) r.bytes(mdec.output, l);
+  const uint64_t a = std::min<uint64_t>(age, uint64_t{1} << 40);
   const uint64_t now = mdec_clock_now();
   mdec_last_color_decode_cycle = now > a ? now - a : 0;
   return 1;

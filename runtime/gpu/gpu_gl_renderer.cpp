@@ -113,6 +113,7 @@ typedef void(APIENTRYP PFN11_COPYTEXSUB)(GLenum, GLint, GLint, GLint, GLint, GLi
                                           GLsizei);
 typedef void(APIENTRYP PFN11_STENCILMASK)(GLuint);
 typedef void(APIENTRYP PFN11_GETINTV)(GLenum, GLint*);
+typedef GLboolean(APIENTRYP PFN11_ISENABLED)(GLenum);
 
 #define GL_CORE11(X)                                                                           \
   X(PFN11_ENABLE, glEnable)                                                                    \
@@ -131,6 +132,7 @@ typedef void(APIENTRYP PFN11_GETINTV)(GLenum, GLint*);
   X(PFN11_GETSTRING, glGetString)                                                              \
   X(PFN11_GETERROR, glGetError)                                                                \
   X(PFN11_LINEWIDTH, glLineWidth)                                                              \
+  X(PFN11_LINEWIDTH, glPointSize)                                                              \
   X(PFN11_GENTEX, glGenTextures)                                                               \
   X(PFN11_DELTEX, glDeleteTextures)                                                            \
   X(PFN11_BINDTEX, glBindTexture)                                                              \
@@ -141,6 +143,8 @@ typedef void(APIENTRYP PFN11_GETINTV)(GLenum, GLint*);
   X(PFN11_READPIXELS, glReadPixels)                                                            \
   X(PFN11_COPYTEXSUB, glCopyTexSubImage2D)                                                     \
   X(PFN11_UINT, glReadBuffer)                                                                  \
+  X(PFN11_UINT, glLogicOp)                                                                     \
+  X(PFN11_ISENABLED, glIsEnabled)                                                              \
   X(PFN11_GETINTV, glGetIntegerv)
 
 #define GL_DECLARE(type, name) static type p_##name = nullptr;
@@ -201,6 +205,7 @@ GL_CORE11(GL_DECLARE)
 #define glGetString p_glGetString
 #define glGetError p_glGetError
 #define glLineWidth p_glLineWidth
+#define glPointSize p_glPointSize
 #define glGenTextures p_glGenTextures
 #define glDeleteTextures p_glDeleteTextures
 #define glBindTexture p_glBindTexture
@@ -211,6 +216,7 @@ GL_CORE11(GL_DECLARE)
 #define glReadPixels p_glReadPixels
 #define glCopyTexSubImage2D p_glCopyTexSubImage2D
 #define glReadBuffer p_glReadBuffer
+#define glLogicOp p_glLogicOp
 #define glGetIntegerv p_glGetIntegerv
 
 // Uniform setters skip absent uniforms (location -1).
@@ -244,7 +250,17 @@ void main() {
 }
 )";
 
+// The drawing targets hold whole 5-bit steps as c * 8; shown, a step is
+// widened to (c << 3) | (c >> 2) as every read-out does, so white is 255.
+// Filtered pictures mix steps: they are scaled by 255/248 instead.
 const char* kScanlineFn = R"(
+uniform int u_widen;
+vec3 widen(vec3 c) {
+  if (u_widen == 0) return c;
+  if (u_widen == 2) return min(c * (255.0 / 248.0), vec3(1.0));
+  vec3 c5 = floor(floor(c * 255.0 + 0.5) / 8.0);
+  return (c5 * 8.0 + floor(c5 / 4.0)) / 255.0;
+}
 uniform int u_scanline;
 uniform float u_scanline_strength, u_scanline_lines, u_scanline_scale;
 vec3 scanline(vec3 c, float v) {
@@ -303,7 +319,7 @@ void main() {
   if (u_sharp == 1) c = sharp_fetch(v_uv);
   else if (u_sharp == 2) c = bicubic(v_uv);
   else c = texture(u_tex, v_uv);
-  frag = vec4(scanline(c.rgb, v_uv.y), c.a);
+  frag = vec4(scanline(widen(c.rgb), v_uv.y), c.a);
 }
 )";
 
@@ -316,6 +332,8 @@ in vec2 v_uv;
 out vec4 frag;
 void main() {
   vec4 a = texture(u_prev, v_uv), b = texture(u_curr, v_uv);
+  a.rgb = widen(a.rgb);
+  b.rgb = widen(b.rgb);
   float w = u_alpha;
   if (u_blend_mode == 1) {
     vec3 d = abs(a.rgb - b.rgb);
@@ -343,20 +361,84 @@ vec2 vram_clip(vec2 p) {
 }
 )";
 
+// The software rasterizer's edge walk, so that at the target's own grid a
+// triangle covers the same pixels and gets the same interpolated values:
+// span ends rounded up from the edges at each row, attributes interpolated
+// along the edges and then across the span between the rounded ends.
+// Vertices come sorted by y (top, middle, bottom) in target pixels.
+const char* kWalkFn = R"(
+uniform int u_exact, u_quant, u_exact_dx;
+struct Walk { int xL, xR; float tl, s, f; bool upper, long_left; };
+int ceil_div(int a, int b) { return a >= 0 ? (a + b - 1) / b : -((-a) / b); }
+int edge_x(ivec2 p, ivec2 q, int y) { return p.x + ceil_div((q.x - p.x) * (y - p.y), q.y - p.y); }
+bool walk(ivec2 T, ivec2 M, ivec2 B, ivec2 p, out Walk w) {
+  w.xL = 0; w.xR = 0; w.tl = 0.0; w.s = 0.0; w.f = 0.0; w.upper = false; w.long_left = false;
+  if (p.y < T.y || p.y >= B.y) return false;
+  int xl = edge_x(T, B, p.y), xs;
+  w.upper = p.y < M.y;
+  if (w.upper) { xs = edge_x(T, M, p.y); w.s = float(p.y - T.y) / float(M.y - T.y); }
+  else { xs = edge_x(M, B, p.y); w.s = float(p.y - M.y) / float(B.y - M.y); }
+  w.xL = min(xl, xs); w.xR = max(xl, xs);
+  if (p.x < w.xL || p.x >= w.xR) return false;
+  w.tl = float(p.y - T.y) / float(B.y - T.y);
+  w.long_left = xl < xs;
+  w.f = float(p.x - w.xL) / float(w.xR - w.xL);
+  return true;
+}
+// Float attributes: exact along the edges, then across the span.
+vec3 walk_lerp(Walk w, vec3 aT, vec3 aM, vec3 aB) {
+  vec3 la = aT + (aB - aT) * w.tl;
+  vec3 sp = w.upper ? aT : aM, sq = w.upper ? aM : aB;
+  vec3 sa = sp + (sq - sp) * w.s;
+  vec3 L = w.long_left ? la : sa, R = w.long_left ? sa : la;
+  return L + (R - L) * w.f;
+}
+ivec3 chans5(int c) { return ivec3(c & 31, (c >> 5) & 31, (c >> 10) & 31); }
+)";
+
 const char* kGeoVSBody = R"(
 layout(location = 0) in vec2 a_pos;
 layout(location = 1) in vec4 a_col;
+layout(location = 2) in vec2 a_xpos;
+layout(location = 3) in vec4 a_tri0;
+layout(location = 4) in vec3 a_tri1;
+layout(location = 5) in vec3 a_tc;
+uniform int u_exact;
 noperspective out vec4 v_col;
+flat out ivec4 v_tri0;
+flat out ivec3 v_tri1;
+flat out ivec3 v_tc;
 void main() {
-  gl_Position = vec4(vram_clip(a_pos), 0.0, 1.0);
+  bool ex = u_exact != 0 && a_tri1.z > 0.5;
+  gl_Position = vec4(vram_clip(ex ? a_xpos : a_pos), 0.0, 1.0);
   v_col = a_col;
+  v_tri0 = ivec4(round(a_tri0));
+  v_tri1 = ivec3(round(a_tri1));
+  v_tc = ivec3(round(a_tc));
 }
 )";
 
-const char* kGeoFS = R"(#version 330 core
+// Gouraud colours as the software rasterizer computes them: edge values
+// truncated to whole steps, then truncated again across the span.
+const char* kGeoFSBody = R"(
 noperspective in vec4 v_col;
+flat in ivec4 v_tri0;
+flat in ivec3 v_tri1;
+flat in ivec3 v_tc;
 out vec4 frag;
-void main() { frag = v_col; }
+void main() {
+  if (u_quant != 0) { frag = vec4(vec3(248.0 / 255.0), 1.0); return; }
+  if (u_exact == 0 || v_tri1.z == 0) { frag = v_col; return; }
+  Walk w;
+  if (!walk(v_tri0.xy, v_tri0.zw, v_tri1.xy, ivec2(gl_FragCoord.xy) - ivec2(u_exact_dx, 0), w)) discard;
+  vec3 cT = vec3(chans5(v_tc.x)), cM = vec3(chans5(v_tc.y)), cB = vec3(chans5(v_tc.z));
+  vec3 la = cT + trunc((cB - cT) * w.tl);
+  vec3 sp = w.upper ? cT : cM, sq = w.upper ? cM : cB;
+  vec3 sa = sp + trunc((sq - sp) * w.s);
+  ivec3 cl = ivec3(w.long_left ? la : sa), cr = ivec3(w.long_left ? sa : la);
+  ivec3 c = clamp(cl + ivec3(vec3(cr - cl) * w.f), ivec3(0), ivec3(31));
+  frag = vec4(vec3(c) * 8.0 / 255.0, v_col.a);
+}
 )";
 
 const char* kTexVSBody = R"(
@@ -370,6 +452,18 @@ layout(location = 6) in float a_raw;
 layout(location = 7) in vec4 a_limits;
 layout(location = 8) in float a_semi;
 layout(location = 9) in float a_q;
+layout(location = 10) in vec2 a_xpos;
+layout(location = 11) in vec4 a_tri0;
+layout(location = 12) in vec3 a_tri1;
+layout(location = 13) in vec4 a_uv0;
+layout(location = 14) in vec2 a_uv1;
+layout(location = 15) in vec3 a_tc;
+uniform int u_exact;
+flat out ivec4 v_tri0;
+flat out ivec3 v_tri1;
+flat out vec4 v_uv0;
+flat out vec2 v_uv1;
+flat out ivec3 v_tc;
 noperspective out vec2 v_uv;
 out vec2 v_uvp;
 noperspective out vec4 v_col;
@@ -382,7 +476,13 @@ flat out int v_semi;
 flat out int v_persp;
 void main() {
   float w = a_q > 0.0 ? 1.0 / a_q : 1.0;
-  gl_Position = vec4(vram_clip(a_pos) * w, 0.0, w);
+  bool ex = u_exact != 0 && a_tri1.z > 0.5;
+  gl_Position = vec4(vram_clip(ex ? a_xpos : a_pos) * w, 0.0, w);
+  v_tri0 = ivec4(round(a_tri0));
+  v_tri1 = ivec3(round(a_tri1));
+  v_uv0 = a_uv0;
+  v_uv1 = a_uv1;
+  v_tc = ivec3(round(a_tc));
   v_uv = a_uv;
   v_uvp = a_uv;
   v_col = a_col;
@@ -399,7 +499,7 @@ void main() {
 // Texels are decoded from the packed 16-bit VRAM image; colours are kept in
 // 5-bit integer units until the output so modulation matches the software
 // renderer exactly.
-const char* kTexFS = R"(#version 330 core
+const char* kTexFSBody = R"(
 uniform usampler2D u_vram;
 uniform int u_semipass, u_semimode, u_maskset, u_filter;
 uniform ivec4 u_twin;
@@ -414,15 +514,21 @@ flat in int v_raw;
 flat in ivec4 v_lim;
 flat in int v_semi;
 flat in int v_persp;
+flat in ivec4 v_tri0;
+flat in ivec3 v_tri1;
+flat in vec4 v_uv0;
+flat in vec2 v_uv1;
+flat in ivec3 v_tc;
 out vec4 frag;
 out vec4 blend_factor;
+bool g_clamp = true;
 uint vr(int x, int y) { return texelFetch(u_vram, ivec2(x & 1023, y & 511), 0).r; }
 uint texel(int u, int v) {
   u &= 255; v &= 255;
   if (u_twin.x != 0 || u_twin.y != 0) {
     u = (u & ~(u_twin.x * 8)) | ((u_twin.z & u_twin.x) * 8);
     v = (v & ~(u_twin.y * 8)) | ((u_twin.w & u_twin.y) * 8);
-  } else {
+  } else if (g_clamp) {
     u = clamp(u, v_lim.x, v_lim.z);
     v = clamp(v, v_lim.y, v_lim.w);
   }
@@ -438,7 +544,28 @@ uint texel(int u, int v) {
 }
 ivec3 chans(uint t) { return ivec3(int(t & 31u), int((t >> 5) & 31u), int((t >> 10) & 31u)); }
 void main() {
+  if (u_quant != 0) {
+    frag = vec4(vec3(248.0 / 255.0), 1.0);
+    blend_factor = vec4(0.0);
+    return;
+  }
   vec2 uv = v_persp != 0 ? v_uvp : v_uv;
+  // On the exact path the coordinates (and shaded colours) follow the
+  // software edge walk; nearest sampling then needs no limits, as there.
+  bool shaded = false;
+  ivec3 m5 = ivec3(0);
+  if (u_exact != 0 && v_tri1.z != 0) {
+    Walk w;
+    if (!walk(v_tri0.xy, v_tri0.zw, v_tri1.xy, ivec2(gl_FragCoord.xy) - ivec2(u_exact_dx, 0), w)) discard;
+    if (v_persp == 0)
+      uv = walk_lerp(w, vec3(v_uv0.xy, 0.0), vec3(v_uv0.zw, 0.0), vec3(v_uv1, 0.0)).xy;
+    if (v_tri1.z == 2) {
+      shaded = true;
+      m5 = clamp(ivec3(walk_lerp(w, vec3(chans5(v_tc.x)), vec3(chans5(v_tc.y)), vec3(chans5(v_tc.z)))),
+                 ivec3(0), ivec3(31));
+    }
+    g_clamp = u_filter != 0;
+  }
   vec3 c5;
   int stp;
   if (u_filter == 0) {
@@ -467,7 +594,7 @@ void main() {
   if (u_semipass == 2 && stp == 0) discard;
   ivec3 c = ivec3(c5);
   if (v_raw == 0) {
-    ivec3 m = ivec3(floor(v_col.rgb * 255.0 + 0.5)) >> 3;
+    ivec3 m = shaded ? m5 : ivec3(floor(v_col.rgb * 255.0 + 0.5)) >> 3;
     c = min((c * m) >> 4, ivec3(31));
   }
   vec3 col = vec3(c) * 8.0 / 255.0;
@@ -571,19 +698,20 @@ GLuint s_geo_vao = 0, s_geo_vbo = 0, s_tex_vao = 0, s_tex_vbo = 0, s_blit_vao = 
        s_empty_vao = 0;
 
 struct PresentLocs {
-  GLint tex, uv_rect, tex_size, sharp_scale, sharp, scanline, strength, lines, scale;
+  GLint tex, uv_rect, tex_size, sharp_scale, sharp, scanline, strength, lines, scale, widen;
 } L_pres;
 struct InterpLocs {
-  GLint scanline, strength, lines, scale, prev, curr, alpha, uv_rect, blend_mode;
+  GLint scanline, strength, lines, scale, prev, curr, alpha, uv_rect, blend_mode, widen;
 } L_int;
 struct TexLocs {
-  GLint vram, semipass, semimode, twin, maskset, filter, shift, xoff, xhalf, xscale, xcenter;
+  GLint vram, semipass, semimode, twin, maskset, filter, shift, xoff, xhalf, xscale, xcenter, exact, quant,
+      exact_dx;
 } L_tex;
 struct BlitLocs {
   GLint src, stp_pass, maskset, src_div, src_off, shift;
 } L_blit;
 struct GeoLocs {
-  GLint shift, xoff, xhalf, xscale, xcenter;
+  GLint shift, xoff, xhalf, xscale, xcenter, exact, quant, exact_dx;
 } L_geo;
 GLint L_pack_hr = -1, L_pack_scale = -1, L_stencil_src = -1;
 
@@ -594,6 +722,7 @@ int s_mod_r = 128, s_mod_g = 128, s_mod_b = 128, s_mod_raw = 0;
 int s_area_x1 = 0, s_area_y1 = 0, s_area_x2 = 1023, s_area_y2 = 511;
 int s_pc_valid = 0;
 float s_pc_x[3], s_pc_y[3];
+int32_t s_pc_x16[3], s_pc_y16[3];
 int s_pq_valid = 0;
 float s_pq[3];
 int s_stencil_valid = 1;
@@ -655,9 +784,20 @@ int s_osd_tw = 0, s_osd_th = 0;
 
 // Batches.
 constexpr int kBatchVerts = 8190;
-float* s_fb = nullptr;  // 6 floats a vertex
+// Flat-batch vertex: position, colour, then the exact-path fields (expanded
+// position, sorted target-grid vertices with a flag, 15-bit vertex colours).
+constexpr int kGeoF = 18;
+float* s_fb = nullptr;  // kGeoF floats a vertex
 int s_fb_n = 0, s_fb_semi = -2, s_fb_mask = -1;
-float* s_tb = nullptr;  // 20 floats a vertex
+// Bounding boxes of the blended triangles in the flat batch (see quantize_pass).
+constexpr int kFbBoxes = 64;
+int s_fb_box[kFbBoxes][4];
+int s_fb_nbox = 0;
+// Texture-batch vertex: the 20 floats of the batch, then the exact-path
+// fields (expanded position, sorted vertices with a flag, their u/v and
+// 15-bit colours).
+constexpr int kTexF = 38;
+float* s_tb = nullptr;  // kTexF floats a vertex
 int s_tb_n = 0, s_tb_semi = -2, s_tb_gate = 0, s_tb_mask = 0, s_tb_filter = 0;
 int s_tb_twin[4] = {0, 0, 0, 0};
 int s_wide_suppress = 0;
@@ -1016,6 +1156,29 @@ void restore_draw_state() {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
+// Blending leaves fractions of a 5-bit step in the 8-bit target (B/2 + F/2
+// of an odd sum, F/4, a sum clamped at 255) where the console keeps whole
+// steps; a later blend over such a pixel would then round differently. After
+// a blended draw the same geometry is drawn again ANDing every colour
+// channel with 0xF8, which cuts the drawn pixels back to whole steps and
+// leaves every other pixel (already whole) as it was.
+void quantize_pass(GLint loc_quant, GLenum prim, int count) {
+  const GLboolean blend = p_glIsEnabled(GL_BLEND), stencil = p_glIsEnabled(GL_STENCIL_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_STENCIL_TEST);
+  glEnable(GL_COLOR_LOGIC_OP);
+  glLogicOp(GL_AND);
+  u1i(loc_quant, 1);
+  glDrawArrays(prim, 0, count);
+  u1i(loc_quant, 0);
+  glDisable(GL_COLOR_LOGIC_OP);
+  if (blend) glEnable(GL_BLEND);
+  if (stencil) glEnable(GL_STENCIL_TEST);
+}
+
+// Modes that can leave fractions: all but B - F (whole steps, floor at 0).
+inline bool blend_needs_quantize(int mode) { return mode >= 0 && mode != 2; }
+
 }  // namespace
 
 // ---- Uploads, read-back, 24-bit policy ---------------------------------------
@@ -1025,8 +1188,6 @@ namespace {
 void flush_flat_batch();
 void flush_tex_batch();
 void flush_cpu_upload();
-void wide_pass_begin(int gate, GLint loc_xoff, GLint loc_xhalf, GLint loc_xscale, GLint loc_xcenter);
-void wide_pass_end(GLint loc_xoff, GLint loc_xhalf, GLint loc_xscale, GLint loc_xcenter);
 bool wide_fast_skip(float min_x, float max_x);
 
 void flush_batches() {
@@ -1290,6 +1451,9 @@ void glb_set_precise_triangle(int valid, int32_t x0, int32_t y0, int32_t x1, int
     s_pc_x[0] = float(x0) * k; s_pc_y[0] = float(y0) * k;
     s_pc_x[1] = float(x1) * k; s_pc_y[1] = float(y1) * k;
     s_pc_x[2] = float(x2) * k; s_pc_y[2] = float(y2) * k;
+    const int32_t xs[3] = {x0, x1, x2}, ys[3] = {y0, y1, y2};
+    std::memcpy(s_pc_x16, xs, sizeof(xs));
+    std::memcpy(s_pc_y16, ys, sizeof(ys));
   }
   sw_set_precise_triangle(valid, x0, y0, x1, y1, x2, y2);
 }
@@ -1434,7 +1598,7 @@ void mark_prim_dirty(const float* xs, const float* ys, int n) {
 // Native-wide pass: the set-up before drawing the same primitives into the
 // current surface, and the return to the normal target afterwards.
 struct XLocs {
-  GLint xoff, xhalf, xscale, xcenter;
+  GLint xoff, xhalf, xscale, xcenter, exact, exact_dx;
 };
 
 bool wide_pass_begin(int gate, XLocs L) {
@@ -1464,6 +1628,12 @@ bool wide_pass_begin(int gate, XLocs L) {
   }
   u1f(L.xscale, scale);
   u1f(L.xcenter, center);
+  // Shifted by whole pixels the surface keeps the edge walk (the grid moves
+  // by S times the shift); a stretched pass has no such grid and is drawn
+  // with GL's own coverage and interpolation.
+  const bool shifted = scale == 1.0f && center == 0.0f;
+  u1i(L.exact, shifted ? 1 : 0);
+  u1i(L.exact_dx, shifted ? S * (g_wide_off - g_wide_cur_base) : 0);
   return s_ws_ablate != 2;
 }
 
@@ -1472,6 +1642,8 @@ void wide_pass_end(XLocs L) {
   u1f(L.xcenter, 0.0f);
   u1f(L.xoff, 0.0f);
   u1f(L.xhalf, 512.0f);
+  u1i(L.exact, 1);
+  u1i(L.exact_dx, 0);
   if (s_ws_ablate != 3) hr_begin(1);
 }
 
@@ -1481,10 +1653,11 @@ bool wide_fast_skip(float min_x, float max_x) {
          std::ceil(max_x) < g_wide_cur_base + inner;
 }
 
-XLocs geo_x() { return {L_geo.xoff, L_geo.xhalf, L_geo.xscale, L_geo.xcenter}; }
-XLocs tex_x() { return {L_tex.xoff, L_tex.xhalf, L_tex.xscale, L_tex.xcenter}; }
+XLocs geo_x() { return {L_geo.xoff, L_geo.xhalf, L_geo.xscale, L_geo.xcenter, L_geo.exact, L_geo.exact_dx}; }
+XLocs tex_x() { return {L_tex.xoff, L_tex.xhalf, L_tex.xscale, L_tex.xcenter, L_tex.exact, L_tex.exact_dx}; }
 
 void flush_flat_batch() {
+  s_fb_nbox = 0;
   if (s_fb_n == 0) return;
   const int n = s_fb_n;
   s_fb_n = 0;
@@ -1496,13 +1669,18 @@ void flush_flat_batch() {
   glUseProgram(s_geo_prog);
   glBindVertexArray(s_geo_vao);
   glBindBuffer(GL_ARRAY_BUFFER, s_geo_vbo);
-  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(n) * 24, s_fb, GL_STREAM_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(n) * kGeoF * 4, s_fb, GL_STREAM_DRAW);
+  u1i(L_geo.exact, 1);
   glDrawArrays(GL_TRIANGLES, 0, n);
+  if (blend_needs_quantize(s_fb_semi)) quantize_pass(L_geo.quant, GL_TRIANGLES, n);
   if (g_wide_cur && !s_wide_suppress && s_ws_ablate != 1) {
     float mn = s_fb[0], mx = s_fb[0];
-    for (int i = 1; i < n; ++i) { mn = std::min(mn, s_fb[i * 6]); mx = std::max(mx, s_fb[i * 6]); }
+    for (int i = 1; i < n; ++i) { mn = std::min(mn, s_fb[i * kGeoF]); mx = std::max(mx, s_fb[i * kGeoF]); }
     if (!(s_wide_fast && !g_ws_bd_stretch_on && wide_fast_skip(mn, mx))) {
-      if (wide_pass_begin(0, geo_x())) glDrawArrays(GL_TRIANGLES, 0, n);
+      if (wide_pass_begin(0, geo_x())) {
+        glDrawArrays(GL_TRIANGLES, 0, n);
+        if (blend_needs_quantize(s_fb_semi)) quantize_pass(L_geo.quant, GL_TRIANGLES, n);
+      }
       wide_pass_end(geo_x());
     }
   }
@@ -1516,9 +1694,93 @@ void put_geo_vertex(float* d, float x, float y, int c) {
   d[3] = c5f((c >> 5) & 31);
   d[4] = c5f((c >> 10) & 31);
   d[5] = s_mask_set ? 1.0f : 0.0f;
+  std::fill(d + 6, d + kGeoF, 0.0f);
+  d[6] = x;
+  d[7] = y;
 }
 
-void gpu_geometry_tri(const int* x, const int* y, const int* c, int mode) {
+// A triangle as the software rasterizer walks it on the target's grid.
+struct ExactTri {
+  bool ok = false;
+  int order[3] = {0, 1, 2};  // top, middle, bottom
+  int x[3] = {0, 0, 0}, y[3] = {0, 0, 0};  // target pixels
+  float ex[3] = {0, 0, 0}, ey[3] = {0, 0, 0};  // expanded, in VRAM pixels
+};
+
+inline int round_precise16(int s, int32_t v16) {
+  const int64_t p = int64_t(s) * v16;
+  return p >= 0 ? int((p + 0x8000) >> 16) : -int((0x8000 - p) >> 16);
+}
+
+// Target-grid vertices (scaled, or the rounded precise ones), sorted by y the
+// way the edge walk sorts them, and the triangle pushed out a little so that
+// GL covers every pixel the walk covers; the fragment stage discards the rest.
+ExactTri exact_tri(const int* x, const int* y) {
+  ExactTri t;
+  const int S = s_scale;
+  for (int i = 0; i < 3; ++i) {
+    const bool pc = s_pc_valid && S > 1;
+    t.x[i] = pc ? round_precise16(S, s_pc_x16[i]) : x[i] * S;
+    t.y[i] = pc ? round_precise16(S, s_pc_y16[i]) : y[i] * S;
+    if (std::abs(t.x[i]) > (1 << 20) || std::abs(t.y[i]) > (1 << 20)) return t;
+  }
+  int* o = t.order;
+  if (t.y[o[1]] < t.y[o[0]]) std::swap(o[0], o[1]);
+  if (t.y[o[2]] < t.y[o[1]]) std::swap(o[1], o[2]);
+  if (t.y[o[1]] < t.y[o[0]]) std::swap(o[0], o[1]);
+  const double X0 = t.x[0], Y0 = t.y[0], X1 = t.x[1], Y1 = t.y[1], X2 = t.x[2], Y2 = t.y[2];
+  const double area = (X1 - X0) * (Y2 - Y0) - (X2 - X0) * (Y1 - Y0);
+  const double px[3] = {X0, X1, X2}, py[3] = {Y0, Y1, Y2};
+  // GL samples a pixel a fraction of a pixel (S/64) right of and below its
+  // corner, where the walk tests it: push each edge out by more than that.
+  const double d = 0.25 + S / 32.0;
+  for (int i = 0; i < 3; ++i) {
+    double qx = px[i], qy = py[i];
+    if (area != 0) {
+      const int a = (i + 2) % 3, b = (i + 1) % 3;
+      // Outward unit normals of the edges a->i and i->b.
+      auto normal = [&](double x0, double y0, double x1, double y1, double* nx, double* ny) {
+        const double ex = x1 - x0, ey = y1 - y0, len = std::sqrt(ex * ex + ey * ey);
+        const double sg = area > 0 ? 1.0 : -1.0;
+        *nx = sg * ey / len;
+        *ny = -sg * ex / len;
+      };
+      double n1x, n1y, n2x, n2y;
+      normal(px[a], py[a], px[i], py[i], &n1x, &n1y);
+      normal(px[i], py[i], px[b], py[b], &n2x, &n2y);
+      const double k = std::max(1.0 + n1x * n2x + n1y * n2y, 1e-6);
+      double mx = d * (n1x + n2x) / k, my = d * (n1y + n2y) / k;
+      const double len = std::sqrt(mx * mx + my * my);
+      if (len > 4096.0) { mx *= 4096.0 / len; my *= 4096.0 / len; }
+      qx += mx;
+      qy += my;
+    }
+    t.ex[i] = float(qx / S);
+    t.ey[i] = float(qy / S);
+  }
+  t.ok = true;
+  return t;
+}
+
+// Writes the exact-path fields of one vertex: expanded position, the sorted
+// vertices with the flag, and (when given) per-vertex values in walk order.
+void put_exact(float* d, const ExactTri& t, int i, int flag) {
+  d[0] = t.ex[i];
+  d[1] = t.ey[i];
+  for (int k = 0; k < 3; ++k) {
+    if (k < 2) {
+      d[2 + k * 2] = float(t.x[t.order[k]]);
+      d[3 + k * 2] = float(t.y[t.order[k]]);
+    }
+  }
+  d[6] = float(t.x[t.order[2]]);
+  d[7] = float(t.y[t.order[2]]);
+  d[8] = float(flag);
+}
+
+// exact: drawn the way the software rasterizer walks triangles (polygons);
+// rectangles built from two triangles keep GL's own coverage.
+void gpu_geometry_tri(const int* x, const int* y, const int* c, int mode, bool exact) {
   flush_tex_batch();
   if (s_up_nrects) flush_cpu_upload();
   float fx[3], fy[3];
@@ -1529,9 +1791,33 @@ void gpu_geometry_tri(const int* x, const int* y, const int* c, int mode) {
   mark_prim_dirty(fx, fy, 3);
   if (s_fb_n > 0 && (s_fb_semi != mode || s_fb_mask != s_mask_set)) flush_flat_batch();
   if (s_fb_n > kBatchVerts - 3) flush_flat_batch();
+  if (blend_needs_quantize(mode)) {
+    // A blended triangle over one of the same batch must see it cut back to
+    // whole steps first (the console blends twice, one result at a time).
+    const int box[4] = {int(std::floor(std::min({fx[0], fx[1], fx[2]}))) - 1,
+                        int(std::floor(std::min({fy[0], fy[1], fy[2]}))) - 1,
+                        int(std::ceil(std::max({fx[0], fx[1], fx[2]}))) + 1,
+                        int(std::ceil(std::max({fy[0], fy[1], fy[2]}))) + 1};
+    bool hit = s_fb_nbox == kFbBoxes;
+    for (int i = 0; i < s_fb_nbox && !hit; ++i) {
+      const int* b = s_fb_box[i];
+      hit = box[0] <= b[2] && b[0] <= box[2] && box[1] <= b[3] && b[1] <= box[3];
+    }
+    if (hit && s_fb_n > 0) flush_flat_batch();
+    if (s_fb_nbox == kFbBoxes) s_fb_nbox = 0;
+    std::memcpy(s_fb_box[s_fb_nbox++], box, sizeof(box));
+  }
   s_fb_semi = mode;
   s_fb_mask = s_mask_set;
-  for (int i = 0; i < 3; ++i) put_geo_vertex(s_fb + size_t(s_fb_n + i) * 6, fx[i], fy[i], c[i]);
+  const ExactTri et = exact ? exact_tri(x, y) : ExactTri{};
+  for (int i = 0; i < 3; ++i) {
+    float* d = s_fb + size_t(s_fb_n + i) * kGeoF;
+    put_geo_vertex(d, fx[i], fy[i], c[i]);
+    if (et.ok) {
+      put_exact(d + 6, et, i, 1);
+      for (int k = 0; k < 3; ++k) d[15 + k] = float(c[et.order[k]] & 0x7FFF);
+    }
+  }
   s_fb_n += 3;
 }
 
@@ -1543,17 +1829,29 @@ void gpu_geometry_line(const int* x, const int* y, const int* c, int mode) {
   const float fx[2] = {float(x[0]), float(x[1])}, fy[2] = {float(y[0]), float(y[1])};
   mark_prim_dirty(fx, fy, 2);
   flush_flat_batch();
-  float v[12];
-  // The line is extended by one step along its major axis so that the
-  // diamond-exit rule keeps its last pixel, which the console draws.
-  const float ddx = fx[1] - fx[0], ddy = fy[1] - fy[0];
-  const float major = std::max(std::fabs(ddx), std::fabs(ddy));
-  const bool point = major == 0.0f;
-  const float ex = point ? 0.0f : ddx / major, ey = point ? 0.0f : ddy / major;
-  put_geo_vertex(v, fx[0], fy[0], c[0]);
-  put_geo_vertex(v + 6, fx[1] + ex, fy[1] + ey, c[1]);
-  const GLenum prim = point ? GL_POINTS : GL_LINES;
-  const int count = point ? 1 : 2;
+  // The console's lines are Bresenham steps over both end points with the
+  // colour stepped in whole units; GL's line rule picks other pixels on some
+  // slopes, so the steps are plotted here as points of the internal scale's
+  // size (one S x S block a step, as the software shadow draws them).
+  static std::vector<float> v;
+  const int dx = std::abs(x[1] - x[0]), dy = std::abs(y[1] - y[0]);
+  const int sx = x[0] < x[1] ? 1 : -1, sy = y[0] < y[1] ? 1 : -1;
+  const int steps = std::max({1, dx, dy});
+  v.resize(size_t(std::max(dx, dy) + 1) * kGeoF);
+  int px = x[0], py = y[0], err = dx - dy, k = 0;
+  const int c0[3] = {c[0] & 31, (c[0] >> 5) & 31, (c[0] >> 10) & 31};
+  const int c1[3] = {c[1] & 31, (c[1] >> 5) & 31, (c[1] >> 10) & 31};
+  for (;; ++k) {
+    int col = 0;
+    for (int ch = 0; ch < 3; ++ch) col |= (c0[ch] + (k * (c1[ch] - c0[ch])) / steps) << (5 * ch);
+    put_geo_vertex(v.data() + size_t(k) * kGeoF, float(px) + 0.5f, float(py) + 0.5f, col);
+    if (px == x[1] && py == y[1]) break;
+    const int e2 = 2 * err;
+    if (e2 >= -dy) { err -= dy; px += sx; }
+    if (e2 <= dx) { err += dx; py += sy; }
+  }
+  const GLenum prim = GL_POINTS;
+  const int count = k + 1;
   hr_begin(1);
   if (mode < 0) glDisable(GL_BLEND);
   else apply_psx_blend(mode);
@@ -1561,18 +1859,22 @@ void gpu_geometry_line(const int* x, const int* y, const int* c, int mode) {
   glUseProgram(s_geo_prog);
   glBindVertexArray(s_geo_vao);
   glBindBuffer(GL_ARRAY_BUFFER, s_geo_vbo);
-  glBufferData(GL_ARRAY_BUFFER, sizeof(v), v, GL_STREAM_DRAW);
-  glLineWidth(float(s_scale));
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(count) * kGeoF * 4, v.data(), GL_STREAM_DRAW);
+  glPointSize(float(s_scale));
   glDrawArrays(prim, 0, count);
+  if (blend_needs_quantize(mode)) quantize_pass(L_geo.quant, prim, count);
   if (g_wide_cur && !s_wide_suppress && s_ws_ablate != 1) {
     const float mn = std::min(fx[0], fx[1]), mx = std::max(fx[0], fx[1]);
     const int gate = line_gate(mn, mx);
     if (!(s_wide_fast && !g_ws_bd_stretch_on && wide_fast_skip(mn, mx))) {
-      if (wide_pass_begin(gate, geo_x())) glDrawArrays(prim, 0, count);
+      if (wide_pass_begin(gate, geo_x())) {
+        glDrawArrays(prim, 0, count);
+        if (blend_needs_quantize(mode)) quantize_pass(L_geo.quant, prim, count);
+      }
       wide_pass_end(geo_x());
     }
   }
-  glLineWidth(1.0f);
+  glPointSize(1.0f);
   restore_draw_state();
 }
 
@@ -1582,7 +1884,7 @@ void glb_draw_flat_triangle(int x0, int y0, int x1, int y1, int x2, int y2, uint
   if (s_cpu_auth_dual || !gl_path()) sw_draw_flat_triangle(x0, y0, x1, y1, x2, y2, c);
   if (gl_path()) {
     const int x[3] = {x0, x1, x2}, y[3] = {y0, y1, y2}, cc[3] = {c, c, c};
-    gpu_geometry_tri(x, y, cc, cur_mode());
+    gpu_geometry_tri(x, y, cc, cur_mode(), true);
   }
   s_pc_valid = 0;
   s_pq_valid = 0;
@@ -1593,7 +1895,7 @@ void glb_draw_gouraud_triangle(int x0, int y0, uint16_t c0, int x1, int y1, uint
   if (s_cpu_auth_dual || !gl_path()) sw_draw_gouraud_triangle(x0, y0, c0, x1, y1, c1, x2, y2, c2);
   if (gl_path()) {
     const int x[3] = {x0, x1, x2}, y[3] = {y0, y1, y2}, cc[3] = {c0, c1, c2};
-    gpu_geometry_tri(x, y, cc, cur_mode());
+    gpu_geometry_tri(x, y, cc, cur_mode(), true);
   }
   s_pc_valid = 0;
   s_pq_valid = 0;
@@ -1624,8 +1926,8 @@ void glb_draw_flat_rect(int x, int y, int w, int h, uint16_t c) {
   const int bx[3] = {x + w, x, x + w}, by[3] = {y, y + h, y + h};
   const int cc[3] = {c, c, c};
   const int mode = cur_mode();
-  gpu_geometry_tri(ax, ay, cc, mode);
-  gpu_geometry_tri(bx, by, cc, mode);
+  gpu_geometry_tri(ax, ay, cc, mode, false);
+  gpu_geometry_tri(bx, by, cc, mode, false);
   if (full) {
     flush_flat_batch();
     s_wide_suppress = 0;
@@ -1641,14 +1943,15 @@ void glb_draw_flat_rect(int x, int y, int w, int h, uint16_t c) {
       glUseProgram(s_geo_prog);
       u1f(L_geo.xoff, 0.0f);
       u1f(L_geo.xhalf, float(g_wide_w) / 2.0f);
-      float v[36];
+      float v[6 * kGeoF];
       const float W = float(g_wide_w), Y0 = float(y), Y1 = float(y + h);
       const float pts[12] = {0, Y0, W, Y0, 0, Y1, W, Y0, 0, Y1, W, Y1};
-      for (int i = 0; i < 6; ++i) put_geo_vertex(v + i * 6, pts[i * 2], pts[i * 2 + 1], c);
+      for (int i = 0; i < 6; ++i) put_geo_vertex(v + i * kGeoF, pts[i * 2], pts[i * 2 + 1], c);
       glBindVertexArray(s_geo_vao);
       glBindBuffer(GL_ARRAY_BUFFER, s_geo_vbo);
       glBufferData(GL_ARRAY_BUFFER, sizeof(v), v, GL_STREAM_DRAW);
       glDrawArrays(GL_TRIANGLES, 0, 6);
+      if (blend_needs_quantize(mode)) quantize_pass(L_geo.quant, GL_TRIANGLES, 6);
       u1f(L_geo.xoff, 0.0f);
       u1f(L_geo.xhalf, 512.0f);
       restore_draw_state();
@@ -1858,6 +2161,7 @@ void tex_batch_draw_passes(int count, int mode) {
     stencil_rule(1);
     u1i(L_tex.semipass, 2);
     glDrawArrays(GL_TRIANGLES, 0, count);
+    if (blend_needs_quantize(mode)) quantize_pass(L_tex.quant, GL_TRIANGLES, count);
   } else {
     glEnable(GL_BLEND);
     p_glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
@@ -1866,6 +2170,7 @@ void tex_batch_draw_passes(int count, int mode) {
     else glDisable(GL_STENCIL_TEST);
     u1i(L_tex.semipass, 0);
     glDrawArrays(GL_TRIANGLES, 0, count);
+    quantize_pass(L_tex.quant, GL_TRIANGLES, count);
     if (!s_tb_mask) s_stencil_valid = 0;
   }
 }
@@ -1888,11 +2193,12 @@ void flush_tex_batch() {
   u1i(L_tex.filter, s_tb_filter);
   glBindVertexArray(s_tex_vao);
   glBindBuffer(GL_ARRAY_BUFFER, s_tex_vbo);
-  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(n) * 80, s_tb, GL_STREAM_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(n) * kTexF * 4, s_tb, GL_STREAM_DRAW);
+  u1i(L_tex.exact, 1);
   tex_batch_draw_passes(n, s_tb_semi);
   if (g_wide_cur && s_ws_ablate != 1) {
     float mn = s_tb[0], mx = s_tb[0];
-    for (int i = 1; i < n; ++i) { mn = std::min(mn, s_tb[i * 20]); mx = std::max(mx, s_tb[i * 20]); }
+    for (int i = 1; i < n; ++i) { mn = std::min(mn, s_tb[i * kTexF]); mx = std::max(mx, s_tb[i * kTexF]); }
     if (!(s_wide_fast && s_tb_gate == 0 && wide_fast_skip(mn, mx))) {
       if (wide_pass_begin(s_tb_gate, tex_x())) tex_batch_draw_passes(n, s_tb_semi);
       wide_pass_end(tex_x());
@@ -1906,7 +2212,7 @@ void flush_tex_batch() {
 // limits: u min, v min, u max, v max, or null to derive them.
 void gpu_textured_triangle(const int* x, const int* y, const int* u_in, const int* v_in,
                            const float* col, int page, int clut_x, int clut_y, int raw, int mode,
-                           const int* limits) {
+                           const int* limits, const int* shaded5) {
   int u[3] = {u_in[0], u_in[1], u_in[2]}, v[3] = {v_in[0], v_in[1], v_in[2]};
   int lim[4];
   if (limits) {
@@ -1988,8 +2294,10 @@ void gpu_textured_triangle(const int* x, const int* y, const int* u_in, const in
     std::memcpy(s_tb_twin, twin, sizeof(twin));
     s_tb_filter = s_tex_filter;
   }
+  // Triangles (no explicit limits) take the exact path; sprites keep theirs.
+  const ExactTri et = limits ? ExactTri{} : exact_tri(x, y);
   for (int i = 0; i < 3; ++i) {
-    float* d = s_tb + size_t(s_tb_n + i) * 20;
+    float* d = s_tb + size_t(s_tb_n + i) * kTexF;
     d[0] = fx[i];
     d[1] = fy[i];
     d[2] = float(u[i]);
@@ -2010,6 +2318,18 @@ void gpu_textured_triangle(const int* x, const int* y, const int* u_in, const in
     d[17] = float(lim[3]);
     d[18] = mode >= 0 ? float(mode + 1) : 0.0f;
     d[19] = s_pq_valid ? s_pq[i] : 0.0f;
+    std::fill(d + 20, d + kTexF, 0.0f);
+    d[20] = fx[i];
+    d[21] = fy[i];
+    if (et.ok) {
+      put_exact(d + 20, et, i, shaded5 ? 2 : 1);
+      for (int k = 0; k < 3; ++k) {
+        const int o = et.order[k];
+        d[29 + k * 2] = float(u_in[o]);
+        d[30 + k * 2] = float(v_in[o]);
+        d[35 + k] = shaded5 ? float(shaded5[o]) : 0.0f;
+      }
+    }
   }
   s_tb_n += 3;
   if (mode >= 0) flush_tex_batch();
@@ -2032,7 +2352,7 @@ void glb_draw_textured_triangle(int x0, int y0, int u0, int v0, int x1, int y1, 
     const int x[3] = {x0, x1, x2}, y[3] = {y0, y1, y2}, u[3] = {u0, u1, u2}, v[3] = {v0, v1, v2};
     float col[9];
     mod_colour(col);
-    gpu_textured_triangle(x, y, u, v, col, page, cx, cy, s_mod_raw, cur_mode(), nullptr);
+    gpu_textured_triangle(x, y, u, v, col, page, cx, cy, s_mod_raw, cur_mode(), nullptr, nullptr);
   }
   s_pc_valid = 0;
   s_pq_valid = 0;
@@ -2054,7 +2374,10 @@ void glb_draw_shaded_textured_triangle(int x0, int y0, int u0, int v0, uint32_t 
       col[i * 3 + 1] = float((rgb[i] >> 8) & 255) / 255.0f;
       col[i * 3 + 2] = float((rgb[i] >> 16) & 255) / 255.0f;
     }
-    gpu_textured_triangle(x, y, u, v, col, page, cx, cy, raw, cur_mode(), nullptr);
+    int c5[3];
+    for (int i = 0; i < 3; ++i)
+      c5[i] = int((rgb[i] >> 3) & 31) | int((rgb[i] >> 11) & 31) << 5 | int((rgb[i] >> 19) & 31) << 10;
+    gpu_textured_triangle(x, y, u, v, col, page, cx, cy, raw, cur_mode(), nullptr, c5);
   }
   s_pc_valid = 0;
   s_pq_valid = 0;
@@ -2078,10 +2401,10 @@ void gpu_textured_rect(int x, int y, int w, int h, int u0, int v0, int u1, int v
   mod_colour(col);
   const int ax[3] = {x, x + w, x}, ay[3] = {y, y, y + h};
   const int au[3] = {U0, U1, U0}, av[3] = {V0, V0, V1};
-  gpu_textured_triangle(ax, ay, au, av, col, page, cx, cy, s_mod_raw, mode, lim);
+  gpu_textured_triangle(ax, ay, au, av, col, page, cx, cy, s_mod_raw, mode, lim, nullptr);
   const int bx[3] = {x + w, x, x + w}, by[3] = {y, y + h, y + h};
   const int bu[3] = {U1, U0, U1}, bv[3] = {V0, V1, V1};
-  gpu_textured_triangle(bx, by, bu, bv, col, page, cx, cy, s_mod_raw, mode, lim);
+  gpu_textured_triangle(bx, by, bu, bv, col, page, cx, cy, s_mod_raw, mode, lim, nullptr);
 }
 
 void glb_draw_textured_rect(int x, int y, int w, int h, int u, int v, uint16_t cx, uint16_t cy,
@@ -2234,8 +2557,11 @@ int wide_read_rows(GLuint fbo, uint32_t* out, int pitch, int r0, int r1) {
   for (int r = r0; r < r1; ++r) {
     glReadPixels(0, r, W, 1, GL_BGRA, GL_UNSIGNED_BYTE, buf.data());
     uint32_t* o = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) + std::ptrdiff_t(r - r0) * pitch);
-    std::memcpy(o, buf.data(), buf.size());
-    for (int c = 0; c < W; ++c) o[c] |= 0xFF000000u;
+    // Widened like every other read-out (whole steps are stored as c * 8).
+    for (int c = 0; c < W; ++c) {
+      const uint8_t* s = buf.data() + size_t(c) * 4;
+      o[c] = 0xFF000000u | widen8(s[2]) << 16 | widen8(s[1]) << 8 | widen8(s[0]);
+    }
   }
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
@@ -2371,24 +2697,24 @@ bool build_objects() {
             loc(s_present_prog, "u_tex_size"),   loc(s_present_prog, "u_sharp_scale"),
             loc(s_present_prog, "u_sharp"),      loc(s_present_prog, "u_scanline"),
             loc(s_present_prog, "u_scanline_strength"), loc(s_present_prog, "u_scanline_lines"),
-            loc(s_present_prog, "u_scanline_scale")};
+            loc(s_present_prog, "u_scanline_scale"), loc(s_present_prog, "u_widen")};
   L_int = {loc(s_interp_prog, "u_scanline"), loc(s_interp_prog, "u_scanline_strength"),
            loc(s_interp_prog, "u_scanline_lines"), loc(s_interp_prog, "u_scanline_scale"),
            loc(s_interp_prog, "u_prev"), loc(s_interp_prog, "u_curr"),
            loc(s_interp_prog, "u_alpha"), loc(s_interp_prog, "u_uv_rect"),
-           loc(s_interp_prog, "u_blend_mode")};
+           loc(s_interp_prog, "u_blend_mode"), loc(s_interp_prog, "u_widen")};
   for (auto& t : s_interp_tex) t = make_tex(GL_RGBA8, 0, 0, GL_RGBA, GL_UNSIGNED_BYTE, GL_NEAREST);
   s_scale = s_req_scale;
   const int S = s_scale;
-  s_geo_prog = build_program_ex(with_header(kStretchFn, kGeoVSBody), kGeoFS, 0);
-  s_tex_prog = build_program_ex(with_header(kStretchFn, kTexVSBody), kTexFS, 1);
+  s_geo_prog = build_program_ex(with_header(kStretchFn, kGeoVSBody), with_header(kWalkFn, kGeoFSBody), 0);
+  s_tex_prog = build_program_ex(with_header(kStretchFn, kTexVSBody), with_header(kWalkFn, kTexFSBody), 1);
   s_blit_prog = build_program_ex(kBlitVS, kBlitFS, 0);
   s_pack_prog = build_program_ex(kFullVS, kPackFS, 0);
   s_stencil_prog = build_program_ex(kFullVS, kStencilFS, 0);
   if (!s_geo_prog || !s_tex_prog || !s_blit_prog || !s_pack_prog || !s_stencil_prog) return false;
   if (!s_conv) s_conv = static_cast<uint8_t*>(std::malloc(2u << 20));
-  if (!s_fb) s_fb = static_cast<float*>(std::malloc(sizeof(float) * 6 * kBatchVerts));
-  if (!s_tb) s_tb = static_cast<float*>(std::malloc(sizeof(float) * 20 * kBatchVerts));
+  if (!s_fb) s_fb = static_cast<float*>(std::malloc(sizeof(float) * kGeoF * kBatchVerts));
+  if (!s_tb) s_tb = static_cast<float*>(std::malloc(sizeof(float) * kTexF * kBatchVerts));
   if (!s_conv || !s_fb || !s_tb) return false;
   s_hr_tex = make_tex(GL_RGBA8, kVW * S, kVH * S, GL_RGBA, GL_UNSIGNED_BYTE, GL_NEAREST);
   s_scratch_tex = make_tex(GL_RGBA8, kVW * S, kVH * S, GL_RGBA, GL_UNSIGNED_BYTE, GL_NEAREST);
@@ -2410,11 +2736,13 @@ bool build_objects() {
   L_tex = {loc(s_tex_prog, "u_vram"),    loc(s_tex_prog, "u_semipass"), loc(s_tex_prog, "u_semimode"),
            loc(s_tex_prog, "u_twin"),    loc(s_tex_prog, "u_maskset"),  loc(s_tex_prog, "u_filter"),
            loc(s_tex_prog, "u_shift"),   loc(s_tex_prog, "u_xoff"),     loc(s_tex_prog, "u_xhalf"),
-           loc(s_tex_prog, "u_xscale"),  loc(s_tex_prog, "u_xcenter")};
+           loc(s_tex_prog, "u_xscale"),  loc(s_tex_prog, "u_xcenter"),  loc(s_tex_prog, "u_exact"),
+           loc(s_tex_prog, "u_quant"),  loc(s_tex_prog, "u_exact_dx")};
   L_blit = {loc(s_blit_prog, "u_src"), loc(s_blit_prog, "u_stp_pass"), loc(s_blit_prog, "u_maskset"),
             loc(s_blit_prog, "u_src_div"), loc(s_blit_prog, "u_src_off"), loc(s_blit_prog, "u_shift")};
   L_geo = {loc(s_geo_prog, "u_shift"), loc(s_geo_prog, "u_xoff"), loc(s_geo_prog, "u_xhalf"),
-           loc(s_geo_prog, "u_xscale"), loc(s_geo_prog, "u_xcenter")};
+           loc(s_geo_prog, "u_xscale"), loc(s_geo_prog, "u_xcenter"), loc(s_geo_prog, "u_exact"),
+           loc(s_geo_prog, "u_quant"), loc(s_geo_prog, "u_exact_dx")};
   L_pack_hr = loc(s_pack_prog, "u_hr");
   L_pack_scale = loc(s_pack_prog, "u_scale");
   L_stencil_src = loc(s_stencil_prog, "u_src");
@@ -2434,15 +2762,26 @@ bool build_objects() {
   glGenBuffers(1, &s_geo_vbo);
   glBindVertexArray(s_geo_vao);
   glBindBuffer(GL_ARRAY_BUFFER, s_geo_vbo);
-  setup_attrib(0, 2, 24, 0);
-  setup_attrib(1, 4, 24, 8);
+  {
+    const int sizes[6] = {2, 4, 2, 4, 3, 3};
+    int off = 0;
+    for (int i = 0; i < 6; ++i) {
+      setup_attrib(GLuint(i), sizes[i], kGeoF * 4, off);
+      off += sizes[i] * 4;
+    }
+  }
   glGenVertexArrays(1, &s_tex_vao);
   glGenBuffers(1, &s_tex_vbo);
   glBindVertexArray(s_tex_vao);
   glBindBuffer(GL_ARRAY_BUFFER, s_tex_vbo);
-  const int sizes[10] = {2, 2, 4, 2, 2, 1, 1, 4, 1, 1};
-  const int offs[10] = {0, 8, 16, 32, 40, 48, 52, 56, 72, 76};
-  for (int i = 0; i < 10; ++i) setup_attrib(GLuint(i), sizes[i], 80, offs[i]);
+  {
+    const int sizes[16] = {2, 2, 4, 2, 2, 1, 1, 4, 1, 1, 2, 4, 3, 4, 2, 3};
+    int off = 0;
+    for (int i = 0; i < 16; ++i) {
+      setup_attrib(GLuint(i), sizes[i], kTexF * 4, off);
+      off += sizes[i] * 4;
+    }
+  }
   glGenVertexArrays(1, &s_blit_vao);
   glGenBuffers(1, &s_blit_vbo);
   glBindVertexArray(s_blit_vao);
@@ -2693,6 +3032,7 @@ void present_target_quad(GLuint tex, int tw, int th, int x, int y, int w, int h,
   glUseProgram(s_present_prog);
   u1i(L_pres.tex, 0);
   u1i(L_pres.sharp, 0);
+  u1i(L_pres.widen, vram_order ? (linear ? 2 : 1) : 0);
   const float W = float(tw), H = float(th);
   const float u0 = (x + 0.5f) / W, u1 = (x + w - 0.5f) / W;
   const float vt = (y + 0.5f) / H, vb = (y + h - 0.5f) / H;
@@ -2721,6 +3061,7 @@ void draw_full_texture(GLuint tex, int dw, int dh, const GlViewport& vp) {
   glUseProgram(s_present_prog);
   u1i(L_pres.tex, 0);
   u1i(L_pres.sharp, 0);
+  u1i(L_pres.widen, 0);
   u1i(L_pres.scanline, 0);
   u4f(L_pres.uv_rect, 0, 0, 1, 1);
   glBindVertexArray(s_present_vao);
@@ -2905,6 +3246,7 @@ void interp_present_source_interval() {
       u1i(L_int.curr, 1);
       u1f(L_int.alpha, float(alpha));
       u1i(L_int.blend_mode, s_interp_blend_mode);
+      u1i(L_int.widen, s_interp_linear ? 2 : 1);
       // The capture's first row is VRAM's top row: v 0 at the top.
       u4f(L_int.uv_rect, 0, 0, 1, 1);
       present_set_scanline(L_int.scanline, L_int.strength, L_int.lines, L_int.scale, s_interp_h,
@@ -3090,6 +3432,7 @@ void gl_renderer_present(const uint32_t* pixels, int width, int height, int smoo
   glUseProgram(s_present_prog);
   u1i(L_pres.tex, 0);
   u1i(L_pres.sharp, sharp);
+  u1i(L_pres.widen, 0);
   if (sharp) {
     u2f(L_pres.tex_size, float(width), float(height));
     u2f(L_pres.sharp_scale, float(vp.w) / float(std::max(width, 1)), float(vp.h) / float(std::max(height, 1)));

@@ -12,6 +12,9 @@ __attribute__((noinline)) static void dive(u32 depth) {
   GUEST_OUT[64 + depth] = depth * 0x101u;
   if (depth == 9) guest_longjmp(escape, 0x77);
   dive(depth + 1);
+  /* Never reached: the jump leaves every level at once. The store also keeps
+   * the call a real call (no tail jump), so ten frames are on the stack. */
+  GUEST_OUT[80 + depth] = 0xDEADu;
 }
 
 int main(void) {

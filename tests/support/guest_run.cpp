@@ -10,6 +10,7 @@
 #include "runtime/core/code_guards.h"
 #include "runtime/core/dirty_ram_interp.h"
 #include "runtime/core/dispatch.h"
+#include "runtime/core/interrupts.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_cycles.h"
@@ -79,9 +80,28 @@ const PsxBiosBackend kNoBios{&kNoBiosImage, no_bios_dispatch, no_bios_dispatch_c
 
 uint32_t s_entry = 0;  // run_guest_program_at's start (0: the ELF's)
 
+std::vector<IrqCheck>* s_checks = nullptr;
+void note_check(uint32_t pc, uint64_t cycle, int entry) {
+  IrqCheck c;
+  c.pc = pc;
+  c.cycle = cycle;
+  c.entry = entry;
+  c.pump = g_dirty_safe_resume_pc ? g_cosim_dirty_pump_site : 0;
+  c.in_handler = psx_get_in_exception() != 0;
+  c.loops = g_psx_dispatch_depth;
+  s_checks->push_back(c);
+}
+
+uint64_t le(const uint8_t* p, int n) {
+  uint64_t v = 0;
+  for (int i = n - 1; i >= 0; i--) v = (v << 8) | p[i];
+  return v;
+}
+
 }  // namespace
 
-GuestMachine run_guest_program(const std::string& elf_path, const CompiledProgram* compiled, uint64_t budget) {
+GuestMachine run_guest_program(const std::string& elf_path, const CompiledProgram* compiled, uint64_t budget,
+                               bool record_checks) {
   Elf elf = read_elf(elf_path);
   GuestMachine m;
   reset_core(&m.cpu);
@@ -106,6 +126,11 @@ GuestMachine run_guest_program(const std::string& elf_path, const CompiledProgra
     psx_game_tables_install(rows.data(), (uint32_t)rows.size(), compiled->ranges, *compiled->range_count);
   }
   const bool install = compiled != nullptr;
+  const uint64_t first_delivery = g_irqctx_seq;
+  if (record_checks) {
+    s_checks = &m.checks;
+    g_psx_irq_check_observer = note_check;
+  }
   uint32_t pc = s_entry ? s_entry : elf.entry;
   for (; m.dispatches < budget; m.dispatches++) {
     if (pc == elf.exit_pc) {
@@ -117,6 +142,12 @@ GuestMachine run_guest_program(const std::string& elf_path, const CompiledProgra
     if (!ran) ran = dirty_ram_dispatch(&m.cpu, pc, elf.exit_pc);
     if (!ran || m.cpu.pc == 0) break;
     pc = m.cpu.pc;
+  }
+  g_psx_irq_check_observer = nullptr;
+  s_checks = nullptr;
+  for (uint64_t n = first_delivery; n < g_irqctx_seq && n - first_delivery < PSX_IRQCTX_RING_SIZE; n++) {
+    const uint8_t* rec = g_irqctx_ring[n & (PSX_IRQCTX_RING_SIZE - 1)];
+    m.deliveries.push_back({(uint32_t)le(rec + 52, 4), le(rec + 8, 8), (uint32_t)le(rec + 56, 4)});
   }
   m.cpu.pc = pc;
   psx_cyc_batch_flush();
@@ -130,11 +161,11 @@ GuestMachine run_guest_program(const std::string& elf_path, const CompiledProgra
 }
 
 GuestMachine run_guest_program_at(const std::string& elf_path, uint32_t entry, const CompiledProgram* compiled,
-                                  uint64_t budget) {
+                                  uint64_t budget, bool record_checks) {
   s_entry = entry;
   GuestMachine m;
   try {
-    m = run_guest_program(elf_path, compiled, budget);
+    m = run_guest_program(elf_path, compiled, budget, record_checks);
   } catch (...) {
     s_entry = 0;
     throw;

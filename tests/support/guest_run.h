@@ -10,6 +10,24 @@
 
 namespace test_support {
 
+// One interrupt check as the safe point saw it.
+struct IrqCheck {
+  uint32_t pc = 0;      // resume PC the check latched
+  uint64_t cycle = 0;   // guest clock, batched cycles included
+  int entry = 0;        // PSX_IRQ_CHECK_PLAIN, _AT or _DISPATCH_ENTRY
+  int pump = 0;         // kind of the interpreter pump that ran it (1-7), else 0
+  bool in_handler = false;
+  int loops = 0;        // dispatcher loops running (0: only the runner's own)
+  bool operator==(const IrqCheck& o) const { return pc == o.pc && cycle == o.cycle; }
+};
+
+// One interrupt delivered to the guest's exception handler.
+struct IrqDelivery {
+  uint32_t epc = 0;
+  uint64_t cycle = 0;
+  uint32_t exit_pc = 0;  // where the handler run ended
+};
+
 struct GuestMachine {
   CPUState cpu{};
   std::vector<uint8_t> ram, scratch;
@@ -17,6 +35,8 @@ struct GuestMachine {
   uint64_t dispatches = 0;   // top-level dispatches
   uint64_t native_runs = 0;  // of which ran a compiled function
   bool finished = false;  // reached _exit
+  std::vector<IrqCheck> checks;         // every interrupt check, when asked for
+  std::vector<IrqDelivery> deliveries;  // every interrupt delivered
 };
 
 // A compiled guest program: its installer and generated tables.
@@ -31,13 +51,16 @@ struct CompiledProgram {
 // compiled: the program's compiled form, or nullptr to interpret. The
 // program's RAM image is loaded from its ELF; runs until the PC reaches the
 // program's _exit (kept out of native code so the final spin returns to the
-// dispatcher) or the dispatch budget runs out.
+// dispatcher) or the dispatch budget runs out. Interpreted, the image is code
+// loaded into RAM at run time, so the interpreter follows calls and returns in
+// one run the way compiled code returns each of them to one dispatcher loop.
+// record_checks fills GuestMachine::checks.
 GuestMachine run_guest_program(const std::string& elf_path, const CompiledProgram* compiled,
-                               uint64_t budget = 50'000'000);
+                               uint64_t budget = 50'000'000, bool record_checks = false);
 
 // The same, starting at entry (one of several programs in an image) rather
 // than the ELF's start address.
 GuestMachine run_guest_program_at(const std::string& elf_path, uint32_t entry, const CompiledProgram* compiled,
-                                  uint64_t budget = 50'000'000);
+                                  uint64_t budget = 50'000'000, bool record_checks = false);
 
 }  // namespace test_support

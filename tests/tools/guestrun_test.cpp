@@ -2,6 +2,7 @@
 // files are refused with a clear message.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
@@ -23,6 +24,22 @@ ToolRun tool(std::vector<std::string> args) {
   ToolRun r;
   r.rc = test_support::run_command(args, &r.out);
   return r;
+}
+
+// The runner variant with a program's compiled code built in.
+ToolRun variant(const std::string& program, std::vector<std::string> args) {
+  args.insert(args.begin(), (test_support::binary_dir() / "tools" / ("guestrun_" + program)).string());
+  ToolRun r;
+  r.rc = test_support::run_command(args, &r.out);
+  return r;
+}
+
+// The number printed just before `tail` in the runner's report ("after N instructions").
+uint64_t reported(const std::string& out, const std::string& head, const std::string& tail) {
+  const size_t t = out.find(tail);
+  const size_t h = t == std::string::npos ? t : out.rfind(head, t);
+  if (h == std::string::npos) return UINT64_MAX;
+  return std::stoull(out.substr(h + head.size(), t - h - head.size()));
 }
 
 void put32(std::vector<uint8_t>& b, size_t off, uint32_t v) {
@@ -141,6 +158,93 @@ TEST(Guestrun, RefusesBadFilesWithAClearMessage) {
   EXPECT_NE(bad_dump.out.find("does not lie in RAM"), std::string::npos) << bad_dump.out;
 }
 
+// Host model of the CRC-32/sieve program's two results.
+uint32_t host_crc_of_program_buffer() {
+  std::vector<uint8_t> buf(8192);
+  uint32_t seed = 12345;
+  for (uint8_t& b : buf) {
+    seed = seed * 1103515245u + 12345u;
+    b = static_cast<uint8_t>(seed >> 16);
+  }
+  uint32_t c = 0xFFFFFFFFu;
+  for (uint8_t b : buf) {
+    c ^= b;
+    for (int k = 0; k < 8; k++) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+  }
+  return ~c;
+}
+uint32_t host_primes_below(uint32_t n) {
+  std::vector<bool> composite(n);
+  uint32_t count = 0;
+  for (uint32_t i = 2; i < n; i++) {
+    if (composite[i]) continue;
+    count++;
+    for (uint32_t j = i + i; j < n; j += i) composite[j] = true;
+  }
+  return count;
+}
+
+// The compiled variant runs the CRC-32/sieve program natively to its exit and
+// ends with the machine the interpreter ends with: all of RAM and the guest
+// clock are equal, and the results are right.
+TEST(GuestrunCompiled, RunsTheProgramNativelyToTheInterpretersEndState) {
+  const fs::path dir = test_support::temp_dir();
+  const std::string bin = (test_support::guest_dir() / "recomp_crc.bin").string();
+  const uint32_t stop = exit_pc(test_support::guest_binary("recomp_crc"));
+  ASSERT_NE(stop, 0u);
+  const fs::path ram_i = dir / "interpreted.bin", ram_c = dir / "compiled.bin";
+  const ToolRun interp = tool({"--raw", "0x80010000", "--until", hex(stop), "--dump",
+                               "0x80000000:0x200000:" + ram_i.string(), bin});
+  ASSERT_EQ(interp.rc, 0) << interp.out;
+  const ToolRun comp = variant("recomp_crc", {"--raw", "0x80010000", "--until", hex(stop), "--dump",
+                                              "0x80000000:0x200000:" + ram_c.string(), bin});
+  ASSERT_EQ(comp.rc, 0) << comp.out;
+  EXPECT_NE(comp.out.find("stopped at PC " + hex(stop)), std::string::npos) << comp.out;
+
+  const std::vector<uint8_t> a = test_support::read_file(ram_i), b = test_support::read_file(ram_c);
+  ASSERT_EQ(a.size(), 0x200000u);
+  ASSERT_TRUE(a == b) << "RAM differs between the interpreted and the compiled run";
+  auto word = [&](uint32_t phys) {
+    uint32_t w;
+    std::memcpy(&w, b.data() + phys, 4);
+    return w;
+  };
+  EXPECT_EQ(word(0x1F0000), host_crc_of_program_buffer());
+  EXPECT_EQ(word(0x1F0004), host_primes_below(20000));
+
+  const uint64_t cycles = reported(interp.out, "guestrun: ", " guest cycles");
+  ASSERT_NE(cycles, UINT64_MAX) << interp.out;
+  EXPECT_EQ(reported(comp.out, "guestrun: ", " guest cycles"), cycles);
+  // Compiled code really ran: the dispatcher entered it, and the interpreter
+  // ran only the few instructions of the exit function.
+  const uint64_t entries = reported(comp.out, "entered ", " times");
+  ASSERT_NE(entries, UINT64_MAX) << comp.out;
+  EXPECT_GT(entries, 0u);
+  const uint64_t insns_i = reported(interp.out, "after ", " instructions");
+  const uint64_t insns_c = reported(comp.out, "after ", " instructions");
+  EXPECT_GT(insns_i, 100000u) << interp.out;
+  EXPECT_LT(insns_c * 100, insns_i) << comp.out;
+}
+
+// A program other than the one compiled in: the code guard refuses the
+// compiled code and the variant interprets, with a warning.
+TEST(GuestrunCompiled, InterpretsAProgramItWasNotCompiledFor) {
+  const fs::path dir = test_support::temp_dir();
+  const std::vector<uint8_t> program = test_support::guest_binary("runner_pattern");
+  const uint32_t stop = exit_pc(program);
+  ASSERT_NE(stop, 0u);
+  const fs::path result = dir / "result.bin";
+  const ToolRun r = variant("recomp_crc", {"--raw", "0x80010000", "--until", hex(stop), "--dump",
+                                           "0x80000100:4:" + result.string(),
+                                           (test_support::guest_dir() / "runner_pattern.bin").string()});
+  ASSERT_EQ(r.rc, 0) << r.out;
+  EXPECT_NE(r.out.find("entered 0 times"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("no compiled code ran"), std::string::npos) << r.out;
+  const std::vector<uint8_t> res = test_support::read_file(result);
+  ASSERT_EQ(res.size(), 4u);
+  EXPECT_EQ(res[0] | res[1] << 8, 0x1234) << "main's result";
+}
+
 }  // namespace
 
 #define STB_IMAGE_STATIC
@@ -172,6 +276,38 @@ TEST(Guestrun, WritesTheDisplayedAreaAfterFrames) {
   EXPECT_EQ(at(45, 45), (std::vector<int>{248, 248, 0})) << "the triangle";
   EXPECT_EQ(at(17, 20), (std::vector<int>{248, 0, 0})) << "texel 1 of the sprite: CLUT entry 1";
   stbi_image_free(px);
+}
+
+}  // namespace
+
+namespace {
+
+// The GPU list program compiled, stopped by frames inside native code: VRAM
+// and main's result equal the interpreted run's.
+TEST(GuestrunCompiled, DrawsTheSameVramAsTheInterpreter) {
+  const std::string bin = (test_support::guest_dir() / "gpu_list.bin").string();
+  const fs::path dir = test_support::temp_dir();
+  std::vector<std::vector<uint8_t>> vram, result;
+  for (const bool compiled : {false, true}) {
+    const std::string tag = compiled ? "c" : "i";
+    const std::string png = (dir / (tag + ".png")).string(), res = (dir / (tag + ".bin")).string();
+    const std::vector<std::string> args{"--raw", "0x80010000", "--frames", "2", "--vram-png", png,
+                                        "--dump", "0x80000100:4:" + res, bin};
+    const ToolRun r = compiled ? variant("gpu_list", args) : tool(args);
+    ASSERT_EQ(r.rc, 0) << r.out;
+    if (compiled) EXPECT_GT(reported(r.out, "entered ", " times"), 0u) << r.out;
+    int w = 0, h = 0, comp = 0;
+    unsigned char* px = stbi_load(png.c_str(), &w, &h, &comp, 3);
+    ASSERT_NE(px, nullptr);
+    ASSERT_EQ(w * h, 1024 * 512);
+    vram.emplace_back(px, px + size_t(w) * h * 3);
+    stbi_image_free(px);
+    result.push_back(test_support::read_file(res));
+  }
+  EXPECT_EQ(result[1], (std::vector<uint8_t>{0, 0, 0, 0})) << "main's result";
+  EXPECT_EQ(result[0], result[1]);
+  EXPECT_TRUE(std::any_of(vram[0].begin(), vram[0].end(), [](uint8_t v) { return v != 0; })) << "nothing drawn";
+  EXPECT_TRUE(vram[0] == vram[1]) << "VRAM differs between the interpreted and the compiled run";
 }
 
 }  // namespace

@@ -105,6 +105,40 @@ struct Emitter {
   const Options& opt;
   std::ostringstream o;
 
+  // A run: consecutive instruction steps with no call between them. While
+  // the clock's common case holds (tested once at the run's first step), the
+  // run's instruction cycles are counted in a local and added to the batch in
+  // one go before the next call, label or block end; nothing can look at the
+  // batch in between, so the clock ends exactly where step-by-step charging
+  // leaves it. Steps after the first know that no load is pending.
+  bool run_open = false;
+  unsigned run_len = 0;
+  static constexpr unsigned kRunMax = 4096;  // the run test leaves this much room in the batch
+
+  std::string step(uint32_t mask) {
+    char m[16];
+    std::snprintf(m, sizeof m, "0x%Xu", mask);
+    std::string s;
+    if (!run_open) {
+      run_open = true;
+      run_len = 0;
+      s = std::string("rc_f = rc_run_fast(); if (rc_f) rc_step_first(ctx, ") + m + ", &rc_n); else rc_step_slow(ctx, " + m + "); ";
+    } else {
+      s = std::string("if (rc_f) rc_step_next(ctx, ") + m + ", &rc_n); else rc_step_slow(ctx, " + m + "); ";
+    }
+    if (++run_len >= kRunMax) s += close_run();
+    return s;
+  }
+  std::string close_run() {
+    if (!run_open) return "";
+    run_open = false;
+    return "rc_run_end(&rc_n); ";
+  }
+  void close_line() {
+    const std::string c = close_run();
+    if (!c.empty()) o << "  " << c << "\n";
+  }
+
   std::string fn_name(uint32_t a) const { return "func_" + hex8(a); }
   std::string label(uint32_t a) const { return "L_" + hex8(a); }
 
@@ -119,9 +153,18 @@ struct Emitter {
   void insn(uint32_t pc, uint32_t w) {
     uint32_t op = r3k_op(w), rs = r3k_rs(w), rt = r3k_rt(w), rd = r3k_rd(w), sa = r3k_sa(w), fn = r3k_funct(w);
     uint32_t mask = r3k_reg_mask(w);
-    char step[64];
-    std::snprintf(step, sizeof step, "psx_cyc_step(ctx, 0x%Xu); ", mask);
-    std::string S = step;
+    // Register-only instructions keep the run open; anything that calls out or
+    // sets a pending load closes it right after its step.
+    const bool plain = (op == 0 && (fn <= R3K_FN_SRAV || fn == R3K_FN_BREAK || fn == R3K_FN_SYNC ||
+                                    fn == R3K_FN_MTHI || fn == R3K_FN_MTLO || (fn >= 32 && fn <= 43))) ||
+                       (op >= R3K_OP_ADDI && op <= R3K_OP_LUI);
+    const bool steps = !(op >= R3K_OP_LB && op <= R3K_OP_LWR) && decodable(w);
+    if (!steps) close_line();  // loads step inside their helpers
+    std::string S;
+    if (steps) {
+      S = step(mask);
+      if (!plain) S += close_run();
+    }
     auto R = [](uint32_t r) { return "r[" + std::to_string(r) + "]"; };
     auto set = [&](uint32_t d, const std::string& e) -> std::string {
       return d == 0 ? "(void)(" + e + ");" : R(d) + " = " + e + ";";
@@ -212,7 +255,7 @@ struct Emitter {
         break;
       case R3K_OP_COP2:
         if (w & (1u << 25)) {
-          line = "psx_cyc_step(ctx, 0); gte_execute(ctx, " + h(w & 0x1FFFFFFu) + ");";
+          line = S + "gte_execute(ctx, " + h(w & 0x1FFFFFFu) + ");";  // coprocessor masks are empty
         } else if (rs == 0 || rs == 2) {
           line = S + "psx_gte_read(ctx, " + std::to_string(rt) + "); " +
                  set(rt, std::string(rs == 0 ? "gte_read_data" : "gte_read_ctrl") + "(ctx, " + std::to_string(rd) + ")");
@@ -305,7 +348,8 @@ struct Emitter {
   void function(const Function& f) {
     const GuestImage& img = prog.image;
     o << "void " << fn_name(f.start) << "(CPUState* ctx) {\n";
-    o << "  uint32_t* const r = ctx->gpr;\n  uint32_t t = 0;\n  int c = 0;\n  (void)t; (void)c;\n";
+    o << "  uint32_t* const r = ctx->gpr;\n  uint32_t t = 0, rc_n = 0;\n  int c = 0, rc_f = 0;\n"
+         "  (void)t; (void)c; (void)rc_n; (void)rc_f;\n";
     o << "  g_psx_cyc_bb_defer++;\n";
     if (!f.resumes.empty()) {
       o << "  if (uint32_t p = ctx->pc) {\n    ctx->pc = 0;\n    switch (p) {\n";
@@ -317,6 +361,7 @@ struct Emitter {
     for (uint32_t a = f.start; a < f.end; a += 4) {
       uint32_t w = img.word(a);
       if (f.leaders.count(a)) {
+        close_line();
         if (open && a != f.start) {
           // A block that runs into the next leader ends there too.
           o << "  psx_cyc_batch_flush(); psx_check_interrupts_at(ctx, " << h(a) << ");\n";
@@ -326,6 +371,7 @@ struct Emitter {
       } else if (!open) {
         continue;  // unreachable straight-line code after an exit (a delay slot already emitted)
       } else if ((a & 15) == 0) {
+        close_line();
         o << "  psx_icache_fetch(ctx, " << h(a) << ");\n";
       }
       if (!r3k_is_control_transfer(w)) {
@@ -336,7 +382,7 @@ struct Emitter {
       uint32_t op = r3k_op(w), rs = r3k_rs(w), rt = r3k_rt(w);
       uint32_t slot_pc = a + 4, slot = img.word(slot_pc), next = a + 8;
       std::string rS = "r[" + std::to_string(rs) + "]", rT = "r[" + std::to_string(rt) + "]";
-      o << "  psx_cyc_step(ctx, " << h(r3k_reg_mask(w)) << ");\n";
+      o << "  " << step(r3k_reg_mask(w)) << "\n";
       enum { COND, JUMP, CALL, REG, REGCALL } kind = COND;
       uint32_t target = 0;
       switch (op) {
@@ -363,11 +409,15 @@ struct Emitter {
           break;
       }
       // The delay slot, with its own line fetch.
-      if ((slot_pc & 15) == 0) o << "  psx_icache_fetch(ctx, " << h(slot_pc) << ");\n";
+      if ((slot_pc & 15) == 0) {
+        close_line();
+        o << "  psx_icache_fetch(ctx, " << h(slot_pc) << ");\n";
+      }
       if (r3k_is_control_transfer(slot))
-        o << "  psx_cyc_step(ctx, " << h(r3k_reg_mask(slot)) << "); /* transfer in a delay slot: not taken */\n";
+        o << "  " << step(r3k_reg_mask(slot)) << "/* transfer in a delay slot: not taken */\n";
       else
         insn(slot_pc, slot);
+      close_line();
       o << "  psx_cyc_batch_flush();\n";
       switch (kind) {
         case COND:
@@ -408,6 +458,7 @@ struct Emitter {
       // block start gets its own copy as that block's first instruction.
       if (!f.leaders.count(a + 4)) a += 4;
     }
+    close_line();
     if (open) fall_into_next(f, f.end, "  ");
     o << "out:\n  psx_cyc_bb_defer_end();\n}\n\n";
   }
@@ -529,6 +580,56 @@ std::vector<OutputFile> emit(const Program& prog, const Options& opt) {
     o << "#include \"runtime/core/psx_icache.h\"\n#include \"runtime/core/precise_slice.h\"\n";
     o << "#include \"runtime/core/traps.h\"\n#include \"runtime/geometry/gte.h\"\n";
     o << "#include \"runtime/geometry/gte_precision.h\"\n\n";
+    // The helpers every instruction and block end use stay inline even in large
+    // generated functions, where the compiler would otherwise call one outlined
+    // copy; their slow paths remain calls.
+    o << "extern \"C\" {\n";
+    for (const char* d : {"void psx_cyc_step(CPUState*, uint32_t)", "void psx_cyc_instruction_cycle(CPUState*)",
+                          "void psx_cyc_charge(uint32_t)", "void psx_cyc_batch_flush(void)",
+                          "uint32_t psx_cyc_load_word(CPUState*, uint32_t, uint32_t, uint32_t)",
+                          "uint32_t psx_cyc_load_half(CPUState*, uint32_t, uint32_t, uint32_t)"})
+      o << "static inline " << d << " __attribute__((always_inline));\n";
+    o << R"(/* Instruction steps of a run (see the recompiler): the step, with the
+ * instruction cycle counted in *n instead of charged one by one. */
+static inline __attribute__((always_inline)) int rc_run_fast(void) {
+  return ((g_ls_replay_active | g_event_step_conservative | psx_in_device_service) == 0) &
+         (g_psx_cyc_local_acc == NULL) & (g_psx_cyc_bb_defer > 0) &
+         (PSX_LOAD(g_psx_cyc_batch) <= 0xFFFFFFFFu - 4096u);
+}
+static inline __attribute__((always_inline)) void rc_cycle(CPUState* ctx, uint32_t mask, uint32_t* n) {
+  uint8_t a = ctx->absorb_reg;
+  if (ctx->load_absorb[a] > 0) ctx->load_absorb[a]--;
+  else ++*n;
+  mask &= ~1u;
+  while (mask) {
+    ctx->load_absorb[__builtin_ctz(mask)] = 0;
+    mask &= mask - 1;
+  }
+}
+static inline __attribute__((always_inline)) void rc_step_first(CPUState* ctx, uint32_t mask, uint32_t* n) {
+  rc_cycle(ctx, mask, n);
+  uint8_t p = ctx->pending_load_reg;
+  ctx->load_absorb[p] = (uint8_t)ctx->pending_absorb;
+  ctx->last_load_reg = p;
+  if (p != PSX_NO_REG) {
+    ctx->absorb_reg |= (uint8_t)(p & 0x1F);
+    ctx->pending_load_reg = PSX_NO_REG;
+  }
+}
+static inline __attribute__((always_inline)) void rc_step_next(CPUState* ctx, uint32_t mask, uint32_t* n) {
+  rc_cycle(ctx, mask, n);
+  ctx->load_absorb[PSX_NO_REG] = (uint8_t)ctx->pending_absorb;
+  ctx->last_load_reg = PSX_NO_REG;
+}
+static __attribute__((noinline, unused)) void rc_step_slow(CPUState* ctx, uint32_t mask) { psx_cyc_step(ctx, mask); }
+static inline __attribute__((always_inline)) void rc_run_end(uint32_t* n) {
+  if (*n) {
+    PSX_STORE(g_psx_cyc_batch, PSX_LOAD(g_psx_cyc_batch) + *n);
+    *n = 0;
+  }
+}
+)";
+    o << "}\n\n";
     if (ns) o << "namespace " << opt.name_space << " {\n";
     else o << "extern \"C\" {\n";
     for (const Function& f : prog.funcs) o << "void func_" << hex8(f.start) << "(CPUState* ctx);\n";

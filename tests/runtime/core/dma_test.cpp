@@ -10,8 +10,10 @@
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/dma.h"
 #include "runtime/core/dma_devices.h"
+#include "runtime/core/dma_internal.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/memory.h"
+#include "tests/support/record_builder.h"
 
 namespace {
 
@@ -710,6 +712,76 @@ TEST_F(Dma, SnapshotOfTheWrongSizeIsRefusedWithNothingChanged) {
   }
   EXPECT_EQ(dma_snapshot_read(nullptr, 249), 0);
   EXPECT_TRUE(fakes_.log.empty());
+}
+
+// Every field of the controller set to its own value, and the record those
+// values must make, stated from the record's layout.
+TEST_F(Dma, SnapshotBytesFollowTheRecordLayout) {
+  using namespace dma_detail;
+  test_support::RecordBuilder want;
+  for (int c = 0; c < DMA_CHANNELS; ++c) {
+    s.ch[c] = Channel{0x00010004u + 0x1110u * c, 0x00030000u | (0x21u + c), 0x01000200u | c};
+    want.u32(s.ch[c].madr).u32(s.ch[c].bcr).u32(s.ch[c].chcr);
+  }
+  s.dpcr = 0x0ABCDEF1u;
+  s.dicr = 0x7F84807Fu & ~0x8000u;
+  want.at(84).u32(s.dpcr).at(88).u32(s.dicr);
+  for (int i = 0; i < 3; ++i) {
+    AsyncRecord& a = s.async[i];
+    a = AsyncRecord{1, uint8_t(i & 1), 0x100u + i, 0x80u + i, 0x7000u + i, 0x00123450u + 4u * i};
+    want.at(92 + 18 * i).u8(a.active).u8(a.started).u32(a.total).u32(a.left).u32(a.credit).u32(a.start_addr);
+  }
+  s.ll = DmaGpuLlState{1, 2, 1, 0, 0x2000, 0x2010, 0x2020, 5, 12, 3, 0x40000, 20, -1};
+  want.at(146).u8(1).u8(2).u8(1).u8(0);
+  for (uint32_t v : {0x2000u, 0x2010u, 0x2020u, 5u, 12u, 3u, 0x40000u, 20u, 0xFFFFFFFFu}) want.u32(v);
+  for (int c = 0; c < DMA_CHANNELS; ++c) {
+    s.delayed[c] = Delayed{uint8_t(c & 1), 0x40u + c, 0x9000u + 3u * c};
+    want.at(186 + 9 * c).u8(s.delayed[c].pending).u32(s.delayed[c].words).u32(s.delayed[c].cycles_left);
+  }
+  ASSERT_EQ(want.size(), 249u);
+  const std::vector<uint8_t> got = snap();
+  EXPECT_EQ(test_support::first_difference(got, want.data()), -1);
+
+  // Back into a fresh controller: the same record, the walker handed to the widescreen engine.
+  dma_init();
+  fakes_.log.clear();
+  ASSERT_EQ(dma_snapshot_read(want.data().data(), 249), 1);
+  EXPECT_EQ(snap(), want.data());
+  EXPECT_EQ(fakes_.log, (std::vector<std::string>{"ws begin", "ws prepass 2000", "ws rank -1"}));
+
+  // DICR bits that are never stored are dropped on reading.
+  std::vector<uint8_t> loud = want.data();
+  loud[88 + 3] |= 0x80;
+  loud[88 + 1] |= 0x7F;
+  loud[88] |= 0x80;
+  ASSERT_EQ(dma_snapshot_read(loud.data(), 249), 1);
+  EXPECT_EQ(snap(), want.data());
+}
+
+TEST_F(Dma, DamagedWalkerRecordIsRefusedWithNothingChanged) {
+  dma_write(madr(4), 0x8000);
+  dma_write(bcr(4), 3);
+  dma_write(chcr(4), 0x01000001u);
+  const std::vector<uint8_t> before = snap();
+  struct Case {
+    const char* what;
+    size_t offset;
+    uint8_t value;
+  } cases[] = {
+      {"walker flag above 1", 146, 2},
+      {"walker phase above 3", 147, 4},
+      {"idle walker in a phase", 147, 1},
+      {"emit flag above 1", 148, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> bad = before;
+    bad[c.offset] = c.value;
+    fakes_.log.clear();
+    EXPECT_EQ(dma_snapshot_read(bad.data(), int(bad.size())), 0);
+    EXPECT_EQ(snap(), before);
+    EXPECT_TRUE(fakes_.log.empty());
+  }
 }
 
 // ---------------------------------------------------------------- traces --

@@ -4,6 +4,7 @@
 
 #include "runtime/core/interrupts.h"
 #include "runtime/core/memory.h"
+#include "runtime/core/psx_helpers.h"
 #include "runtime/core/timers.h"
 #include "tests/support/core_machine.h"
 
@@ -164,6 +165,32 @@ TEST_F(Timers, DistanceToTheNextInterrupt) {
     timers_write(reg(c.n, 0), c.start);
     timers_advance(c.pre);
     EXPECT_EQ(timers_cycles_to_irq(c.mask), c.expect) << c.what;
+  }
+}
+
+TEST_F(Timers, AnInterruptSetUpByStoresIsRaisedOnTimeWithoutFurtherIo) {
+  // The guest programs the counter and then spins in RAM: no later I/O access
+  // pulls the devices forward, so only the deadline can bring the fire in.
+  struct Case {
+    const char* what;
+    bool unmask_last;  // the mask write (not the mode write) is the one that enables it
+  } cases[] = {{"mode written last", false}, {"line unmasked last", true}};
+  for (const auto& c : cases) {
+    test_support::reset_core(&ctx_);
+    psx_cyc_step(&ctx_, 0);  // the first charge services the devices at cycle 0
+    if (!c.unmask_last) psx_write_word(0x1F801074u, 1u << PSX_IRQ_TIMER0);
+    psx_write_word(reg(0, 8), 3000);
+    psx_write_word(reg(0, 4), 0x10);
+    if (c.unmask_last) psx_write_word(0x1F801074u, 1u << PSX_IRQ_TIMER0);
+    const uint64_t start = psx_get_cycle_count();
+    uint64_t seen = 0;
+    for (int i = 0; i < 40000 && !seen; i++) {
+      psx_cyc_step(&ctx_, 0);
+      if (raised(0)) seen = psx_get_cycle_count() - start;
+    }
+    ASSERT_NE(seen, 0u) << c.what;
+    EXPECT_GE(seen, 3000u) << c.what;
+    EXPECT_LE(seen, 3000u + 64u) << c.what << ": raised within one batch of its cycle";
   }
 }
 

@@ -5,7 +5,9 @@
 
 #include "cdrom_fixture.h"
 #include "frontend/host_frame.h"
+#include "runtime/devices/cdrom_internal.h"
 #include "tests/support/disc_fixtures.h"
+#include "tests/support/record_builder.h"
 
 namespace {
 
@@ -102,6 +104,64 @@ TEST_F(CdromSnapshot, SameGuestStateAtDifferentHostFramesIsByteIdentical) {
   EXPECT_EQ(a, b);
   s_frame_count = 0;
   ack();
+}
+
+// Every saved field of the drive set to its own value, and the record the
+// layout says they make; the record restores into a reset drive unchanged.
+TEST_F(CdromSnapshot, RecordBytesFollowTheLayout) {
+  mount_none();
+  const int32_t div = g_disc_speed_divisor, game = g_game_divisor, instant = g_instant_max_per_frame;
+  cdrom_internal::Drive& s = cdrom_internal::d;
+  test_support::RecordBuilder r;
+  s.index_reg = 2, s.stat_reg = 0x22, s.request_reg = 0x40, s.irq_enable = 0x1F, s.irq_flag = 3;
+  s.cdrom_intc_request_latched = 1, s.cdrom_irq_generation = 77, s.cdrom_intc_latched_generation = 76;
+  s.cdrom_irq_present_due = now() + 1234;
+  r.u8(2).u8(0x22).u8(0x40).u8(0x1F).u8(3).u32(1).u32(77).u32(76).at(17).u32(1234);
+  for (int i = 0; i < 16; i++) s.param_fifo[i] = static_cast<uint8_t>(0xA0 + i), s.response_fifo[i] = static_cast<uint8_t>(i);
+  s.param_count = 3, s.response_read = 1, s.response_count = 4;
+  r.at(21).bytes(s.param_fifo, 16).u32(3).at(41).bytes(s.response_fifo, 16).u32(1).u32(4);
+  cdrom_internal::RingSlot& slot = cdrom_internal::cur_slot();
+  for (int i = 0; i < cdrom_internal::kSlotBytes; i++) {
+    slot.data[i] = static_cast<uint8_t>(i * 13);
+    s.last_sector_buffer[i] = static_cast<uint8_t>(255 - i);
+  }
+  slot.size = 2340, slot.pos = 100;
+  r.at(65).bytes(slot.data, 2340).at(2405).u32(100).u32(1).u32(2340);
+  s.last_sector_lba = 16, s.last_sector_size = 2048, s.last_sector_frame = 999;
+  r.at(2417).bytes(s.last_sector_buffer, 2340).at(4757).u32(16).u32(2048).at(4765).fill(16, 0).u32(0);
+  const uint8_t sector_bytes[] = {2, 1, 2, 1, 7, 0x64, 1, 0x00, 0x02, 0x16};
+  uint8_t* const sector_fields[] = {&s.last_sector_mode,      &s.last_sector_have_raw,   &s.last_sector_raw_mode,
+                                    &s.last_sector_xa_file,   &s.last_sector_xa_channel, &s.last_sector_xa_submode,
+                                    &s.last_sector_xa_coding, &s.seek_min,               &s.seek_sec,
+                                    &s.seek_sect};
+  r.at(4785);
+  for (int i = 0; i < 10; i++) r.u8(*sector_fields[i] = sector_bytes[i]);
+  s.s_setloc_lba = 16, s.setloc_seek_far = 1, s.reading = 0, s.read_min = 1, s.read_sec = 2, s.read_sect = 3;
+  r.at(4795).u32(16).u32(1).u32(0).u32(1).u32(2).u32(3);
+  s.mode_reg = 0xA0, s.read_cmd = 0x1B, s.read_delay = -5, s.filter_file = 1, s.filter_channel = 4, s.cd_muted = 1;
+  r.at(4819).u8(0xA0).u8(0x1B).u32(uint32_t(-5)).u8(1).u8(4).u8(1);
+  s.cdda_playing = 0, s.cdda_track = 2, s.cdda_lba = 12345, s.cdda_delay = 600, s.cdda_data_end_pending = 1;
+  s.cdda_sectors_played = 0x0000000500000007ull;
+  r.at(4828).u32(0).u32(2).u32(12345).u32(600).u32(1).at(4848).u64(0x0000000500000007ull);
+  s.xa_hist_l[0] = -1, s.xa_hist_l[1] = 2, s.xa_hist_r[0] = -32768, s.xa_hist_r[1] = 32767;
+  s.xa_stream_file = 1, s.xa_stream_channel = 2, s.xa_stream_coding = 0x04, s.xa_stream_active = 1;
+  r.at(4856).u32(uint32_t(-1)).u32(2).u32(uint32_t(-32768)).u32(32767).u8(1).u8(2).u8(0x04).u32(1);
+  g_disc_speed_divisor = 2, g_game_divisor = 3, g_instant_max_per_frame = 40;
+  r.at(4879).u32(2).u32(3).u32(40);
+  s.pending.cmd = 0x1A, s.pending.active = 1, s.pending.due = now() + 777, s.pending.phase = 1;
+  r.at(4891).u8(0x1A).u32(1).u32(777).u32(1);
+  s.queued_cmd.cmd = 0x19;
+  for (int i = 0; i < 16; i++) s.queued_cmd.params[i] = static_cast<uint8_t>(0x30 + i);
+  s.queued_cmd.count = 2, s.queued_cmd.busy = 1, s.pending_dataready = 1, s.pending_dataready_stat = 0x22;
+  r.at(4904).u8(0x19).bytes(s.queued_cmd.params, 16).u32(2).u32(1).u8(1).u8(0x22);
+  ASSERT_EQ(r.size(), 4931u);
+  EXPECT_EQ(test_support::first_difference(save(), r.data()), -1);
+
+  mount_none();
+  ASSERT_EQ(cdrom_snapshot_read(r.data().data(), 4931), 1);
+  EXPECT_EQ(test_support::first_difference(save(), r.data()), -1);
+  EXPECT_EQ(g_instant_max_per_frame, 40);
+  g_disc_speed_divisor = div, g_game_divisor = game, g_instant_max_per_frame = instant;
 }
 
 TEST_F(CdromSnapshot, HostileRecordsAreRefusedAndChangeNothing) {

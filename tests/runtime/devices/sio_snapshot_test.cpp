@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "sio_fixture.h"
+#include "tests/support/record_builder.h"
 
 using namespace sio_test;
 
@@ -78,6 +79,64 @@ TEST_F(SioTest, SnapshotLayout) {
   EXPECT_EQ(s[541 + 9], 0x01);
   EXPECT_EQ(s[554], 0x42) << "small motor of port 1";
   EXPECT_EQ(s[555], 0x17) << "large motor of port 0";
+}
+
+// Every field of the block set to its own value, and the bytes the layout
+// says they make; reading those bytes into a fresh port gives them back.
+TEST_F(SioTest, SnapshotBytesFollowTheBlockLayout) {
+  test_support::RecordBuilder want;
+  sio_tx_data = 0x11, sio_rx_data = 0x22;
+  sio_stat = 0x3344, sio_mode = 0x5566, sio_ctrl = 0x7788, sio_baud = 0x99AA;
+  want.u8(0x11).u8(0x22).u16(0x3344).u16(0x5566).u16(0x7788).u16(0x99AA);
+  pad_analog[0] = 0, pad_analog[1] = 1, pad_connected = 2, pad_state = 0x01020304, selected_slot = 1;
+  want.at(10).u8(0).u8(1).u8(2).u32(0x01020304).u32(1);
+  for (int i = 0; i < 8; ++i) pad_response[i] = static_cast<uint8_t>(0xB0 + i);
+  want.at(21).bytes(pad_response, 8);
+  pad_response_len = 7, pad_response_idx = 3, pad_current_cmd = 0x42;
+  pad_in_config[0] = 1, pad_in_config[1] = 0, pad_type_req[0] = -1, pad_type_req[1] = 1;
+  want.at(29).u8(7).u8(3).u8(0x42).u8(1).u8(0).at(34).u16(0xFFFF).u16(0x0001);
+  mc_state = 10, mc_slot = 1, mc_cmd = 0x52, mc_sector = 0x03FF, mc_sector_msb = 0x03, mc_sector_lsb = 0xFF;
+  for (int i = 0; i < 128; ++i) mc_data[i] = static_cast<uint8_t>(i * 7);
+  mc_data_idx = 57, mc_checksum = 0xC5, mc_flag = 0x08;
+  want.at(38).u32(10).u32(1).u8(0x52).u16(0x03FF).u8(0x03).u8(0xFF).at(51).bytes(mc_data, 128);
+  want.at(179).u32(57).u8(0xC5).u8(0x08);
+  for (int k = 0; k < 2; ++k) {
+    McSlotRecord& r = mc_slots[k];
+    r.state = 12 + k, r.cmd = static_cast<uint8_t>(0x57 - k), r.sector = static_cast<uint16_t>(0x0123 + k);
+    r.sector_msb = static_cast<uint8_t>(0x01 + k), r.sector_lsb = static_cast<uint8_t>(0x23 + k);
+    for (int i = 0; i < 128; ++i) r.data[i] = static_cast<uint8_t>(255 - i - k);
+    r.data_idx = 100 + k, r.checksum = static_cast<uint8_t>(0x3C + k), r.flag = static_cast<uint8_t>(k);
+    want.at(185 + 143 * k).u32(r.state).u8(r.cmd).u16(r.sector).u8(r.sector_msb).u8(r.sector_lsb);
+    want.bytes(r.data, 128).u32(r.data_idx).u8(r.checksum).u8(r.flag);
+  }
+  active_device = 2, g_sio_timing_active = 1, sio_shift_active = 1, sio_shift_byte = 0x81;
+  sio_shift_remaining = 300, sio_tx_buffered = 1, sio_tx_buffer = 0x43;
+  want.at(471).u32(2).u32(1).u32(1).u8(0x81).u32(300).u32(1).u8(0x43);
+  const int32_t timers[] = {1, 0, 1, 171, 1, 2, 5, 7, 12, 2};
+  int32_t* const timer_fields[] = {&sio_shift_ack_irq_en, &sio_tx_buffer_ack_irq_en, &sio_pending_ack,
+                                   &sio_ack_remaining,    &sio_pending_ack_irq_en,   &sio_bus_owner,
+                                   &sio_bus_byte_index,   &sio_irq_pending,          &sio_irq_countdown,
+                                   &sio_ack_visible_reads};
+  want.at(493);
+  for (int i = 0; i < 10; ++i) {
+    *timer_fields[i] = timers[i];
+    want.u32(static_cast<uint32_t>(timers[i]));
+  }
+  sio_irq_pending_source = 2, sio_irq_pending_slot = 1, sio_irq_pending_delay = 9, sio_irq_pending_mc_state = 11;
+  sio_irq_pending_byte_seq = 0x00ABCDEF;
+  want.at(533).u8(2).u8(1).u8(9).u8(11).u32(0x00ABCDEF);
+  for (int p = 0; p < 2; ++p)
+    for (int i = 0; i < 6; ++i) pad_rumble_map[p][i] = static_cast<uint8_t>(0x10 * p + i);
+  pad_rumble_small[0] = 0x61, pad_rumble_small[1] = 0x62, pad_rumble_large[0] = 0x71, pad_rumble_large[1] = 0x72;
+  want.at(541).bytes(&pad_rumble_map[0][0], 12).u8(0x61).u8(0x62).u8(0x71).u8(0x72);
+  ASSERT_EQ(want.size(), 557u);
+  EXPECT_EQ(test_support::first_difference(snap(), want.data()), -1);
+
+  sio_init();
+  ASSERT_EQ(sio_snapshot_read(want.data().data(), 557), 1);
+  EXPECT_EQ(test_support::first_difference(snap(), want.data()), -1);
+  EXPECT_EQ(pad_type_req[0], -1) << "sign-extended request read back";
+  EXPECT_EQ(sio_trace_seq, 0x00ABCDEFu) << "the byte trace goes on from the saved sequence";
 }
 
 TEST_F(SioTest, SnapshotRoundTrip) {

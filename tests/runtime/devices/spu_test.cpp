@@ -7,8 +7,10 @@
 
 #include "runtime/core/interrupts.h"
 #include "runtime/devices/audio_trace.h"
+#include "runtime/devices/crc32.h"
 #include "runtime/devices/spu.h"
 #include "spu_test_support.h"
+#include "tests/support/record_builder.h"
 
 using namespace spu_test;
 
@@ -524,6 +526,51 @@ TEST_F(SpuTest, SnapshotRoundTripReproducesTheSound) {
   auto b = render(1500);
   EXPECT_EQ(a, b);
   EXPECT_NE(std::count(a.begin(), a.end(), 0), long(a.size())) << "the busy SPU makes sound";
+}
+
+// A record stated from the layout, every field its own value: it loads, the
+// fields show where the layout puts them, and writing gives the same bytes.
+TEST_F(SpuTest, SnapshotBytesFollowTheRecordLayout) {
+  test_support::RecordBuilder r;
+  uint16_t regs[256];
+  for (int i = 0; i < 256; i++) regs[i] = uint16_t(0x5A00 ^ (0x0101 * i));
+  regs[(voice_reg(3, 0) - kBase) / 2] = 0x8123;  // voice 3 left volume in sweep mode
+  regs[(kMainL - kBase) / 2] = 0x8456;           // main left volume in sweep mode
+  for (uint16_t v : regs) r.u16(v);
+  auto sweep = [&](int16_t level, int32_t counter) { r.u16(uint16_t(level)).u32(uint32_t(counter)); };
+  for (int n = 0; n < int(kSpuVoices); n++) {
+    r.at(512 + 106 * size_t(n));
+    r.u32(uint32_t(n & 1)).u32(0x100u * n + 8).u32(0x7FFF0u - 16u * n);
+    for (int i = 0; i < 28; i++) r.u16(uint16_t(int16_t(1000 * n - 37 * i)));
+    for (int i = 0; i < 3; i++) r.u16(uint16_t(int16_t(-500 - n - i)));
+    r.u32(uint32_t(n % 29)).u32(0x1000u + n).u16(uint16_t(-n)).u16(uint16_t(n * 3));
+    r.u8(uint8_t(n)).u16(uint16_t(0x7000 + n)).u32(uint32_t(-3 * n)).u8(uint8_t(n % 5));
+    sweep(int16_t(-100 * n), 0x10000 + n);
+    sweep(int16_t(2000 + n), -n);
+  }
+  r.at(3056).u32(0x7FFF8).u32(4242).u32(0x00ABCDEF).u32(0x00123456).u32(0x00654321);
+  r.at(3076).u8(1).u16(0xBEEF).u32(uint32_t(-77)).u32(0x7FFFE).u8(1);
+  r.at(3088).u32(uint32_t(-1234)).u32(5678).u32(uint32_t(-9)).u32(10).u32(0x3FF);
+  r.at(3108);
+  sweep(0x2468, 99);
+  sweep(-2, 0);
+  const std::vector<uint8_t>& want = r.data();
+  ASSERT_EQ(want.size(), kSpuSnapshotBytes);
+
+  ASSERT_EQ(spu_snapshot_read(want.data(), kSpuSnapshotBytes), 1);
+  EXPECT_EQ(spu_read(0x1F801DB4), regs[(0x1F801DB4 - kBase) / 2]);
+  for (int n = 0; n < int(kSpuVoices); n++) EXPECT_EQ(spu_read(voice_reg(n, 0xC)), 0x7000u + n) << "voice " << n;
+  EXPECT_EQ(spu_read(voice_reg(3, 0)), uint16_t(-300)) << "voice 3 left sweep level";
+  EXPECT_EQ(info().main_l, 0x2468 >> 1) << "main left sweep level";
+  EXPECT_EQ(info().key_on_count, 4242u);
+
+  const Snap back;
+  EXPECT_EQ(test_support::first_difference(back.b, want), -1);
+  uint32_t regs_crc = 0, voice_crc = 0, tail_crc = 0;
+  spu_snapshot_part_digests(&regs_crc, &voice_crc, &tail_crc);
+  EXPECT_EQ(regs_crc, crc32_compute(want.data(), 512));
+  EXPECT_EQ(voice_crc, crc32_compute(want.data() + 512, 24 * 106));
+  EXPECT_EQ(tail_crc, crc32_compute(want.data() + 3056, 64));
 }
 
 TEST_F(SpuTest, SnapshotOfTheWrongSizeIsRefused) {

@@ -11,6 +11,7 @@
 #include "runtime/core/psx_cycles.h"
 #include "runtime/geometry/mdec.h"
 #include "tests/support/mdec_encoder.h"
+#include "tests/support/record_builder.h"
 
 namespace {
 
@@ -446,6 +447,64 @@ std::vector<uint8_t> snapshot() {
   std::vector<uint8_t> s(mdec_snapshot_bytes());
   mdec_snapshot_write(s.data());
   return s;
+}
+
+// A record stated from the layout, with each field its own value: reading it
+// puts every field where it belongs, and writing gives the same bytes back
+// (the reserved words as zeros).
+TEST_F(Mdec, SnapshotBytesFollowTheRecordLayout) {
+  // command .. dma_read_underflows, offsets 4 to 44
+  const uint32_t words[11] = {0x30000123u, 0x40u,   0x80000007u, 11u,    44u, 1u,
+                              0x15u,       0x39u,   0x2222u,     0x1111u, 3u};
+  uint8_t luma[64], chroma[64];
+  int16_t scale[64];
+  for (int i = 0; i < 64; ++i) {
+    luma[i] = static_cast<uint8_t>(i + 1);
+    chroma[i] = static_cast<uint8_t>(200 - i);
+    scale[i] = static_cast<int16_t>(-32000 + 1001 * i);
+  }
+  const uint16_t halfwords[3] = {0xFE00, 0x1234, 0x8001};
+  const uint8_t output[6] = {0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6};
+  auto build = [&](uint8_t reserved) {
+    test_support::RecordBuilder r;
+    r.u32(1);
+    for (uint32_t w : words) r.u32(w);
+    r.at(48).u32(2);  // output_pos
+    r.at(52).fill(8, reserved);
+    r.at(60).u8(1).u8(1).u8(2).u8(5).u8(1).u8(1).u8(0).u8(1);
+    r.at(68).bytes(luma, 64).at(132).bytes(chroma, 64).at(196);
+    for (int16_t v : scale) r.u16(static_cast<uint16_t>(v));
+    r.at(324).u32(3).u32(6).at(332).u64(1234);
+    r.at(340);
+    for (uint16_t h : halfwords) r.u16(h);
+    r.bytes(output, 6);
+    return r.data();
+  };
+  const std::vector<uint8_t> want = build(0), sent = build(0xEE);
+  ASSERT_EQ(want.size(), 340u + 6 + 6);
+
+  psx_cycle_count = 5000000;
+  ASSERT_EQ(mdec_snapshot_read(sent.data(), sent.size()), 1);
+  const uint32_t got[11] = {mdec.command,          mdec.expected_halfwords, mdec.last_status,
+                            mdec.decode_macroblocks, mdec.decode_blocks,   mdec.decode_stop_reason,
+                            mdec.decode_input_pos, mdec.decode_input_end,  mdec.dma_in_words,
+                            mdec.dma_out_words,    mdec.dma_read_underflows};
+  for (int i = 0; i < 11; ++i) EXPECT_EQ(got[i], words[i]) << "word at " << 4 + 4 * i;
+  EXPECT_EQ(mdec.output_pos, 2u);
+  const uint8_t flags[8] = {mdec.output_bit15, mdec.output_signed, mdec.output_depth, mdec.current_block,
+                            mdec.busy,         mdec.input_full,    mdec.enable_dma_in, mdec.enable_dma_out};
+  EXPECT_EQ(std::vector<uint8_t>(flags, flags + 8), (std::vector<uint8_t>{1, 1, 2, 5, 1, 1, 0, 1}));
+  EXPECT_EQ(std::memcmp(mdec.luma_quant, luma, 64), 0);
+  EXPECT_EQ(std::memcmp(mdec.chroma_quant, chroma, 64), 0);
+  EXPECT_EQ(std::memcmp(mdec.scale_table, scale, sizeof scale), 0);
+  ASSERT_EQ(mdec.input_count, 3u);
+  EXPECT_EQ(std::vector<uint16_t>(mdec.input, mdec.input + 3), std::vector<uint16_t>(halfwords, halfwords + 3));
+  ASSERT_EQ(mdec.output_size, 6u);
+  EXPECT_EQ(std::vector<uint8_t>(mdec.output, mdec.output + 6), std::vector<uint8_t>(output, output + 6));
+  EXPECT_EQ(mdec_last_color_decode_cycle, 5000000u - 1234u);
+
+  const std::vector<uint8_t> back = snapshot();
+  EXPECT_EQ(test_support::first_difference(back, want), -1);
 }
 
 TEST_F(Mdec, SnapshotRestoresAPartlyReceivedCommand) {

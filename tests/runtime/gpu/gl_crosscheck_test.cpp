@@ -1,7 +1,8 @@
 // Seeded GP0 streams drawn by the software renderer and by the OpenGL
-// renderer at scale 1, read back and compared: fills, copies, uploads, flat
-// rectangles and quads and 1:1 sprites, in every blend mode and mask
-// combination, must match bit for bit.
+// renderer at scale 1, read back and compared. Fills, copies, uploads, flat
+// rectangles and quads and 1:1 sprites must match bit for bit; shaded and
+// textured polygons and lines within one step, larger differences only next
+// to an edge, under a stated share. Every blend mode and mask combination.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -53,7 +54,10 @@ void smooth_textures(std::vector<uint32_t>& s) {
   upload(s, 0, 500, 256, 1, clut);
 }
 
+// Each run starts from a power-on GPU with no GL context left from the last
+// one (its picture would otherwise be read back into the cleared VRAM).
 std::vector<uint16_t> run(const std::vector<uint32_t>& stream, bool gl) {
+  gl_renderer_shutdown();
   if (gl) {
     gl_test::window();
     gr_set_backend_table_for_test(&GL_BACKEND, 1);
@@ -119,8 +123,8 @@ std::vector<uint32_t> exact_stream(uint32_t seed) {
         s.push_back(xy(x, y));
         break;
       }
-      case 4:  // axis-aligned flat quad (opaque: its diagonal is an edge)
-        s.push_back(0x28000000u | rgb(r));
+      case 4:  // axis-aligned flat quad, blended too: its diagonal is drawn once
+        s.push_back(0x28000000u | st | rgb(r));
         s.push_back(xy(x, y));
         s.push_back(xy(x + w, y));
         s.push_back(xy(x, y + h));
@@ -164,6 +168,201 @@ TEST(OpenglCrossCheck, ExactCorpusMatchesTheSoftwareRenderer) {
     const std::vector<uint16_t> gl = run(s, true);
     expect_identical(sw, gl, seed);
   }
+}
+
+}  // namespace
+
+namespace {
+
+struct Seg {
+  int x0, y0, x1, y1;
+};
+
+// Tolerance corpus: flat, Gouraud, textured and shaded textured triangles and
+// quads and flat and shaded lines, every blend mode and mask combination.
+// `edges` collects every triangle edge and line drawn.
+std::vector<uint32_t> tolerance_stream(uint32_t seed, std::vector<Seg>& edges, bool setup_only = false) {
+  std::mt19937 r(seed);
+  std::vector<uint32_t> s;
+  std::vector<uint16_t> bg(256 * 128);
+  for (auto& p : bg) p = uint16_t(r());
+  upload(s, 0, 0, 256, 128, bg);
+  smooth_textures(s);
+  if (setup_only) return s;
+  auto vtx = [&](int cx, int cy, int rad) {
+    return std::pair<int, int>{cx + rnd(r, -rad, rad), cy + rnd(r, -rad, rad)};
+  };
+  for (int i = 0; i < 80; ++i) {
+    s.push_back(0xE6000000u | rnd(r, 0, 3));
+    const int semi = rnd(r, 0, 3), depth = rnd(r, 0, 2);
+    const uint32_t page = uint32_t(depth == 2 ? 8 : 12) | uint32_t(semi) << 5 | uint32_t(depth) << 7;
+    s.push_back(0xE1000000u | page);
+    const uint32_t st = (r() & 1) ? 0x02000000u : 0;
+    // Kept off the textures (x 512..831) and the CLUT (row 500).
+    const int cx = rnd(r, 20, 430), cy = rnd(r, 20, 420), rad = rnd(r, 4, 70);
+    const bool quad = r() & 1;
+    const int nv = quad ? 4 : 3;
+    std::pair<int, int> v[4];
+    for (int k = 0; k < nv; ++k) v[k] = vtx(cx, cy, rad);
+    auto add_tri_edges = [&]() {
+      for (int t = 0; t < nv - 2; ++t)
+        for (int k = 0; k < 3; ++k) {
+          const auto& a = v[t + k];
+          const auto& b = v[t + (k + 1) % 3];
+          edges.push_back({a.first, a.second, b.first, b.second});
+        }
+    };
+    auto uv = [&](uint32_t hi) {
+      return uint32_t(rnd(r, 0, 255)) | uint32_t(rnd(r, 0, 255)) << 8 | hi << 16;
+    };
+    const uint32_t clut = 500u << 6;
+    const uint32_t quadbit = quad ? 0x08000000u : 0;
+    switch (rnd(r, 0, 5)) {
+      case 0:  // flat polygon
+        s.push_back(0x20000000u | quadbit | st | rgb(r));
+        for (int k = 0; k < nv; ++k) s.push_back(xy(v[k].first, v[k].second));
+        add_tri_edges();
+        break;
+      case 1:  // Gouraud polygon
+        for (int k = 0; k < nv; ++k) {
+          s.push_back((k == 0 ? (0x30000000u | quadbit | st) : 0u) | rgb(r));
+          s.push_back(xy(v[k].first, v[k].second));
+        }
+        add_tri_edges();
+        break;
+      case 2: {  // textured polygon, modulated or raw
+        const uint32_t raw = (r() & 1) ? 0x01000000u : 0;
+        s.push_back(0x24000000u | quadbit | st | raw | rgb(r));
+        for (int k = 0; k < nv; ++k) {
+          s.push_back(xy(v[k].first, v[k].second));
+          s.push_back(uv(k == 0 ? clut : (k == 1 ? page : 0)));
+        }
+        add_tri_edges();
+        break;
+      }
+      case 3: {  // shaded textured polygon
+        for (int k = 0; k < nv; ++k) {
+          s.push_back((k == 0 ? (0x34000000u | quadbit | st) : 0u) | rgb(r));
+          s.push_back(xy(v[k].first, v[k].second));
+          s.push_back(uv(k == 0 ? clut : (k == 1 ? page : 0)));
+        }
+        add_tri_edges();
+        break;
+      }
+      case 4:  // flat line
+        s.push_back(0x40000000u | st | rgb(r));
+        s.push_back(xy(v[0].first, v[0].second));
+        s.push_back(xy(v[1].first, v[1].second));
+        edges.push_back({v[0].first, v[0].second, v[1].first, v[1].second});
+        break;
+      default:  // shaded line
+        s.push_back(0x50000000u | st | rgb(r));
+        s.push_back(xy(v[0].first, v[0].second));
+        s.push_back(rgb(r));
+        s.push_back(xy(v[1].first, v[1].second));
+        edges.push_back({v[0].first, v[0].second, v[1].first, v[1].second});
+        break;
+    }
+  }
+  return s;
+}
+
+// Pixels whose corner lies within 1.5 pixels of a drawn edge or line.
+std::vector<uint8_t> near_edges(const std::vector<Seg>& edges) {
+  std::vector<uint8_t> m(1024 * 512, 0);
+  for (const Seg& e : edges) {
+    const double ex = e.x1 - e.x0, ey = e.y1 - e.y0, len2 = ex * ex + ey * ey;
+    for (int y = std::min(e.y0, e.y1) - 2; y <= std::max(e.y0, e.y1) + 2; ++y)
+      for (int x = std::min(e.x0, e.x1) - 2; x <= std::max(e.x0, e.x1) + 2; ++x) {
+        if (x < 0 || x >= 1024 || y < 0 || y >= 512) continue;
+        double t = len2 > 0 ? ((x - e.x0) * ex + (y - e.y0) * ey) / len2 : 0.0;
+        t = std::clamp(t, 0.0, 1.0);
+        const double dx = e.x0 + t * ex - x, dy = e.y0 + t * ey - y;
+        if (dx * dx + dy * dy <= 2.25) m[size_t(y) * 1024 + x] = 1;
+      }
+  }
+  return m;
+}
+
+int step_diff(uint16_t a, uint16_t b) {
+  int d = (a ^ b) & 0x8000 ? 99 : 0;
+  for (int sh = 0; sh < 15; sh += 5) d = std::max(d, std::abs(int((a >> sh) & 31) - int((b >> sh) & 31)));
+  return d;
+}
+
+// The share of drawn pixels that may differ at all; interior pixels may
+// differ by one step per channel at most, larger differences (coverage) only
+// next to an edge.
+// GL follows the software edge walk, colour stepping and Bresenham steps, so
+// only float rounding of the interpolation may differ, and rarely.
+constexpr double kToleranceShare = 0.005;
+
+TEST(OpenglCrossCheck, ShadedAndTexturedCorpusWithinOneStep) {
+  for (uint32_t seed = 101; seed <= 112; ++seed) {
+    std::vector<Seg> edges, unused;
+    const std::vector<uint32_t> s = tolerance_stream(seed, edges);
+    const std::vector<uint16_t> base = run(tolerance_stream(seed, unused, true), false);
+    const std::vector<uint16_t> sw = run(s, false);
+    const std::vector<uint16_t> gl = run(s, true);
+    const std::vector<uint8_t> edge = near_edges(edges);
+    int drawn = 0, differ = 0, reported = 0;
+    for (size_t i = 0; i < sw.size(); ++i) {
+      if (sw[i] == base[i] && gl[i] == base[i]) continue;
+      ++drawn;
+      if (sw[i] == gl[i]) continue;
+      ++differ;
+      const int d = step_diff(sw[i], gl[i]);
+      if (d > 1 && !edge[i] && ++reported <= 5)
+        ADD_FAILURE() << "seed " << seed << " pixel " << (i % 1024) << "," << (i / 1024) << " sw " << std::hex
+                      << sw[i] << " gl " << gl[i] << " differs by more than a step away from every edge";
+    }
+    ASSERT_GT(drawn, 1000) << "seed " << seed;
+    EXPECT_LE(double(differ) / drawn, kToleranceShare) << "seed " << seed << ": " << differ << " of " << drawn;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The same corpus at scale 2: the software renderer's high-resolution shadow
+// and the GL target, both read out at the internal scale.
+std::vector<uint32_t> run_hires(const std::vector<uint32_t>& stream, bool gl, int scale) {
+  gl_renderer_shutdown();
+  if (gl) {
+    gl_test::window();
+    gr_set_backend_table_for_test(&GL_BACKEND, 1);
+    reset_gpu();
+    gr_set_scale(scale);
+    gl_renderer_shutdown();
+    EXPECT_EQ(gl_renderer_init_context(gl_test::window()), 1);
+  } else {
+    gr_set_backend_table_for_test(&SW_BACKEND, 0);
+    reset_gpu();
+    gr_set_scale(scale);
+  }
+  for (uint32_t w : stream) gpu_write_gp0(w);
+  std::vector<uint32_t> out(size_t(1024 * scale) * 512 * scale);
+  EXPECT_EQ(gr_render_display_hires(out.data(), 1024 * scale * 4, 0, 0, 1024, 512), int(out.size()));
+  return out;
+}
+
+TEST(OpenglCrossCheck, CorpusAtScaleTwoMatchesTheSoftwareShadow) {
+  for (uint32_t seed = 201; seed <= 210; ++seed) {
+    std::vector<Seg> edges;
+    // Polygons and lines, then fills, copies, uploads, rectangles and sprites.
+    const std::vector<uint32_t> s = seed <= 206 ? tolerance_stream(seed, edges) : exact_stream(seed);
+    const std::vector<uint32_t> sw = run_hires(s, false, 2);
+    const std::vector<uint32_t> gl = run_hires(s, true, 2);
+    int bad = 0;
+    for (size_t i = 0; i < sw.size(); ++i)
+      if (sw[i] != gl[i] && ++bad <= 5)
+        ADD_FAILURE() << "seed " << seed << " pixel " << (i % 2048) << "," << (i / 2048) << std::hex << " sw "
+                      << sw[i] << " gl " << gl[i];
+    EXPECT_EQ(bad, 0) << "seed " << seed;
+  }
+  gr_set_backend_table_for_test(&SW_BACKEND, 0);
+  gr_set_scale(1);
 }
 
 }  // namespace

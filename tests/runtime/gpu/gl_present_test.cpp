@@ -79,6 +79,20 @@ void upload_pattern() {
   gr_vram_transfer_in(0, 0, 320, 240, px.data());
 }
 
+// What the software presentation path shows for the pattern: the software
+// renderer's read-out of the same VRAM.
+std::vector<uint32_t> software_readout() {
+  static std::vector<uint16_t> vram(1024 * 512);
+  gl_renderer_shutdown();
+  gr_set_backend_table_for_test(&SW_BACKEND, 0);
+  gr_init(vram.data());
+  gr_set_scale(1);
+  upload_pattern();
+  std::vector<uint32_t> out(320 * 240);
+  EXPECT_EQ(gr_render_display(out.data(), 320 * 4, 0, 0, 320, 240), 320 * 240);
+  return out;
+}
+
 // The texel nearest-sampled at window column j of a viewport of n pixels
 // showing `count` texels inset by half a texel; -1 where it sits on a boundary.
 int texel_at(int j, int n, int count) {
@@ -88,7 +102,9 @@ int texel_at(int j, int n, int count) {
   return int(std::floor(t));
 }
 
-void expect_picture(const Shot& s, int vx, int vw, int vh) {
+// The presented picture shows, at every window pixel, the software read-out
+// of the texel sampled there (so white is 255, as on the software path).
+void expect_picture(const Shot& s, const std::vector<uint32_t>& ref, int vx, int vw, int vh) {
   int checked = 0;
   for (int y = 0; y < vh; ++y) {
     const int ty = texel_at(y, vh, 240);
@@ -96,11 +112,11 @@ void expect_picture(const Shot& s, int vx, int vw, int vh) {
     for (int x = 0; x < vw; ++x) {
       const int tx = texel_at(x, vw, 320);
       if (tx < 0) continue;
-      const uint16_t p = pattern(tx, ty);
+      const uint32_t want = ref[size_t(ty) * 320 + tx];
       const uint8_t* got = s.at(vx + x, y);
-      ASSERT_EQ(got[0], (p & 31) * 8) << x << "," << y;
-      ASSERT_EQ(got[1], ((p >> 5) & 31) * 8) << x << "," << y;
-      ASSERT_EQ(got[2], ((p >> 10) & 31) * 8) << x << "," << y;
+      ASSERT_EQ(got[0], (want >> 16) & 255) << x << "," << y;
+      ASSERT_EQ(got[1], (want >> 8) & 255) << x << "," << y;
+      ASSERT_EQ(got[2], want & 255) << x << "," << y;
       ++checked;
     }
   }
@@ -108,12 +124,13 @@ void expect_picture(const Shot& s, int vx, int vw, int vh) {
 }
 
 TEST(OpenglPresent, PatternThroughScreenshotWithBarsAndBezel) {
+  const std::vector<uint32_t> ref = software_readout();
   ASSERT_TRUE(gl_test::start(1, 800, 480));
   upload_pattern();
   Shot s = shoot([] { gl_renderer_present_vram(0, 0, 320, 240, 0, 0); });
   ASSERT_EQ(s.w, 800);
   ASSERT_EQ(s.h, 480);
-  expect_picture(s, 80, 640, 480);
+  expect_picture(s, ref, 80, 640, 480);
   for (int y = 0; y < 480; y += 7)
     for (int x : {0, 40, 79, 720, 799}) {
       const uint8_t* p = s.at(x, y);
@@ -130,7 +147,7 @@ TEST(OpenglPresent, PatternThroughScreenshotWithBarsAndBezel) {
   ASSERT_EQ(gl_renderer_set_bezel(bezel.data(), 4, 4), 1);
   gl_renderer_invalidate_present();
   s = shoot([] { gl_renderer_present_vram(0, 0, 320, 240, 0, 0); });
-  expect_picture(s, 80, 640, 480);
+  expect_picture(s, ref, 80, 640, 480);
   for (int y = 0; y < 480; y += 7)
     for (int x : {0, 79, 720, 799}) {
       const uint8_t* p = s.at(x, y);
@@ -142,7 +159,7 @@ TEST(OpenglPresent, PatternThroughScreenshotWithBarsAndBezel) {
   gl_renderer_set_display_aspect(800, 480);
   gl_renderer_invalidate_present();
   s = shoot([] { gl_renderer_present_vram(0, 0, 320, 240, 0, 0); });
-  expect_picture(s, 0, 800, 480);
+  expect_picture(s, ref, 0, 800, 480);
   EXPECT_EQ(gl_renderer_set_bezel(nullptr, 0, 0), 1);
   EXPECT_EQ(gl_renderer_has_bezel(), 0);
 }
@@ -188,16 +205,16 @@ TEST(OpenglPresent, BlendedPresentAtAFixedWeight) {
   gl_renderer_set_interpolation(0, 60, 60, 60, 0);
   ASSERT_EQ(s.w, 640);
   const uint8_t* p = s.at(320, 240);
-  EXPECT_NEAR(p[0], 248 * 0.75, 2);
+  EXPECT_NEAR(p[0], 255 * 0.75, 2);
   EXPECT_EQ(p[1], 0);
-  EXPECT_NEAR(p[2], 248 * 0.25, 2);
+  EXPECT_NEAR(p[2], 255 * 0.25, 2);
   GlPresEntry e{};
   ASSERT_EQ(gl_renderer_pres_get(gl_renderer_pres_total() - 1, &e), 1);
   EXPECT_EQ(e.kind, 4);
   // The hold after blended presents shows the captured frame itself.
   s = shoot([] { EXPECT_EQ(gl_renderer_present_hold_last(), 1); });
   EXPECT_EQ(s.at(320, 240)[0], 0);
-  EXPECT_EQ(s.at(320, 240)[2], 248);
+  EXPECT_EQ(s.at(320, 240)[2], 255);
 }
 
 }  // namespace

@@ -246,4 +246,85 @@ TEST(OpenglDraw, MaskCheckProtectsPixelsOnce) {
     for (int x = 0; x < 64; ++x) ASSERT_EQ(got[y * 1024 + x], want[y * 1024 + x]) << x << "," << y;
 }
 
+
+// The console's raster rules, which the GL path follows at the target's own
+// grid: span ends and rows of the edge walk, Gouraud steps truncated at the
+// edges and across the span, Bresenham lines with stepped colours, and blends
+// that keep whole 5-bit steps from one primitive to the next.
+TEST(OpenglDraw, RasterRulesMatchTheSoftwareRenderer) {
+  struct Probe {
+    int x, y;
+    uint16_t want;
+  };
+  struct Case {
+    const char* name;
+    void (*ops)();
+    std::vector<Probe> probes;
+  };
+  const Case cases[] = {
+      {"triangle rows and span ends",
+       [] { gr_draw_flat_triangle(0, 0, 4, 0, 0, 4, 0x001F); },
+       {{3, 0, 0x001F}, {4, 0, 0}, {0, 3, 0x001F}, {1, 3, 0}, {0, 4, 0}}},
+      {"Gouraud steps truncated at the edges",
+       [] { gr_draw_gouraud_triangle(0, 0, 31, 8, 0, 31, 0, 4, 0); },
+       {{0, 0, 31}, {0, 1, 24}, {0, 2, 16}, {0, 3, 8}, {6, 1, 0}}},
+      {"Gouraud across a wide span",
+       [] { gr_draw_gouraud_triangle(3, 2, 0x7C00, 90, 40, 0x001F, 10, 70, 0x03E0); },
+       {}},
+      {"line steps", [] { gr_draw_line(0, 0, 3, 1, 0x7FFF); },
+       {{0, 0, 0x7FFF}, {1, 0, 0x7FFF}, {2, 1, 0x7FFF}, {3, 1, 0x7FFF}, {2, 0, 0}, {1, 1, 0}}},
+      {"shaded line colour steps", [] { gr_draw_shaded_line(0, 0, 0, 4, 0, 31); },
+       {{0, 0, 0}, {1, 0, 7}, {2, 0, 15}, {3, 0, 23}, {4, 0, 31}}},
+      {"steep and shallow lines",
+       [] {
+         gr_draw_line(10, 10, 13, 60, 0x03E0);
+         gr_draw_shaded_line(100, 5, 0x001F, 20, 31, 0x7C00);
+       },
+       {}},
+      {"average then quarter add over one pixel",
+       [] {
+         gr_fill_rect(0, 0, 16, 16, 3);
+         gr_set_semi_transparency(1, 0);
+         gr_draw_flat_rect(0, 0, 8, 8, 4);
+         gr_set_semi_transparency(1, 3);
+         gr_draw_flat_rect(0, 0, 8, 8, 22);
+       },
+       {{1, 1, 3 + (22 >> 2)}, {9, 9, 3}}},
+      {"clamped add then average",
+       [] {
+         gr_fill_rect(0, 0, 16, 16, 31);
+         gr_set_semi_transparency(1, 1);
+         gr_draw_flat_rect(0, 0, 8, 8, 10);
+         gr_set_semi_transparency(1, 0);
+         gr_draw_flat_rect(0, 0, 8, 8, 0);
+       },
+       {{1, 1, 15}}},
+      {"self-overlapping quad blends twice where it overlaps",
+       [] {
+         gr_fill_rect(0, 0, 64, 64, 0);
+         gr_set_semi_transparency(1, 3);
+         gr_draw_flat_triangle(0, 0, 40, 0, 0, 40, 0x2C8A);
+         gr_draw_flat_triangle(40, 0, 0, 40, 5, 5, 0x2C8A);
+       },
+       {{20, 10, uint16_t(2 * (10 >> 2) | (2 * (4 >> 2)) << 5 | (2 * (11 >> 2)) << 10)}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SwRef sw;
+    c.ops();
+    const std::vector<uint16_t> want = sw.v;
+    for (const Probe& p : c.probes) EXPECT_EQ(want[p.y * 1024 + p.x], p.want) << "software " << p.x << "," << p.y;
+    ASSERT_TRUE(start(1));
+    c.ops();
+    const std::vector<uint16_t> got = read_all();
+    for (const Probe& p : c.probes) EXPECT_EQ(got[p.y * 1024 + p.x], p.want) << "opengl " << p.x << "," << p.y;
+    int bad = 0;
+    for (size_t i = 0; i < want.size() && bad < 5; ++i)
+      if (want[i] != got[i]) {
+        ADD_FAILURE() << "pixel " << (i % 1024) << "," << (i / 1024) << " sw " << want[i] << " gl " << got[i];
+        ++bad;
+      }
+  }
+}
+
 }  // namespace
