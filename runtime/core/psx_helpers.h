@@ -132,9 +132,9 @@ static inline void psx_cyc_charge_full(uint32_t n) {
  * code is running) is tested first; it does exactly what the full procedure
  * would do in that case. */
 static inline void psx_cyc_charge(uint32_t n) {
-  if (__builtin_expect(
-          ((g_ls_replay_active | g_event_step_conservative | psx_in_device_service) == 0) & (g_psx_cyc_local_acc == NULL),
-          1)) {
+  uintptr_t off = (uintptr_t)(uint32_t)(g_ls_replay_active | g_event_step_conservative | psx_in_device_service) |
+                  (uintptr_t)g_psx_cyc_local_acc;
+  if (__builtin_expect(off == 0, 1)) {
     uint32_t b = PSX_LOAD(g_psx_cyc_batch);
     uint32_t v = b + n;
     if (__builtin_expect(v >= b, 1) &&
@@ -239,7 +239,7 @@ static inline int psx_cyc_ram_load_common(CPUState* ctx, uint32_t addr, uint32_t
   uint32_t p = ctx->pending_load_reg;
   uint8_t opened = (uint8_t)ctx->pending_absorb;
   /* p == rt means a load is pending: 5 as well. */
-  uint32_t n = (p == PSX_NO_REG ? 7u : 5u) + (hidden == 0);
+  uint32_t n = 5 + 2 * (p >> 5) + (hidden == 0);
   uint32_t b = PSX_LOAD(g_psx_cyc_batch);
   uint32_t v = b + n;
   if (__builtin_expect(v < b, 0)) return 0;
