@@ -1917,14 +1917,24 @@ void gpu_geometry_line(const int* x, const int* y, const int* c, int mode) {
 
 int cur_mode() { return s_semi_en ? s_semi_mode : -1; }
 
+// Precise vertices and perspective weights serve one triangle. The software
+// renderer holds its own copy of them (it is told of every announcement) and
+// drops it only when it draws: drop it here too, or a triangle it draws later
+// (dual raster, a back-end switch) would take the stale one.
+void end_triangle_announcements() {
+  s_pc_valid = 0;
+  s_pq_valid = 0;
+  sw_set_precise_triangle(0, 0, 0, 0, 0, 0, 0);
+  sw_set_perspective_triangle(0, 0.0f, 0.0f, 0.0f);
+}
+
 void glb_draw_flat_triangle(int x0, int y0, int x1, int y1, int x2, int y2, uint16_t c) {
   if (s_cpu_auth_dual || !gl_path()) sw_draw_flat_triangle(x0, y0, x1, y1, x2, y2, c);
   if (gl_path()) {
     const int x[3] = {x0, x1, x2}, y[3] = {y0, y1, y2}, cc[3] = {c, c, c};
     gpu_geometry_tri(x, y, cc, cur_mode(), true);
   }
-  s_pc_valid = 0;
-  s_pq_valid = 0;
+  end_triangle_announcements();
 }
 
 void glb_draw_gouraud_triangle(int x0, int y0, uint16_t c0, int x1, int y1, uint16_t c1, int x2,
@@ -1934,8 +1944,7 @@ void glb_draw_gouraud_triangle(int x0, int y0, uint16_t c0, int x1, int y1, uint
     const int x[3] = {x0, x1, x2}, y[3] = {y0, y1, y2}, cc[3] = {c0, c1, c2};
     gpu_geometry_tri(x, y, cc, cur_mode(), true);
   }
-  s_pc_valid = 0;
-  s_pq_valid = 0;
+  end_triangle_announcements();
 }
 
 void glb_draw_line(int x0, int y0, int x1, int y1, uint16_t c) {
@@ -2397,8 +2406,7 @@ void glb_draw_textured_triangle(int x0, int y0, int u0, int v0, int x1, int y1, 
     mod_colour(col);
     gpu_textured_triangle(x, y, u, v, col, page, cx, cy, s_mod_raw, cur_mode(), nullptr, nullptr);
   }
-  s_pc_valid = 0;
-  s_pq_valid = 0;
+  end_triangle_announcements();
 }
 
 void glb_draw_shaded_textured_triangle(int x0, int y0, int u0, int v0, uint32_t rgb0, int x1,
@@ -2422,8 +2430,7 @@ void glb_draw_shaded_textured_triangle(int x0, int y0, int u0, int v0, uint32_t 
       c5[i] = int((rgb[i] >> 3) & 31) | int((rgb[i] >> 11) & 31) << 5 | int((rgb[i] >> 19) & 31) << 10;
     gpu_textured_triangle(x, y, u, v, col, page, cx, cy, raw, cur_mode(), nullptr, c5);
   }
-  s_pc_valid = 0;
-  s_pq_valid = 0;
+  end_triangle_announcements();
 }
 
 void gpu_textured_rect(int x, int y, int w, int h, int u0, int v0, int u1, int v1, int cx, int cy,
