@@ -328,6 +328,19 @@ static inline uint32_t psx_cyc_load_half(CPUState* ctx, uint32_t addr, uint32_t 
 
 /* Commit the local accumulator and the batch to the clock now. */
 static inline void psx_cyc_batch_flush(void) {
+  /* Normal stepping, no service running, no accumulator: one test. */
+  uintptr_t off = (uintptr_t)(uint32_t)(g_ls_replay_active | g_event_step_conservative | psx_in_device_service) |
+                  (uintptr_t)g_psx_cyc_local_acc;
+  if (__builtin_expect(off == 0, 1)) {
+    uint32_t b = PSX_LOAD(g_psx_cyc_batch);
+    if (b == 0) return;
+    PSX_STORE(g_psx_cyc_batch, 0u);
+    g_psx_cyc_batch_limit = 0;
+    uint64_t c = PSX_LOAD(psx_cycle_count) + b;
+    PSX_STORE(psx_cycle_count, c);
+    if (c >= psx_next_service_cycle) psx_devices_service_to_now();
+    return;
+  }
   uint32_t* acc = g_psx_cyc_local_acc;
   if (acc && *acc) {
     uint32_t v = *acc;

@@ -367,10 +367,14 @@ vec2 vram_clip(vec2 p) {
 // along the edges and then across the span between the rounded ends.
 // Vertices come sorted by y (top, middle, bottom) in target pixels.
 const char* kWalkFn = R"(
-uniform int u_exact, u_quant, u_exact_dx;
+uniform int u_exact, u_exact_dx;
 struct Walk { int xL, xR; float tl, s, f; bool upper, long_left; };
-int ceil_div(int a, int b) { return a >= 0 ? (a + b - 1) / b : -((-a) / b); }
-int edge_x(ivec2 p, ivec2 q, int y) { return p.x + ceil_div((q.x - p.x) * (y - p.y), q.y - p.y); }
+// The product is below 2^24 (triangles on this path are bounded) and the
+// quotient's rounding error is below 1 / dy: the float ceiling is exact, and
+// much cheaper than an integer division on a SIMD rasterizer.
+int edge_x(ivec2 p, ivec2 q, int y) {
+  return p.x + int(ceil(float((q.x - p.x) * (y - p.y)) / float(q.y - p.y)));
+}
 bool walk(ivec2 T, ivec2 M, ivec2 B, ivec2 p, out Walk w) {
   w.xL = 0; w.xR = 0; w.tl = 0.0; w.s = 0.0; w.f = 0.0; w.upper = false; w.long_left = false;
   if (p.y < T.y || p.y >= B.y) return false;
@@ -427,7 +431,6 @@ flat in ivec3 v_tri1;
 flat in ivec3 v_tc;
 out vec4 frag;
 void main() {
-  if (u_quant != 0) { frag = vec4(vec3(248.0 / 255.0), 1.0); return; }
   if (u_exact == 0 || v_tri1.z == 0) { frag = v_col; return; }
   Walk w;
   if (!walk(v_tri0.xy, v_tri0.zw, v_tri1.xy, ivec2(gl_FragCoord.xy) - ivec2(u_exact_dx, 0), w)) discard;
@@ -456,14 +459,14 @@ layout(location = 10) in vec2 a_xpos;
 layout(location = 11) in vec4 a_tri0;
 layout(location = 12) in vec3 a_tri1;
 layout(location = 13) in vec4 a_uv0;
-layout(location = 14) in vec2 a_uv1;
-layout(location = 15) in vec3 a_tc;
+layout(location = 14) in vec4 a_uv1;
+layout(location = 15) in vec4 a_tc;
 uniform int u_exact;
 flat out ivec4 v_tri0;
 flat out ivec3 v_tri1;
 flat out vec4 v_uv0;
-flat out vec2 v_uv1;
-flat out ivec3 v_tc;
+flat out vec4 v_uv1;
+flat out vec4 v_tcq;
 noperspective out vec2 v_uv;
 out vec2 v_uvp;
 noperspective out vec4 v_col;
@@ -482,7 +485,7 @@ void main() {
   v_tri1 = ivec3(round(a_tri1));
   v_uv0 = a_uv0;
   v_uv1 = a_uv1;
-  v_tc = ivec3(round(a_tc));
+  v_tcq = a_tc;
   v_uv = a_uv;
   v_uvp = a_uv;
   v_col = a_col;
@@ -517,8 +520,8 @@ flat in int v_persp;
 flat in ivec4 v_tri0;
 flat in ivec3 v_tri1;
 flat in vec4 v_uv0;
-flat in vec2 v_uv1;
-flat in ivec3 v_tc;
+flat in vec4 v_uv1;
+flat in vec4 v_tcq;
 out vec4 frag;
 out vec4 blend_factor;
 bool g_clamp = true;
@@ -544,11 +547,6 @@ uint texel(int u, int v) {
 }
 ivec3 chans(uint t) { return ivec3(int(t & 31u), int((t >> 5) & 31u), int((t >> 10) & 31u)); }
 void main() {
-  if (u_quant != 0) {
-    frag = vec4(vec3(248.0 / 255.0), 1.0);
-    blend_factor = vec4(0.0);
-    return;
-  }
   vec2 uv = v_persp != 0 ? v_uvp : v_uv;
   // On the exact path the coordinates (and shaded colours) follow the
   // software edge walk; nearest sampling then needs no limits, as there.
@@ -557,11 +555,18 @@ void main() {
   if (u_exact != 0 && v_tri1.z != 0) {
     Walk w;
     if (!walk(v_tri0.xy, v_tri0.zw, v_tri1.xy, ivec2(gl_FragCoord.xy) - ivec2(u_exact_dx, 0), w)) discard;
-    if (v_persp == 0)
-      uv = walk_lerp(w, vec3(v_uv0.xy, 0.0), vec3(v_uv0.zw, 0.0), vec3(v_uv1, 0.0)).xy;
+    vec2 uvT = v_uv0.xy, uvM = v_uv0.zw, uvB = v_uv1.xy;
+    uv = walk_lerp(w, vec3(uvT, 0.0), vec3(uvM, 0.0), vec3(uvB, 0.0)).xy;
+    if (v_persp != 0) {
+      // q, u*q and v*q walked the same way; u*q / q where q is usable.
+      float qT = v_uv1.z, qM = v_uv1.w, qB = v_tcq.w;
+      vec3 pq = walk_lerp(w, vec3(qT, uvT * qT), vec3(qM, uvM * qM), vec3(qB, uvB * qB));
+      if (pq.x > 1e-12) uv = pq.yz / pq.x;
+    }
     if (v_tri1.z == 2) {
       shaded = true;
-      m5 = clamp(ivec3(walk_lerp(w, vec3(chans5(v_tc.x)), vec3(chans5(v_tc.y)), vec3(chans5(v_tc.z)))),
+      ivec3 tc = ivec3(round(v_tcq.xyz));
+      m5 = clamp(ivec3(walk_lerp(w, vec3(chans5(tc.x)), vec3(chans5(tc.y)), vec3(chans5(tc.z)))),
                  ivec3(0), ivec3(31));
     }
     g_clamp = u_filter != 0;
@@ -607,6 +612,11 @@ void main() {
   frag = vec4(col, (stp == 1 || u_maskset == 1) ? 1.0 : 0.0);
   blend_factor = vec4(0.0, 0.0, 0.0, factor);
 }
+)";
+
+const char* kQuantFS = R"(#version 330 core
+out vec4 frag;
+void main() { frag = vec4(vec3(248.0 / 255.0), 1.0); }
 )";
 
 const char* kBlitVS = R"(#version 330 core
@@ -704,15 +714,26 @@ struct InterpLocs {
   GLint scanline, strength, lines, scale, prev, curr, alpha, uv_rect, blend_mode, widen;
 } L_int;
 struct TexLocs {
-  GLint vram, semipass, semimode, twin, maskset, filter, shift, xoff, xhalf, xscale, xcenter, exact, quant,
+  GLint vram, semipass, semimode, twin, maskset, filter, shift, xoff, xhalf, xscale, xcenter, exact,
       exact_dx;
 } L_tex;
 struct BlitLocs {
   GLint src, stp_pass, maskset, src_div, src_off, shift;
 } L_blit;
 struct GeoLocs {
-  GLint shift, xoff, xhalf, xscale, xcenter, exact, quant, exact_dx;
+  GLint shift, xoff, xhalf, xscale, xcenter, exact, exact_dx;
 } L_geo;
+// The quantize programs (geometry or textured vertex stage, constant output).
+struct QuantLocs {
+  GLint shift, xoff, xhalf, xscale, xcenter, exact;
+} L_qgeo, L_qtex;
+GLuint s_qgeo_prog = 0, s_qtex_prog = 0;
+// Horizontal uniforms in force for the pass being drawn (the quantize pass
+// repeats them).
+struct XVals {
+  float xoff = 0, xhalf = 512, xscale = 1, xcenter = 0;
+  int exact = 1;
+} s_xv;
 GLint L_pack_hr = -1, L_pack_scale = -1, L_stencil_src = -1;
 
 // Drawing state copies.
@@ -794,9 +815,9 @@ constexpr int kFbBoxes = 64;
 int s_fb_box[kFbBoxes][4];
 int s_fb_nbox = 0;
 // Texture-batch vertex: the 20 floats of the batch, then the exact-path
-// fields (expanded position, sorted vertices with a flag, their u/v and
-// 15-bit colours).
-constexpr int kTexF = 38;
+// fields (expanded position, sorted vertices with a flag, their u/v,
+// perspective weights and 15-bit colours).
+constexpr int kTexF = 41;
 float* s_tb = nullptr;  // kTexF floats a vertex
 int s_tb_n = 0, s_tb_semi = -2, s_tb_gate = 0, s_tb_mask = 0, s_tb_filter = 0;
 int s_tb_twin[4] = {0, 0, 0, 0};
@@ -1162,18 +1183,27 @@ void restore_draw_state() {
 // a blended draw the same geometry is drawn again ANDing every colour
 // channel with 0xF8, which cuts the drawn pixels back to whole steps and
 // leaves every other pixel (already whole) as it was.
-void quantize_pass(GLint loc_quant, GLenum prim, int count) {
+// `tex`: the bound vertex array is the texture batch's, else the flat one's.
+void quantize_pass(bool tex, GLenum prim, int count) {
   const GLboolean blend = p_glIsEnabled(GL_BLEND), stencil = p_glIsEnabled(GL_STENCIL_TEST);
+  GLint prev = 0;
+  glGetIntegerv(GL_CURRENT_PROGRAM, &prev);
+  const QuantLocs& L = tex ? L_qtex : L_qgeo;
+  glUseProgram(tex ? s_qtex_prog : s_qgeo_prog);
+  u1f(L.xoff, s_xv.xoff);
+  u1f(L.xhalf, s_xv.xhalf);
+  u1f(L.xscale, s_xv.xscale);
+  u1f(L.xcenter, s_xv.xcenter);
+  u1i(L.exact, s_xv.exact);
   glDisable(GL_BLEND);
   glDisable(GL_STENCIL_TEST);
   glEnable(GL_COLOR_LOGIC_OP);
   glLogicOp(GL_AND);
-  u1i(loc_quant, 1);
   glDrawArrays(prim, 0, count);
-  u1i(loc_quant, 0);
   glDisable(GL_COLOR_LOGIC_OP);
   if (blend) glEnable(GL_BLEND);
   if (stencil) glEnable(GL_STENCIL_TEST);
+  glUseProgram(GLuint(prev));
 }
 
 // Modes that can leave fractions: all but B - F (whole steps, floor at 0).
@@ -1633,6 +1663,7 @@ bool wide_pass_begin(int gate, XLocs L) {
   // with GL's own coverage and interpolation.
   const bool shifted = scale == 1.0f && center == 0.0f;
   u1i(L.exact, shifted ? 1 : 0);
+  s_xv = {float(g_wide_off - g_wide_cur_base), float(g_wide_w) / 2.0f, scale, center, shifted ? 1 : 0};
   u1i(L.exact_dx, shifted ? S * (g_wide_off - g_wide_cur_base) : 0);
   return s_ws_ablate != 2;
 }
@@ -1644,6 +1675,7 @@ void wide_pass_end(XLocs L) {
   u1f(L.xhalf, 512.0f);
   u1i(L.exact, 1);
   u1i(L.exact_dx, 0);
+  s_xv = XVals{};
   if (s_ws_ablate != 3) hr_begin(1);
 }
 
@@ -1672,14 +1704,14 @@ void flush_flat_batch() {
   glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(n) * kGeoF * 4, s_fb, GL_STREAM_DRAW);
   u1i(L_geo.exact, 1);
   glDrawArrays(GL_TRIANGLES, 0, n);
-  if (blend_needs_quantize(s_fb_semi)) quantize_pass(L_geo.quant, GL_TRIANGLES, n);
+  if (blend_needs_quantize(s_fb_semi)) quantize_pass(false, GL_TRIANGLES, n);
   if (g_wide_cur && !s_wide_suppress && s_ws_ablate != 1) {
     float mn = s_fb[0], mx = s_fb[0];
     for (int i = 1; i < n; ++i) { mn = std::min(mn, s_fb[i * kGeoF]); mx = std::max(mx, s_fb[i * kGeoF]); }
     if (!(s_wide_fast && !g_ws_bd_stretch_on && wide_fast_skip(mn, mx))) {
       if (wide_pass_begin(0, geo_x())) {
         glDrawArrays(GL_TRIANGLES, 0, n);
-        if (blend_needs_quantize(s_fb_semi)) quantize_pass(L_geo.quant, GL_TRIANGLES, n);
+        if (blend_needs_quantize(s_fb_semi)) quantize_pass(false, GL_TRIANGLES, n);
       }
       wide_pass_end(geo_x());
     }
@@ -1724,6 +1756,11 @@ ExactTri exact_tri(const int* x, const int* y) {
     t.y[i] = pc ? round_precise16(S, s_pc_y16[i]) : y[i] * S;
     if (std::abs(t.x[i]) > (1 << 20) || std::abs(t.y[i]) > (1 << 20)) return t;
   }
+  // The console's largest polygons (1023 x 511, scaled) keep the walk's
+  // products below 2^24; anything larger is drawn without the walk.
+  const int spanx = std::max({t.x[0], t.x[1], t.x[2]}) - std::min({t.x[0], t.x[1], t.x[2]});
+  const int spany = std::max({t.y[0], t.y[1], t.y[2]}) - std::min({t.y[0], t.y[1], t.y[2]});
+  if (spanx > 1024 * S || spany > 512 * S) return t;
   int* o = t.order;
   if (t.y[o[1]] < t.y[o[0]]) std::swap(o[0], o[1]);
   if (t.y[o[2]] < t.y[o[1]]) std::swap(o[1], o[2]);
@@ -1862,14 +1899,14 @@ void gpu_geometry_line(const int* x, const int* y, const int* c, int mode) {
   glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(count) * kGeoF * 4, v.data(), GL_STREAM_DRAW);
   glPointSize(float(s_scale));
   glDrawArrays(prim, 0, count);
-  if (blend_needs_quantize(mode)) quantize_pass(L_geo.quant, prim, count);
+  if (blend_needs_quantize(mode)) quantize_pass(false, prim, count);
   if (g_wide_cur && !s_wide_suppress && s_ws_ablate != 1) {
     const float mn = std::min(fx[0], fx[1]), mx = std::max(fx[0], fx[1]);
     const int gate = line_gate(mn, mx);
     if (!(s_wide_fast && !g_ws_bd_stretch_on && wide_fast_skip(mn, mx))) {
       if (wide_pass_begin(gate, geo_x())) {
         glDrawArrays(prim, 0, count);
-        if (blend_needs_quantize(mode)) quantize_pass(L_geo.quant, prim, count);
+        if (blend_needs_quantize(mode)) quantize_pass(false, prim, count);
       }
       wide_pass_end(geo_x());
     }
@@ -1880,14 +1917,24 @@ void gpu_geometry_line(const int* x, const int* y, const int* c, int mode) {
 
 int cur_mode() { return s_semi_en ? s_semi_mode : -1; }
 
+// Precise vertices and perspective weights serve one triangle. The software
+// renderer holds its own copy of them (it is told of every announcement) and
+// drops it only when it draws: drop it here too, or a triangle it draws later
+// (dual raster, a back-end switch) would take the stale one.
+void end_triangle_announcements() {
+  s_pc_valid = 0;
+  s_pq_valid = 0;
+  sw_set_precise_triangle(0, 0, 0, 0, 0, 0, 0);
+  sw_set_perspective_triangle(0, 0.0f, 0.0f, 0.0f);
+}
+
 void glb_draw_flat_triangle(int x0, int y0, int x1, int y1, int x2, int y2, uint16_t c) {
   if (s_cpu_auth_dual || !gl_path()) sw_draw_flat_triangle(x0, y0, x1, y1, x2, y2, c);
   if (gl_path()) {
     const int x[3] = {x0, x1, x2}, y[3] = {y0, y1, y2}, cc[3] = {c, c, c};
     gpu_geometry_tri(x, y, cc, cur_mode(), true);
   }
-  s_pc_valid = 0;
-  s_pq_valid = 0;
+  end_triangle_announcements();
 }
 
 void glb_draw_gouraud_triangle(int x0, int y0, uint16_t c0, int x1, int y1, uint16_t c1, int x2,
@@ -1897,8 +1944,7 @@ void glb_draw_gouraud_triangle(int x0, int y0, uint16_t c0, int x1, int y1, uint
     const int x[3] = {x0, x1, x2}, y[3] = {y0, y1, y2}, cc[3] = {c0, c1, c2};
     gpu_geometry_tri(x, y, cc, cur_mode(), true);
   }
-  s_pc_valid = 0;
-  s_pq_valid = 0;
+  end_triangle_announcements();
 }
 
 void glb_draw_line(int x0, int y0, int x1, int y1, uint16_t c) {
@@ -1943,6 +1989,7 @@ void glb_draw_flat_rect(int x, int y, int w, int h, uint16_t c) {
       glUseProgram(s_geo_prog);
       u1f(L_geo.xoff, 0.0f);
       u1f(L_geo.xhalf, float(g_wide_w) / 2.0f);
+      s_xv.xhalf = float(g_wide_w) / 2.0f;
       float v[6 * kGeoF];
       const float W = float(g_wide_w), Y0 = float(y), Y1 = float(y + h);
       const float pts[12] = {0, Y0, W, Y0, 0, Y1, W, Y0, 0, Y1, W, Y1};
@@ -1951,7 +1998,8 @@ void glb_draw_flat_rect(int x, int y, int w, int h, uint16_t c) {
       glBindBuffer(GL_ARRAY_BUFFER, s_geo_vbo);
       glBufferData(GL_ARRAY_BUFFER, sizeof(v), v, GL_STREAM_DRAW);
       glDrawArrays(GL_TRIANGLES, 0, 6);
-      if (blend_needs_quantize(mode)) quantize_pass(L_geo.quant, GL_TRIANGLES, 6);
+      if (blend_needs_quantize(mode)) quantize_pass(false, GL_TRIANGLES, 6);
+      s_xv = XVals{};
       u1f(L_geo.xoff, 0.0f);
       u1f(L_geo.xhalf, 512.0f);
       restore_draw_state();
@@ -2161,7 +2209,7 @@ void tex_batch_draw_passes(int count, int mode) {
     stencil_rule(1);
     u1i(L_tex.semipass, 2);
     glDrawArrays(GL_TRIANGLES, 0, count);
-    if (blend_needs_quantize(mode)) quantize_pass(L_tex.quant, GL_TRIANGLES, count);
+    if (blend_needs_quantize(mode)) quantize_pass(true, GL_TRIANGLES, count);
   } else {
     glEnable(GL_BLEND);
     p_glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
@@ -2170,7 +2218,7 @@ void tex_batch_draw_passes(int count, int mode) {
     else glDisable(GL_STENCIL_TEST);
     u1i(L_tex.semipass, 0);
     glDrawArrays(GL_TRIANGLES, 0, count);
-    quantize_pass(L_tex.quant, GL_TRIANGLES, count);
+    quantize_pass(true, GL_TRIANGLES, count);
     if (!s_tb_mask) s_stencil_valid = 0;
   }
 }
@@ -2327,8 +2375,12 @@ void gpu_textured_triangle(const int* x, const int* y, const int* u_in, const in
         const int o = et.order[k];
         d[29 + k * 2] = float(u_in[o]);
         d[30 + k * 2] = float(v_in[o]);
-        d[35 + k] = shaded5 ? float(shaded5[o]) : 0.0f;
+        d[37 + k] = shaded5 ? float(shaded5[o]) : 0.0f;
       }
+      // Perspective weights of top, middle, bottom (0 when not announced).
+      d[35] = s_pq_valid ? s_pq[et.order[0]] : 0.0f;
+      d[36] = s_pq_valid ? s_pq[et.order[1]] : 0.0f;
+      d[40] = s_pq_valid ? s_pq[et.order[2]] : 0.0f;
     }
   }
   s_tb_n += 3;
@@ -2354,8 +2406,7 @@ void glb_draw_textured_triangle(int x0, int y0, int u0, int v0, int x1, int y1, 
     mod_colour(col);
     gpu_textured_triangle(x, y, u, v, col, page, cx, cy, s_mod_raw, cur_mode(), nullptr, nullptr);
   }
-  s_pc_valid = 0;
-  s_pq_valid = 0;
+  end_triangle_announcements();
 }
 
 void glb_draw_shaded_textured_triangle(int x0, int y0, int u0, int v0, uint32_t rgb0, int x1,
@@ -2379,8 +2430,7 @@ void glb_draw_shaded_textured_triangle(int x0, int y0, int u0, int v0, uint32_t 
       c5[i] = int((rgb[i] >> 3) & 31) | int((rgb[i] >> 11) & 31) << 5 | int((rgb[i] >> 19) & 31) << 10;
     gpu_textured_triangle(x, y, u, v, col, page, cx, cy, raw, cur_mode(), nullptr, c5);
   }
-  s_pc_valid = 0;
-  s_pq_valid = 0;
+  end_triangle_announcements();
 }
 
 void gpu_textured_rect(int x, int y, int w, int h, int u0, int v0, int u1, int v1, int cx, int cy,
@@ -2708,6 +2758,9 @@ bool build_objects() {
   const int S = s_scale;
   s_geo_prog = build_program_ex(with_header(kStretchFn, kGeoVSBody), with_header(kWalkFn, kGeoFSBody), 0);
   s_tex_prog = build_program_ex(with_header(kStretchFn, kTexVSBody), with_header(kWalkFn, kTexFSBody), 1);
+  s_qgeo_prog = build_program_ex(with_header(kStretchFn, kGeoVSBody), kQuantFS, 0);
+  s_qtex_prog = build_program_ex(with_header(kStretchFn, kTexVSBody), kQuantFS, 0);
+  if (!s_qgeo_prog || !s_qtex_prog) return false;
   s_blit_prog = build_program_ex(kBlitVS, kBlitFS, 0);
   s_pack_prog = build_program_ex(kFullVS, kPackFS, 0);
   s_stencil_prog = build_program_ex(kFullVS, kStencilFS, 0);
@@ -2737,12 +2790,15 @@ bool build_objects() {
            loc(s_tex_prog, "u_twin"),    loc(s_tex_prog, "u_maskset"),  loc(s_tex_prog, "u_filter"),
            loc(s_tex_prog, "u_shift"),   loc(s_tex_prog, "u_xoff"),     loc(s_tex_prog, "u_xhalf"),
            loc(s_tex_prog, "u_xscale"),  loc(s_tex_prog, "u_xcenter"),  loc(s_tex_prog, "u_exact"),
-           loc(s_tex_prog, "u_quant"),  loc(s_tex_prog, "u_exact_dx")};
+           loc(s_tex_prog, "u_exact_dx")};
   L_blit = {loc(s_blit_prog, "u_src"), loc(s_blit_prog, "u_stp_pass"), loc(s_blit_prog, "u_maskset"),
             loc(s_blit_prog, "u_src_div"), loc(s_blit_prog, "u_src_off"), loc(s_blit_prog, "u_shift")};
   L_geo = {loc(s_geo_prog, "u_shift"), loc(s_geo_prog, "u_xoff"), loc(s_geo_prog, "u_xhalf"),
            loc(s_geo_prog, "u_xscale"), loc(s_geo_prog, "u_xcenter"), loc(s_geo_prog, "u_exact"),
-           loc(s_geo_prog, "u_quant"), loc(s_geo_prog, "u_exact_dx")};
+           loc(s_geo_prog, "u_exact_dx")};
+  for (auto [prog, L] : {std::pair<GLuint, QuantLocs*>{s_qgeo_prog, &L_qgeo}, {s_qtex_prog, &L_qtex}})
+    *L = {loc(prog, "u_shift"), loc(prog, "u_xoff"), loc(prog, "u_xhalf"), loc(prog, "u_xscale"),
+          loc(prog, "u_xcenter"), loc(prog, "u_exact")};
   L_pack_hr = loc(s_pack_prog, "u_hr");
   L_pack_scale = loc(s_pack_prog, "u_scale");
   L_stencil_src = loc(s_stencil_prog, "u_src");
@@ -2754,6 +2810,10 @@ bool build_objects() {
   glUseProgram(s_tex_prog);
   u1f(L_tex.xscale, 1.0f); u1f(L_tex.xcenter, 0.0f); u1f(L_tex.shift, shift);
   u1f(L_tex.xoff, 0.0f); u1f(L_tex.xhalf, 512.0f);
+  for (auto [prog, L] : {std::pair<GLuint, QuantLocs*>{s_qgeo_prog, &L_qgeo}, {s_qtex_prog, &L_qtex}}) {
+    glUseProgram(prog);
+    u1f(L->shift, shift);
+  }
   glUseProgram(s_blit_prog);
   u1f(L_blit.shift, shift);
   glUseProgram(0);
@@ -2775,7 +2835,7 @@ bool build_objects() {
   glBindVertexArray(s_tex_vao);
   glBindBuffer(GL_ARRAY_BUFFER, s_tex_vbo);
   {
-    const int sizes[16] = {2, 2, 4, 2, 2, 1, 1, 4, 1, 1, 2, 4, 3, 4, 2, 3};
+    const int sizes[16] = {2, 2, 4, 2, 2, 1, 1, 4, 1, 1, 2, 4, 3, 4, 4, 4};
     int off = 0;
     for (int i = 0; i < 16; ++i) {
       setup_attrib(GLuint(i), sizes[i], kTexF * 4, off);

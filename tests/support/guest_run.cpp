@@ -78,6 +78,8 @@ void no_bios_dispatch_call(CPUState* ctx, uint32_t pc, uint32_t ret) {
 const PsxBiosImage kNoBiosImage{};
 const PsxBiosBackend kNoBios{&kNoBiosImage, no_bios_dispatch, no_bios_dispatch_call, nullptr, 0};
 
+uint32_t s_entry = 0;  // run_guest_program_at's start (0: the ELF's)
+
 std::vector<IrqCheck>* s_checks = nullptr;
 void note_check(uint32_t pc, uint64_t cycle, int entry) {
   IrqCheck c;
@@ -129,7 +131,7 @@ GuestMachine run_guest_program(const std::string& elf_path, const CompiledProgra
     s_checks = &m.checks;
     g_psx_irq_check_observer = note_check;
   }
-  uint32_t pc = elf.entry;
+  uint32_t pc = s_entry ? s_entry : elf.entry;
   for (; m.dispatches < budget; m.dispatches++) {
     if (pc == elf.exit_pc) {
       m.finished = true;
@@ -155,6 +157,20 @@ GuestMachine run_guest_program(const std::string& elf_path, const CompiledProgra
   psx_game_tables_install(nullptr, 0, nullptr, 0);
   text_ref_image = nullptr;
   psx_bios_active = nullptr;
+  return m;
+}
+
+GuestMachine run_guest_program_at(const std::string& elf_path, uint32_t entry, const CompiledProgram* compiled,
+                                  uint64_t budget, bool record_checks) {
+  s_entry = entry;
+  GuestMachine m;
+  try {
+    m = run_guest_program(elf_path, compiled, budget, record_checks);
+  } catch (...) {
+    s_entry = 0;
+    throw;
+  }
+  s_entry = 0;
   return m;
 }
 

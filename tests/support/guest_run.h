@@ -58,4 +58,9 @@ struct CompiledProgram {
 GuestMachine run_guest_program(const std::string& elf_path, const CompiledProgram* compiled,
                                uint64_t budget = 50'000'000, bool record_checks = false);
 
+// The same, starting at entry (one of several programs in an image) rather
+// than the ELF's start address.
+GuestMachine run_guest_program_at(const std::string& elf_path, uint32_t entry, const CompiledProgram* compiled,
+                                  uint64_t budget = 50'000'000, bool record_checks = false);
+
 }  // namespace test_support

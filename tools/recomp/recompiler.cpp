@@ -503,13 +503,22 @@ Program analyse(GuestImage image, const std::vector<uint32_t>& extra_entries) {
   if (image.in_text(image.entry)) entries.insert(image.entry);
   for (uint32_t a : extra_entries)
     if (image.in_text(a) && (a & 3) == 0) entries.insert(a);
-  // Call targets are function entries.
+  // Call targets are function entries. Every address a transfer can land on
+  // (its target, the fall-through or return address after its delay slot,
+  // the address after a SYSCALL) is a resume point of whichever function
+  // holds it, also when the transfer sits in another function.
+  std::set<uint32_t> landings;
   for (uint32_t a = image.text_lo; a + 4 <= image.text_hi; a += 4) {
     uint32_t w = image.word(a);
-    if (r3k_op(w) == R3K_OP_JAL) {
+    uint32_t op = r3k_op(w);
+    if (op == R3K_OP_JAL) {
       uint32_t t = jump_target(a, w);
       if (image.in_text(t)) entries.insert(t);
     }
+    if (op == R3K_OP_REGIMM || (op >= R3K_OP_BEQ && op <= R3K_OP_BGTZ)) landings.insert(branch_target(a, w));
+    if (op == R3K_OP_J) landings.insert(jump_target(a, w));
+    if (r3k_is_control_transfer(w)) landings.insert(a + 8);
+    if (op == 0 && r3k_funct(w) == R3K_FN_SYSCALL) landings.insert(a + 4);
   }
   if (entries.empty() || *entries.begin() != image.text_lo) entries.insert(image.text_lo);
   std::vector<uint32_t> starts(entries.begin(), entries.end());
@@ -543,6 +552,7 @@ Program analyse(GuestImage image, const std::vector<uint32_t>& extra_entries) {
         leader(a + 4, true);  // an exception handler returns past the SYSCALL
       }
     }
+    for (auto it = landings.lower_bound(f.start); it != landings.end() && *it < f.end; ++it) leader(*it, true);
     prog.funcs.push_back(std::move(f));
   }
   prog.image = std::move(image);

@@ -1,7 +1,9 @@
 // The inline RAM loads take a one-piece path (one charge for the instruction's
 // cycle and the latency, the batch flushed in place at its limit) and fall back
-// to the charge-by-charge procedure otherwise. From every state, both must end
-// in the same clock, batch, limit, timing fields, value and device steps.
+// to the charge-by-charge procedure otherwise; the charge and the flush test
+// their common case first. From every state, each must end like the procedure
+// it shortcuts: the same clock, batch, limit, timing fields, value and device
+// steps.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -31,19 +33,43 @@ uint32_t ordered_load(CPUState* ctx, uint32_t addr, uint32_t rt, uint32_t mask, 
   return h;
 }
 
+// The flush as the procedure writes it, every case tested in turn.
+void ordered_flush() {
+  uint32_t* acc = g_psx_cyc_local_acc;
+  if (acc && *acc) {
+    const uint32_t v = *acc;
+    *acc = 0;
+    g_psx_cyc_local_acc = nullptr;
+    psx_advance_cycles(v);
+    g_psx_cyc_local_acc = acc;
+  }
+  const uint32_t b = PSX_LOAD(g_psx_cyc_batch);
+  if (b == 0) return;
+  PSX_STORE(g_psx_cyc_batch, 0u);
+  g_psx_cyc_batch_limit = 0;
+  if (psx_slow_stepping()) {
+    psx_advance_cycles_slow(b);
+    return;
+  }
+  const uint64_t c = PSX_LOAD(psx_cycle_count) + b;
+  PSX_STORE(psx_cycle_count, c);
+  if (!psx_in_device_service && c >= psx_next_service_cycle) psx_devices_service_to_now();
+}
+
 uint32_t inline_load(CPUState* ctx, uint32_t addr, uint32_t rt, uint32_t mask, int width) {
   return width == 4 ? psx_cyc_load_word(ctx, addr, rt, mask) : psx_cyc_load_half(ctx, addr, rt, mask);
 }
 
 struct Snapshot {
   uint64_t clock;
-  uint32_t batch, limit;
+  uint32_t batch, limit, acc;
   int32_t defer;
   uint32_t value;
   size_t device_steps;
   uint8_t timing[40];
   bool operator==(const Snapshot& o) const {
-    return clock == o.clock && batch == o.batch && limit == o.limit && defer == o.defer && value == o.value &&
+    return clock == o.clock && batch == o.batch && limit == o.limit && acc == o.acc && defer == o.defer &&
+           value == o.value &&
            device_steps == o.device_steps && std::memcmp(timing, o.timing, sizeof timing) == 0;
   }
 };
@@ -53,6 +79,7 @@ Snapshot snapshot(const CPUState& ctx, uint32_t value) {
   s.clock = PSX_LOAD(psx_cycle_count);
   s.batch = PSX_LOAD(g_psx_cyc_batch);
   s.limit = g_psx_cyc_batch_limit;
+  s.acc = g_psx_cyc_local_acc ? *g_psx_cyc_local_acc : 0xFFFFFFFFu;
   s.defer = g_psx_cyc_bb_defer;
   s.value = value;
   s.device_steps = clock_fakes::state().log.size();
@@ -64,7 +91,9 @@ Snapshot snapshot(const CPUState& ctx, uint32_t value) {
 enum Case { kInCompiledCode, kOpenBatch, kEmptyBatchFar, kFlushAtLimit, kOtherCase, kCaseCount };
 
 Case classify(const CPUState& ctx, uint32_t addr) {
-  if (g_ls_mode | g_ds_recording | g_event_step_conservative | (addr & 0x1F800000u)) return kOtherCase;
+  if ((g_ls_mode | g_ds_recording | g_event_step_conservative | (addr & 0x1F800000u)) || g_psx_cyc_local_acc) {
+    return kOtherCase;
+  }
   const uint32_t hidden = ctx.load_absorb[ctx.absorb_reg];
   const uint32_t n = (ctx.pending_load_reg == PSX_NO_REG ? 7 : 5) + (hidden == 0);
   const uint32_t b = PSX_LOAD(g_psx_cyc_batch), v = b + n;
@@ -79,7 +108,8 @@ Case classify(const CPUState& ctx, uint32_t addr) {
 }
 
 // A random stream of steps, loads, charges, flushes, function entries and
-// exits and switch changes; `inline_path` picks the load implementation.
+// exits and switch changes; `inline_path` picks the header's loads, charge
+// and flush, else the procedures they shortcut.
 // Deadlines come every 150 cycles, so batches often start near one.
 std::vector<Snapshot> run(bool inline_path, uint32_t seed, int (&cases)[kCaseCount]) {
   CPUState ctx;
@@ -89,6 +119,7 @@ std::vector<Snapshot> run(bool inline_path, uint32_t seed, int (&cases)[kCaseCou
   clock_fakes::state().timer_distance = 150;
   for (uint32_t a = 0; a < 0x1000; a += 4) psx_write_word(0x80000000u + a, a * 0x9E3779B9u + 7);
   std::mt19937 rng(seed);
+  uint32_t acc = 0;
   std::vector<Snapshot> trace;
   for (int i = 0; i < 30000; i++) {
     const uint32_t op = rng() % 16;
@@ -111,9 +142,13 @@ std::vector<Snapshot> run(bool inline_path, uint32_t seed, int (&cases)[kCaseCou
         v = inline_path ? inline_load(&ctx, addr, rt, mask, width) : ordered_load(&ctx, addr, rt, mask, width);
         break;
       }
-      case 9: psx_cyc_charge(rng() % 70); break;
+      case 9: {
+        const uint32_t n = rng() % 70;
+        inline_path ? psx_cyc_charge(n) : psx_cyc_charge_full(n);
+        break;
+      }
       case 10: psx_advance_cycles(rng() % 300); break;
-      case 11: psx_cyc_batch_flush(); break;
+      case 11: inline_path ? psx_cyc_batch_flush() : ordered_flush(); break;
       case 12:
         if (rng() % 3) g_psx_cyc_bb_defer++;
         else psx_cyc_bb_defer_end();
@@ -125,8 +160,10 @@ std::vector<Snapshot> run(bool inline_path, uint32_t seed, int (&cases)[kCaseCou
         }
         break;
       case 14:
-        // Conservative stepping for a short while: every load falls back.
+        // Conservative stepping or an accumulator for a short while: every
+        // load falls back.
         g_event_step_conservative = rng() % 8 == 0;
+        g_psx_cyc_local_acc = rng() % 8 == 0 ? &acc : nullptr;
         break;
       default:
         // A batch right below its limit (the carry is in the edge table).
@@ -136,6 +173,7 @@ std::vector<Snapshot> run(bool inline_path, uint32_t seed, int (&cases)[kCaseCou
     trace.push_back(snapshot(ctx, v));
   }
   g_event_step_conservative = 0;
+  g_psx_cyc_local_acc = nullptr;
   clock_fakes::uninstall();
   test_support::reset_core();
   return trace;

@@ -299,6 +299,34 @@ TEST(OpenglDraw, RasterRulesMatchTheSoftwareRenderer) {
          gr_draw_flat_rect(0, 0, 8, 8, 0);
        },
        {{1, 1, 15}}},
+      {"perspective-weighted texture coordinates",
+       [] {
+         std::vector<uint16_t> tex(256 * 64);
+         for (size_t i = 0; i < tex.size(); ++i) tex[i] = uint16_t((i * 7919u) & 0x7FFF) | 1;
+         gr_vram_transfer_in(512, 0, 256, 64, tex.data());
+         gr_set_perspective_triangle(1, 1.0f, 0.25f, 0.6f);
+         gr_draw_textured_triangle(10, 10, 0, 0, 200, 30, 255, 10, 40, 180, 20, 63, 0, 0, 8 | (2 << 7));
+         gr_set_perspective_triangle(1, 0.5f, 2.0f, 1.0f);
+         gr_draw_shaded_textured_triangle(220, 20, 5, 5, 0x808080, 400, 60, 250, 40, 0x40C0FF, 260, 200,
+                                          30, 60, 0xFF2040, 0, 0, 8 | (2 << 7), 0);
+       },
+       {}},
+      {"texture window on a textured triangle",
+       [] {
+         std::vector<uint16_t> tex(256 * 64);
+         for (size_t i = 0; i < tex.size(); ++i) tex[i] = uint16_t((i * 40503u) & 0x7FFF) | 1;
+         gr_vram_transfer_in(512, 0, 256, 64, tex.data());
+         gr_set_texture_window(3 | (1 << 5) | (2 << 10) | (1 << 15));
+         gr_draw_textured_triangle(5, 5, 0, 0, 120, 20, 200, 30, 30, 110, 40, 63, 0, 0, 8 | (2 << 7));
+         gr_draw_textured_rect(150, 5, 64, 40, 3, 7, 0, 0, 8 | (2 << 7));
+       },
+       {}},
+      {"precise vertices are not used at scale 1",
+       [] {
+         gr_set_precise_triangle(1, 10 << 16 | 0x8000, 10 << 16, 60 << 16, 12 << 16 | 0xC000, 20 << 16, 70 << 16);
+         gr_draw_gouraud_triangle(10, 10, 0x001F, 60, 12, 0x7C00, 20, 70, 0x03E0);
+       },
+       {}},
       {"self-overlapping quad blends twice where it overlaps",
        [] {
          gr_fill_rect(0, 0, 64, 64, 0);
@@ -325,6 +353,34 @@ TEST(OpenglDraw, RasterRulesMatchTheSoftwareRenderer) {
         ++bad;
       }
   }
+}
+
+
+// An announcement (precise vertices, perspective weights) serves the one
+// triangle drawn next, also on the software side the GL renderer keeps
+// informed: a triangle the software renderer draws afterwards takes none.
+TEST(OpenglDraw, AnnouncementsServeOneTriangleOnBothRenderers) {
+  auto tri = [] {
+    std::vector<uint16_t> tex(256 * 64);
+    for (size_t i = 0; i < tex.size(); ++i) tex[i] = uint16_t((i * 40503u) & 0x7FFF) | 1;
+    gr_vram_transfer_in(512, 0, 256, 64, tex.data());
+    gr_draw_textured_triangle(5, 5, 0, 0, 120, 20, 200, 30, 30, 110, 40, 63, 0, 0, 8 | (2 << 7));
+  };
+  std::vector<uint16_t> clean;
+  {
+    SwRef sw;
+    tri();
+    clean = sw.v;
+  }
+  ASSERT_TRUE(start(1));
+  gr_set_perspective_triangle(1, 0.1f, 4.0f, 1.0f);
+  gr_set_precise_triangle(1, 1 << 16, 1 << 16, 2 << 16, 2 << 16, 3 << 16, 9 << 16);
+  gr_draw_flat_triangle(0, 0, 10, 0, 0, 10, 0x1F);
+  gr_set_perspective_triangle(1, 0.1f, 4.0f, 1.0f);
+  tri();
+  SwRef sw;
+  tri();
+  EXPECT_TRUE(sw.v == clean);
 }
 
 }  // namespace
