@@ -10,6 +10,7 @@
 
 #include "runtime/core/interrupts.h"
 #include "runtime/core/r3000_isa.h"
+#include "tests/recomp/check_points.h"
 #include "tests/support/guest_run.h"
 #include "tests/support/test_paths.h"
 #include "tools/recomp/image.h"
@@ -79,81 +80,6 @@ void expect_same_machine(const GuestMachine& c, const GuestMachine& i) {
   EXPECT_EQ(c.cpu.pending_load_reg, i.cpu.pending_load_reg);
 }
 
-// The interrupt checks of the two runs, compared on the points where both
-// execution paths define one: after every branch or jump, at the address
-// execution goes on at (the target, or the fall-through of a branch not
-// taken), which is the end of a compiled block and the interpreter's pump
-// after a control transfer; and right after an MTC0 that unmasks a pending
-// software interrupt. Same PCs, same cycle counts, same order; inside
-// exception handlers too.
-// Each path adds points of its own, left out of the comparison:
-// - the interpreter: its entry polls and the pumps at the return PC, on
-//   leaving interpretable RAM, at the instruction guard and after a long run;
-//   and, after an MTC0, its run loop's check at the same PC and cycle as the
-//   instruction's own check (one point);
-// - compiled code: the dispatcher's check before it enters a compiled
-//   function; the end of a block that runs into the next block without a
-//   transfer (a block start after a SYSCALL, or a branch target reached in
-//   sequence); and the exit of a handler's RFE jump, where the interpreter
-//   leaves for the exception return before it would pump.
-struct CheckComparison {
-  std::string mismatch;  // empty when the sequences agree
-  size_t common = 0, compiled_sequential = 0, compiled_rfe_exits = 0, interpreter_own = 0;
-};
-
-std::string point_note(const char* who, size_t n, const test_support::IrqCheck& c) {
-  char note[112];
-  std::snprintf(note, sizeof note, "%s check %zu at %08X, cycle %llu%s", who, n, c.pc, (unsigned long long)c.cycle,
-                c.in_handler ? " (in the handler)" : "");
-  return note;
-}
-
-CheckComparison compare_checks(const GuestMachine& comp, const GuestMachine& interp, const recomp::GuestImage& img,
-                               const std::set<uint32_t>& leaders) {
-  CheckComparison r;
-  std::vector<test_support::IrqCheck> want;  // the interpreter's points on the common list
-  for (const test_support::IrqCheck& c : interp.checks) {
-    const bool repeat = !want.empty() && c == want.back() && c.in_handler == want.back().in_handler;
-    if (c.entry == PSX_IRQ_CHECK_PLAIN && (c.pump == 1 || c.pump == 0) && !repeat) want.push_back(c);
-    else r.interpreter_own++;
-  }
-  std::set<uint32_t> epcs;
-  for (const test_support::IrqDelivery& d : comp.deliveries) epcs.insert(d.epc);
-  size_t i = 0;
-  for (size_t k = 0; k < comp.checks.size(); k++) {
-    const test_support::IrqCheck& c = comp.checks[k];
-    if (c.entry == PSX_IRQ_CHECK_DISPATCH_ENTRY) continue;
-    if (i < want.size() && c == want[i] && c.in_handler == want[i].in_handler) {
-      i++;
-      r.common++;
-      continue;
-    }
-    const bool sequential = leaders.count(c.pc) && !r3k_is_control_transfer(img.word(c.pc - 4)) &&
-                            !r3k_is_control_transfer(img.word(c.pc - 8));
-    if (sequential && !c.in_handler) {
-      r.compiled_sequential++;
-      continue;
-    }
-    if (c.in_handler && epcs.count(c.pc)) {
-      r.compiled_rfe_exits++;
-      continue;
-    }
-    r.mismatch = point_note("compiled", k, c) + "; the interpreter's next is " +
-                 (i < want.size() ? point_note("interpreted", i, want[i]) : std::string("none"));
-    return r;
-  }
-  if (i < want.size()) r.mismatch = "compiled run has no check for " + point_note("interpreted", i, want[i]);
-  return r;
-}
-
-// Block starts of a program as the recompiler splits it.
-std::set<uint32_t> leaders_of(const recomp::GuestImage& img) {
-  recomp::Program prog = recomp::analyse(img, {});
-  std::set<uint32_t> out;
-  for (const recomp::Function& f : prog.funcs) out.insert(f.leaders.begin(), f.leaders.end());
-  return out;
-}
-
 class RecompDiff : public ::testing::TestWithParam<ProgramCase> {};
 
 TEST_P(RecompDiff, CompiledAndInterpretedEndAlike) {
@@ -183,7 +109,7 @@ TEST_P(RecompDiff, CompiledAndInterpretedEndAlike) {
   }
 
   const recomp::GuestImage img = recomp::load_elf(test_support::read_file(elf_of(p.name)));
-  const CheckComparison cmp = compare_checks(comp, interp, img, leaders_of(img));
+  const recomp_test::CheckComparison cmp = recomp_test::compare_checks(comp, interp, img, recomp_test::leaders_of(img));
   EXPECT_EQ(cmp.mismatch, "");
   EXPECT_GT(cmp.common, 0u);
   EXPECT_EQ(cmp.compiled_rfe_exits, comp.deliveries.size()) << "one RFE jump per handler run";

@@ -1,8 +1,8 @@
 // Random R3000 programs (tools/rgen, fixed seeds, four images built and
 // recompiled at build time) run compiled and interpreted from the same bytes
-// and must end in the same machine: every CPU word, RAM, the scratchpad and
-// the guest cycle count. The disassembler must read every generated word back
-// as the instruction the generator meant.
+// and must end in the same machine (every CPU word, RAM, the scratchpad and
+// the guest cycle count) after the same interrupt checks. The disassembler
+// must read every generated word back as the instruction the generator meant.
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -18,8 +18,10 @@
 #include <sstream>
 #include <string>
 
+#include "tests/recomp/check_points.h"
 #include "tests/support/guest_run.h"
 #include "tests/support/test_paths.h"
+#include "tools/recomp/image.h"
 #include "tools/rgen/generator.h"
 
 extern char** environ;
@@ -278,12 +280,14 @@ class RgenDiff : public ::testing::TestWithParam<Batch> {};
 TEST_P(RgenDiff, CompiledAndInterpretedEndAlike) {
   const Batch& b = GetParam();
   const rgen::Image& img = image(b.image);
+  const recomp::GuestImage rimg = recomp::load_elf(test_support::read_file(elf_of(b.image)));
+  const std::set<uint32_t> leaders = recomp_test::leaders_of(rimg);
   for (uint32_t p = b.first; p < b.first + b.count; p++) {
     const rgen::Program& prog = img.programs[p];
     SCOPED_TRACE("seed " + std::to_string(prog.seed));
-    const GuestMachine interp = test_support::run_guest_program_at(elf_of(b.image), prog.entry, nullptr, 1'000'000);
+    const GuestMachine interp = test_support::run_guest_program_at(elf_of(b.image), prog.entry, nullptr, 1'000'000, true);
     const GuestMachine comp =
-        test_support::run_guest_program_at(elf_of(b.image), prog.entry, kCompiled[b.image], 1'000'000);
+        test_support::run_guest_program_at(elf_of(b.image), prog.entry, kCompiled[b.image], 1'000'000, true);
     ASSERT_TRUE(interp.finished) << "interpreted run did not reach _exit, pc " << std::hex << interp.cpu.pc;
     ASSERT_TRUE(comp.finished) << "compiled run did not reach _exit, pc " << std::hex << comp.cpu.pc;
     // Every dispatch of the compiled run found compiled code.
@@ -291,6 +295,10 @@ TEST_P(RgenDiff, CompiledAndInterpretedEndAlike) {
     ASSERT_EQ(interp.native_runs, 0u);
     ASSERT_EQ(machine_difference(comp, interp), "");
     ASSERT_EQ(stray_store(interp, img), "");
+    // The same interrupt checks, at the same PCs and cycles.
+    const recomp_test::CheckComparison cmp = recomp_test::compare_checks(comp, interp, rimg, leaders);
+    ASSERT_EQ(cmp.mismatch, "");
+    ASSERT_GT(cmp.common, 0u);
   }
 }
 
