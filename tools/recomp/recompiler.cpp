@@ -108,11 +108,16 @@ struct Emitter {
   // A run: consecutive instruction steps with no call between them. While
   // the clock's common case holds (tested once at the run's first step), the
   // run's instruction cycles are counted in a local and added to the batch in
-  // one go before the next call, label or block end; nothing can look at the
-  // batch in between, so the clock ends exactly where step-by-step charging
-  // leaves it. Steps after the first know that no load is pending.
+  // one go before the next call or block end; nothing can look at the batch
+  // in between, so the clock ends exactly where step-by-step charging leaves
+  // it. Steps after the first know that no load is pending, so the only slot
+  // they can draw on is the one absorb_reg names: it is kept in a local too,
+  // and the slots the steps clear are written back, with the hidden count,
+  // before anything can read them. A line fetch that hits leaves the run open.
   bool run_open = false;
   unsigned run_len = 0;
+  uint32_t run_cleared = 0;  // registers whose slot a later step clears
+  bool run_later = false;    // a step after the first was emitted
   static constexpr unsigned kRunMax = 4096;  // the run test leaves this much room in the batch
 
   std::string step(uint32_t mask) {
@@ -122,21 +127,55 @@ struct Emitter {
     if (!run_open) {
       run_open = true;
       run_len = 0;
-      s = std::string("rc_f = rc_run_fast(); if (rc_f) rc_step_first(ctx, ") + m + ", &rc_n); else rc_step_slow(ctx, " + m + "); ";
+      run_cleared = 0;
+      run_later = false;
+      s = std::string("rc_f = rc_run_fast(ctx); if (rc_f) rc_step_first(ctx, ") + m +
+          ", &rc_n, &rc_a, &rc_h); else rc_step_slow(ctx, " + m + "); ";
     } else {
-      s = std::string("if (rc_f) rc_step_next(ctx, ") + m + ", &rc_n); else rc_step_slow(ctx, " + m + "); ";
+      run_cleared |= mask & ~1u;
+      run_later = true;
+      s = std::string("if (rc_f) rc_step_next(") + m + ", rc_a, &rc_h, &rc_n); else rc_step_slow(ctx, " + m + "); ";
     }
     if (++run_len >= kRunMax) s += close_run();
     return s;
   }
+  // The load-window slots of the run's later steps, back in the CPUState.
+  std::string write_back() const {
+    if (!run_later) return "";
+    std::string s = "if (rc_f) { ";
+    for (uint32_t r = 1; r < 32; r++)
+      if (run_cleared & (1u << r)) s += "ctx->load_absorb[" + std::to_string(r) + "] = 0; ";
+    return s + "rc_settle(ctx, rc_a, rc_h); } ";
+  }
   std::string close_run() {
     if (!run_open) return "";
     run_open = false;
-    return "rc_run_end(&rc_n); ";
+    return write_back() + "rc_run_end(&rc_n); ";
   }
   void close_line() {
     const std::string c = close_run();
     if (!c.empty()) o << "  " << c << "\n";
+  }
+  // The batch flush of a block end; an open run's count goes straight to the clock.
+  void flush_block_end(const std::string& indent) {
+    if (run_open) {
+      run_open = false;
+      o << indent << write_back() << "rc_run_end_flush(rc_f, &rc_n);\n";
+    } else {
+      o << indent << "psx_cyc_batch_flush();\n";
+    }
+  }
+  // The fetch of a new line inside a block: a hit does nothing, so an open
+  // run goes on; a miss (which charges the fill and closes the load window)
+  // sees the run written back and starts it afresh.
+  void line_fetch(uint32_t a) {
+    if (!run_open) {
+      o << "  psx_icache_fetch(ctx, " << h(a) << ");\n";
+      return;
+    }
+    o << "  if (__builtin_expect(g_psx_icache_tv[" << ((a >> 2) & 0x3FFu) << "] != " << h(a) << ", 0)) { "
+      << write_back() << "rc_run_end(&rc_n); psx_icache_fetch_miss(ctx, " << h(a)
+      << "); rc_f = rc_run_fast(ctx); if (rc_f) rc_run_resume(ctx, &rc_a, &rc_h); }\n";
   }
 
   std::string fn_name(uint32_t a) const { return "func_" + hex8(a); }
@@ -165,7 +204,8 @@ struct Emitter {
       S = step(mask);
       if (!plain) S += close_run();
     }
-    auto R = [](uint32_t r) { return "r[" + std::to_string(r) + "]"; };
+    // r0 reads as 0 (nothing generated writes it), which the compiler can fold.
+    auto R = [](uint32_t r) { return r == 0 ? std::string("0u") : "r[" + std::to_string(r) + "]"; };
     auto set = [&](uint32_t d, const std::string& e) -> std::string {
       return d == 0 ? "(void)(" + e + ");" : R(d) + " = " + e + ";";
     };
@@ -348,8 +388,8 @@ struct Emitter {
   void function(const Function& f) {
     const GuestImage& img = prog.image;
     o << "void " << fn_name(f.start) << "(CPUState* ctx) {\n";
-    o << "  uint32_t* const r = ctx->gpr;\n  uint32_t t = 0, rc_n = 0;\n  int c = 0, rc_f = 0;\n"
-         "  (void)t; (void)c; (void)rc_n; (void)rc_f;\n";
+    o << "  uint32_t* const r = ctx->gpr;\n  uint32_t t = 0, rc_n = 0, rc_a = 0, rc_h = 0;\n  int c = 0, rc_f = 0;\n"
+         "  (void)r; (void)t; (void)c; (void)rc_n; (void)rc_f; (void)rc_a; (void)rc_h;\n";
     o << "  g_psx_cyc_bb_defer++;\n";
     if (!f.resumes.empty()) {
       o << "  if (uint32_t p = ctx->pc) {\n    ctx->pc = 0;\n    switch (p) {\n";
@@ -361,18 +401,18 @@ struct Emitter {
     for (uint32_t a = f.start; a < f.end; a += 4) {
       uint32_t w = img.word(a);
       if (f.leaders.count(a)) {
-        close_line();
         if (open && a != f.start) {
           // A block that runs into the next leader ends there too.
-          o << "  psx_cyc_batch_flush(); psx_check_interrupts_at(ctx, " << h(a) << ");\n";
+          flush_block_end("  ");
+          o << "  psx_check_interrupts_at(ctx, " << h(a) << ");\n";
         }
+        close_line();
         block_start(f, a);
         open = true;
       } else if (!open) {
         continue;  // unreachable straight-line code after an exit (a delay slot already emitted)
       } else if ((a & 15) == 0) {
-        close_line();
-        o << "  psx_icache_fetch(ctx, " << h(a) << ");\n";
+        line_fetch(a);
       }
       if (!r3k_is_control_transfer(w)) {
         insn(a, w);
@@ -381,7 +421,7 @@ struct Emitter {
       // Control transfer: condition and target come from the registers before the delay slot.
       uint32_t op = r3k_op(w), rs = r3k_rs(w), rt = r3k_rt(w);
       uint32_t slot_pc = a + 4, slot = img.word(slot_pc), next = a + 8;
-      std::string rS = "r[" + std::to_string(rs) + "]", rT = "r[" + std::to_string(rt) + "]";
+      std::string rS = rs ? "r[" + std::to_string(rs) + "]" : "0u", rT = rt ? "r[" + std::to_string(rt) + "]" : "0u";
       o << "  " << step(r3k_reg_mask(w)) << "\n";
       enum { COND, JUMP, CALL, REG, REGCALL } kind = COND;
       uint32_t target = 0;
@@ -409,16 +449,12 @@ struct Emitter {
           break;
       }
       // The delay slot, with its own line fetch.
-      if ((slot_pc & 15) == 0) {
-        close_line();
-        o << "  psx_icache_fetch(ctx, " << h(slot_pc) << ");\n";
-      }
+      if ((slot_pc & 15) == 0) line_fetch(slot_pc);
       if (r3k_is_control_transfer(slot))
         o << "  " << step(r3k_reg_mask(slot)) << "/* transfer in a delay slot: not taken */\n";
       else
         insn(slot_pc, slot);
-      close_line();
-      o << "  psx_cyc_batch_flush();\n";
+      flush_block_end("  ");
       switch (kind) {
         case COND:
           o << "  if (c) {\n";
@@ -591,23 +627,26 @@ std::vector<OutputFile> emit(const Program& prog, const Options& opt) {
       o << "static inline " << d << " __attribute__((always_inline));\n";
     o << R"(/* Instruction steps of a run (see the recompiler): the step, with the
  * instruction cycle counted in *n instead of charged one by one. */
-static inline __attribute__((always_inline)) int rc_run_fast(void) {
+static inline __attribute__((always_inline)) int rc_run_fast(const CPUState* ctx) {
   return ((g_ls_replay_active | g_event_step_conservative | psx_in_device_service) == 0) &
          (g_psx_cyc_local_acc == NULL) & (g_psx_cyc_bb_defer > 0) &
-         (PSX_LOAD(g_psx_cyc_batch) <= 0xFFFFFFFFu - 4096u);
+         (PSX_LOAD(g_psx_cyc_batch) <= 0xFFFFFFFFu - 4096u) & (ctx->absorb_reg < PSX_NO_REG);
 }
-static inline __attribute__((always_inline)) void rc_cycle(CPUState* ctx, uint32_t mask, uint32_t* n) {
-  uint8_t a = ctx->absorb_reg;
-  if (ctx->load_absorb[a] > 0) ctx->load_absorb[a]--;
+/* The run's open load window after a step: absorb_reg (below 32) and its count. */
+static inline __attribute__((always_inline)) void rc_run_resume(const CPUState* ctx, uint32_t* a, uint32_t* h) {
+  *a = ctx->absorb_reg;
+  *h = ctx->load_absorb[*a];
+}
+static inline __attribute__((always_inline)) void rc_step_first(CPUState* ctx, uint32_t mask, uint32_t* n,
+                                                                uint32_t* a, uint32_t* h) {
+  uint8_t r = ctx->absorb_reg;
+  if (ctx->load_absorb[r] > 0) ctx->load_absorb[r]--;
   else ++*n;
   mask &= ~1u;
   while (mask) {
     ctx->load_absorb[__builtin_ctz(mask)] = 0;
     mask &= mask - 1;
   }
-}
-static inline __attribute__((always_inline)) void rc_step_first(CPUState* ctx, uint32_t mask, uint32_t* n) {
-  rc_cycle(ctx, mask, n);
   uint8_t p = ctx->pending_load_reg;
   ctx->load_absorb[p] = (uint8_t)ctx->pending_absorb;
   ctx->last_load_reg = p;
@@ -615,9 +654,23 @@ static inline __attribute__((always_inline)) void rc_step_first(CPUState* ctx, u
     ctx->absorb_reg |= (uint8_t)(p & 0x1F);
     ctx->pending_load_reg = PSX_NO_REG;
   }
+  rc_run_resume(ctx, a, h);
 }
-static inline __attribute__((always_inline)) void rc_step_next(CPUState* ctx, uint32_t mask, uint32_t* n) {
-  rc_cycle(ctx, mask, n);
+/* A later step: the window's count h (slot a) hides the cycle or it is
+ * counted; then the slots of the registers used are cleared (only a's can
+ * matter before the write-back). Slot 32 gets the pending count, which no
+ * step of a run changes, and last_load_reg stays 32: both are written back. */
+static inline __attribute__((always_inline)) void rc_step_next(uint32_t mask, uint32_t a, uint32_t* h, uint32_t* n) {
+  if (__builtin_expect(*h != 0, 0)) {
+    --*h;
+    if (((mask & ~1u) >> a) & 1u) *h = 0;
+  } else {
+    ++*n;
+  }
+}
+/* Write-back after the cleared slots: the window's count, slot 32, last_load_reg. */
+static inline __attribute__((always_inline)) void rc_settle(CPUState* ctx, uint32_t a, uint32_t h) {
+  ctx->load_absorb[a] = (uint8_t)h;
   ctx->load_absorb[PSX_NO_REG] = (uint8_t)ctx->pending_absorb;
   ctx->last_load_reg = PSX_NO_REG;
 }
@@ -627,6 +680,23 @@ static inline __attribute__((always_inline)) void rc_run_end(uint32_t* n) {
     PSX_STORE(g_psx_cyc_batch, PSX_LOAD(g_psx_cyc_batch) + *n);
     *n = 0;
   }
+}
+/* The run's count and the block end's flush in one: with the run test
+ * passed and nothing called since, the flush takes its common case (normal
+ * stepping, no service, no accumulator) and the sum cannot carry. */
+static inline __attribute__((always_inline)) void rc_run_end_flush(int f, uint32_t* n) {
+  if (f) {
+    uint32_t b = PSX_LOAD(g_psx_cyc_batch) + *n;
+    *n = 0;
+    if (b == 0) return;
+    PSX_STORE(g_psx_cyc_batch, 0u);
+    g_psx_cyc_batch_limit = 0;
+    uint64_t c = PSX_LOAD(psx_cycle_count) + b;
+    PSX_STORE(psx_cycle_count, c);
+    if (c >= psx_next_service_cycle) psx_devices_service_to_now();
+    return;
+  }
+  psx_cyc_batch_flush();
 }
 )";
     o << "}\n\n";
