@@ -8,6 +8,8 @@
 #include "frontend/host_frame.h"
 #include "runtime/core/psx_cycles.h"
 
+int g_parity_trace_notes_writes = 0;
+
 namespace {
 
 ParityTraceRecord* s_ring;
@@ -27,6 +29,8 @@ uint32_t s_wpc[PARITY_TRACE_WATCHES];
 uint64_t s_wcycle[PARITY_TRACE_WATCHES];
 uint32_t s_wframe[PARITY_TRACE_WATCHES];
 uint32_t s_wtcb[PARITY_TRACE_WATCHES];
+
+void note_state_changed() { g_parity_trace_notes_writes = s_armed && !s_frozen; }
 
 ParityTraceRecord* alloc_ring() {
   return static_cast<ParityTraceRecord*>(std::calloc(PARITY_TRACE_SIZE, sizeof(ParityTraceRecord)));
@@ -79,6 +83,7 @@ void parity_trace_arm(int on) {
     s_ring = alloc_ring();
     if (!s_ring) s_armed = 0;
   }
+  note_state_changed();
 }
 
 void parity_trace_reset(void) {
@@ -88,6 +93,7 @@ void parity_trace_reset(void) {
   s_frozen = 0;
   s_last_current_tcb = 0;
   clear_last_writes();
+  note_state_changed();
 }
 
 int parity_trace_is_armed(void) { return s_armed; }
@@ -131,6 +137,7 @@ void parity_trace_record(uint32_t kind, uint32_t pc, uint32_t ra, uint32_t sp, u
   s_seq++;
   if (s_trigger && s_trigger == detail) {
     s_frozen = 1;
+    note_state_changed();
     r.kind = 6;
   }
 }

@@ -704,15 +704,50 @@ inline void check_at(CPUState* ctx, uint32_t pc, int entry) {
   ls_suppress_release();
   s_compiled_interrupt_resume_pc = saved;
 }
-}  // namespace
 
-void psx_check_interrupts(CPUState* ctx) {
+// The safe point as compiled code meets it at nearly every block end, decided
+// before any of the full sequence's set-up: outside a handler, no switch
+// deferred, idle skipping known off, no cycles left to fold in, no observer,
+// nothing to release and no maintenance poll due this time; and either
+// nothing pending and enabled (no software interrupt either) or the status
+// register masking what is pending. It counts exactly what the masked and
+// idle quick paths count. Anything else takes the full sequence.
+inline bool quick_check(const CPUState* ctx) {
+  if ((in_exception | s_defer_switch_pending | static_cast<uint32_t>(g_idle_skip_enabled) |
+       PSX_LOAD(g_psx_cyc_batch)) != 0)
+    return false;
+  if (g_psx_cyc_local_acc != nullptr || g_psx_irq_check_observer != nullptr || g_ls_suppress_record > 0)
+    return false;
+  const uint32_t maintenance = s_fast_maintenance + 1;
+  if ((maintenance & 0x3FFFu) == 0) return false;
+  const uint32_t sr = ctx->cop0[PSX_COP0_SR];
+  const uint32_t P = pending_enabled();
+  if (P ? (sr & 0x401u) == 0x401u : (sr & ctx->cop0[PSX_COP0_CAUSE] & 0x300u) != 0) return false;
+  s_irq_path_entry++;
+  s_fast_maintenance = maintenance;
+  if (P) s_irq_path_fast_sr++;
+  else s_irq_path_fast_none++;
+  return true;
+}
+
+__attribute__((noinline)) void check_plain_full(CPUState* ctx) {
   observe_check(PSX_IRQ_CHECK_PLAIN);
   check_impl(ctx);
   ls_suppress_release();
 }
 
-void psx_check_interrupts_at(CPUState* ctx, uint32_t pc) { check_at(ctx, pc, PSX_IRQ_CHECK_AT); }
+__attribute__((noinline)) void check_at_full(CPUState* ctx, uint32_t pc) { check_at(ctx, pc, PSX_IRQ_CHECK_AT); }
+}  // namespace
+
+void psx_check_interrupts(CPUState* ctx) {
+  if (__builtin_expect(quick_check(ctx), 1)) return;
+  check_plain_full(ctx);
+}
+
+void psx_check_interrupts_at(CPUState* ctx, uint32_t pc) {
+  if (__builtin_expect(quick_check(ctx), 1)) return;
+  check_at_full(ctx, pc);
+}
 
 int psx_interrupts_checked_at_current_cycle(uint32_t pc) {
   return s_last_interrupt_check_cycle == psx_get_cycle_count() &&

@@ -337,19 +337,24 @@ void d44_record(uint32_t v) {
   g_d44_seq++;
 }
 
+// The hooks below cost a test each while they are not armed: a store is on
+// the path of every guest store instruction.
 template <int W>
 void ram_guest_store(uint32_t off, uint32_t v) {
   if constexpr (W == 4) {
-    if (word_store_guarded(off, v)) return;
+    // Only stores into the first 16 bytes or of the value 0x2000 can be guarded.
+    if ((off <= 15u || v == 0x2000u) && word_store_guarded(off, v)) return;
     if (off == 0x79D44u) d44_record(v);
   }
   if constexpr (W == 2) v &= 0xFFFFu;
   if constexpr (W == 1) v &= 0xFFu;
-  debug_server_trace_write_check(off, ram_load<W>(off), v, W);
-  const uint32_t parity_pc =
-      (g_dma_exec_depth >= 1 && g_dma_initiator_pc != 0) ? g_dma_initiator_pc : g_debug_last_store_pc;
-  parity_trace_note_write(off, W, parity_pc);
-  card_data_writes_check(off, v, W);
+  if (__builtin_expect(g_debug_write_check_active != 0, 0)) debug_server_trace_write_check(off, ram_load<W>(off), v, W);
+  if (__builtin_expect(g_parity_trace_notes_writes != 0, 0)) {
+    const uint32_t parity_pc =
+        (g_dma_exec_depth >= 1 && g_dma_initiator_pc != 0) ? g_dma_initiator_pc : g_debug_last_store_pc;
+    parity_trace_note_write(off, W, parity_pc);
+  }
+  if (__builtin_expect(g_card_data_writes_armed, 0)) card_data_writes_check(off, v, W);
   const uint32_t page = off >> 12;
   const uint32_t word = off >> 17;
   const uint32_t bit = 1u << (page & 31);
@@ -432,7 +437,8 @@ void map_write(uint32_t addr, uint32_t v) {
   if (p < 0x1F800400u) {
     const uint32_t off = p - 0x1F800000u;
     const uint32_t keep = W == 4 ? v : (v & (W == 2 ? 0xFFFFu : 0xFFu));
-    debug_server_trace_write_check(p, array_load<W>(scratchpad, PSX_SCRATCHPAD_SIZE, off), keep, W);
+    if (g_debug_write_check_active)
+      debug_server_trace_write_check(p, array_load<W>(scratchpad, PSX_SCRATCHPAD_SIZE, off), keep, W);
     array_store<W>(scratchpad, PSX_SCRATCHPAD_SIZE, off, v);
     return;
   }
@@ -479,8 +485,52 @@ void store(uint32_t addr, uint32_t v) {
   map_write<W>(addr, v);
 }
 
+// The store a guest program makes nearly every time: into RAM above the
+// kernel's first 64 KiB, with no recording, replay, overlay flush, cache
+// isolation, store hook or watched page in the way and no store guard or
+// traced word concerned. Decided before any effect, so anything else takes the
+// full path from its start; what it does is what the full path does then.
 template <int W>
-void accessor_write(uint32_t addr, uint32_t v) {
+inline bool quiet_ram_store(uint32_t addr, uint32_t v) {
+  if (addr > 0xBFFFFFFFu || (addr & 0x1F800000u) != 0) return false;
+  const uint32_t off = addr & (PSX_RAM_SIZE - 1);
+  if (off <= 0xFFFFu || off > PSX_RAM_SIZE - W) return false;
+  if constexpr (W == 4) {
+    if (off == 0x79D44u || v == 0x2000u) return false;
+  }
+  if (g_overlay_flush_pending_cycles != nullptr || (g_ls_mode | g_debug_write_check_active |
+                                                    g_parity_trace_notes_writes) != 0 ||
+      g_card_data_writes_armed)
+    return false;
+  if (W != 1 && g_ds_recording) return false;
+  const uint32_t* sr = sr_ptr;
+  if (sr && (*sr & kSrIsolateCache)) return false;
+  const uint32_t word = off >> 17;
+  const uint32_t bit = 1u << ((off >> 12) & 31);
+  if ((g_dirty_ram_exec_page_bitmap[word] | overlay_watch_bitmap[word]) & bit) return false;
+  if constexpr (W == 2) v &= 0xFFFFu;
+  if constexpr (W == 1) v &= 0xFFu;
+  PSX_ADD(g_guest_store_count, uint64_t{1});
+  if (text_ref_image && off >= text_ref_lo && off + W <= text_ref_hi) {
+    uint32_t ref = 0;
+    std::memcpy(&ref, text_ref_image + (off - text_ref_lo), W);
+    if (ref != v) text_modified_bitmap[word] |= bit;
+  }
+  ram_store<W>(off, v);
+  return true;
+}
+
+template <int W>
+__attribute__((noinline)) void accessor_write_full(uint32_t addr, uint32_t v);
+
+template <int W>
+inline void accessor_write(uint32_t addr, uint32_t v) {
+  if (__builtin_expect(quiet_ram_store<W>(addr, v), 1)) return;
+  accessor_write_full<W>(addr, v);
+}
+
+template <int W>
+void accessor_write_full(uint32_t addr, uint32_t v) {
   if (g_overlay_flush_pending_cycles) g_overlay_flush_pending_cycles();
   if (g_ls_mode == 2) {
     ls_write_hook(addr, W, v);

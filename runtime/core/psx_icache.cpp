@@ -12,6 +12,13 @@ int32_t g_psx_icache_active = -1;
 
 namespace {
 
+// Tags start invalid, so no fetch address hits before the switch is latched.
+struct InvalidTagsAtStart {
+  InvalidTagsAtStart() {
+    for (uint32_t& t : g_psx_icache_tv) t = 1;
+  }
+} s_invalid_tags_at_start;
+
 int s_icache_switch = -1;  // PSX_ICACHE, read once
 int s_icache_shadow_state = 0;  // 0 idle, 1 entry saved, 2 replaying
 uint32_t s_icache_shadow_entry[1024];
@@ -55,7 +62,6 @@ void psx_icache_reset(void) {
   for (uint32_t& t : g_psx_icache_tv) t = 1;
 }
 
-void psx_icache_fetch(CPUState* ctx, uint32_t pc) { fetch(ctx, pc); }
 void psx_icache_fetch_miss(CPUState* ctx, uint32_t pc) { fetch(ctx, pc); }
 void psx_icache_fetch_fn(CPUState* ctx, uint32_t pc) { fetch(ctx, pc); }
 
@@ -92,6 +98,7 @@ void psx_icache_snapshot_write(uint8_t out[4096]) {
 
 int psx_icache_snapshot_read(const uint8_t* data, uint32_t size) {
   if (!data || size != PSX_ICACHE_RECORD_BYTES) return 0;
+  latch();  // restored tags may hold fetch addresses: the inline hit test needs the switch latched
   for (int i = 0; i < 1024; i++) {
     uint32_t v = 0;
     for (int b = 0; b < 4; b++) v |= static_cast<uint32_t>(data[4 * i + b]) << (8 * b);

@@ -13,10 +13,17 @@ extern uint32_t g_psx_icache_tv[1024];
 extern int32_t g_psx_icache_active; /* -1 until latched from PSX_ICACHE */
 
 void psx_icache_reset(void);
-void psx_icache_fetch(CPUState* ctx, uint32_t pc);
 void psx_icache_fetch_miss(CPUState* ctx, uint32_t pc);
 void psx_icache_fetch_fn(CPUState* ctx, uint32_t pc);
 int psx_icache_enabled(void);
+
+/* The copy generated code calls at each block start and 16-byte line: a hit
+ * costs nothing in any state (replay, switched off or cached), so it is
+ * decided here and only a miss calls out. A tag can only hold a fetch address
+ * once the switch is latched, so the latch still happens on the first call out. */
+static inline void psx_icache_fetch(CPUState* ctx, uint32_t pc) {
+  if (__builtin_expect(g_psx_icache_tv[(pc >> 2) & 0x3FFu] != pc, 0)) psx_icache_fetch_miss(ctx, pc);
+}
 int psx_icache_shadow_record_begin(void);
 int psx_icache_shadow_replay_begin(void);
 void psx_icache_shadow_replay_end(void);

@@ -4,11 +4,12 @@
 
 #include "runtime/devices/sio_core_link.h"
 
+bool g_card_data_writes_armed = false;
+
 namespace {
 std::unique_ptr<CardDataWriteRecord[]> s_ring;  // allocated with the first record
 uint64_t s_seq;
 uint32_t s_head;
-bool s_armed;
 uint8_t s_byte;
 int32_t s_state, s_idx, s_slot;
 }  // namespace
@@ -18,11 +19,11 @@ void card_data_writes_arm(uint8_t byte, int32_t mc_state, int32_t data_idx, int3
   s_state = mc_state;
   s_idx = data_idx;
   s_slot = slot;
-  s_armed = true;
+  g_card_data_writes_armed = true;
 }
 
 int card_data_writes_check(uint32_t addr, uint32_t value, uint32_t size) {
-  if (!s_armed || static_cast<uint8_t>(value) != s_byte) return 0;
+  if (!g_card_data_writes_armed || static_cast<uint8_t>(value) != s_byte) return 0;
   if (!s_ring) s_ring.reset(new CardDataWriteRecord[kCardDataWritesCap]());
   CardDataWriteRecord& r = s_ring[s_head];
   r.seq = s_seq++;
@@ -35,7 +36,7 @@ int card_data_writes_check(uint32_t addr, uint32_t value, uint32_t size) {
   r.data_idx = static_cast<uint8_t>(s_idx);
   r.size = static_cast<uint8_t>(size);
   r.slot = static_cast<uint8_t>(s_slot);
-  s_armed = false;
+  g_card_data_writes_armed = false;
   s_head = (s_head + 1) % kCardDataWritesCap;
   return 1;
 }
@@ -53,5 +54,5 @@ void card_data_writes_reset() {
   }
   s_seq = 0;
   s_head = 0;
-  s_armed = false;
+  g_card_data_writes_armed = false;
 }

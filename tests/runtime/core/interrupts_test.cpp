@@ -140,6 +140,95 @@ TEST_F(Irq, GatesAndQuickPaths) {
   EXPECT_EQ(synth::g_handler_runs, 1u);
 }
 
+// The idle and masked safe points that compiled code meets at block ends:
+// each counts like the full sequence, and whatever the sequence owes besides
+// counting (folding waiting cycles in, releasing suppression, the observer,
+// the maintenance poll) still happens.
+struct CheckSeen {
+  uint32_t pc = 0;
+  int entry = -1;
+  int calls = 0;
+};
+CheckSeen g_seen;
+void note_check(uint32_t pc, uint64_t, int entry) {
+  g_seen.pc = pc;
+  g_seen.entry = entry;
+  g_seen.calls++;
+}
+
+TEST_F(Irq, QuickSafePointsCountAndOweNothing) {
+  struct Case {
+    const char* what;
+    bool pending;      // I_STAT/I_MASK line 0
+    uint32_t sr;
+    uint32_t batch;    // cycles waiting in the batch
+    int32_t suppress;  // lockstep record suppression
+    bool observe;
+    bool plain;        // psx_check_interrupts rather than the _at form
+    uint64_t want_sr, want_none;
+  } cases[] = {
+      {"idle", false, 0x401u, 0, 0, false, false, 0, 1},
+      {"idle, plain check", false, 0x401u, 0, 0, false, true, 0, 1},
+      {"pending but IM2 off", true, 0x001u, 0, 0, false, false, 1, 0},
+      {"pending but IEc off", true, 0x400u, 0, 0, false, false, 1, 0},
+      {"cycles waiting in the batch", false, 0x401u, 37, 0, false, false, 0, 1},
+      {"suppression to release", false, 0x401u, 0, 2, false, false, 0, 1},
+      {"observed", true, 0x001u, 0, 0, true, false, 1, 0},
+  };
+  for (const auto& c : cases) {
+    interrupts_resync_after_restore();
+    ctx.write_word(0x1F801070u, 0);
+    ctx.write_word(0x1F801074u, c.pending ? 1u : 0u);
+    if (c.pending) psx_irq_raise(PSX_IRQ_VBLANK, 0);
+    ctx.cop0[PSX_COP0_SR] = c.sr;
+    ctx.cop0[PSX_COP0_CAUSE] &= ~0x300u;
+    psx_cyc_batch_flush();
+    uint64_t entry0 = 0, sr0 = 0, none0 = 0, total0 = 0;
+    psx_interrupt_check_path_diag(&entry0, &sr0, &none0, &total0, nullptr, nullptr);
+    const uint64_t clock0 = psx_get_cycle_count();
+    const uint64_t runs0 = synth::g_handler_runs;
+    PSX_STORE(g_psx_cyc_batch, c.batch);
+    g_ls_suppress_record = c.suppress;
+    g_seen = {};
+    g_psx_irq_check_observer = c.observe ? note_check : nullptr;
+    if (c.plain) psx_check_interrupts(&ctx);
+    else psx_check_interrupts_at(&ctx, 0x80010040u);
+    g_psx_irq_check_observer = nullptr;
+    uint64_t entry = 0, fsr = 0, none = 0, total = 0;
+    psx_interrupt_check_path_diag(&entry, &fsr, &none, &total, nullptr, nullptr);
+    EXPECT_EQ(entry - entry0, 1u) << c.what;
+    EXPECT_EQ(fsr - sr0, c.want_sr) << c.what;
+    EXPECT_EQ(none - none0, c.want_none) << c.what;
+    EXPECT_EQ(total, total0) << c.what << ": no full check";
+    EXPECT_EQ(psx_interrupt_fast_maintenance(), 1u) << c.what;
+    EXPECT_EQ(synth::g_handler_runs, runs0) << c.what;
+    EXPECT_EQ(PSX_LOAD(g_psx_cyc_batch), 0u) << c.what;
+    EXPECT_EQ(psx_get_cycle_count() - clock0, c.batch) << c.what << ": waiting cycles reach the clock";
+    EXPECT_EQ(g_ls_suppress_record, c.suppress > 0 ? c.suppress - 1 : 0) << c.what;
+    EXPECT_EQ(g_seen.calls, c.observe ? 1 : 0) << c.what;
+    if (c.observe) {
+      EXPECT_EQ(g_seen.pc, 0x80010040u) << c.what;
+      EXPECT_EQ(g_seen.entry, PSX_IRQ_CHECK_AT) << c.what;
+    }
+    EXPECT_EQ(psx_compiled_irq_resume_pc(), 0u) << c.what << ": the resume PC is put back";
+  }
+  g_ls_suppress_record = 0;
+}
+
+TEST_F(Irq, QuickSafePointsKeepTheMaintenanceCadence) {
+  interrupts_resync_after_restore();
+  ctx.write_word(0x1F801074u, 0);
+  ctx.write_word(0x1F801070u, 0);
+  // Every 16,384th check leaves the quick path for the maintenance poll and
+  // must count once, like the others.
+  for (uint32_t i = 0; i < 3u * 16384u + 5u; i++) psx_check_interrupts_at(&ctx, 0x80010040u + 4u * (i & 7u));
+  EXPECT_EQ(psx_interrupt_fast_maintenance(), 3u * 16384u + 5u);
+  uint64_t none = 0, total = 0;
+  psx_interrupt_check_path_diag(nullptr, nullptr, &none, &total, nullptr, nullptr);
+  EXPECT_EQ(total, 0u);
+  EXPECT_EQ(psx_compiled_irq_resume_pc(), 0u);
+}
+
 TEST_F(Irq, BevSendsTheHandlerToRom) {
   ctx.cop0[PSX_COP0_SR] = 0x00400401u;
   ctx.write_word(0x1F801074u, 1);

@@ -13,6 +13,8 @@
 #include "runtime/core/interrupts.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_cycles.h"
+#include "runtime/devices/card_data_writes.h"
+#include "state/parity_trace.h"
 #include "tests/support/core_machine.h"
 #include "tests/support/test_paths.h"
 
@@ -450,6 +452,47 @@ TEST_F(MemoryMap, RamStoresFeedTheCodeGuardsAndTheOverlayWatch) {
   psx_write_word(0x80021000u, 5);
   EXPECT_TRUE(text_modified_bitmap[1] & (1u << 1));
   text_ref_image = nullptr;
+}
+
+TEST_F(MemoryMap, GuestStoresReachTheStoreHooksWhileTheyAreArmed) {
+  const auto read = [](void*, uint32_t a) { return psx_read_word(a); };
+  const uint32_t watch[] = {0x80030000u};
+  parity_trace_reset();
+  parity_trace_config(0, 0, 136, 0, watch, 1);
+  parity_trace_arm(1);
+  g_debug_last_store_pc = 0x80010100u;
+  psx_write_half(0x80030002u, 1);
+  parity_trace_arm(0);
+  g_debug_last_store_pc = 0x80010200u;
+  psx_write_word(0x80030000u, 2);  // not armed: not noted
+  parity_trace_arm(1);
+  parity_trace_record(0, 0, 0, 0, 0, read, nullptr);
+  ParityTraceRecord r{};
+  ASSERT_EQ(parity_trace_get(&r, 1), 1);
+  EXPECT_EQ(r.watch_writer_pc[0], 0x80010100u);
+  g_debug_last_store_pc = 0x80010300u;
+  psx_write_byte(0xA0030003u, 3);  // an alias of the watched word
+  parity_trace_record(0, 0, 0, 0, 0, read, nullptr);
+  ASSERT_EQ(parity_trace_get(&r, 1), 1);
+  EXPECT_EQ(r.watch_writer_pc[0], 0x80010300u);
+  parity_trace_arm(0);
+  parity_trace_config(0, 0, 136, 0, nullptr, 0);
+  parity_trace_reset();
+
+  card_data_writes_reset();
+  psx_write_byte(0x80030100u, 0x5A);  // nothing watched yet
+  card_data_writes_arm(0x5A, 10, 3, 0);
+  g_debug_last_store_pc = 0x80010400u;
+  psx_write_byte(0x80030101u, 0x11);
+  psx_write_half(0x80030102u, 0x125A);
+  psx_write_byte(0x80030104u, 0x5A);  // recorded once only
+  const CardDataWriteRecord* ring = nullptr;
+  ASSERT_EQ(card_data_writes_get(&ring, nullptr, nullptr), 1u);
+  EXPECT_EQ(ring[0].addr, 0x30102u);
+  EXPECT_EQ(ring[0].value, 0x125Au);
+  EXPECT_EQ(ring[0].size, 2u);
+  EXPECT_EQ(ring[0].last_store_pc, 0x80010400u);
+  card_data_writes_reset();
 }
 
 TEST_F(MemoryMap, BiosImageLoadsWithItsWordSum) {
