@@ -713,10 +713,11 @@ inline void check_at(CPUState* ctx, uint32_t pc, int entry) {
 // register masking what is pending. It counts exactly what the masked and
 // idle quick paths count. Anything else takes the full sequence.
 inline bool quick_check(const CPUState* ctx) {
+  // A negative suppression count or idle switch also goes the full way, which handles it.
   if ((in_exception | s_defer_switch_pending | static_cast<uint32_t>(g_idle_skip_enabled) |
-       PSX_LOAD(g_psx_cyc_batch)) != 0)
+       static_cast<uint32_t>(g_ls_suppress_record) | PSX_LOAD(g_psx_cyc_batch)) != 0)
     return false;
-  if (g_psx_cyc_local_acc != nullptr || g_psx_irq_check_observer != nullptr || g_ls_suppress_record > 0)
+  if ((reinterpret_cast<uintptr_t>(g_psx_cyc_local_acc) | reinterpret_cast<uintptr_t>(g_psx_irq_check_observer)) != 0)
     return false;
   const uint32_t maintenance = s_fast_maintenance + 1;
   if ((maintenance & 0x3FFFu) == 0) return false;

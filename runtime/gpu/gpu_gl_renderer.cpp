@@ -431,6 +431,7 @@ flat in ivec3 v_tri1;
 flat in ivec3 v_tc;
 out vec4 frag;
 void main() {
+#if EXACT_PATH
   if (u_exact == 0 || v_tri1.z == 0) { frag = v_col; return; }
   Walk w;
   if (!walk(v_tri0.xy, v_tri0.zw, v_tri1.xy, ivec2(gl_FragCoord.xy) - ivec2(u_exact_dx, 0), w)) discard;
@@ -441,6 +442,9 @@ void main() {
   ivec3 cl = ivec3(w.long_left ? la : sa), cr = ivec3(w.long_left ? sa : la);
   ivec3 c = clamp(cl + ivec3(vec3(cr - cl) * w.f), ivec3(0), ivec3(31));
   frag = vec4(vec3(c) * 8.0 / 255.0, v_col.a);
+#else
+  frag = v_col;
+#endif
 }
 )";
 
@@ -552,6 +556,7 @@ void main() {
   // software edge walk; nearest sampling then needs no limits, as there.
   bool shaded = false;
   ivec3 m5 = ivec3(0);
+#if EXACT_PATH
   if (u_exact != 0 && v_tri1.z != 0) {
     Walk w;
     if (!walk(v_tri0.xy, v_tri0.zw, v_tri1.xy, ivec2(gl_FragCoord.xy) - ivec2(u_exact_dx, 0), w)) discard;
@@ -571,6 +576,7 @@ void main() {
     }
     g_clamp = u_filter != 0;
   }
+#endif
   vec3 c5;
   int stp;
   if (u_filter == 0) {
@@ -667,9 +673,14 @@ void main() {
 }
 )";
 
-std::string with_header(const char* a, const char* b, const char* c = "") {
-  return std::string("#version 330 core\n") + a + b + c;
+std::string with_header(const char* a, const char* b, const char* c = "", const char* d = "") {
+  return std::string("#version 330 core\n") + a + b + c + d;
 }
+
+// Fragment stages with and without the edge walk: a SIMD rasterizer runs both
+// sides of a branch, so batches without walked triangles use the plain one.
+constexpr const char* kExactOn = "#define EXACT_PATH 1\n";
+constexpr const char* kExactOff = "#define EXACT_PATH 0\n";
 
 }  // namespace
 
@@ -701,6 +712,9 @@ int s_ws_ablate = 0;
 GLuint s_present_tex = 0, s_present_prog = 0, s_interp_prog = 0, s_present_vao = 0;
 GLuint s_interp_tex[3] = {0, 0, 0};
 GLuint s_geo_prog = 0, s_tex_prog = 0, s_blit_prog = 0, s_pack_prog = 0, s_stencil_prog = 0;
+// The variants: [0] plain, [1] with the edge walk; s_geo_prog and s_tex_prog
+// (with L_geo and L_tex) name the variant bound for the batch being drawn.
+GLuint s_geo_progs[2] = {0, 0}, s_tex_progs[2] = {0, 0};
 uint8_t* s_conv = nullptr;
 GLuint s_hr_tex = 0, s_scratch_tex = 0, s_up_tex = 0, s_raw_tex = 0, s_hr_rb = 0;
 GLuint s_hr_fbo = 0, s_raw_fbo = 0, s_scratch_fbo = 0;
@@ -716,13 +730,13 @@ struct InterpLocs {
 struct TexLocs {
   GLint vram, semipass, semimode, twin, maskset, filter, shift, xoff, xhalf, xscale, xcenter, exact,
       exact_dx;
-} L_tex;
+} L_tex, L_tex_v[2];
 struct BlitLocs {
   GLint src, stp_pass, maskset, src_div, src_off, shift;
 } L_blit;
 struct GeoLocs {
   GLint shift, xoff, xhalf, xscale, xcenter, exact, exact_dx;
-} L_geo;
+} L_geo, L_geo_v[2];
 // The quantize programs (geometry or textured vertex stage, constant output).
 struct QuantLocs {
   GLint shift, xoff, xhalf, xscale, xcenter, exact;
@@ -810,6 +824,7 @@ constexpr int kBatchVerts = 8190;
 constexpr int kGeoF = 18;
 float* s_fb = nullptr;  // kGeoF floats a vertex
 int s_fb_n = 0, s_fb_semi = -2, s_fb_mask = -1;
+int s_fb_exact = 0, s_tb_exact = 0;  // the batch holds walked triangles
 // Bounding boxes of the blended triangles in the flat batch (see quantize_pass).
 constexpr int kFbBoxes = 64;
 int s_fb_box[kFbBoxes][4];
@@ -1685,6 +1700,18 @@ bool wide_fast_skip(float min_x, float max_x) {
          std::ceil(max_x) < g_wide_cur_base + inner;
 }
 
+// Binds the geometry or textured variant (with the walk when `exact`).
+void use_geo_prog(bool exact) {
+  s_geo_prog = s_geo_progs[exact ? 1 : 0];
+  L_geo = L_geo_v[exact ? 1 : 0];
+  glUseProgram(s_geo_prog);
+}
+void use_tex_prog(bool exact) {
+  s_tex_prog = s_tex_progs[exact ? 1 : 0];
+  L_tex = L_tex_v[exact ? 1 : 0];
+  glUseProgram(s_tex_prog);
+}
+
 XLocs geo_x() { return {L_geo.xoff, L_geo.xhalf, L_geo.xscale, L_geo.xcenter, L_geo.exact, L_geo.exact_dx}; }
 XLocs tex_x() { return {L_tex.xoff, L_tex.xhalf, L_tex.xscale, L_tex.xcenter, L_tex.exact, L_tex.exact_dx}; }
 
@@ -1692,13 +1719,15 @@ void flush_flat_batch() {
   s_fb_nbox = 0;
   if (s_fb_n == 0) return;
   const int n = s_fb_n;
+  const bool exact = s_fb_exact != 0;
   s_fb_n = 0;
+  s_fb_exact = 0;
   if (!gl_path()) return;
   hr_begin(1);
   if (s_fb_semi < 0) glDisable(GL_BLEND);
   else apply_psx_blend(s_fb_semi);
   stencil_rule(s_fb_mask);
-  glUseProgram(s_geo_prog);
+  use_geo_prog(exact);
   glBindVertexArray(s_geo_vao);
   glBindBuffer(GL_ARRAY_BUFFER, s_geo_vbo);
   glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(n) * kGeoF * 4, s_fb, GL_STREAM_DRAW);
@@ -1851,6 +1880,7 @@ void gpu_geometry_tri(const int* x, const int* y, const int* c, int mode, bool e
     float* d = s_fb + size_t(s_fb_n + i) * kGeoF;
     put_geo_vertex(d, fx[i], fy[i], c[i]);
     if (et.ok) {
+      s_fb_exact = 1;
       put_exact(d + 6, et, i, 1);
       for (int k = 0; k < 3; ++k) d[15 + k] = float(c[et.order[k]] & 0x7FFF);
     }
@@ -1893,7 +1923,7 @@ void gpu_geometry_line(const int* x, const int* y, const int* c, int mode) {
   if (mode < 0) glDisable(GL_BLEND);
   else apply_psx_blend(mode);
   stencil_rule(s_mask_set);
-  glUseProgram(s_geo_prog);
+  use_geo_prog(false);
   glBindVertexArray(s_geo_vao);
   glBindBuffer(GL_ARRAY_BUFFER, s_geo_vbo);
   glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(count) * kGeoF * 4, v.data(), GL_STREAM_DRAW);
@@ -1986,7 +2016,7 @@ void glb_draw_flat_rect(int x, int y, int w, int h, uint16_t c) {
       if (mode < 0) glDisable(GL_BLEND);
       else apply_psx_blend(mode);
       stencil_rule(s_mask_set);
-      glUseProgram(s_geo_prog);
+      use_geo_prog(false);
       u1f(L_geo.xoff, 0.0f);
       u1f(L_geo.xhalf, float(g_wide_w) / 2.0f);
       s_xv.xhalf = float(g_wide_w) / 2.0f;
@@ -2226,13 +2256,15 @@ void tex_batch_draw_passes(int count, int mode) {
 void flush_tex_batch() {
   if (s_tb_n == 0) return;
   const int n = s_tb_n;
+  const bool exact = s_tb_exact != 0;
   s_tb_n = 0;
+  s_tb_exact = 0;
   if (!gl_path()) return;
   ++s_batch_total;
   ++s_cw_batches;
   const uint64_t t0 = s_cw_flush_depth++ == 0 ? perf_now() : 0;
   hr_begin(1);
-  glUseProgram(s_tex_prog);
+  use_tex_prog(exact);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, s_raw_tex);
   u1i(L_tex.vram, 0);
@@ -2370,6 +2402,7 @@ void gpu_textured_triangle(const int* x, const int* y, const int* u_in, const in
     d[20] = fx[i];
     d[21] = fy[i];
     if (et.ok) {
+      s_tb_exact = 1;
       put_exact(d + 20, et, i, shaded5 ? 2 : 1);
       for (int k = 0; k < 3; ++k) {
         const int o = et.order[k];
@@ -2756,8 +2789,14 @@ bool build_objects() {
   for (auto& t : s_interp_tex) t = make_tex(GL_RGBA8, 0, 0, GL_RGBA, GL_UNSIGNED_BYTE, GL_NEAREST);
   s_scale = s_req_scale;
   const int S = s_scale;
-  s_geo_prog = build_program_ex(with_header(kStretchFn, kGeoVSBody), with_header(kWalkFn, kGeoFSBody), 0);
-  s_tex_prog = build_program_ex(with_header(kStretchFn, kTexVSBody), with_header(kWalkFn, kTexFSBody), 1);
+  for (int v = 0; v < 2; ++v) {
+    const char* def = v ? kExactOn : kExactOff;
+    s_geo_progs[v] = build_program_ex(with_header(kStretchFn, kGeoVSBody), with_header(def, kWalkFn, kGeoFSBody), 0);
+    s_tex_progs[v] = build_program_ex(with_header(kStretchFn, kTexVSBody), with_header(def, kWalkFn, kTexFSBody), 1);
+    if (!s_geo_progs[v] || !s_tex_progs[v]) return false;
+  }
+  s_geo_prog = s_geo_progs[1];
+  s_tex_prog = s_tex_progs[1];
   s_qgeo_prog = build_program_ex(with_header(kStretchFn, kGeoVSBody), kQuantFS, 0);
   s_qtex_prog = build_program_ex(with_header(kStretchFn, kTexVSBody), kQuantFS, 0);
   if (!s_qgeo_prog || !s_qtex_prog) return false;
@@ -2786,16 +2825,19 @@ bool build_objects() {
   if (!make_fbo(&s_hr_fbo, s_hr_tex, s_hr_rb)) return false;
   if (!make_fbo(&s_raw_fbo, s_raw_tex, 0)) return false;
   if (!make_fbo(&s_scratch_fbo, s_scratch_tex, 0)) return false;
-  L_tex = {loc(s_tex_prog, "u_vram"),    loc(s_tex_prog, "u_semipass"), loc(s_tex_prog, "u_semimode"),
-           loc(s_tex_prog, "u_twin"),    loc(s_tex_prog, "u_maskset"),  loc(s_tex_prog, "u_filter"),
-           loc(s_tex_prog, "u_shift"),   loc(s_tex_prog, "u_xoff"),     loc(s_tex_prog, "u_xhalf"),
-           loc(s_tex_prog, "u_xscale"),  loc(s_tex_prog, "u_xcenter"),  loc(s_tex_prog, "u_exact"),
-           loc(s_tex_prog, "u_exact_dx")};
+  for (int v = 0; v < 2; ++v) {
+    const GLuint tp = s_tex_progs[v], gp = s_geo_progs[v];
+    L_tex_v[v] = {loc(tp, "u_vram"),   loc(tp, "u_semipass"), loc(tp, "u_semimode"), loc(tp, "u_twin"),
+                  loc(tp, "u_maskset"), loc(tp, "u_filter"),  loc(tp, "u_shift"),    loc(tp, "u_xoff"),
+                  loc(tp, "u_xhalf"),  loc(tp, "u_xscale"),   loc(tp, "u_xcenter"),  loc(tp, "u_exact"),
+                  loc(tp, "u_exact_dx")};
+    L_geo_v[v] = {loc(gp, "u_shift"),  loc(gp, "u_xoff"),  loc(gp, "u_xhalf"),   loc(gp, "u_xscale"),
+                  loc(gp, "u_xcenter"), loc(gp, "u_exact"), loc(gp, "u_exact_dx")};
+  }
+  L_tex = L_tex_v[1];
   L_blit = {loc(s_blit_prog, "u_src"), loc(s_blit_prog, "u_stp_pass"), loc(s_blit_prog, "u_maskset"),
             loc(s_blit_prog, "u_src_div"), loc(s_blit_prog, "u_src_off"), loc(s_blit_prog, "u_shift")};
-  L_geo = {loc(s_geo_prog, "u_shift"), loc(s_geo_prog, "u_xoff"), loc(s_geo_prog, "u_xhalf"),
-           loc(s_geo_prog, "u_xscale"), loc(s_geo_prog, "u_xcenter"), loc(s_geo_prog, "u_exact"),
-           loc(s_geo_prog, "u_exact_dx")};
+  L_geo = L_geo_v[1];
   for (auto [prog, L] : {std::pair<GLuint, QuantLocs*>{s_qgeo_prog, &L_qgeo}, {s_qtex_prog, &L_qtex}})
     *L = {loc(prog, "u_shift"), loc(prog, "u_xoff"), loc(prog, "u_xhalf"), loc(prog, "u_xscale"),
           loc(prog, "u_xcenter"), loc(prog, "u_exact")};
@@ -2804,12 +2846,16 @@ bool build_objects() {
   L_stencil_src = loc(s_stencil_prog, "u_src");
   // Initial uniforms.
   const float shift = 0.5f / float(S) - 0.015625f;
-  glUseProgram(s_geo_prog);
-  u1f(L_geo.xscale, 1.0f); u1f(L_geo.xcenter, 0.0f); u1f(L_geo.shift, shift);
-  u1f(L_geo.xoff, 0.0f); u1f(L_geo.xhalf, 512.0f);
-  glUseProgram(s_tex_prog);
-  u1f(L_tex.xscale, 1.0f); u1f(L_tex.xcenter, 0.0f); u1f(L_tex.shift, shift);
-  u1f(L_tex.xoff, 0.0f); u1f(L_tex.xhalf, 512.0f);
+  for (int v = 0; v < 2; ++v) {
+    const GeoLocs& G = L_geo_v[v];
+    glUseProgram(s_geo_progs[v]);
+    u1f(G.xscale, 1.0f); u1f(G.xcenter, 0.0f); u1f(G.shift, shift);
+    u1f(G.xoff, 0.0f); u1f(G.xhalf, 512.0f); u1i(G.exact, 1);
+    const TexLocs& T = L_tex_v[v];
+    glUseProgram(s_tex_progs[v]);
+    u1f(T.xscale, 1.0f); u1f(T.xcenter, 0.0f); u1f(T.shift, shift);
+    u1f(T.xoff, 0.0f); u1f(T.xhalf, 512.0f); u1i(T.exact, 1);
+  }
   for (auto [prog, L] : {std::pair<GLuint, QuantLocs*>{s_qgeo_prog, &L_qgeo}, {s_qtex_prog, &L_qtex}}) {
     glUseProgram(prog);
     u1f(L->shift, shift);
@@ -2916,6 +2962,7 @@ int gl_renderer_init_context(SDL_Window* window) {
     s_wide_base[i] = -1;
   }
   s_fb_n = s_tb_n = 0;
+  s_fb_exact = s_tb_exact = 0;
   present_dirty_all();
   if (s_cpu_auth_dual)
     std::printf("tessarin: GL GPU pipeline ready (dual-raster, internal scale %dx, SW@1x authority, no FBO readback)\n", s_scale);
@@ -2946,6 +2993,7 @@ void gl_renderer_shutdown() {
   s_hold_tex = s_hold_fbo = 0;
   s_hold_tw = s_hold_th = 0;
   s_fb_n = s_tb_n = 0;
+  s_fb_exact = s_tb_exact = 0;
   s_up_nrects = 0;
   g_wide_cur = 0;
   for (int i = 0; i < 4; ++i) {
