@@ -70,6 +70,10 @@ void BM_ReferenceFrame(benchmark::State& state) {
     return;
   }
   std::mt19937 r(7);
+  // A few frames first: the driver builds its shader variants on first use,
+  // which is start-up cost, not per-frame cost.
+  for (int i = 0; i < 5; ++i) reference_frame(r);
+  gl_renderer_sync_cpu();
   for (auto _ : state) reference_frame(r);
   gl_renderer_sync_cpu();
   gl_renderer_shutdown();

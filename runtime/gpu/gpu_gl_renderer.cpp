@@ -132,7 +132,6 @@ typedef GLboolean(APIENTRYP PFN11_ISENABLED)(GLenum);
   X(PFN11_GETSTRING, glGetString)                                                              \
   X(PFN11_GETERROR, glGetError)                                                                \
   X(PFN11_LINEWIDTH, glLineWidth)                                                              \
-  X(PFN11_LINEWIDTH, glPointSize)                                                              \
   X(PFN11_GENTEX, glGenTextures)                                                               \
   X(PFN11_DELTEX, glDeleteTextures)                                                            \
   X(PFN11_BINDTEX, glBindTexture)                                                              \
@@ -205,7 +204,6 @@ GL_CORE11(GL_DECLARE)
 #define glGetString p_glGetString
 #define glGetError p_glGetError
 #define glLineWidth p_glLineWidth
-#define glPointSize p_glPointSize
 #define glGenTextures p_glGenTextures
 #define glDeleteTextures p_glDeleteTextures
 #define glBindTexture p_glBindTexture
@@ -1898,27 +1896,53 @@ void gpu_geometry_line(const int* x, const int* y, const int* c, int mode) {
   flush_flat_batch();
   // The console's lines are Bresenham steps over both end points with the
   // colour stepped in whole units; GL's line rule picks other pixels on some
-  // slopes, so the steps are plotted here as points of the internal scale's
-  // size (one S x S block a step, as the software shadow draws them).
+  // slopes. The steps are drawn instead as runs: pixels of one colour that
+  // follow each other along the major axis in one row (or column) become one
+  // axis-aligned rectangle, which covers exactly those pixels (S x S blocks
+  // at the internal scale, as the software shadow draws them).
   static std::vector<float> v;
   const int dx = std::abs(x[1] - x[0]), dy = std::abs(y[1] - y[0]);
   const int sx = x[0] < x[1] ? 1 : -1, sy = y[0] < y[1] ? 1 : -1;
   const int steps = std::max({1, dx, dy});
-  v.resize(size_t(std::max(dx, dy) + 1) * kGeoF);
-  int px = x[0], py = y[0], err = dx - dy, k = 0;
+  const bool xmajor = dx >= dy;
+  v.resize(size_t(std::max(dx, dy) + 1) * 6 * kGeoF);
+  int px = x[0], py = y[0], err = dx - dy, count = 0;
   const int c0[3] = {c[0] & 31, (c[0] >> 5) & 31, (c[0] >> 10) & 31};
   const int c1[3] = {c[1] & 31, (c[1] >> 5) & 31, (c[1] >> 10) & 31};
-  for (;; ++k) {
+  int run_x = px, run_y = py, run_n = 0, run_col = -1;
+  auto emit = [&]() {
+    if (run_n == 0) return;
+    // Pixel rectangle of the run: [x0, x1) x [y0, y1).
+    const int rx = xmajor ? (sx > 0 ? run_x : run_x - run_n + 1) : run_x;
+    const int ry = xmajor ? run_y : (sy > 0 ? run_y : run_y - run_n + 1);
+    const float x0 = float(rx), y0 = float(ry);
+    const float x1 = float(rx + (xmajor ? run_n : 1)), y1 = float(ry + (xmajor ? 1 : run_n));
+    const float pts[12] = {x0, y0, x1, y0, x0, y1, x1, y0, x0, y1, x1, y1};
+    for (int i = 0; i < 6; ++i) put_geo_vertex(v.data() + size_t(count + i) * kGeoF, pts[i * 2], pts[i * 2 + 1], run_col);
+    count += 6;
+  };
+  for (int k = 0;; ++k) {
     int col = 0;
     for (int ch = 0; ch < 3; ++ch) col |= (c0[ch] + (k * (c1[ch] - c0[ch])) / steps) << (5 * ch);
-    put_geo_vertex(v.data() + size_t(k) * kGeoF, float(px) + 0.5f, float(py) + 0.5f, col);
+    const bool extends = run_n > 0 && col == run_col &&
+                         (xmajor ? (py == run_y && px == run_x + sx * run_n)
+                                 : (px == run_x && py == run_y + sy * run_n));
+    if (extends) {
+      ++run_n;
+    } else {
+      emit();
+      run_x = px;
+      run_y = py;
+      run_n = 1;
+      run_col = col;
+    }
     if (px == x[1] && py == y[1]) break;
     const int e2 = 2 * err;
     if (e2 >= -dy) { err -= dy; px += sx; }
     if (e2 <= dx) { err += dx; py += sy; }
   }
-  const GLenum prim = GL_POINTS;
-  const int count = k + 1;
+  emit();
+  const GLenum prim = GL_TRIANGLES;
   hr_begin(1);
   if (mode < 0) glDisable(GL_BLEND);
   else apply_psx_blend(mode);
@@ -1927,7 +1951,6 @@ void gpu_geometry_line(const int* x, const int* y, const int* c, int mode) {
   glBindVertexArray(s_geo_vao);
   glBindBuffer(GL_ARRAY_BUFFER, s_geo_vbo);
   glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(count) * kGeoF * 4, v.data(), GL_STREAM_DRAW);
-  glPointSize(float(s_scale));
   glDrawArrays(prim, 0, count);
   if (blend_needs_quantize(mode)) quantize_pass(false, prim, count);
   if (g_wide_cur && !s_wide_suppress && s_ws_ablate != 1) {
@@ -1941,7 +1964,6 @@ void gpu_geometry_line(const int* x, const int* y, const int* c, int mode) {
       wide_pass_end(geo_x());
     }
   }
-  glPointSize(1.0f);
   restore_draw_state();
 }
 

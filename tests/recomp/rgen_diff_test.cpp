@@ -188,8 +188,8 @@ TEST(RgenCrossCheck, CatchesAWrongEncoding) {
   }
 }
 
-// The images together use every instruction form the generator knows, and
-// every kind of control transfer.
+// The images together use every instruction form the generator knows, every
+// kind of control transfer, the geometry coprocessor and system calls.
 TEST(RgenCoverage, EveryFormAppears) {
   std::map<std::string, int> seen;
   for (int i = 0; i < kImages; i++)
@@ -198,7 +198,8 @@ TEST(RgenCoverage, EveryFormAppears) {
                          "sra", "sllv", "srlv", "srav", "addi", "addiu", "slti", "sltiu", "andi", "ori", "xori", "lui",
                          "lb", "lbu", "lh", "lhu", "lw", "lwl", "lwr", "sb", "sh", "sw", "swl", "swr", "mult", "multu",
                          "div", "divu", "mfhi", "mflo", "mthi", "mtlo", "mfc0", "beq", "bne", "blez", "bgtz", "bltz",
-                         "bgez", "bltzal", "bgezal", "j", "jal", "jr", "jalr"})
+                         "bgez", "bltzal", "bgezal", "j", "jal", "jr", "jalr", "mfc2", "cfc2", "mtc2", "ctc2", "lwc2",
+                         "swc2", "c2", "syscall"})
     EXPECT_GT(seen[mn], 0) << mn;
 }
 

@@ -24,7 +24,10 @@ struct Rng {
 
 // Operand layout of an instruction, which also fixes how the disassembler
 // prints it.
-enum class Fmt { R3, Shift, ShiftV, ImmS, ImmU, Lui, Mem, Br2, Br1, RegImm, Jump, Jr, Jalr, Mul, Div, Mf, Mt, Mfc0 };
+enum class Fmt {
+  R3, Shift, ShiftV, ImmS, ImmU, Lui, Mem, Br2, Br1, RegImm, Jump, Jr, Jalr, Mul, Div, Mf, Mt, Mfc0, Cop2Move, Cop2Cmd,
+  Syscall
+};
 
 struct Spec {
   const char* mn;
@@ -56,6 +59,12 @@ const Spec kBeq{"beq", Fmt::Br2, 0x04, 0}, kBne{"bne", Fmt::Br2, 0x05, 0}, kBlez
     kBltzal{"bltzal", Fmt::RegImm, 0x01, 0x10}, kBgezal{"bgezal", Fmt::RegImm, 0x01, 0x11};
 const Spec kJ{"j", Fmt::Jump, 0x02, 0}, kJal{"jal", Fmt::Jump, 0x03, 0};
 const Spec kMfc0{"mfc0", Fmt::Mfc0, 0x10, 0};
+// Geometry coprocessor: moves (fn: the rs code), loads and stores, commands.
+const Spec kMfc2{"mfc2", Fmt::Cop2Move, 0x12, 0}, kCfc2{"cfc2", Fmt::Cop2Move, 0x12, 2},
+    kMtc2{"mtc2", Fmt::Cop2Move, 0x12, 4}, kCtc2{"ctc2", Fmt::Cop2Move, 0x12, 6};
+const Spec kLwc2{"lwc2", Fmt::Mem, 0x32, 4}, kSwc2{"swc2", Fmt::Mem, 0x3A, 4};
+const Spec kCop2{"c2", Fmt::Cop2Cmd, 0x12, 0};
+const Spec kSyscall{"syscall", Fmt::Syscall, 0, 0x0C};
 
 const Spec* const kAlu3[] = {&kAddu, &kSubu, &kAnd, &kOr, &kXor, &kNor, &kSlt, &kSltu};
 const Spec* const kShifts[] = {&kSll, &kSrl, &kSra, &kSllv, &kSrlv, &kSrav};
@@ -352,8 +361,32 @@ class ImageGen {
     delay_slot(0);
   }
 
+  void gte() {
+    switch (r_.below(6)) {
+      case 0: emit({&kMtc2, 0, src(), r_.below(32)}); break;
+      case 1: emit({&kCtc2, 0, src(), r_.below(32)}); break;
+      case 2: emit({&kMfc2, 0, dest(), r_.below(32)}); break;
+      case 3: emit({&kCfc2, 0, dest(), r_.below(32)}); break;
+      case 4: mem(r_.chance(50) ? &kLwc2 : &kSwc2, 0, true); break;
+      default: {
+        static const uint32_t cmds[] = {0x01, 0x06, 0x0C, 0x10, 0x11, 0x12, 0x13, 0x14, 0x16, 0x1B, 0x1C,
+                                        0x1E, 0x20, 0x28, 0x29, 0x2A, 0x2D, 0x2E, 0x30, 0x3D, 0x3E, 0x3F};
+        uint32_t c = pick(r_, cmds) | (r_.below(2) << 19) | (r_.below(2) << 10);  // sf, lm
+        if ((c & 0x3F) == 0x12) c |= (r_.below(4) << 17) | (r_.below(4) << 15) | (r_.below(4) << 13);
+        emit({&kCop2, 0, 0, 0, 0, (int32_t)c});
+        break;
+      }
+    }
+  }
+
+  // Enter or leave a critical section: the system calls answered in place.
+  void syscall() {
+    emit({&kAddiu, 0, 4, 0, 0, r_.chance(50) ? 1 : 2});
+    emit({&kSyscall});
+  }
+
   void item(bool in_leaf, uint32_t link) {
-    const uint32_t k = r_.below(100);
+    const uint32_t k = r_.below(110);
     if (k < 30) alu(0, r_.chance(40) && last_loaded_ ? (int)last_loaded_ : -1);
     else if (k < 34) overflow_free_add();
     else if (k < 48) {
@@ -369,6 +402,8 @@ class ImageGen {
       delay_slot(0);
     } else if (k < 93 && !in_leaf) call(false);
     else if (k < 96 && !in_leaf) far_transfer();
+    else if (k >= 100 && k < 107) gte();
+    else if (k >= 107 && !(avoid_ & ((1u << 2) | (1u << 4)))) syscall();  // it sets $2
     else alu();
   }
 
@@ -571,6 +606,12 @@ class ImageGen {
         return (s.op << 26) | ((target >> 2) & 0x03FFFFFFu);
       case Fmt::Mfc0:
         return (s.op << 26) | (o.rt << 16) | (o.rd << 11);
+      case Fmt::Cop2Move:
+        return (s.op << 26) | (s.fn << 21) | (o.rt << 16) | (o.rd << 11);
+      case Fmt::Cop2Cmd:
+        return (s.op << 26) | (1u << 25) | ((uint32_t)o.imm & 0x1FFFFFFu);
+      case Fmt::Syscall:
+        return (((uint32_t)o.imm & 0xFFFFFu) << 6) | s.fn;
     }
     return 0;
   }
@@ -600,7 +641,9 @@ class ImageGen {
       case Fmt::Div: return mn + " $0," + reg(o.rs) + "," + reg(o.rt);
       case Fmt::Mf: return mn + " " + reg(o.rd);
       case Fmt::Mt: return mn + " " + reg(o.rs);
-      case Fmt::Mfc0: return mn + " " + reg(o.rt) + "," + reg(o.rd);
+      case Fmt::Mfc0: case Fmt::Cop2Move: return mn + " " + reg(o.rt) + "," + reg(o.rd);
+      case Fmt::Cop2Cmd: return mn + " " + hex((uint32_t)o.imm & 0x1FFFFFFu);
+      case Fmt::Syscall: return o.imm ? mn + " " + hex((uint32_t)o.imm) : mn;
     }
     return "";
   }
