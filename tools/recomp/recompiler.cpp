@@ -117,6 +117,7 @@ struct Emitter {
   bool run_open = false;
   unsigned run_len = 0;
   uint32_t run_cleared = 0;  // registers whose slot a later step clears
+  uint32_t run_first = 0;    // registers whose slot the first step clears
   bool run_later = false;    // a step after the first was emitted
   static constexpr unsigned kRunMax = 4096;  // the run test leaves this much room in the batch
 
@@ -128,8 +129,9 @@ struct Emitter {
       run_open = true;
       run_len = 0;
       run_cleared = 0;
+      run_first = mask & ~1u;
       run_later = false;
-      s = std::string("rc_f = rc_run_fast(ctx); if (rc_f) rc_step_first(ctx, ") + m +
+      s = std::string("rc_f = rc_run_fast(ctx); if (rc_f) rc_f = rc_step_first(ctx, ") + m +
           ", &rc_n, &rc_a, &rc_h); else rc_step_slow(ctx, " + m + "); ";
     } else {
       run_cleared |= mask & ~1u;
@@ -140,12 +142,22 @@ struct Emitter {
     return s;
   }
   // The load-window slots of the run's later steps, back in the CPUState.
+  // rc_f is 1 while the first step's slots are still to be cleared too (it
+  // found no load pending), 2 once they are in the CPUState.
   std::string write_back() const {
-    if (!run_later) return "";
     std::string s = "if (rc_f) { ";
     for (uint32_t r = 1; r < 32; r++)
       if (run_cleared & (1u << r)) s += "ctx->load_absorb[" + std::to_string(r) + "] = 0; ";
-    return s + "rc_settle(ctx, rc_a, rc_h); } ";
+    // A first step that committed a pending load and had no later step
+    // leaves last_load_reg and slot 32 as it set them.
+    if ((run_first & ~run_cleared) || !run_later) {
+      s += "if (rc_f == 1) { ";
+      for (uint32_t r = 1; r < 32; r++)
+        if (run_first & ~run_cleared & (1u << r)) s += "ctx->load_absorb[" + std::to_string(r) + "] = 0; ";
+      if (!run_later) s += "rc_settle(ctx, rc_a, rc_h); ";
+      s += "} ";
+    }
+    return s + (run_later ? "rc_settle(ctx, rc_a, rc_h); } " : "} ");
   }
   std::string close_run() {
     if (!run_open) return "";
@@ -175,7 +187,7 @@ struct Emitter {
     }
     o << "  if (__builtin_expect(g_psx_icache_tv[" << ((a >> 2) & 0x3FFu) << "] != " << h(a) << ", 0)) { "
       << write_back() << "rc_run_end(&rc_n); psx_icache_fetch_miss(ctx, " << h(a)
-      << "); rc_f = rc_run_fast(ctx); if (rc_f) rc_run_resume(ctx, &rc_a, &rc_h); }\n";
+      << "); rc_f = rc_run_fast(ctx) ? 2 : 0; if (rc_f) rc_run_resume(ctx, &rc_a, &rc_h); }\n";
   }
 
   std::string fn_name(uint32_t a) const { return "func_" + hex8(a); }
@@ -305,10 +317,10 @@ struct Emitter {
         }
         break;
       case R3K_OP_LB:
-        line = set(rt, "(uint32_t)(int32_t)(int8_t)psx_cyc_load_byte(ctx, " + addr + ", " + std::to_string(rt) + ", " + h(1u << rs) + ")");
+        line = set(rt, "(uint32_t)(int32_t)(int8_t)rc_load_byte(ctx, " + addr + ", " + std::to_string(rt) + ", " + h(1u << rs) + ")");
         break;
       case R3K_OP_LBU:
-        line = set(rt, "psx_cyc_load_byte(ctx, " + addr + ", " + std::to_string(rt) + ", " + h(1u << rs) + ")");
+        line = set(rt, "rc_load_byte(ctx, " + addr + ", " + std::to_string(rt) + ", " + h(1u << rs) + ")");
         break;
       case R3K_OP_LH:
         line = set(rt, "(uint32_t)(int32_t)(int16_t)psx_cyc_load_half(ctx, " + addr + ", " + std::to_string(rt) + ", " + h(1u << rs) + ")");
@@ -615,7 +627,8 @@ std::vector<OutputFile> emit(const Program& prog, const Options& opt) {
     o << "#include \"runtime/core/code_guards.h\"\n#include \"runtime/core/interrupts.h\"\n";
     o << "#include \"runtime/core/psx_icache.h\"\n#include \"runtime/core/precise_slice.h\"\n";
     o << "#include \"runtime/core/traps.h\"\n#include \"runtime/geometry/gte.h\"\n";
-    o << "#include \"runtime/geometry/gte_precision.h\"\n\n";
+    o << "#include \"runtime/geometry/gte_precision.h\"\n#include \"runtime/core/dma.h\"\n";
+    o << "#include \"runtime/core/memory.h\"\n#include \"debug/debug_server.h\"\n\n";
     // The helpers every instruction and block end use stay inline even in large
     // generated functions, where the compiler would otherwise call one outlined
     // copy; their slow paths remain calls.
@@ -637,8 +650,19 @@ static inline __attribute__((always_inline)) void rc_run_resume(const CPUState* 
   *a = ctx->absorb_reg;
   *h = ctx->load_absorb[*a];
 }
-static inline __attribute__((always_inline)) void rc_step_first(CPUState* ctx, uint32_t mask, uint32_t* n,
-                                                                uint32_t* a, uint32_t* h) {
+/* The first step. With no load pending it is a later step on the locals
+ * (returns 1: its slots, slot 32 and last_load_reg are left to the
+ * write-back); otherwise it commits the pending load in the CPUState and the
+ * run goes on from there (returns 2). */
+static inline __attribute__((always_inline)) void rc_step_next(uint32_t mask, uint32_t a, uint32_t* h, uint32_t* n);
+static inline __attribute__((always_inline)) int rc_step_first(CPUState* ctx, uint32_t mask, uint32_t* n,
+                                                               uint32_t* a, uint32_t* h) {
+  uint8_t p = ctx->pending_load_reg;
+  if (__builtin_expect(p == PSX_NO_REG, 1)) {
+    rc_run_resume(ctx, a, h);
+    rc_step_next(mask, *a, h, n);
+    return 1;
+  }
   uint8_t r = ctx->absorb_reg;
   if (ctx->load_absorb[r] > 0) ctx->load_absorb[r]--;
   else ++*n;
@@ -647,14 +671,12 @@ static inline __attribute__((always_inline)) void rc_step_first(CPUState* ctx, u
     ctx->load_absorb[__builtin_ctz(mask)] = 0;
     mask &= mask - 1;
   }
-  uint8_t p = ctx->pending_load_reg;
   ctx->load_absorb[p] = (uint8_t)ctx->pending_absorb;
   ctx->last_load_reg = p;
-  if (p != PSX_NO_REG) {
-    ctx->absorb_reg |= (uint8_t)(p & 0x1F);
-    ctx->pending_load_reg = PSX_NO_REG;
-  }
+  ctx->absorb_reg |= (uint8_t)(p & 0x1F);
+  ctx->pending_load_reg = PSX_NO_REG;
   rc_run_resume(ctx, a, h);
+  return 2;
 }
 /* A later step: the window's count h (slot a) hides the cycle or it is
  * counted; then the slots of the registers used are cleared (only a's can
@@ -673,6 +695,63 @@ static inline __attribute__((always_inline)) void rc_settle(CPUState* ctx, uint3
   ctx->load_absorb[a] = (uint8_t)h;
   ctx->load_absorb[PSX_NO_REG] = (uint8_t)ctx->pending_absorb;
   ctx->last_load_reg = PSX_NO_REG;
+}
+/* Byte load with its step. In the common state (normal stepping, no
+ * service, no accumulator, compiled code running, load timing on, no
+ * lockstep, recording, DMA, read watch or poll-proofing, a RAM address, room
+ * in the batch) it does what the timed byte load does there: the instruction
+ * cycle batched (or hidden), the load-window commit, then the latency
+ * advancing the clock together with the batch, then the direct RAM read.
+ * Everything else calls the timed load itself. */
+static inline __attribute__((always_inline)) uint32_t rc_load_byte(CPUState* ctx, uint32_t addr, uint32_t rt,
+                                                                   uint32_t mask) {
+  uintptr_t off = (uintptr_t)(uint32_t)(g_ls_mode | g_ds_recording | g_ls_replay_active | g_event_step_conservative |
+                                        psx_in_device_service | g_dma_exec_depth | g_ram_read_watch_active |
+                                        g_psx_poll_proof | (int32_t)(addr & 0x1F800000u)) |
+                  (uintptr_t)g_psx_cyc_local_acc;
+  uint32_t b = PSX_LOAD(g_psx_cyc_batch);
+  if (__builtin_expect(off != 0 || g_psx_load_delay <= 0 || g_psx_cyc_bb_defer <= 0 || addr > 0xBFFFFFFFu ||
+                           b > 0xFFFFFF00u, 0))
+    return psx_cyc_load_byte(ctx, addr, rt, mask);
+  uint8_t r = ctx->absorb_reg;
+  if (ctx->load_absorb[r] > 0) ctx->load_absorb[r]--;
+  else b++;
+  mask &= ~1u;
+  while (mask) {
+    ctx->load_absorb[__builtin_ctz(mask)] = 0;
+    mask &= mask - 1;
+  }
+  uint8_t g = ctx->pending_load_reg;
+  if (g == rt) {
+    ctx->load_absorb[0] = (uint8_t)ctx->pending_absorb;
+    ctx->last_load_reg = 0;
+    ctx->load_absorb[ctx->absorb_reg] = 0;
+  } else {
+    ctx->load_absorb[g] = (uint8_t)ctx->pending_absorb;
+    ctx->last_load_reg = g;
+    ctx->load_absorb[ctx->absorb_reg | (g & 31)] = 0;
+  }
+  ctx->pending_load_reg = PSX_NO_REG;
+  ctx->absorb_reg = 0;
+  ctx->pending_absorb = 5;
+  uint32_t n = ctx->last_load_reg == PSX_NO_REG ? 7u : 5u;
+  if (b != 0) {
+    PSX_STORE(g_psx_cyc_batch, 0u);
+    g_psx_cyc_batch_limit = 0;
+    n += b;
+  }
+  uint64_t c = PSX_LOAD(psx_cycle_count) + n;
+  PSX_STORE(psx_cycle_count, c);
+  if (__builtin_expect(c >= psx_next_service_cycle, 0)) {
+    psx_devices_service_to_now();
+    ctx->pending_load_reg = (uint8_t)rt;
+    /* A service may have started DMA or a watch: the read goes the way the timed load decides. */
+    if (g_ls_mode | g_ls_replay_active | (g_dma_exec_depth > 0) | g_ds_recording | g_ram_read_watch_active)
+      return psx_read_byte(addr) & 0xFFu;
+    return g_psx_ram[addr & 0x1FFFFFu];
+  }
+  ctx->pending_load_reg = (uint8_t)rt;
+  return g_psx_ram[addr & 0x1FFFFFu];
 }
 static __attribute__((noinline, unused)) void rc_step_slow(CPUState* ctx, uint32_t mask) { psx_cyc_step(ctx, mask); }
 static inline __attribute__((always_inline)) void rc_run_end(uint32_t* n) {
