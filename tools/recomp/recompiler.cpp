@@ -119,6 +119,7 @@ struct Emitter {
   uint32_t run_cleared = 0;  // registers whose slot a later step clears
   uint32_t run_first = 0;    // registers whose slot the first step clears
   bool run_later = false;    // a step after the first was emitted
+  std::vector<uint32_t> run_pending;  // later steps not yet charged against the locals
   static constexpr unsigned kRunMax = 4096;  // the run test leaves this much room in the batch
 
   std::string step(uint32_t mask) {
@@ -136,7 +137,8 @@ struct Emitter {
     } else {
       run_cleared |= mask & ~1u;
       run_later = true;
-      s = std::string("if (rc_f) rc_step_next(") + m + ", rc_a, &rc_h, &rc_n); else rc_step_slow(ctx, " + m + "); ";
+      run_pending.push_back(mask);
+      s = std::string("if (!rc_f) rc_step_slow(ctx, ") + m + "); ";
     }
     if (++run_len >= kRunMax) s += close_run();
     return s;
@@ -159,10 +161,26 @@ struct Emitter {
     }
     return s + (run_later ? "rc_settle(ctx, rc_a, rc_h); } " : "} ");
   }
+  // The later steps since the last settle, charged against the locals in one
+  // go: nothing reads them in between. With no window open (the common case)
+  // each counts its cycle; otherwise they replay the step rule in order.
+  std::string settle() {
+    if (run_pending.empty()) return "";
+    std::string s = "if (rc_f) { if (__builtin_expect(rc_h != 0, 0)) { ";
+    for (uint32_t m : run_pending) {
+      char b[24];
+      std::snprintf(b, sizeof b, "0x%Xu", m);
+      s += std::string("rc_step_next(") + b + ", rc_a, &rc_h, &rc_n); ";
+    }
+    s += "} else rc_n += " + std::to_string(run_pending.size()) + "u; } ";
+    run_pending.clear();
+    return s;
+  }
   std::string close_run() {
     if (!run_open) return "";
+    std::string s = settle();
     run_open = false;
-    return write_back() + "rc_run_end(&rc_n); ";
+    return s + write_back() + "rc_run_end(&rc_n); ";
   }
   void close_line() {
     const std::string c = close_run();
@@ -171,8 +189,9 @@ struct Emitter {
   // The batch flush of a block end; an open run's count goes straight to the clock.
   void flush_block_end(const std::string& indent) {
     if (run_open) {
+      o << indent << settle();
       run_open = false;
-      o << indent << write_back() << "rc_run_end_flush(rc_f, &rc_n);\n";
+      o << write_back() << "rc_run_end_flush(rc_f, &rc_n);\n";
     } else {
       o << indent << "psx_cyc_batch_flush();\n";
     }
@@ -185,6 +204,8 @@ struct Emitter {
       o << "  psx_icache_fetch(ctx, " << h(a) << ");\n";
       return;
     }
+    const std::string st = settle();
+    if (!st.empty()) o << "  " << st << "\n";
     o << "  if (__builtin_expect(g_psx_icache_tv[" << ((a >> 2) & 0x3FFu) << "] != " << h(a) << ", 0)) { "
       << write_back() << "rc_run_end(&rc_n); psx_icache_fetch_miss(ctx, " << h(a)
       << "); rc_f = rc_run_fast(ctx) ? 2 : 0; if (rc_f) rc_run_resume(ctx, &rc_a, &rc_h); }\n";
@@ -641,9 +662,10 @@ std::vector<OutputFile> emit(const Program& prog, const Options& opt) {
     o << R"(/* Instruction steps of a run (see the recompiler): the step, with the
  * instruction cycle counted in *n instead of charged one by one. */
 static inline __attribute__((always_inline)) int rc_run_fast(const CPUState* ctx) {
-  return ((g_ls_replay_active | g_event_step_conservative | psx_in_device_service) == 0) &
-         (g_psx_cyc_local_acc == NULL) & (g_psx_cyc_bb_defer > 0) &
-         (PSX_LOAD(g_psx_cyc_batch) <= 0xFFFFFFFFu - 4096u) & (ctx->absorb_reg < PSX_NO_REG);
+  uintptr_t off = (uintptr_t)(uint32_t)(g_ls_replay_active | g_event_step_conservative | psx_in_device_service) |
+                  (uintptr_t)g_psx_cyc_local_acc;
+  return __builtin_expect(off == 0, 1) && g_psx_cyc_bb_defer > 0 &&
+         PSX_LOAD(g_psx_cyc_batch) <= 0xFFFFFFFFu - 4096u && ctx->absorb_reg < PSX_NO_REG;
 }
 /* The run's open load window after a step: absorb_reg (below 32) and its count. */
 static inline __attribute__((always_inline)) void rc_run_resume(const CPUState* ctx, uint32_t* a, uint32_t* h) {
