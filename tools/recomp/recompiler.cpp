@@ -413,7 +413,7 @@ struct Emitter {
 
   void block_start(const Function& f, uint32_t a) {
     o << label(a) << ":\n";
-    o << "  if (g_psx_precise_slice && psx_slice_block_impl(ctx, " << h(a) << ", " << block_length(f, a)
+    o << "  if (__builtin_expect(g_psx_precise_slice != 0, 0) && psx_slice_block_impl(ctx, " << h(a) << ", " << block_length(f, a)
       << ", 0)) goto out;\n";
     o << "  psx_icache_fetch(ctx, " << h(a) << ");\n";
   }
