@@ -16,22 +16,11 @@
 #include "tools/recomp/image.h"
 #include "tools/recomp/recompiler.h"
 
-#define RECOMP_PROGRAM(ns)                                                   \
-  namespace ns {                                                             \
-  void psx_game_install(void);                                               \
-  extern const PsxGameDispatchEntry k_psx_game_dispatch[];                   \
-  extern const uint32_t k_psx_game_dispatch_count;                           \
-  extern const PsxCodeRange k_psx_game_code_ranges[];                        \
-  extern const uint32_t k_psx_game_code_range_count;                         \
-  inline const test_support::CompiledProgram compiled{                       \
-      psx_game_install, k_psx_game_dispatch, &k_psx_game_dispatch_count,     \
-      k_psx_game_code_ranges, &k_psx_game_code_range_count};                 \
-  }
-RECOMP_PROGRAM(recomp_recomp_isa)
-RECOMP_PROGRAM(recomp_recomp_crc)
-RECOMP_PROGRAM(recomp_recomp_sort)
-RECOMP_PROGRAM(recomp_recomp_nonlocal)
-RECOMP_PROGRAM(recomp_recomp_irq)
+TESSARIN_COMPILED_PROGRAM(recomp_recomp_isa)
+TESSARIN_COMPILED_PROGRAM(recomp_recomp_crc)
+TESSARIN_COMPILED_PROGRAM(recomp_recomp_sort)
+TESSARIN_COMPILED_PROGRAM(recomp_recomp_nonlocal)
+TESSARIN_COMPILED_PROGRAM(recomp_recomp_irq)
 
 namespace {
 

@@ -10,41 +10,27 @@
 #include "tests/support/core_machine.h"
 #include "tests/support/guest_run.h"
 
-#define RECOMP_SLOW_PROGRAM(ns)                                                         \
-  namespace ns {                                                                        \
-  void psx_game_install(void);                                                          \
-  extern const PsxGameDispatchEntry k_psx_game_dispatch[];                              \
-  extern const uint32_t k_psx_game_dispatch_count;                                      \
-  extern const PsxCodeRange k_psx_game_code_ranges[];                                   \
-  extern const uint32_t k_psx_game_code_range_count;                                    \
-  }
-RECOMP_SLOW_PROGRAM(recomp_recomp_isa)
-RECOMP_SLOW_PROGRAM(recomp_recomp_sort)
+TESSARIN_COMPILED_PROGRAM(recomp_recomp_isa)
+TESSARIN_COMPILED_PROGRAM(recomp_recomp_sort)
 
 namespace {
 
 struct SlowCase {
   const char* name;
-  test_support::CompiledProgram compiled;
+  const test_support::CompiledProgram* compiled;
 };
 
 TEST(RecompSlowClock, StepByStepChargingEndsLikeTheInterpreter) {
   const SlowCase cases[] = {
-      {"recomp_isa",
-       {recomp_recomp_isa::psx_game_install, recomp_recomp_isa::k_psx_game_dispatch,
-        &recomp_recomp_isa::k_psx_game_dispatch_count, recomp_recomp_isa::k_psx_game_code_ranges,
-        &recomp_recomp_isa::k_psx_game_code_range_count}},
-      {"recomp_sort",
-       {recomp_recomp_sort::psx_game_install, recomp_recomp_sort::k_psx_game_dispatch,
-        &recomp_recomp_sort::k_psx_game_dispatch_count, recomp_recomp_sort::k_psx_game_code_ranges,
-        &recomp_recomp_sort::k_psx_game_code_range_count}},
+      {"recomp_isa", &recomp_recomp_isa::compiled},
+      {"recomp_sort", &recomp_recomp_sort::compiled},
   };
   for (const SlowCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string elf = std::string(TESSARIN_GUEST_DIR) + "/" + c.name + ".elf";
-    const test_support::GuestMachine fast = test_support::run_guest_program(elf, &c.compiled);
+    const test_support::GuestMachine fast = test_support::run_guest_program(elf, c.compiled);
     test_support::ScopedEnv slow("PSX_EVENT_STEP_CONSERVATIVE", "1");
-    const test_support::GuestMachine comp = test_support::run_guest_program(elf, &c.compiled);
+    const test_support::GuestMachine comp = test_support::run_guest_program(elf, c.compiled);
     const test_support::GuestMachine interp = test_support::run_guest_program(elf, nullptr);
     ASSERT_TRUE(comp.finished && interp.finished && fast.finished);
     EXPECT_GT(comp.native_runs, 0u);

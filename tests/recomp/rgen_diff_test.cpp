@@ -26,21 +26,10 @@
 
 extern char** environ;
 
-#define RGEN_IMAGE(ns)                                                       \
-  namespace ns {                                                             \
-  void psx_game_install(void);                                               \
-  extern const PsxGameDispatchEntry k_psx_game_dispatch[];                   \
-  extern const uint32_t k_psx_game_dispatch_count;                           \
-  extern const PsxCodeRange k_psx_game_code_ranges[];                        \
-  extern const uint32_t k_psx_game_code_range_count;                         \
-  inline const test_support::CompiledProgram compiled{                       \
-      psx_game_install, k_psx_game_dispatch, &k_psx_game_dispatch_count,     \
-      k_psx_game_code_ranges, &k_psx_game_code_range_count};                 \
-  }
-RGEN_IMAGE(recomp_rgen0)
-RGEN_IMAGE(recomp_rgen1)
-RGEN_IMAGE(recomp_rgen2)
-RGEN_IMAGE(recomp_rgen3)
+TESSARIN_COMPILED_PROGRAM(recomp_rgen0)
+TESSARIN_COMPILED_PROGRAM(recomp_rgen1)
+TESSARIN_COMPILED_PROGRAM(recomp_rgen2)
+TESSARIN_COMPILED_PROGRAM(recomp_rgen3)
 
 namespace {
 

@@ -48,6 +48,20 @@ struct CompiledProgram {
   const uint32_t* range_count;
 };
 
+// Declares the generated tables of the program the recompiler emitted into
+// namespace ns and names them ns::compiled.
+#define TESSARIN_COMPILED_PROGRAM(ns)                                        \
+  namespace ns {                                                             \
+  void psx_game_install(void);                                               \
+  extern const PsxGameDispatchEntry k_psx_game_dispatch[];                   \
+  extern const uint32_t k_psx_game_dispatch_count;                           \
+  extern const PsxCodeRange k_psx_game_code_ranges[];                        \
+  extern const uint32_t k_psx_game_code_range_count;                         \
+  inline const test_support::CompiledProgram compiled{                       \
+      psx_game_install, k_psx_game_dispatch, &k_psx_game_dispatch_count,     \
+      k_psx_game_code_ranges, &k_psx_game_code_range_count};                 \
+  }
+
 // compiled: the program's compiled form, or nullptr to interpret. The
 // program's RAM image is loaded from its ELF; runs until the PC reaches the
 // program's _exit (kept out of native code so the final spin returns to the
