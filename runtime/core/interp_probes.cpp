@@ -13,6 +13,7 @@
 #include "runtime/core/interrupts.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/scheduler.h"
+#include "runtime/core/text_out.h"
 #include "state/crash_trace.h"
 
 SiteCounter g_site_interp = {{}, 0, 0, 0xFFFFFFFFu, 0};
@@ -56,19 +57,7 @@ uint32_t s_xf_first_depth_frame = 0xFFFFFFFFu;
 uint64_t s_xf_first_depth_cycle = 0;
 uint64_t s_xf_first_detail_seq = 0;  // detail sequence at the open frame's first entry
 
-// Appends formatted text when it fits; keeps the total length either way.
-struct Out {
-  char* buf;
-  int size;
-  int len = 0;
-  template <typename... A>
-  void put(const char* fmt, A... a) {
-    const int room = size - len;
-    const int n = std::snprintf(room > 0 ? buf + len : nullptr, room > 0 ? static_cast<size_t>(room) : 0, fmt, a...);
-    if (n > 0) len += n < room ? n : (room > 0 ? room - 1 : 0);
-  }
-  int left() const { return size - len; }
-};
+using Out = PsxTextOut;
 
 void parse_watch(const char* text) {
   s_watch_n = 0;

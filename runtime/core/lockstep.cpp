@@ -15,6 +15,7 @@
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_helpers.h"
 #include "runtime/core/stub_interpreter.h"
+#include "runtime/core/text_out.h"
 
 int32_t g_ls_mode = 0;
 int32_t g_ls_replay_active = 0;
@@ -289,18 +290,7 @@ const char* func_kind_name(int k) {
   return k >= 0 && k <= 11 ? n[k] : "none";
 }
 
-struct Out {
-  char* buf;
-  int size;
-  int len = 0;
-  template <typename... A>
-  void put(const char* fmt, A... a) {
-    const int room = size - len;
-    const int n = std::snprintf(room > 0 ? buf + len : nullptr, room > 0 ? static_cast<size_t>(room) : 0, fmt, a...);
-    if (n > 0) len += n < room ? n : (room > 0 ? room - 1 : 0);
-  }
-  int left() const { return size - len; }
-};
+using Out = PsxTextOut;
 
 void put_trace(Out& o, const Divergence& d) {
   o.put("\"trace\":[");

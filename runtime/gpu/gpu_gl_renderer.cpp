@@ -2775,6 +2775,21 @@ void setup_attrib(GLuint loc, int n, int stride, int offset) {
   glVertexAttribPointer(loc, n, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(intptr_t(offset)));
 }
 
+// A vertex array over its own buffer whose float attributes 0..N-1 are packed
+// in order, `floats` per vertex.
+template <size_t N>
+void make_vertex_array(GLuint* vao, GLuint* vbo, const int (&sizes)[N], int floats) {
+  glGenVertexArrays(1, vao);
+  glGenBuffers(1, vbo);
+  glBindVertexArray(*vao);
+  glBindBuffer(GL_ARRAY_BUFFER, *vbo);
+  int off = 0;
+  for (size_t i = 0; i < N; ++i) {
+    setup_attrib(GLuint(i), sizes[i], floats * 4, off);
+    off += sizes[i] * 4;
+  }
+}
+
 void init_fail() {
   std::printf("tessarin: GL pipeline init failed \xE2\x80\x94 falling back to software renderer\n");
   std::fflush(stdout);
@@ -2886,35 +2901,12 @@ bool build_objects() {
   u1f(L_blit.shift, shift);
   glUseProgram(0);
   // Vertex arrays.
-  glGenVertexArrays(1, &s_geo_vao);
-  glGenBuffers(1, &s_geo_vbo);
-  glBindVertexArray(s_geo_vao);
-  glBindBuffer(GL_ARRAY_BUFFER, s_geo_vbo);
-  {
-    const int sizes[6] = {2, 4, 2, 4, 3, 3};
-    int off = 0;
-    for (int i = 0; i < 6; ++i) {
-      setup_attrib(GLuint(i), sizes[i], kGeoF * 4, off);
-      off += sizes[i] * 4;
-    }
-  }
-  glGenVertexArrays(1, &s_tex_vao);
-  glGenBuffers(1, &s_tex_vbo);
-  glBindVertexArray(s_tex_vao);
-  glBindBuffer(GL_ARRAY_BUFFER, s_tex_vbo);
-  {
-    const int sizes[16] = {2, 2, 4, 2, 2, 1, 1, 4, 1, 1, 2, 4, 3, 4, 4, 4};
-    int off = 0;
-    for (int i = 0; i < 16; ++i) {
-      setup_attrib(GLuint(i), sizes[i], kTexF * 4, off);
-      off += sizes[i] * 4;
-    }
-  }
-  glGenVertexArrays(1, &s_blit_vao);
-  glGenBuffers(1, &s_blit_vbo);
-  glBindVertexArray(s_blit_vao);
-  glBindBuffer(GL_ARRAY_BUFFER, s_blit_vbo);
-  setup_attrib(0, 2, 8, 0);
+  static const int kGeoSizes[] = {2, 4, 2, 4, 3, 3};
+  static const int kTexSizes[] = {2, 2, 4, 2, 2, 1, 1, 4, 1, 1, 2, 4, 3, 4, 4, 4};
+  static const int kBlitSizes[] = {2};
+  make_vertex_array(&s_geo_vao, &s_geo_vbo, kGeoSizes, kGeoF);
+  make_vertex_array(&s_tex_vao, &s_tex_vbo, kTexSizes, kTexF);
+  make_vertex_array(&s_blit_vao, &s_blit_vbo, kBlitSizes, 2);
   glGenVertexArrays(1, &s_empty_vao);
   glBindVertexArray(0);
   glBindBuffer(GL_ARRAY_BUFFER, 0);

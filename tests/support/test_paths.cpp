@@ -1,5 +1,7 @@
 #include "tests/support/test_paths.h"
 
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -19,6 +21,15 @@ std::vector<uint8_t> read_file(const std::filesystem::path& p) {
     return {};
   }
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+uint32_t guest_exit_pc(const std::vector<uint8_t>& bin, uint32_t base) {
+  for (size_t i = 0; i + 4 <= bin.size(); i += 4) {
+    uint32_t w;
+    std::memcpy(&w, bin.data() + i, 4);
+    if (w == 0x1000FFFFu) return base + static_cast<uint32_t>(i);
+  }
+  return 0;
 }
 
 std::vector<uint8_t> guest_binary(const std::string& name) {

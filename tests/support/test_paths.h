@@ -15,6 +15,9 @@ std::filesystem::path guest_dir();
 std::vector<uint8_t> read_file(const std::filesystem::path& p);
 // Reads the raw binary of guest program NAME (loaded at 0x80010000).
 std::vector<uint8_t> guest_binary(const std::string& name);
+// Guest address of crt0's spin at _exit (`b .`) in a raw guest binary loaded at
+// base, or 0 when there is none.
+uint32_t guest_exit_pc(const std::vector<uint8_t>& bin, uint32_t base = 0x80010000u);
 // A fresh, empty temporary folder unique to the calling test.
 std::filesystem::path temp_dir();
 

@@ -60,14 +60,7 @@ std::vector<uint8_t> make_exe(const std::vector<uint8_t>& program) {
   return exe;
 }
 
-uint32_t exit_pc(const std::vector<uint8_t>& program) {
-  for (size_t i = 0; i + 4 <= program.size(); i += 4) {
-    uint32_t w;
-    std::memcpy(&w, program.data() + i, 4);
-    if (w == 0x1000FFFFu) return 0x80010000u + static_cast<uint32_t>(i);
-  }
-  return 0;
-}
+uint32_t exit_pc(const std::vector<uint8_t>& program) { return test_support::guest_exit_pc(program); }
 
 std::string hex(uint32_t v) {
   char b[16];

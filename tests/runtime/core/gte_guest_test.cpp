@@ -61,12 +61,7 @@ TEST_F(InterpTest, GuestCop2ProgramMatchesTheHostReplay) {
   const std::vector<uint8_t> bin = test_support::guest_binary("gte_ops");
   ASSERT_GE(bin.size(), 64u);
   std::memcpy(memory_get_ram_ptr() + 0x10000, bin.data(), bin.size());
-  uint32_t exit_pc = 0;
-  for (size_t i = 0; i + 8 <= bin.size() && !exit_pc; i += 4) {
-    uint32_t w;
-    std::memcpy(&w, bin.data() + i, 4);
-    if (w == 0x1000FFFFu) exit_pc = 0x80010000u + static_cast<uint32_t>(i);
-  }
+  const uint32_t exit_pc = test_support::guest_exit_pc(bin);
   ASSERT_NE(exit_pc, 0u);
   put(0x80000100u, {0xFFFFFFFFu});
   const PsxBiosBackend* prev = psx_bios_active;

@@ -37,13 +37,9 @@ class GuestRun : public InterpTest {
     EXPECT_GT(bin.size(), 16u);
     std::memcpy(memory_get_ram_ptr() + (kBase & 0x1FFFFFu), bin.data(), bin.size());
     dirty_ram_mark_executable_range(kBase & 0x1FFFFFu, static_cast<uint32_t>(bin.size()));
-    for (size_t i = 0; i + 4 <= bin.size(); i += 4) {
-      uint32_t w;
-      std::memcpy(&w, bin.data() + i, 4);
-      if (w == 0x1000FFFFu) return kBase + static_cast<uint32_t>(i);  // b . : _exit
-    }
-    ADD_FAILURE() << "no exit spin in " << name;
-    return 0;
+    const uint32_t exit_pc = test_support::guest_exit_pc(bin, kBase);
+    if (!exit_pc) ADD_FAILURE() << "no exit spin in " << name;
+    return exit_pc;
   }
   uint32_t out(uint32_t i) { return ram_word(kOut + 4 * i); }
 };

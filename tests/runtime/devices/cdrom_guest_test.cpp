@@ -29,13 +29,12 @@ TEST_F(CdromGuest, DriverReadsOneHundredSectorsByDma) {
 
   const std::vector<uint8_t> bin = test_support::guest_binary("cdrom_read");
   ASSERT_GE(bin.size(), 64u);
-  uint32_t exit_pc = 0;
   for (size_t i = 0; i + 4 <= bin.size(); i += 4) {
     uint32_t w;
     std::memcpy(&w, bin.data() + i, 4);
     put(0x80010000u + static_cast<uint32_t>(i), {w});
-    if (w == 0x1000FFFFu && !exit_pc) exit_pc = 0x80010000u + static_cast<uint32_t>(i);
   }
+  const uint32_t exit_pc = test_support::guest_exit_pc(bin);
   ASSERT_NE(exit_pc, 0u) << "crt0's spin at _exit";
   // Enter main as crt0 would, returning to _exit (calls need a BIOS back end; main makes none).
   uint32_t main_pc = 0;

@@ -24,13 +24,12 @@ TEST_F(GpuListGuest, RunsAndMatchesTheWordStream) {
   gpu_init();
   const std::vector<uint8_t> bin = test_support::guest_binary("gpu_list");
   ASSERT_GE(bin.size(), 64u);
-  uint32_t exit_pc = 0;
   for (size_t i = 0; i + 4 <= bin.size(); i += 4) {
     uint32_t w;
     std::memcpy(&w, bin.data() + i, 4);
     psx_write_word(0x80010000u + uint32_t(i), w);
-    if (w == 0x1000FFFFu && !exit_pc) exit_pc = 0x80010000u + uint32_t(i);
   }
+  const uint32_t exit_pc = test_support::guest_exit_pc(bin);
   ASSERT_NE(exit_pc, 0u);
   // No compiled form exists for any of it: every RAM page runs interpreted.
   std::vector<uint32_t> all(dirty_ram_get_bitmap_word_count(), 0xFFFFFFFFu);
