@@ -11,21 +11,13 @@
 #include "runtime/core/psx_helpers.h"
 #include "runtime/core/psx_icache.h"
 #include "runtime/core/timers.h"
+#include "runtime/machine/machine.h"
 
 namespace {
 
 CPUState* machine() {
   static CPUState ctx;
-  static const std::vector<uint8_t> bios(PSX_BIOS_SIZE, 0);
-  memory_init_from_image(bios.data(), bios.size());
-  psx_cycles_reset_for_boot();
-  interrupts_init();
-  timers_init();
-  dma_init();
-  psx_icache_reset();
-  psx_cpu_state_init(&ctx);
-  memory_set_sr_ptr(&ctx.cop0[PSX_COP0_SR]);
-  psx_irq_set_cause_ptr(&ctx.cop0[PSX_COP0_CAUSE]);
+  machine_reset(&ctx);
   return &ctx;
 }
 

@@ -14,6 +14,7 @@
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/psx_helpers.h"
 #include "runtime/core/psx_icache.h"
+#include "runtime/machine/machine.h"
 
 namespace {
 
@@ -53,14 +54,11 @@ struct Machine {
 
   Machine() {
     self() = this;
-    memory_init_from_image(rom.data(), rom.size());
-    psx_cycles_reset_for_boot();
-    interrupts_init();
-    psx_icache_reset();
-    psx_cpu_state_init(&ctx);
+    MachineConfig config;
+    config.bios_image = rom.data();
+    config.bios_size = rom.size();
+    machine_build(config, &ctx);
     ctx.cop0[PSX_COP0_SR] = 0x401u;
-    psx_irq_set_cause_ptr(&ctx.cop0[PSX_COP0_CAUSE]);
-    memory_set_sr_ptr(&ctx.cop0[PSX_COP0_SR]);
     for (uint32_t i = 0; i < kBiosRows; ++i) bios.push_back({0x1FC00000u + 16 * i, 0, trivial});
     for (uint32_t i = 0; i < kRows; ++i) {
       ranges.push_back({kBase + 16 * i, 16});

@@ -19,8 +19,9 @@
 #include "runtime/core/scheduler.h"
 #include "runtime/core/stub_interpreter.h"
 #include "runtime/core/timers.h"
-#include "runtime/geometry/gpu_ws.h"
+#include "runtime/widescreen/gpu_ws.h"
 #include "runtime/geometry/pgxp.h"
+#include "runtime/machine/machine.h"
 
 namespace {
 
@@ -50,16 +51,7 @@ const Workload& workload() {
 }
 
 void build_machine(CPUState* ctx, const Workload& w) {
-  static const std::vector<uint8_t> no_bios(PSX_BIOS_SIZE, 0);
-  psx_cycles_reset_for_boot();
-  memory_init_from_image(no_bios.data(), no_bios.size());
-  dma_init();
-  timers_init();
-  interrupts_init();
-  psx_cpu_state_init(ctx);
-  memory_set_sr_ptr(&ctx->cop0[PSX_COP0_SR]);
-  psx_irq_set_cause_ptr(&ctx->cop0[PSX_COP0_CAUSE]);
-  psx_icache_reset();
+  machine_reset(ctx);
   ctx->cop0[PSX_COP0_SR] = 0;
   std::memcpy(memory_get_ram_ptr() + (kBase & 0x1FFFFFu), w.bin.data(), w.bin.size());
   dirty_ram_mark_executable_range(kBase & 0x1FFFFFu, static_cast<uint32_t>(w.bin.size()));

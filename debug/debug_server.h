@@ -4,17 +4,14 @@
 #include <cstdint>
 
 #include "runtime/core/cpu_state.h"
+#include "runtime/core/hooks.h"
 
 void debug_server_trace_mmio_read(uint32_t address, uint32_t value, uint32_t width);
 void debug_server_trace_mmio_write(uint32_t address, uint32_t value, uint32_t width);
 void debug_server_trace_write_check(uint32_t address, uint32_t old_value, uint32_t new_value, uint32_t width);
 void debug_server_trace_ram_read_watch(uint32_t offset, uint32_t value);
-extern int g_ram_read_watch_active;
-// Nonzero while debug_server_trace_write_check wants the guest's stores; the
-// memory map's store path skips the call otherwise.
-extern int g_debug_write_check_active;
-// The CPU context published at start-up; may be null.
-extern CPUState* debug_cpu_ptr;
+// The arm flags g_ram_read_watch_active and g_debug_write_check_active and the
+// published context debug_cpu_ptr are in runtime/core/hooks.h.
 void debug_server_set_cpu(CPUState* ctx);
 // Runs one pending debug request; returns at once when the server never started.
 void debug_server_poll(void);

@@ -1,9 +1,6 @@
 // Stand-in until the debug server exists: every hook is inactive.
 #include "debug/debug_server.h"
 
-int g_ram_read_watch_active = 0;
-int g_debug_write_check_active = 0;
-CPUState* debug_cpu_ptr = nullptr;
 
 void debug_server_trace_mmio_read(uint32_t, uint32_t, uint32_t) {}
 void debug_server_trace_mmio_write(uint32_t, uint32_t, uint32_t) {}

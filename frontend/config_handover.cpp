@@ -23,7 +23,7 @@
 #include "runtime/core/stub_interpreter.h"
 #include "runtime/devices/cdrom.h"
 #include "runtime/devices/sio.h"
-#include "runtime/geometry/gpu_ws.h"
+#include "runtime/widescreen/gpu_ws.h"
 #include "runtime/geometry/gte.h"
 #include "runtime/gpu/gpu_gl_renderer.h"
 

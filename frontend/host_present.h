@@ -1,19 +1,10 @@
 #pragma once
-// Front-end services the OpenGL presenter calls: the frame-blending present
-// schedule, the on-screen images, the screenshot mailbox, the presentation
-// cadence and the host sleep.
+// Front-end services the OpenGL presenter calls (through the hooks that
+// frontend_install_hooks registers): the frame-blending present schedule, the
+// on-screen images, the screenshot mailbox and the presentation cadence.
 #include <cstdint>
 
-// Present schedule of one guest frame interval (40 bytes).
-struct FrameInterpSchedule {
-  uint64_t interval_start;   // counter value where the guest frame interval began
-  uint64_t interval_len;     // its length in counter ticks
-  uint64_t next_deadline;    // next present deadline
-  uint64_t present_step;     // ticks between presents
-  uint32_t presents_done;
-  uint32_t active;
-};
-static_assert(sizeof(FrameInterpSchedule) == 40, "schedule record is 40 bytes");
+#include "runtime/gpu/frame_schedule.h"
 
 void frame_interpolation_schedule_reset(FrameInterpSchedule* schedule);
 int frame_interpolation_schedule_begin(FrameInterpSchedule* schedule, uint64_t now,
@@ -41,7 +32,6 @@ uint32_t present_shot_sequence();
 // 1 when the driver's vertical sync paces presentation.
 int psx_present_vsync_owns_cadence();
 
-void psx_host_sleep_ms(uint32_t milliseconds);
 
 // Tests only: an on-screen image and the vsync-cadence and needs-present answers.
 void host_osd_set_test_image(const uint32_t* pixels, int width, int height);

@@ -131,12 +131,6 @@ uint32_t present_shot_sequence() {
 
 int psx_present_vsync_owns_cadence() { return s_test_vsync; }
 
-void psx_host_sleep_ms(uint32_t ms) {
-  if (ms == 0) return;
-  if (ms > 1000000) ms = 1000000;
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
 void host_osd_set_test_image(const uint32_t* px, int w, int h) {
   s_test_osd = px;
   s_test_osd_w = w;

@@ -22,6 +22,7 @@
 #include "frontend/bios_select.h"
 #include "frontend/config_handover.h"
 #include "frontend/disc_select.h"
+#include "frontend/frontend_hooks.h"
 #include "frontend/host_frame.h"
 #include "frontend/host_setup.h"
 #include "frontend/netplay_glue.h"
@@ -60,6 +61,7 @@
 #include "runtime/gpu/gpu_gl_renderer.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_vk_renderer.h"
+#include "runtime/machine/machine.h"
 #include "runtime/core/precise_slice.h"
 #include "runtime/core/stub_interpreter.h"
 #include "state/crash_trace.h"
@@ -209,6 +211,7 @@ extern "C" int SDL_main(int argc, char* argv[]) {
   std::setvbuf(stderr, s_stderr_buf, _IOLBF, sizeof s_stderr_buf);
   std::fprintf(stderr, "tessarin: main() entered\n");
   std::fflush(stderr);
+  install_all_hooks();
   psx_crash_trace_install_handlers();
 
   // 2-3. Netplay configuration, command line, headless switch.
@@ -375,15 +378,10 @@ extern "C" int SDL_main(int argc, char* argv[]) {
   const char* rematch = s_emu_session >= 2 ? " (rematch)" : "";
   const std::string bios_text = bios.string();
   std::printf("tessarin runtime: loading BIOS from %s%s\n", bios_text.c_str(), rematch);
-  psx_cycles_reset_for_boot();
+  // The guest clock and the run's counters start over when the machine is built.
   starvation_ring_reset();
   gpu_vblank_clear_deferred_present();
   psx_netplay_cold_reset();
-  s_frame_count = 0;
-  g_debug_current_func_addr = 0;
-  g_debug_last_store_pc = 0;
-  g_call_unit_depth = 0;
-  g_psx_dispatch_depth = 0;
 
   // 21. The image must be one the BIOS code was compiled from.
   note("validate_bios_for_launch");
@@ -398,9 +396,7 @@ extern "C" int SDL_main(int argc, char* argv[]) {
     std::fflush(stdout);
   }
 
-  // 22. The machine.
-  note("memory_init");
-  memory_init(bios_text.c_str());
+  // The machine: the renderer is chosen first, since the GPU starts on it.
   int renderer = g_video_renderer;
   if (renderer == 2) {
     std::printf("tessarin: Vulkan renderer is not available in this build (PSX_ENABLE_VULKAN=OFF); using OpenGL "
@@ -408,24 +404,31 @@ extern "C" int SDL_main(int argc, char* argv[]) {
     renderer = g_video_renderer = 1;
   }
   gl_renderer_set_cpu_auth_dual(0);
+  int backend = renderer == 1 ? 1 : 0;
   if (netplay) {
     if (renderer == 1) {
       g_gl_fbo_present = 1;
       gl_renderer_set_cpu_auth_dual(1);
-      gr_set_backend(1);
       std::printf("tessarin: netplay \xE2\x80\x94 dual-raster (SW@1x CPU-auth + OpenGL present quality; no FBO "
                   "readback)\n");
       std::printf("tessarin: renderer backend requested: opengl (netplay dual-raster)\n");
     } else {
-      gr_set_backend(0);
+      backend = 0;
       std::printf("tessarin: renderer backend requested: software (netplay sim)\n");
     }
   } else {
-    gr_set_backend(renderer == 2 ? 2 : renderer == 1 ? 1 : 0);
     std::printf("tessarin: renderer backend requested: %s\n", renderer_word(renderer));
   }
-  note("gpu_init");
-  gpu_init();
+  MachineConfig machine;
+  machine.bios_path = bios_text.c_str();
+  machine.renderer = backend;
+  machine.spu_high_quality = g_audio_spu_hq != 0;
+  machine.disc_path = disc.empty() ? nullptr : disc.c_str();
+  note("machine_build");
+  machine_build(machine, nullptr);
+  if (g_audio_spu_hq) std::printf("tessarin: SPU float-shadow enabled (verified-enhancement)\n");
+
+  // Presentation settings of the renderer the machine started.
   const int requested_scale = g_video_scale;
   g_video_scale = std::clamp(g_video_scale, 1, 4);
   if (!netplay) {
@@ -475,20 +478,8 @@ extern "C" int SDL_main(int argc, char* argv[]) {
     std::printf("tessarin: screen-colour model %s\n", g_video_screen == 1   ? "crt"
                                                       : g_video_screen == 2 ? "composite"
                                                                             : "trinitron");
-  note("devices_init");
-  dma_init();
-  mdec_init();
-  timers_init();
-  interrupts_init();
-  sio_init();
-  psx_event_step_conservative_env_init();
   note("players_and_ports");
   handover_players_and_ports(v, netplay);
-  spu_shadow_set_enabled(g_audio_spu_hq);
-  if (g_audio_spu_hq) std::printf("tessarin: SPU float-shadow enabled (verified-enhancement)\n");
-  spu_init();
-  note("cdrom_init");
-  cdrom_init(disc.empty() ? nullptr : disc.c_str());
   if (!disc.empty() && !cdrom_has_disc()) {
     launcher_warning("Disc Could Not Be Mounted", unmounted_disc_text(disc).c_str());
     return 1;
@@ -579,8 +570,7 @@ extern "C" int SDL_main(int argc, char* argv[]) {
   // 28. The CPU context.
   note("cpu_state");
   CPUState ctx;
-  psx_cpu_state_init(&ctx);
-  psx_icache_reset();
+  machine_attach_cpu(&ctx);
 
   // 29. BIOS shortcuts.
   {
@@ -639,8 +629,6 @@ extern "C" int SDL_main(int argc, char* argv[]) {
 
   // 33. Registrations of the context.
   psx_netplay_bind_guest_saves();
-  memory_set_sr_ptr(&ctx.cop0[PSX_COP0_SR]);
-  psx_irq_set_cause_ptr(&ctx.cop0[PSX_COP0_CAUSE]);
   debug_server_set_cpu(&ctx);
   psx_netplay_bind_cpu(&ctx);
   psx_selfcheck_init(&ctx, memory_get_bios_checksum(), v.entry_pc);

@@ -3,9 +3,8 @@
 // delivery call.
 #include <cstdint>
 
-// Set around native overlay calls to the library's cycle flush; every guest
-// write accessor calls it first when set.
-extern void (*g_overlay_flush_pending_cycles)(void);
+#include "runtime/core/hooks.h"
+
 // A store hit a watched code page.
 void overlay_loader_note_code_write(void);
 void overlay_loader_active_write_check(uint32_t address, uint32_t width);

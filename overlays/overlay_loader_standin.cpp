@@ -1,7 +1,6 @@
 // Stand-in until the overlay loader exists: no library is loaded.
 #include "overlays/overlay_loader.h"
 
-void (*g_overlay_flush_pending_cycles)(void) = nullptr;
 void overlay_loader_note_code_write(void) {}
 void overlay_loader_active_write_check(uint32_t, uint32_t) {}
 void overlay_loader_shadow_scheduler_escape_fixup(void) {}

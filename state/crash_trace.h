@@ -1,12 +1,7 @@
 #pragma once
 // Fatal stop and the run report.
+#include "platform/fatal.h"
 #include "runtime/core/psx_c_api.h"
-
-PSX_EXTERN_C_BEGIN
-// Writes the run report and the freeze dump once, then ends the program with
-// exit status 1. Never returns.
-PSX_NORETURN void psx_fatal_halt(const char* message);
-PSX_EXTERN_C_END
 
 void psx_crash_trace_dump(const char* reason, int code);
 

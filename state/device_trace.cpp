@@ -3,9 +3,8 @@
 
 #include <cstdlib>
 #include <cstring>
-
-#include "frontend/host_frame.h"
 #include "runtime/core/psx_cycles.h"
+#include "runtime/core/hooks.h"
 
 namespace {
 DeviceTraceRecord* s_ring;

@@ -4,11 +4,9 @@
 
 #include <cstdlib>
 #include <cstring>
-
-#include "frontend/host_frame.h"
 #include "runtime/core/psx_cycles.h"
+#include "runtime/core/hooks.h"
 
-int g_parity_trace_notes_writes = 0;
 
 namespace {
 

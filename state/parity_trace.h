@@ -4,6 +4,8 @@
 // while armed, and stops at its trigger.
 #include <cstdint>
 
+#include "runtime/core/hooks.h"
+
 struct ParityTraceRecord {
   uint64_t seq;
   uint32_t frame;
@@ -40,9 +42,9 @@ void parity_trace_record(uint32_t kind, uint32_t pc, uint32_t ra, uint32_t sp, u
                          void* context);
 // Notes a guest RAM write against the parity trace's watched addresses.
 void parity_trace_note_write(uint32_t address, uint32_t width, uint32_t pc);
-// Nonzero while parity_trace_note_write has something to note (armed and not
-// frozen): the memory map's store path calls it only then.
-extern int g_parity_trace_notes_writes;
+// g_parity_trace_notes_writes (runtime/core/hooks.h) is nonzero while
+// parity_trace_note_write has something to note (armed and not frozen): the
+// memory map's store path calls it only then.
 void parity_trace_note_read(uint32_t address, uint32_t pc, uint32_t value);
 int parity_trace_get(ParityTraceRecord* out, int max);
 uint64_t parity_trace_reads_total(void);

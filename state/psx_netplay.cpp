@@ -5,9 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-#include "frontend/host_time.h"
 #include "platform/env.h"
+#include "platform/host_clock.h"
 #include "runtime/devices/sio.h"
 
 uint32_t g_start_consumer_offline_frame;

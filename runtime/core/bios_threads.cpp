@@ -6,21 +6,15 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-
-#include "debug/debug_server.h"
-#include "frontend/host_frame.h"
-#include "overlays/overlay_loader.h"
 #include "platform/env.h"
+#include "platform/fatal.h"
 #include "platform/fiber.h"
 #include "runtime/core/dirty_ram_interp.h"
 #include "runtime/core/dispatch.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/scheduler.h"
 #include "runtime/core/traps.h"
-#include "runtime/devices/data_shards.h"
-#include "state/crash_trace.h"
-#include "state/parity_trace.h"
-
+#include "runtime/core/hooks.h"
 ThreadCtxRecord g_thread_ctx_ring[kThreadCtxRingSize];
 uint64_t g_thread_ctx_ring_seq = 0;
 
@@ -42,7 +36,7 @@ enum ThreadEvent {
   kEvReturnPrevious = 12, kEvCodeEnded = 13, kEvCodeEndedInExc = 26, kEvSyscall = 20, kEvSyscallInExc = 24
 };
 
-void ev(int kind, CPUState* ctx, uint32_t a, uint32_t b, uint32_t c) { debug_server_log_thread_event(kind, ctx, a, b, c); }
+void ev(int kind, CPUState* ctx, uint32_t a, uint32_t b, uint32_t c) { g_psx_hooks.debug_log_thread_event(kind, ctx, a, b, c); }
 
 [[noreturn]] void fatal(const char* msg) { trap_crash(msg); }
 
@@ -108,14 +102,14 @@ int hle_switch(CPUState* ctx, uint32_t cur, uint32_t target) {
     ev(kEvTargetUnusable, ctx, cur, target, ctx->pc);
     return fallback(ctx);
   }
-  if (overlay_loader_shadow_native_thread_switch_bail()) return 1;
+  if (g_psx_hooks.overlay_shadow_native_thread_switch_bail()) return 1;
   if (status_of(ctx, cur) == kBiosTcbInUse) psx_save_context_to_tcb(ctx, cur, ctx->gpr[31]);
   psx_sched_escape_ring_note(ctx, target);
   psx_sched_set_current_tcb(ctx, target);
   g_sched_escape = {PSX_ESC_THREAD_SWITCH, target, 0};
   g_sched_return_tcb = cur;
-  if (parity_trace_is_armed())
-    parity_trace_record(3, ctx->pc, ctx->gpr[31], ctx->gpr[29], target, parity_read, ctx);
+  if (g_psx_hooks.parity_trace_is_armed())
+    g_psx_hooks.parity_trace_record(3, ctx->pc, ctx->gpr[31], ctx->gpr[29], target, parity_read, ctx);
   ev(kEvSwitched, ctx, cur, target, ctx->pc);
   psx_threads_escape_via_main_fiber();
   psx_scheduler_escape();
@@ -139,7 +133,7 @@ BiosThreadFiber* take_free_entry() {
 void fiber_start(void* p) { psx_thread_fiber_entry(static_cast<BiosThreadFiber*>(p)); }
 
 int fiber_switch(CPUState* ctx, uint32_t cur, uint32_t target) {
-  ds_note_thread_switch();
+  g_psx_hooks.ds_note_thread_switch();
   if (!psx_sched_tcb_valid(ctx, cur) || !psx_sched_tcb_valid(ctx, target)) {
     ev(kEvInvalid, ctx, cur, target, ctx->pc);
     return fallback(ctx);
@@ -150,7 +144,7 @@ int fiber_switch(CPUState* ctx, uint32_t cur, uint32_t target) {
     ctx->pc = 0;
     return 0;
   }
-  if (overlay_loader_shadow_native_thread_switch_bail()) return 1;
+  if (g_psx_hooks.overlay_shadow_native_thread_switch_bail()) return 1;
   if (!s_main_fiber) {
     s_main_fiber = psx_fiber_convert_thread();
     if (!s_main_fiber) fatal("psx_fiber_convert_thread failed");
@@ -209,7 +203,7 @@ int fiber_switch(CPUState* ctx, uint32_t cur, uint32_t target) {
   if (g_pending_exception_longjmp && psx_fiber_current() == g_exception_owner_fiber) {
     const int code = g_pending_exception_longjmp;
     g_pending_exception_longjmp = 0;
-    overlay_loader_shadow_escape_fixup(g_exc_setjmp_epoch, ctx->pc);
+    g_psx_hooks.overlay_shadow_escape_fixup(g_exc_setjmp_epoch, ctx->pc);
     siglongjmp(exception_jmpbuf, code);
   }
   g_pc0_reason = 2;

@@ -8,11 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-#include "overlays/overlay_loader.h"
 #include "platform/env.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_bios_backend.h"
+#include "runtime/core/hooks.h"
 
 uint32_t dirty_ram_bitmap[16];
 uint32_t g_dirty_ram_code_gen = 0;
@@ -374,8 +373,8 @@ uint32_t overlay_watch_pagegen_sum(uint32_t phys, uint32_t len) {
 
 void overlay_watch_invalidate_after_ram_restore(void) {
   for (uint32_t& g : overlay_page_gen) g++;
-  overlay_loader_note_code_write();
+  g_psx_hooks.overlay_note_code_write();
   dirty_ram_text_guard_resync_after_restore();
   std::memset(kbless_state, 0, sizeof kbless_state);
-  overlay_loader_resync_validation_after_restore();
+  g_psx_hooks.overlay_resync_validation_after_restore();
 }

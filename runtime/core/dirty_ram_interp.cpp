@@ -5,6 +5,7 @@
 // by interpreted code may run their callee natively on the host stack and
 // come back; the nesting that allows is bounded by the recursion guard and the
 // host-stack guard.
+#include "runtime/core/game_profile.h"
 #include "runtime/core/dirty_ram_interp.h"
 
 #include <pthread.h>
@@ -12,11 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-
-#include "debug/debug_server.h"
-#include "mods/mod_runtime.h"
-#include "overlays/overlay_loader.h"
 #include "platform/env.h"
+#include "platform/fatal.h"
 #include "runtime/core/code_guards.h"
 #include "runtime/core/dispatch.h"
 #include "runtime/core/fntrace.h"
@@ -28,8 +26,7 @@
 #include "runtime/core/scheduler.h"
 #include "runtime/core/stub_interpreter.h"
 #include "runtime/core/traps.h"
-#include "state/crash_trace.h"
-
+#include "runtime/core/hooks.h"
 int g_dirty_interp_active = 0;
 int g_exec_phase = 0;
 uint32_t g_dirty_safe_resume_pc = 0;
@@ -302,7 +299,7 @@ RunEnd interpret(CPUState* ctx, Run& run) {
         end_run(ctx, run, true);
         return kRunEnded;
       }
-      if (overlay_loader_is_candidate(t & kPhys) && overlay_loader_dispatch(ctx, t)) {
+      if (g_psx_hooks.overlay_is_candidate(t & kPhys) && g_psx_hooks.overlay_dispatch(ctx, t)) {
         g_dirty_ram_native_handoffs++;
         end_run(ctx, run, false);
         return kRunEnded;
@@ -314,8 +311,8 @@ RunEnd interpret(CPUState* ctx, Run& run) {
       }
       ctx->pc = 0;
       if ((run.insns & 4095u) == 0) {
-        debug_server_poll();
-        debug_server_wait_if_paused();
+        g_psx_hooks.debug_server_poll();
+        g_psx_hooks.debug_server_wait_if_paused();
       }
       if (run.insns >= DIRTY_RAM_INSN_GUARD) {
         ctx->pc = t;
@@ -451,7 +448,8 @@ int dirty_ram_pump_boundary(CPUState* ctx, uint32_t p, int kind) {
 }
 
 int interp_enter_compiled(CPUState* ctx, uint32_t target) {
-  if (target == 0x8001A954u) interp_probe_site_hit(&g_site_interp);
+  const uint32_t call_site = g_psx_game_profile->probe_call_site;
+  if (call_site != 0 && target == call_site) interp_probe_site_hit(&g_site_interp);
   if (!psx_game_text_native_ok(target)) return 0;
   if (mixed_owner_on() && dirty_ram_host_stack_used() > dirty_ram_host_stack_limit()) {
     ctx->pc = target;
@@ -555,7 +553,7 @@ int interp_call_handoff(CPUState* ctx, uint32_t call_pc, uint32_t target, uint32
       res = after_native_call(ctx, R, S, is_jalr, link_reg, next_pc, 2, &code);
     } else {
       ctx->pc = 0;
-      if (overlay_loader_call_native(ctx, target)) {
+      if (g_psx_hooks.overlay_call_native(ctx, target)) {
         res = after_native_call(ctx, R, S, is_jalr, link_reg, next_pc, 7, &code);
       } else {
         const uint32_t phys = target & kPhys;
@@ -593,8 +591,10 @@ int dirty_ram_dispatch(CPUState* ctx, uint32_t pc, uint32_t ret) {
   PhaseGuard guard;
   g_dirty_interp_active = 1;
   g_exec_phase = 1;
-  if (pc == 0x8001A954u) interp_probe_site_hit(&g_site_dd954);
-  else if (pc == 0x80046264u) interp_probe_site_hit(&g_site_dd264);
+  const PsxGameProfile& profile = *g_psx_game_profile;
+  if (profile.probe_dispatch_site_a != 0 && pc == profile.probe_dispatch_site_a) interp_probe_site_hit(&g_site_dd954);
+  else if (profile.probe_dispatch_site_b != 0 && pc == profile.probe_dispatch_site_b)
+    interp_probe_site_hit(&g_site_dd264);
   // 3. The exception sentinel.
   if (pc == PSX_EXCEPTION_SENTINEL) {
     g_sentinel_reach_dirty++;
@@ -614,7 +614,7 @@ int dirty_ram_dispatch(CPUState* ctx, uint32_t pc, uint32_t ret) {
     return 1;
   }
   // 5. Native overlay.
-  if (overlay_loader_dispatch(ctx, pc)) {
+  if (g_psx_hooks.overlay_dispatch(ctx, pc)) {
     if (ctx->pc == 0) latch_pczero(ctx, pc);
     end_of_run_pump(ctx);
     return 1;
@@ -631,7 +631,7 @@ int dirty_ram_dispatch(CPUState* ctx, uint32_t pc, uint32_t ret) {
   // 7.
   if (phys < 0x10000u || phys >= g_overlay_region_floor || page_dirty(pc)) g_dirty_window_dispatches++;
   g_unsupported_seen = 0;
-  psx_mod_function_entry(ctx->gpr, pc);
+  g_psx_hooks.mod_function_entry(ctx->gpr, pc);
   // 8. Entry-PC table.
   Run run;
   run.entry = pc;

@@ -4,9 +4,9 @@
 //
 // Nothing with a destructor lives in these frames: any of them may be
 // abandoned by a long jump (RFE escape, thread switch, state load).
+#include "runtime/core/game_profile.h"
 #include "runtime/core/dispatch.h"
 
-#include "debug/debug_server.h"
 #include "runtime/core/bios_hle.h"
 #include "runtime/core/code_guards.h"
 #include "runtime/core/dirty_ram_interp.h"
@@ -17,8 +17,7 @@
 #include "runtime/core/psx_icache.h"
 #include "runtime/core/scheduler.h"
 #include "runtime/core/traps.h"
-#include "runtime/devices/load_accel.h"
-
+#include "runtime/core/hooks.h"
 int32_t g_psx_dispatch_depth = 0;
 uint64_t g_dispatch_static_hits = 0;
 
@@ -132,7 +131,7 @@ void psx_dispatch_impl_table(CPUState* ctx, uint32_t pc, uint32_t ret, const Psx
         row = nullptr;
       if (row) {
         g_debug_current_func_addr = key;
-        debug_server_trace_dispatch(key);
+        g_psx_hooks.debug_trace_dispatch(key);
         row->fn(ctx);
         g_dispatch_static_hits++;
       } else if (!dirty_ram_dispatch(ctx, pc, ret)) {
@@ -218,7 +217,10 @@ void psx_game_tables_install(const PsxGameDispatchEntry* rows, uint32_t row_coun
   s_game_range_count = ranges ? range_count : 0;
 }
 
-int psx_game_address_in_text(uint32_t addr) { return ((addr & kPhysMask) - 0x10000u) <= 0x967FFu ? 1 : 0; }
+int psx_game_address_in_text(uint32_t addr) {
+  const PsxGameProfile& profile = *g_psx_game_profile;
+  return ((addr & kPhysMask) - profile.text_start) < profile.text_length ? 1 : 0;
+}
 
 const PsxGameDispatchEntry* psx_game_dispatch_find(uint32_t addr) {
   // Half-open, branch-free search on the physical address.
@@ -267,6 +269,6 @@ int psx_dispatch_game_compiled(CPUState* ctx, uint32_t addr) {
   if (!r || !dirty_ram_text_native_ok_ranges_from(r, row->range_count, addr)) return 0;
   psx_check_interrupts_dispatch_entry(ctx, addr);
   ctx->pc = row->resume;
-  if (!psx_vsync_query_hle_try(ctx, addr)) row->fn(ctx);
+  if (!g_psx_hooks.vsync_query_shortcut(ctx, addr)) row->fn(ctx);
   return 1;
 }

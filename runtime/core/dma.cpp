@@ -3,16 +3,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#include "frontend/host_frame.h"
+#include "platform/fatal.h"
+#include "runtime/core/code_guards.h"
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/dma_internal.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/record_codec.h"
-#include "state/crash_trace.h"
-#include "state/event_ring.h"
-
+#include "runtime/core/hooks.h"
 int32_t g_dma_exec_depth = 0;
 uint32_t g_dma_initiator_pc = 0;
 int32_t g_dma_cur_channel = -1;
@@ -22,7 +20,43 @@ uint32_t g_dma_cur_bcr = 0;
 namespace dma_detail {
 
 State s;
-const DmaDeviceOps* dev = dma_real_device_ops();
+
+// No device behind any channel: the GPU, SPU, MDEC and drive never answer and
+// nothing is captured; the code guards and the list walker are the core's own.
+const DmaDeviceOps kNoDeviceOps = {
+    [](uint32_t) {},
+    [](uint32_t) {},
+    []() -> uint32_t { return 0; },
+    [](uint32_t, uint32_t) {},
+    [] {},
+    [] {},
+    [](uint32_t) {},
+    [](int32_t) {},
+    [](uint32_t) {},
+    []() -> uint32_t { return 0; },
+    [](int, int32_t, uint32_t) {},
+    [] { return 0; },
+    [](uint32_t) {},
+    [](const uint32_t*, uint32_t) -> uint32_t { return 0; },
+    [] { return 0; },
+    []() -> uint32_t { return 0; },
+    [](uint32_t) {},
+    [](uint32_t) {},
+    [](uint32_t, uint32_t) {},
+    [](uint32_t, uint32_t) {},
+    []() -> uint32_t { return 0; },
+    [] { return 0; },
+    []() -> uint32_t { return 0; },
+    []() -> int32_t { return 0; },
+    [](uint32_t, uint32_t) {},
+    [](uint32_t, uint32_t, const uint8_t*) {},
+    dirty_ram_mark_executable_range,
+    dma_gpu_ll_start,
+    dma_gpu_ll_cancel,
+    dma_gpu_ll_cycles_to_event,
+    dma_gpu_ll_advance,
+};
+const DmaDeviceOps* dev = &kNoDeviceOps;
 
 namespace {
 
@@ -99,8 +133,8 @@ void try_execute(int c) {
   ch.chcr &= ~kChcrTrigger;
   const uint32_t words = word_count_for_records(c);
   trace_channel(kTraceStart, c, words, dicr_read(), PSX_LOAD(i_stat));
-  event_ring_record_aux(kEvKick, c, ch.chcr);
-  event_ring_record_aux(kEvEnq, c + 1, words);
+  g_psx_hooks.event_ring_record_aux(kEvKick, c, ch.chcr);
+  g_psx_hooks.event_ring_record_aux(kEvEnq, c + 1, words);
   const uint32_t sync = sync_mode(ch.chcr);
   const bool linked_gpu = c == 2 && sync == 2;
   if (!linked_gpu && (sync == 1 || (c == 3 && (ch.bcr & 0xFFFFu) == 0)) && words > kInsaneWords) {
@@ -186,8 +220,8 @@ void complete_flags(int c, int32_t detail) {
 
 void trace_completion(int c, uint32_t dicr_before, uint32_t istat_before) {
   trace_channel(kTraceDone, c, 0, dicr_before, istat_before);
-  event_ring_record_aux(kEvDone, c, s.ch[c].chcr);
-  event_ring_record_aux(kEvDeq, c + 1, s.ch[c].chcr);
+  g_psx_hooks.event_ring_record_aux(kEvDone, c, s.ch[c].chcr);
+  g_psx_hooks.event_ring_record_aux(kEvDeq, c + 1, s.ch[c].chcr);
 }
 
 void complete_transfer(int c) {

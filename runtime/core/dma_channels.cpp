@@ -7,8 +7,7 @@
 #include "runtime/core/dma_internal.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/memory.h"
-#include "state/event_ring.h"
-
+#include "runtime/core/hooks.h"
 namespace dma_detail {
 namespace {
 
@@ -31,7 +30,7 @@ void gpu_words_to_gp0(uint32_t n) {
   }
   ch.madr = addr;
   schedule(2, n, n);
-  event_ring_record_aux(kEvSched, 2, ch.chcr);
+  g_psx_hooks.event_ring_record_aux(kEvSched, 2, ch.chcr);
 }
 
 void start_gpu() {
@@ -44,7 +43,7 @@ void start_gpu() {
       dev->gpu_ws_begin_linked_list();
       dev->gpu_ws_prepass_linked_list(head);
       dev->ll_start(&s.ll, head, kLlNodeLimit);
-      event_ring_record_aux(kEvSched, 2, ch.chcr);
+      g_psx_hooks.event_ring_record_aux(kEvSched, 2, ch.chcr);
       return;
     }
     const uint32_t n = sync == 1 ? (ch.bcr & 0xFFFFu) * (ch.bcr >> 16) : bs_or_64k(ch.bcr);
@@ -73,7 +72,7 @@ void start_gpu() {
   }
   ch.madr = addr;
   schedule(2, n, n);
-  event_ring_record_aux(kEvSched, 2, ch.chcr);
+  g_psx_hooks.event_ring_record_aux(kEvSched, 2, ch.chcr);
 }
 
 void start_mdec(int c) {
@@ -130,7 +129,7 @@ void start_spu() {
   }
   const uint64_t cycles = uint64_t{n} * kSpuCyclesPerWord;
   schedule(4, n, cycles > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(cycles));
-  event_ring_record_aux(kEvSched, 4, ch.chcr);
+  g_psx_hooks.event_ring_record_aux(kEvSched, 4, ch.chcr);
 }
 
 void start_pio() {
@@ -395,6 +394,6 @@ DmaGpuLlState* dma_gpu_ll_state() { return &s.ll; }
 
 const DmaDeviceOps* dma_set_device_ops(const DmaDeviceOps* ops) {
   const DmaDeviceOps* prev = dev;
-  dev = ops ? ops : dma_real_device_ops();
+  dev = ops ? ops : &kNoDeviceOps;
   return prev;
 }

@@ -1,11 +1,11 @@
 #pragma once
-// The device side of each DMA channel as one table of calls. The controller
-// uses the real GPU, SPU, MDEC, CD-ROM drive, widescreen engine and overlay
-// capture unless a test installs its own table (recording fakes, scripted
-// readiness).
+// The device side of each DMA channel as one table of calls. The machine layer
+// installs the real GPU, SPU, MDEC, CD-ROM drive, widescreen engine and overlay
+// capture (runtime/machine); a test may install its own table (recording fakes,
+// scripted readiness). Until then the channels have no device behind them.
 #include <cstdint>
 
-#include "runtime/gpu/dma_gpu_ll.h"
+#include "runtime/core/dma_gpu_ll.h"
 
 struct DmaDeviceOps {
   // GPU (channel 2)
@@ -49,9 +49,8 @@ struct DmaDeviceOps {
   void (*ll_advance)(DmaGpuLlState* st, uint32_t cycles, const DmaGpuLlOps* ops, void* user);
 };
 
-// The table of the real devices.
-const DmaDeviceOps* dma_real_device_ops();
-// Installs a table (null = the real devices); returns the previous one.
+// Installs a table (null = no devices: the core's own code-guard and walker
+// calls only); returns the previous one.
 const DmaDeviceOps* dma_set_device_ops(const DmaDeviceOps* ops);
 
 // The walker's operation table as the controller supplies it, and its slots.

@@ -41,6 +41,7 @@ struct State {
   uint32_t initiator_pc[DMA_CHANNELS];
 };
 extern State s;
+extern const DmaDeviceOps kNoDeviceOps;
 extern const DmaDeviceOps* dev;
 
 inline uint32_t sync_mode(uint32_t chcr) { return (chcr >> 9) & 3u; }

@@ -9,10 +9,6 @@
 #include <cstring>
 #include <new>
 #include <string>
-
-#include "frontend/host_frame.h"
-#include "mods/mod_runtime.h"
-#include "mods/text_xlate.h"
 #include "platform/env.h"
 #include "runtime/core/code_guards.h"
 #include "runtime/core/dispatch.h"
@@ -20,10 +16,7 @@
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/psx_fiber.h"
 #include "runtime/core/scheduler.h"
-#include "runtime/devices/cdrom.h"
-#include "state/boot_state.h"
-#include "state/parity_trace.h"
-
+#include "runtime/core/hooks.h"
 DispatchTailRecord g_disp_tail[DISP_TAIL_SIZE];
 uint64_t g_disp_tail_seq = 0;
 StackDomainRecord g_spdom_ring[SPDOM_RING_SIZE];
@@ -69,7 +62,7 @@ void append_record(CPUState* ctx, uint32_t pc) {
 }  // namespace
 
 void fntrace_record(CPUState* ctx, uint32_t pc) {
-  mod_runtime_on_dispatch(pc);
+  g_psx_hooks.mod_on_dispatch(pc);
   const uint32_t ra = ctx->gpr[31], sp = ctx->gpr[29];
   DispatchTailRecord& t = g_disp_tail[g_disp_tail_seq & (DISP_TAIL_SIZE - 1)];
   t.pc = pc;
@@ -87,9 +80,9 @@ void fntrace_record(CPUState* ctx, uint32_t pc) {
     }
     s_spdom_prev_sp = sp;
   }
-  text_xlate_on_dispatch(ctx, pc);
-  if (parity_trace_is_armed())
-    parity_trace_record(0, pc, ra, sp, pc, [](void* c, uint32_t a) { return parity_rw_cb(static_cast<CPUState*>(c), a); },
+  g_psx_hooks.text_xlate_on_dispatch(ctx, pc);
+  if (g_psx_hooks.parity_trace_is_armed())
+    g_psx_hooks.parity_trace_record(0, pc, ra, sp, pc, [](void* c, uint32_t a) { return parity_rw_cb(static_cast<CPUState*>(c), a); },
                         ctx);
   if (g_psx_bail_flattened != s_last_flat) {
     s_last_flat = g_psx_bail_flattened;
@@ -125,8 +118,8 @@ void fntrace_mark_game_started(CPUState* ctx) {
   s_game_started = 1;
   dirty_ram_clear_image_baseline();
   memory_clear_low_boot_scratch();
-  cdrom_notify_game_started();
-  boot_state_trigger_capture(ctx);
+  g_psx_hooks.cdrom_notify_game_started();
+  g_psx_hooks.boot_state_trigger_capture(ctx);
 }
 
 void fntrace_arm(uint32_t addr) {

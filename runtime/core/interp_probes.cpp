@@ -5,17 +5,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#include "frontend/host_frame.h"
 #include "platform/env.h"
+#include "platform/fatal.h"
 #include "runtime/core/dirty_ram_interp.h"
 #include "runtime/core/dispatch.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/scheduler.h"
 #include "runtime/core/text_out.h"
-#include "state/crash_trace.h"
-
+#include "runtime/core/hooks.h"
 SiteCounter g_site_interp = {{}, 0, 0, 0xFFFFFFFFu, 0};
 SiteCounter g_site_dd954 = {{}, 0, 0, 0xFFFFFFFFu, 0};
 SiteCounter g_site_dd264 = {{}, 0, 0, 0xFFFFFFFFu, 0};

@@ -5,15 +5,12 @@
 //
 // psx_check_interrupts' delivery frame holds a jump buffer: nothing with a
 // destructor lives in it or in any frame an escape jumps over.
+#include "runtime/core/game_profile.h"
 #include "runtime/core/interrupts.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
-
-#include "debug/debug_server.h"
-#include "frontend/host_frame.h"
-#include "overlays/overlay_loader.h"
 #include "platform/env.h"
 #include "runtime/core/dirty_ram_interp.h"
 #include "runtime/core/dispatch.h"
@@ -23,17 +20,7 @@
 #include "runtime/core/psx_helpers.h"
 #include "runtime/core/scheduler.h"
 #include "runtime/core/timers.h"
-#include "runtime/devices/cdrom.h"
-#include "runtime/devices/sio.h"
-#include "runtime/devices/spu.h"
-#include "state/device_trace.h"
-#include "state/event_ring.h"
-#include "state/psx_netplay.h"
-#include "state/psx_rewind.h"
-#include "state/psx_selfcheck.h"
-#include "state/savestate.h"
-#include "runtime/gpu/gpu.h"
-
+#include "runtime/core/hooks.h"
 PSX_ATOMIC(uint32_t) i_stat{0};
 PSX_ATOMIC(uint32_t) i_mask{0};
 
@@ -112,11 +99,11 @@ inline void ls_suppress_release() {
 }
 
 void maintenance_polls(CPUState* ctx, uint32_t pc) {
-  savestate_poll(ctx, pc);
-  psx_netplay_poll_snap(ctx, pc);
-  psx_selfcheck_poll(ctx, pc);
-  psx_rewind_poll(ctx, pc);
-  debug_server_poll();
+  g_psx_hooks.savestate_poll(ctx, pc);
+  g_psx_hooks.netplay_poll_snap(ctx, pc);
+  g_psx_hooks.selfcheck_poll(ctx, pc);
+  g_psx_hooks.rewind_poll(ctx, pc);
+  g_psx_hooks.debug_server_poll();
 }
 
 void latch_check_pc() {
@@ -138,7 +125,7 @@ void put32(uint8_t* rec, int off, uint32_t v) { std::memcpy(rec + off, &v, 4); }
 void put64(uint8_t* rec, int off, uint64_t v) { std::memcpy(rec + off, &v, 8); }
 
 void set_gate(uint16_t code) {
-  if (code != s_last && code >= 0x201 && code <= 0x204) event_ring_record(2, code & 0xFF);
+  if (code != s_last && code >= 0x201 && code <= 0x204) g_psx_hooks.event_ring_record(2, code & 0xFF);
   s_last = code;
 }
 
@@ -154,11 +141,11 @@ void run_deferred_switch(CPUState* ctx) {
   if (from && target && psx_sched_current_tcb(ctx) == from) {
     const uint32_t pc = s_last_interrupt_check_pc;
     if (pc == 0 || (pc & 3u) || g_cosim_dirty_pump_site != 0 || !psx_is_dispatchable(pc)) return;
-    if (overlay_loader_shadow_native_thread_switch_bail()) return;
+    if (g_psx_hooks.overlay_shadow_native_thread_switch_bail()) return;
     s_defer_switch_pending = s_defer_switch_from = s_defer_switch_target = 0;
     psx_sched_save_context(ctx, from, pc);
     psx_sched_set_current_tcb(ctx, target);
-    debug_server_log_thread_event(32, ctx, from, target, pc);
+    g_psx_hooks.debug_log_thread_event(32, ctx, from, target, pc);
     s_compiled_interrupt_resume_pc = 0;
     g_dirty_interp_active = 0;
     g_sched_escape = {PSX_ESC_THREAD_SWITCH, target, 0};
@@ -166,7 +153,7 @@ void run_deferred_switch(CPUState* ctx) {
     psx_scheduler_escape();
   }
   s_defer_switch_pending = s_defer_switch_from = s_defer_switch_target = 0;
-  debug_server_log_thread_event(33, ctx, from, target, 0);
+  g_psx_hooks.debug_log_thread_event(33, ctx, from, target, 0);
 }
 
 struct Snapshot {
@@ -182,7 +169,7 @@ void deliver(CPUState* ctx, uint32_t P) {
   set_gate(0x100);
   const uint32_t candidate_for_event =
       g_dirty_safe_resume_pc ? g_dirty_safe_resume_pc : s_compiled_interrupt_resume_pc;
-  event_ring_record_aux(1, 0, candidate_for_event);
+  g_psx_hooks.event_ring_record_aux(1, 0, candidate_for_event);
   g_irq_deliver_count++;
   const bool vb = (P & 1u) != 0;
   if (vb) g_vblank_deliver_count++;
@@ -195,7 +182,8 @@ void deliver(CPUState* ctx, uint32_t P) {
   put32(rec, 20, PSX_LOAD(i_stat));
   put32(rec, 24, PSX_LOAD(i_mask));
   put32(rec, 28, ctx->cop0[PSX_COP0_SR]);
-  put32(rec, 32, ctx->read_word(0x80079D44u));
+  const uint32_t sampled = g_psx_game_profile->interrupt_record_word;
+  put32(rec, 32, sampled ? ctx->read_word(sampled) : 0u);
   put32(rec, 36, static_cast<uint32_t>(dma_cdrom_transfer_active()));
   put32(rec, 40, vb ? 1u : 0u);
   put32(rec, 44, static_cast<uint32_t>(g_dma_exec_depth));
@@ -287,11 +275,11 @@ void deliver(CPUState* ctx, uint32_t P) {
     g_psx_dispatch_depth = 0;
     if (code == 2) {
       restores = restores + 1;
-      debug_server_log_restore_event(3, ctx->pc, 2);
+      g_psx_hooks.debug_log_restore_event(3, ctx->pc, 2);
       start_pc = ctx->pc;
       continue;
     }
-    debug_server_log_restore_event(4, ctx->pc, 1);
+    g_psx_hooks.debug_log_restore_event(4, ctx->pc, 1);
     break;
   }
   put32(rec, 96, restores);
@@ -308,7 +296,7 @@ void deliver(CPUState* ctx, uint32_t P) {
   const bool same_thread = entry_tcb != 0 && entry_tcb == exit_tcb;
   const bool same_pc = ((ctx->pc ^ g_exception_real_epc) & 0x1FFFFFFFu) == 0;
   int mode = same_thread_restore_switch();
-  if (mode < 0) mode = (psx_netplay_active() || psx_selfcheck_enabled()) ? 3 : 1;
+  if (mode < 0) mode = (g_psx_hooks.netplay_active() || g_psx_hooks.selfcheck_enabled()) ? 3 : 1;
   const uint32_t R = g_exc_escape_reason;
   const bool E_sent = g_exception_real_epc == kSentinel;
   const bool r12 = R == 1 || R == 2;
@@ -380,7 +368,7 @@ void deliver(CPUState* ctx, uint32_t P) {
   if (was_in_exception) return;
   if (!psx_hle_scheduler_enabled() || !entry_tcb || !exit_tcb || entry_tcb == exit_tcb) return;
   if (ctx->read_word(exit_tcb) != 0x4000u) return;
-  if (overlay_loader_shadow_native_thread_switch_bail()) return;
+  if (g_psx_hooks.overlay_shadow_native_thread_switch_bail()) return;
   const uint32_t e = g_exception_real_epc;
   const bool below = g_psx_dispatch_depth != 0 || g_call_unit_depth != 0;
   if (defer_switch_switch() && (e & 0x1FFF0000u) && below && e && !(e & 3u) && e != kSentinel &&
@@ -395,10 +383,10 @@ void deliver(CPUState* ctx, uint32_t P) {
     s_defer_switch_target = exit_tcb;
     s_defer_switch_pending = 1;
     s_compiled_interrupt_resume_pc = 0;
-    debug_server_log_thread_event(31, ctx, entry_tcb, exit_tcb, e);
+    g_psx_hooks.debug_log_thread_event(31, ctx, entry_tcb, exit_tcb, e);
     return;
   }
-  debug_server_log_thread_event(30, ctx, entry_tcb, exit_tcb, ctx->pc);
+  g_psx_hooks.debug_log_thread_event(30, ctx, entry_tcb, exit_tcb, ctx->pc);
   s_compiled_interrupt_resume_pc = 0;
   g_dirty_interp_active = 0;
   g_sched_escape = {PSX_ESC_THREAD_SWITCH, exit_tcb, 0};
@@ -412,24 +400,24 @@ void check_body(CPUState* ctx, bool full, uint32_t P0, uint32_t S0) {
     latch_check_pc();
     g_ls_suppress_record++;
     total_checks++;
-    if ((total_checks & 0x3FFFu) == 0) debug_server_poll();
-    if ((total_checks & 0xFFu) == 0) sio_zav_card_unstick_pump();
+    if ((total_checks & 0x3FFFu) == 0) g_psx_hooks.debug_server_poll();
+    if ((total_checks & 0xFFu) == 0) g_psx_hooks.sio_card_unstick_pump();
     resample_sio();
     if (!in_exception) interrupts_service_scheduled_events();
     if (pending_enabled() == 0) psx_idle_note_check(ctx, s_last_interrupt_check_pc);
     if (!in_exception) {
       const uint32_t pc = s_last_interrupt_check_pc;
-      savestate_poll(ctx, pc);
-      psx_netplay_poll_snap(ctx, pc);
-      psx_selfcheck_poll(ctx, pc);
-      psx_rewind_poll(ctx, pc);
+      g_psx_hooks.savestate_poll(ctx, pc);
+      g_psx_hooks.netplay_poll_snap(ctx, pc);
+      g_psx_hooks.selfcheck_poll(ctx, pc);
+      g_psx_hooks.rewind_poll(ctx, pc);
       run_deferred_switch(ctx);
       dispatch_count++;
     }
     const uint32_t st = PSX_LOAD(i_stat);
     if (st != s_last_istat) {
       s_last_istat = st;
-      event_ring_record(4, 0);
+      g_psx_hooks.event_ring_record(4, 0);
     }
   }
   // 4. Evaluation.
@@ -565,7 +553,7 @@ uint64_t last_sio_progress_cycle = 0;
 int s_spu_events_enabled = -1;
 
 void resample_sio() {
-  const uint32_t seq = sio_get_seq();
+  const uint32_t seq = g_psx_hooks.sio_get_seq();
   if (seq != last_sio_seq_seen) {
     last_sio_seq_seen = seq;
     last_sio_progress_cycle = psx_get_cycle_count();
@@ -574,7 +562,7 @@ void resample_sio() {
 
 void service_vblank() {
   while (s_cycles_since_vblank >= vblank_cycles) {
-    if (sio_card_protocol_active()) {
+    if (g_psx_hooks.sio_card_protocol_active()) {
       const uint64_t now = psx_get_cycle_count();
       const uint64_t since = last_sio_progress_cycle > now ? 0 : now - last_sio_progress_cycle;
       if (since < uint64_t{10} * vblank_cycles) return;  // held back: a card transfer is making progress
@@ -582,14 +570,14 @@ void service_vblank() {
     s_cycles_since_vblank -= vblank_cycles;
     dispatch_count = 0;
     const uint64_t now = psx_get_cycle_count();
-    event_ring_record_aux(10, 16, static_cast<uint32_t>(now));
-    event_ring_record_aux(9, 16, static_cast<uint32_t>(now + vblank_cycles));
+    g_psx_hooks.event_ring_record_aux(10, 16, static_cast<uint32_t>(now));
+    g_psx_hooks.event_ring_record_aux(9, 16, static_cast<uint32_t>(now + vblank_cycles));
     PSX_STORE(i_stat, PSX_LOAD(i_stat) | 1u);
     psx_irq_refresh_cause_ip2();
-    device_trace_note(0, 0);
+    g_psx_hooks.device_trace_note(0, 0);
     PSX_ADD(g_vblank_raise_count, uint64_t{1});
-    event_ring_record(3, 0);
-    gpu_vblank_tick();
+    g_psx_hooks.event_ring_record(3, 0);
+    g_psx_hooks.vblank_tick();
     if (s_midframe_audio_pump) s_midframe_audio_pump();
   }
 }
@@ -629,7 +617,7 @@ void psx_irq_set_cause_ptr(uint32_t* cause) {
 void psx_irq_raise(int line, int32_t detail) {
   PSX_STORE(i_stat, PSX_LOAD(i_stat) | (1u << (static_cast<unsigned>(line) & 31)));
   psx_irq_refresh_cause_ip2();
-  device_trace_note(line, static_cast<uint32_t>(detail));
+  g_psx_hooks.device_trace_note(line, static_cast<uint32_t>(detail));
 }
 
 void interrupts_init(void) {
@@ -653,7 +641,7 @@ void interrupts_init(void) {
   s_fast_maintenance = 0;
   g_dirty_safe_resume_pc = 0;
   s_last_interrupt_check_cycle = kNoCycle;
-  last_sio_seq_seen = sio_get_seq();
+  last_sio_seq_seen = g_psx_hooks.sio_get_seq();
   last_sio_progress_cycle = psx_get_cycle_count();
   psx_irq_refresh_cause_ip2();
 }
@@ -673,9 +661,9 @@ void interrupts_resync_after_restore(void) {
   total_checks = 0;
   g_dirty_safe_resume_pc = 0;
   g_ls_suppress_record = 0;
-  last_sio_seq_seen = sio_get_seq();
+  last_sio_seq_seen = g_psx_hooks.sio_get_seq();
   last_sio_progress_cycle = psx_get_cycle_count();
-  gpu_vblank_clear_deferred_present();
+  g_psx_hooks.vblank_clear_deferred_present();
 }
 
 void interrupts_reset_switches(void) {
@@ -796,8 +784,9 @@ uint32_t cycles_to_next_event(void) {
   };
   if (m & 1u) take(interrupts_cycles_to_vblank());
   take(timers_cycles_to_irq(m));
-  take(cdrom_cycles_to_irq(m));
-  take(sio_cycles_to_irq(m));
+  const PsxClockDevices* devices = psx_cycles_get_devices();
+  take(devices->cdrom_cycles_to_irq(m));
+  take(devices->sio_cycles_to_irq(m));
   take(dma_cycles_to_irq(m));
   return e;
 }
@@ -816,12 +805,12 @@ void psx_rfe_escape_check(CPUState* ctx) {
   if (psx_fiber_current() != g_exception_owner_fiber) return;
   g_rfe_escape_pending = 0;
   if (g_exc_escape_reason == 3) g_exc_escape_reason = 1;
-  overlay_loader_shadow_escape_fixup(g_exc_setjmp_epoch, ctx->pc);
+  g_psx_hooks.overlay_shadow_escape_fixup(g_exc_setjmp_epoch, ctx->pc);
   siglongjmp(exception_jmpbuf, 1);
 }
 
 void deferred_exception_longjmp(int code, uint32_t pc) {
-  overlay_loader_shadow_escape_fixup(g_exc_setjmp_epoch, pc);
+  g_psx_hooks.overlay_shadow_escape_fixup(g_exc_setjmp_epoch, pc);
   if (g_exception_owner_fiber && psx_fiber_current() != g_exception_owner_fiber) {
     g_pending_exception_longjmp = code;
     psx_fiber_switch(g_exception_owner_fiber);
@@ -831,14 +820,14 @@ void deferred_exception_longjmp(int code, uint32_t pc) {
 
 void psx_exception_longjmp(void) {
   const uint32_t pc = debug_cpu_ptr ? debug_cpu_ptr->pc : 0;
-  debug_server_log_restore_event(2, pc, 1);
+  g_psx_hooks.debug_log_restore_event(2, pc, 1);
   deferred_exception_longjmp(1, pc);
 }
 
 int psx_restore_state_escape(void) {
   if (!in_exception) return 0;
   const uint32_t pc = debug_cpu_ptr ? debug_cpu_ptr->pc : 0;
-  debug_server_log_restore_event(1, pc, 2);
+  g_psx_hooks.debug_log_restore_event(1, pc, 2);
   deferred_exception_longjmp(2, pc);
 }
 
@@ -998,7 +987,7 @@ uint32_t psx_spu_sample_event_cycles_to_next(void) {
     g_spu_sample_pump_null_rejects++;
     return 0xFFFFFFFFu;
   }
-  if (!(spu_ctrl_read() & 0x40u)) {
+  if (!(g_psx_hooks.spu_ctrl_read() & 0x40u)) {
     g_spu_sample_ctrl_rejects++;
     return 0xFFFFFFFFu;
   }
@@ -1013,7 +1002,7 @@ uint32_t psx_spu_sample_event_cycles_to_next(void) {
 void psx_spu_sample_event_service(void) {
   g_spu_sample_service_checks++;
   if (!spu_events_enabled() || !s_midframe_audio_pump) return;
-  if (!(spu_ctrl_read() & 0x40u)) return;
+  if (!(g_psx_hooks.spu_ctrl_read() & 0x40u)) return;
   g_spu_sample_enabled_services++;
   const uint64_t full = psx_get_cycle_count();
   const uint64_t flushed = PSX_LOAD(psx_cycle_count);

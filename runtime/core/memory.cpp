@@ -10,27 +10,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#include "debug/debug_server.h"
-#include "frontend/host_frame.h"
-#include "overlays/overlay_loader.h"
 #include "platform/env.h"
 #include "runtime/core/code_guards.h"
 #include "runtime/core/dma.h"
 #include "runtime/core/fntrace.h"
+#include "runtime/core/game_profile.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/lockstep.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/timers.h"
-#include "runtime/devices/card_data_writes.h"
-#include "runtime/devices/cdrom.h"
-#include "runtime/devices/data_shards.h"
-#include "runtime/devices/sio.h"
-#include "runtime/devices/spu.h"
-#include "runtime/geometry/mdec.h"
-#include "runtime/gpu/gpu.h"
-#include "state/parity_trace.h"
-
+#include "runtime/core/hooks.h"
 namespace {
 
 alignas(64) uint8_t ram[PSX_RAM_SIZE];
@@ -54,31 +43,32 @@ int32_t imask_bit7_clear_count = 0;
 PsxD44Record g_d44_ring[PSX_D44_RING_SIZE];
 uint64_t g_d44_seq = 0;
 
-// Adapters, so each device keeps its own parameter types.
-const PsxIoRoutes kRealRoutes = {
-    [](uint32_t a) { return static_cast<uint32_t>(sio_read(a)); },
-    [](uint32_t a, uint32_t v) { sio_write(a, v); },
-    [](uint32_t n) { sio_tick(n); },
-    [] { return static_cast<int>(sio_card_should_hold_imask_bit7()); },
-    [](uint32_t o, uint32_t n) { sio_card_handoff_on_imask(o, n); },
-    [](uint32_t a) { return static_cast<uint32_t>(cdrom_read(a)); },
-    [](uint32_t a, uint32_t v) { cdrom_write(a, v); },
-    [](uint32_t a) { return static_cast<uint32_t>(spu_read(a)); },
-    [](uint32_t a, uint32_t v) { spu_write(a, v); },
-    [](uint32_t a) { return static_cast<uint32_t>(mdec_read(a)); },
-    [](uint32_t a, uint32_t v) { mdec_write(a, v); },
+// The core's own registers (DMA, root counters) answer; the devices the machine
+// layer installs (runtime/machine) are open bus until then.
+const PsxIoRoutes kCoreRoutes = {
+    [](uint32_t) -> uint32_t { return 0; },
+    [](uint32_t, uint32_t) {},
+    [](uint32_t) {},
+    [] { return 0; },
+    [](uint32_t, uint32_t) {},
+    [](uint32_t) -> uint32_t { return 0; },
+    [](uint32_t, uint32_t) {},
+    [](uint32_t) -> uint32_t { return 0; },
+    [](uint32_t, uint32_t) {},
+    [](uint32_t) -> uint32_t { return 0; },
+    [](uint32_t, uint32_t) {},
     [](uint32_t a) { return static_cast<uint32_t>(dma_read(a)); },
     [](uint32_t a, uint32_t v) { dma_write(a, v); },
     [](uint32_t a, uint32_t v, uint32_t m) { dma_write_masked(a, v, m); },
     [](uint32_t a) { return static_cast<uint32_t>(timers_read(a)); },
     [](uint32_t a, uint32_t v) { timers_write(a, v); },
-    [] { return static_cast<uint32_t>(gpu_read_gpuread()); },
-    [] { return static_cast<uint32_t>(gpu_read_gpustat()); },
-    [](uint32_t v) { gpu_write_gp0(v); },
-    [](uint32_t v) { gpu_write_gp1(v); },
-    [](uint32_t s) { gpu_set_gp0_source(s); },
+    []() -> uint32_t { return 0; },
+    []() -> uint32_t { return 0; },
+    [](uint32_t) {},
+    [](uint32_t) {},
+    [](uint32_t) {},
 };
-const PsxIoRoutes* s_io = &kRealRoutes;
+const PsxIoRoutes* s_io = &kCoreRoutes;
 
 constexpr uint32_t kSrIsolateCache = 1u << 16;
 constexpr uint32_t kCacheCtrlAddr = 0xFFFE0130u;
@@ -193,13 +183,14 @@ uint32_t io_read(uint32_t p) {
   bool open_bus = false;
   uint32_t v = io_route_read<W>(p, &open_bus);
   if (open_bus) g_io_openbus_reads++;
-  debug_server_trace_mmio_read(p, v, W);
+  g_psx_hooks.debug_trace_mmio_read(p, v, W);
   return v;
 }
 
 uint32_t gp0_source(uint32_t p) {
   // A BIOS copy loop stores words it has just read from RAM: name the RAM word.
-  if (g_debug_last_store_pc == 0xBFC38B1Cu && debug_cpu_ptr) return (debug_cpu_ptr->gpr[4] - 4u) & 0x1FFFFCu;
+  const uint32_t loop = g_psx_game_profile->bios_gp0_copy_loop_pc;
+  if (loop != 0 && g_debug_last_store_pc == loop && debug_cpu_ptr) return (debug_cpu_ptr->gpr[4] - 4u) & 0x1FFFFCu;
   return p;
 }
 
@@ -210,7 +201,7 @@ template <int W>
 void io_write(uint32_t p, uint32_t v) {
   psx_devices_mmio_sync();
   PSX_ADD(g_mmio_access_count, uint64_t{1});
-  debug_server_trace_mmio_write(p, v, W);
+  g_psx_hooks.debug_trace_mmio_write(p, v, W);
   io_write_route<W>(p, v);
   // A write can schedule an event sooner than the deadline set before it (a counter
   // target, a DMA start, an unmasked line): bring the deadline in now, or the event's
@@ -304,16 +295,19 @@ int krel_evcb_protect() {
 
 bool word_store_guarded(uint32_t off, uint32_t v) {
   if (!fntrace_is_game_started()) return false;
+  const PsxGameProfile& profile = *g_psx_game_profile;
   const uint32_t pc = g_debug_last_store_pc;
+  if (pc == 0) return false;
   // Keep the first bytes of RAM intact against known late stray stores.
-  if (off <= 15 && pc == 0xBFC10A00u) return true;
+  if (off <= 15 && pc == profile.low_ram_store_pc) return true;
   if (off == 0) {
-    static const uint32_t kPcs[] = {0x80012434u, 0x800125ACu, 0xBFC04E90u, 0xBFC04EF0u, 0xBFC05164u,
-                                    0xBFC0D634u, 0xBFC3EEB4u, 0xBFC405E4u, 0xBFC40788u, 0xBFC41C50u};
-    for (uint32_t k : kPcs)
-      if (pc == k) return true;
+    for (uint32_t i = 0; i < profile.null_word_store_pc_count; ++i)
+      if (pc == profile.null_word_store_pcs[i]) return true;
   }
-  if (v == 0x2000u && pc == 0xBFC117E4u && off > 3 && off + 8 <= 0x1FFFFFu && krel_evcb_protect()) {
+  // The kernel's card event block: keep its status word once the block is
+  // complete (class, status, spec and mode words as the kernel leaves them).
+  if (v == profile.card_event_block_store_value && pc == profile.card_event_block_store_pc && off > 3 &&
+      off + 8 <= 0x1FFFFFu && krel_evcb_protect()) {
     const uint32_t spec = ram_load<4>(off + 4);
     const bool spec_ok = spec == 0x4u || spec == 0x100u || spec == 0x200u || spec == 0x2000u || spec == 0x8000u;
     if (ram_load<4>(off - 4) == 0xF0000011u && ram_load<4>(off) == 0x4000u && spec_ok &&
@@ -327,7 +321,7 @@ void d44_record(uint32_t v) {
   PsxD44Record& r = g_d44_ring[g_d44_seq % PSX_D44_RING_SIZE];
   r.seq = g_d44_seq;
   r.new_value = v;
-  r.old_value = ram_load<4>(0x79D44u);
+  r.old_value = ram_load<4>(g_psx_game_profile->traced_word_offset);
   r.store_pc = g_debug_last_store_pc;
   r.dma_depth = g_dma_exec_depth;
   r.dma_channel = g_dma_cur_channel;
@@ -342,19 +336,20 @@ void d44_record(uint32_t v) {
 template <int W>
 void ram_guest_store(uint32_t off, uint32_t v) {
   if constexpr (W == 4) {
-    // Only stores into the first 16 bytes or of the value 0x2000 can be guarded.
-    if ((off <= 15u || v == 0x2000u) && word_store_guarded(off, v)) return;
-    if (off == 0x79D44u) d44_record(v);
+    // Only stores into the first 16 bytes or of the card event block's value can be guarded.
+    const PsxGameProfile& profile = *g_psx_game_profile;
+    if ((off <= 15u || v == profile.card_event_block_store_value) && word_store_guarded(off, v)) return;
+    if (off == profile.traced_word_offset) d44_record(v);
   }
   if constexpr (W == 2) v &= 0xFFFFu;
   if constexpr (W == 1) v &= 0xFFu;
-  if (__builtin_expect(g_debug_write_check_active != 0, 0)) debug_server_trace_write_check(off, ram_load<W>(off), v, W);
+  if (__builtin_expect(g_debug_write_check_active != 0, 0)) g_psx_hooks.debug_trace_write_check(off, ram_load<W>(off), v, W);
   if (__builtin_expect(g_parity_trace_notes_writes != 0, 0)) {
     const uint32_t parity_pc =
         (g_dma_exec_depth >= 1 && g_dma_initiator_pc != 0) ? g_dma_initiator_pc : g_debug_last_store_pc;
-    parity_trace_note_write(off, W, parity_pc);
+    g_psx_hooks.parity_trace_note_write(off, W, parity_pc);
   }
-  if (__builtin_expect(g_card_data_writes_armed, 0)) card_data_writes_check(off, v, W);
+  if (__builtin_expect(g_card_data_writes_armed, 0)) g_psx_hooks.card_data_writes_check(off, v, W);
   const uint32_t page = off >> 12;
   const uint32_t word = off >> 17;
   const uint32_t bit = 1u << (page & 31);
@@ -377,8 +372,8 @@ void ram_guest_store(uint32_t off, uint32_t v) {
   }
   if (overlay_watch_bitmap[word] & bit) {
     overlay_page_gen[page]++;
-    overlay_loader_note_code_write();
-    overlay_loader_active_write_check(off, W);
+    g_psx_hooks.overlay_note_code_write();
+    g_psx_hooks.overlay_active_write_check(off, W);
   }
   ram_store<W>(off, v);
 }
@@ -395,7 +390,7 @@ uint32_t map_read(uint32_t addr) {
   if ((addr & 0x1F800000u) == 0) {
     const uint32_t off = addr & (PSX_RAM_SIZE - 1);
     const uint32_t v = ram_load<W>(off);
-    if (W == 4 && g_ram_read_watch_active) debug_server_trace_ram_read_watch(off, v);
+    if (W == 4 && g_ram_read_watch_active) g_psx_hooks.debug_trace_ram_read_watch(off, v);
     return v;
   }
   const uint32_t low24 = addr & 0xFFFFFFu;
@@ -438,7 +433,7 @@ void map_write(uint32_t addr, uint32_t v) {
     const uint32_t off = p - 0x1F800000u;
     const uint32_t keep = W == 4 ? v : (v & (W == 2 ? 0xFFFFu : 0xFFu));
     if (g_debug_write_check_active)
-      debug_server_trace_write_check(p, array_load<W>(scratchpad, PSX_SCRATCHPAD_SIZE, off), keep, W);
+      g_psx_hooks.debug_trace_write_check(p, array_load<W>(scratchpad, PSX_SCRATCHPAD_SIZE, off), keep, W);
     array_store<W>(scratchpad, PSX_SCRATCHPAD_SIZE, off, v);
     return;
   }
@@ -451,7 +446,7 @@ void map_write(uint32_t addr, uint32_t v) {
 template <int W>
 uint32_t accessor_read(uint32_t addr) {
   if (g_ls_mode == 2) return ls_read_hook(addr, W, 0);
-  if (W != 1 && g_ds_recording && g_dma_exec_depth == 0 && !in_exception()) ds_note_read(addr, W);
+  if (W != 1 && g_ds_recording && g_dma_exec_depth == 0 && !in_exception()) g_psx_hooks.ds_note_read(addr, W);
   if (g_ls_mode == 1 && !s_ls_op_active && !g_ls_suppress_record && g_dma_exec_depth <= 0) {
     s_ls_op_active = 1;
     const uint32_t v = map_read<W>(addr);
@@ -496,7 +491,8 @@ inline bool quiet_ram_store(uint32_t addr, uint32_t v) {
   const uint32_t off = addr & (PSX_RAM_SIZE - 1);
   if (off <= 0xFFFFu || off > PSX_RAM_SIZE - W) return false;
   if constexpr (W == 4) {
-    if (off == 0x79D44u || v == 0x2000u) return false;
+    const PsxGameProfile& profile = *g_psx_game_profile;
+    if (off == profile.traced_word_offset || v == profile.card_event_block_store_value) return false;
   }
   if (g_overlay_flush_pending_cycles != nullptr || (g_ls_mode | g_debug_write_check_active |
                                                     g_parity_trace_notes_writes) != 0 ||
@@ -537,8 +533,8 @@ void accessor_write_full(uint32_t addr, uint32_t v) {
     return;
   }
   if (W != 1 && g_ds_recording) {
-    if (g_dma_exec_depth > 0) ds_note_dma_write();
-    else if (!in_exception()) ds_note_write(addr, W);
+    if (g_dma_exec_depth > 0) g_psx_hooks.ds_note_dma_write();
+    else if (!in_exception()) g_psx_hooks.ds_note_write(addr, W);
   }
   if (g_ls_mode == 1 && !s_ls_op_active && !g_ls_suppress_record && g_dma_exec_depth <= 0) {
     if (!in_exception()) ls_write_hook(addr, W, v);
@@ -702,4 +698,4 @@ const PsxD44Record* memory_get_d44_ring(uint64_t* out_seq) {
   return g_d44_ring;
 }
 
-void memory_set_io_routes(const PsxIoRoutes* routes) { s_io = routes ? routes : &kRealRoutes; }
+void memory_set_io_routes(const PsxIoRoutes* routes) { s_io = routes ? routes : &kCoreRoutes; }

@@ -54,11 +54,6 @@ const PsxBiosBackend* psx_bios_bundled(void);
 int psx_bios_has_selectable(void);
 const PsxBiosBackend* psx_bios_find(const char* name);
 
-/* Compares a loaded image with the descriptor's expected size, CRC-32, word
- * sum and SHA-256. 1 when all match. 0 otherwise, with a reason in err (when
- * not null, at most cap bytes); unknown expected digests never match. */
-int psx_bios_image_verify(const PsxBiosImage* image, const uint8_t* data, uint64_t size, char* err,
-                          uint32_t cap);
 
 /* The descriptor of the image the bundled BIOS code is compiled from. Its
  * expected digests are build settings (unknown unless configured). */

@@ -13,12 +13,7 @@
 #include "runtime/core/psx_helpers.h"
 #include "runtime/core/scheduler.h"
 #include "runtime/core/timers.h"
-#include "runtime/devices/cdrom.h"
-#include "runtime/devices/sio.h"
-#include "state/psx_netplay.h"
-#include "state/psx_selfcheck.h"
-#include "state/starvation_ring.h"
-
+#include "runtime/core/hooks.h"
 PSX_ATOMIC(uint64_t) psx_cycle_count{0};
 PSX_ATOMIC(uint32_t) g_psx_cyc_batch{0};
 uint32_t g_psx_cyc_batch_limit = 0;
@@ -26,6 +21,7 @@ uint32_t* g_psx_cyc_local_acc = nullptr;
 uint64_t psx_next_service_cycle = 0;
 int32_t psx_in_device_service = 0;
 int32_t g_event_step_conservative = 0;
+int32_t g_ds_recording = 0;
 int32_t g_psx_load_delay = -1;
 int32_t g_plp_cycle_diag = 0;
 uint64_t g_plp_svc_calls = 0;
@@ -57,24 +53,25 @@ int s_idle_progress_reg = -2;
 int s_idle_progress_delta = 0;
 uint32_t s_idle_streak = 0;
 
-// Adapters, so each device keeps its own parameter types.
-const PsxClockDevices kRealDevices = {
+// The core's own event sources; the CD-ROM drive and the serial port, which the
+// machine layer installs (runtime/machine), have no event until then.
+const PsxClockDevices kCoreDevices = {
     [] { return static_cast<uint32_t>(interrupts_cycles_to_vblank()); },
     [](uint32_t m) { return static_cast<uint32_t>(timers_cycles_to_irq(m)); },
-    [](uint32_t m) { return static_cast<uint32_t>(cdrom_cycles_to_irq(m)); },
+    [](uint32_t) { return 0xFFFFFFFFu; },
     [] { return static_cast<uint32_t>(dma_cycles_to_internal_event()); },
     [](uint32_t m) { return static_cast<uint32_t>(dma_cycles_to_deliverable_irq(m)); },
-    [](uint32_t m) { return static_cast<uint32_t>(sio_cycles_to_irq(m)); },
+    [](uint32_t) { return 0xFFFFFFFFu; },
     [] { return static_cast<uint32_t>(psx_spu_sample_event_cycles_to_next()); },
-    [](uint32_t n) { sio_advance(n); },
-    [](uint32_t n) { cdrom_advance(n); },
+    [](uint32_t) {},
+    [](uint32_t) {},
     [](uint32_t n) { dma_advance(n); },
     [](uint32_t n) { timers_advance(n); },
     [](uint32_t n) { interrupts_advance_cycles(n); },
     [] { psx_spu_sample_event_service(); },
     [] { interrupts_service_scheduled_events(); },
 };
-const PsxClockDevices* s_dev = &kRealDevices;
+const PsxClockDevices* s_dev = &kCoreDevices;
 
 inline uint64_t clock_now() { return PSX_LOAD(psx_cycle_count); }
 inline void clock_set(uint64_t c) { PSX_STORE(psx_cycle_count, c); }
@@ -170,11 +167,11 @@ void psx_devices_service_to_now(void) {
   psx_in_device_service = 0;
   if (target >= s_next_watchdog) {
     s_next_watchdog = target + 0x10000;
-    starvation_watchdog_check();
+    g_psx_hooks.starvation_watchdog_check();
   }
   if (target >= s_next_pc_sample) {
     s_next_pc_sample = target + 0x100000;
-    starvation_ring_pc_sample();
+    g_psx_hooks.starvation_ring_pc_sample();
   }
 }
 
@@ -283,7 +280,7 @@ void psx_event_step_conservative_env_init(void) {
 }
 
 int psx_idle_skip_is_enabled(void) {
-  if (psx_netplay_active() || psx_selfcheck_enabled()) return 0;
+  if (g_psx_hooks.netplay_active() || g_psx_hooks.selfcheck_enabled()) return 0;
   if (g_idle_skip_enabled < 0) g_idle_skip_enabled = platform_env_first_char_flag("PSX_IDLE_SKIP", false) ? 1 : 0;
   return g_idle_skip_enabled;
 }
@@ -390,8 +387,8 @@ void psx_idle_note_check(CPUState* ctx, uint32_t pc) {
                      PSX_LOAD(g_mmio_access_count));
 }
 
-void psx_cycles_watchdog_fire(void) { starvation_watchdog_check(); }
-void psx_cycles_pc_sample_fire(void) { starvation_ring_pc_sample(); }
+void psx_cycles_watchdog_fire(void) { g_psx_hooks.starvation_watchdog_check(); }
+void psx_cycles_pc_sample_fire(void) { g_psx_hooks.starvation_ring_pc_sample(); }
 
 void psx_cycles_snapshot_write(uint8_t out[8]) {
   psx_cyc_batch_flush();
@@ -407,5 +404,6 @@ int psx_cycles_snapshot_read(const uint8_t* data, uint32_t size) {
   return 1;
 }
 
-void psx_cycles_set_devices(const PsxClockDevices* devices) { s_dev = devices ? devices : &kRealDevices; }
+void psx_cycles_set_devices(const PsxClockDevices* devices) { s_dev = devices ? devices : &kCoreDevices; }
+const PsxClockDevices* psx_cycles_get_devices(void) { return s_dev; }
 uint64_t psx_cycles_devices_synced_cycle(void) { return s_devices_synced_cycle; }

@@ -81,6 +81,7 @@ typedef struct PsxClockDevices {
   void (*service_scheduled_events)(void);
 } PsxClockDevices;
 void psx_cycles_set_devices(const PsxClockDevices* devices);
+const PsxClockDevices* psx_cycles_get_devices(void);
 uint64_t psx_cycles_devices_synced_cycle(void);
 
 /* ---- timed loads and the load-delay model ---- */

@@ -2,13 +2,12 @@
 // following instructions overlap a load until one of them needs its register.
 #include <cstdlib>
 #include <cstring>
-
-#include "debug/debug_server.h"
 #include "platform/env.h"
 #include "runtime/core/dma.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/psx_helpers.h"
+#include "runtime/core/hooks.h"
 
 int32_t g_psx_poll_proof = -1;
 

@@ -8,9 +8,6 @@
 
 #include <cstdio>
 #include <cstring>
-
-#include "frontend/host_frame.h"
-#include "overlays/overlay_loader.h"
 #include "runtime/core/dirty_ram_interp.h"
 #include "runtime/core/dispatch.h"
 #include "runtime/core/interrupts.h"
@@ -18,8 +15,7 @@
 #include "runtime/core/bios_threads.h"
 #include "runtime/core/psx_fiber.h"
 #include "runtime/core/traps.h"
-#include "state/psx_netplay_rb.h"
-
+#include "runtime/core/hooks.h"
 SchedEscape g_sched_escape = {0, 0, 0};
 sigjmp_buf g_scheduler_jmpbuf;
 int32_t g_in_scheduler_run = 0;
@@ -46,7 +42,7 @@ int s_bail_first_latched = 0;
 
 // Everything an abandoned host stack may have left behind.
 void repair_after_escape() {
-  overlay_loader_shadow_scheduler_escape_fixup();
+  g_psx_hooks.overlay_shadow_scheduler_escape_fixup();
   g_psx_call_bail = 0;
   g_psx_dispatch_depth = 0;
   psx_in_device_service = 0;
@@ -130,7 +126,7 @@ void psx_scheduler_run(CPUState* ctx) {
       continue;
     }
     // Netplay's null-PC recovery (always declines offline).
-    const uint32_t recovered = static_cast<uint32_t>(psx_netplay_rb_recover_null_pc());
+    const uint32_t recovered = static_cast<uint32_t>(g_psx_hooks.netplay_rb_recover_null_pc());
     if (recovered != 0) {
       g_sched_escape = {PSX_ESC_RESUME_AT, 0, recovered};
       continue;

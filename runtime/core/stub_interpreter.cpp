@@ -14,12 +14,7 @@
 #include "runtime/core/r3000_isa.h"
 #include "runtime/core/scheduler.h"
 #include "runtime/core/traps.h"
-#include "runtime/geometry/gpu_ws.h"
-#include "runtime/geometry/gte.h"
-#include "runtime/geometry/gte_precision.h"
-#include "runtime/geometry/pgxp.h"
-#include "runtime/geometry/ws_sites.h"
-
+#include "runtime/core/hooks.h"
 int g_unsupported_seen = 0;
 uint32_t g_unsupported_pc = 0;
 uint32_t g_unsupported_insn = 0;
@@ -205,9 +200,9 @@ __attribute__((always_inline)) inline int exec_inner(CPUState* ctx, uint32_t pc,
   const uint32_t simm = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(insn & 0xFFFFu)));
   const uint32_t imm16 = insn & 0xFFFFu;
 
-  if (ws_on() && psx_ws_backdrop_preload()) {
+  if (ws_on() && g_psx_hooks.ws_backdrop_preload()) {
     const bool addu_or = op == 0 && (insn & 0x3Bu) == 0x21u;
-    if ((addu_or || op == R3K_OP_ADDI || op == R3K_OP_ADDIU) && interp_ws_backdrop_hook(ctx, pc, insn)) return 0;
+    if ((addu_or || op == R3K_OP_ADDI || op == R3K_OP_ADDIU) && g_psx_hooks.ws_backdrop_hook(ctx, pc, insn)) return 0;
   }
 
   switch (op) {
@@ -218,37 +213,37 @@ __attribute__((always_inline)) inline int exec_inner(CPUState* ctx, uint32_t pc,
           const uint32_t sa = (insn >> 6) & 31u;
           r[rd] = b << sa;
           r[0] = 0;
-          if (pgxp_on()) psx_pgxp_alu(ctx, insn, r[rd], b, sa);
+          if (pgxp_on()) g_psx_hooks.pgxp_alu(ctx, insn, r[rd], b, sa);
           return 0;
         }
         case R3K_FN_SRL: {
           const uint32_t sa = (insn >> 6) & 31u;
           r[rd] = b >> sa;
           r[0] = 0;
-          if (pgxp_on()) psx_pgxp_alu(ctx, insn, r[rd], b, sa);
+          if (pgxp_on()) g_psx_hooks.pgxp_alu(ctx, insn, r[rd], b, sa);
           return 0;
         }
         case R3K_FN_SRA: {
           const uint32_t sa = (insn >> 6) & 31u;
           r[rd] = static_cast<uint32_t>(static_cast<int32_t>(b) >> sa);
           r[0] = 0;
-          if (pgxp_on()) psx_pgxp_alu(ctx, insn, r[rd], b, sa);
+          if (pgxp_on()) g_psx_hooks.pgxp_alu(ctx, insn, r[rd], b, sa);
           return 0;
         }
         case R3K_FN_SLLV:
           r[rd] = b << (a & 31u);
           r[0] = 0;
-          if (pgxp_on()) psx_pgxp_alu(ctx, insn, r[rd], b, a);
+          if (pgxp_on()) g_psx_hooks.pgxp_alu(ctx, insn, r[rd], b, a);
           return 0;
         case R3K_FN_SRLV:
           r[rd] = b >> (a & 31u);
           r[0] = 0;
-          if (pgxp_on()) psx_pgxp_alu(ctx, insn, r[rd], b, a);
+          if (pgxp_on()) g_psx_hooks.pgxp_alu(ctx, insn, r[rd], b, a);
           return 0;
         case R3K_FN_SRAV:
           r[rd] = static_cast<uint32_t>(static_cast<int32_t>(b) >> (a & 31u));
           r[0] = 0;
-          if (pgxp_on()) psx_pgxp_alu(ctx, insn, r[rd], b, a);
+          if (pgxp_on()) g_psx_hooks.pgxp_alu(ctx, insn, r[rd], b, a);
           return 0;
         case R3K_FN_JR:
           if (a & 3u) return address_error(ctx, pc, a, 4);
@@ -276,21 +271,21 @@ __attribute__((always_inline)) inline int exec_inner(CPUState* ctx, uint32_t pc,
           psx_muldiv_stall(ctx);
           r[rd] = ctx->hi;
           r[0] = 0;
-          if (pgxp_on()) psx_pgxp_alu(ctx, insn, r[rd], ctx->hi, 0);
+          if (pgxp_on()) g_psx_hooks.pgxp_alu(ctx, insn, r[rd], ctx->hi, 0);
           return 0;
         case R3K_FN_MFLO:
           psx_muldiv_stall(ctx);
           r[rd] = ctx->lo;
           r[0] = 0;
-          if (pgxp_on()) psx_pgxp_alu(ctx, insn, r[rd], ctx->lo, 0);
+          if (pgxp_on()) g_psx_hooks.pgxp_alu(ctx, insn, r[rd], ctx->lo, 0);
           return 0;
         case R3K_FN_MTHI:
           ctx->hi = a;
-          if (pgxp_on()) psx_pgxp_alu(ctx, insn, a, a, 0);
+          if (pgxp_on()) g_psx_hooks.pgxp_alu(ctx, insn, a, a, 0);
           return 0;
         case R3K_FN_MTLO:
           ctx->lo = a;
-          if (pgxp_on()) psx_pgxp_alu(ctx, insn, a, a, 0);
+          if (pgxp_on()) g_psx_hooks.pgxp_alu(ctx, insn, a, a, 0);
           return 0;
         case R3K_FN_MULT: {
           const uint64_t p = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(a)) *
@@ -298,7 +293,7 @@ __attribute__((always_inline)) inline int exec_inner(CPUState* ctx, uint32_t pc,
           ctx->lo = static_cast<uint32_t>(p);
           ctx->hi = static_cast<uint32_t>(p >> 32);
           psx_muldiv_set(ctx, psx_mult_latency_s(a));
-          if (pgxp_on()) psx_pgxp_muldiv(ctx, insn, ctx->hi, ctx->lo, a, b);
+          if (pgxp_on()) g_psx_hooks.pgxp_muldiv(ctx, insn, ctx->hi, ctx->lo, a, b);
           return 0;
         }
         case R3K_FN_MULTU: {
@@ -306,7 +301,7 @@ __attribute__((always_inline)) inline int exec_inner(CPUState* ctx, uint32_t pc,
           ctx->lo = static_cast<uint32_t>(p);
           ctx->hi = static_cast<uint32_t>(p >> 32);
           psx_muldiv_set(ctx, psx_mult_latency_u(a));
-          if (pgxp_on()) psx_pgxp_muldiv(ctx, insn, ctx->hi, ctx->lo, a, b);
+          if (pgxp_on()) g_psx_hooks.pgxp_muldiv(ctx, insn, ctx->hi, ctx->lo, a, b);
           return 0;
         }
         case R3K_FN_DIV: {
@@ -322,7 +317,7 @@ __attribute__((always_inline)) inline int exec_inner(CPUState* ctx, uint32_t pc,
             ctx->hi = static_cast<uint32_t>(n % d);
           }
           psx_muldiv_set(ctx, 37);
-          if (pgxp_on()) psx_pgxp_muldiv(ctx, insn, ctx->hi, ctx->lo, a, b);
+          if (pgxp_on()) g_psx_hooks.pgxp_muldiv(ctx, insn, ctx->hi, ctx->lo, a, b);
           return 0;
         }
         case R3K_FN_DIVU:
@@ -334,21 +329,21 @@ __attribute__((always_inline)) inline int exec_inner(CPUState* ctx, uint32_t pc,
             ctx->hi = a % b;
           }
           psx_muldiv_set(ctx, 37);
-          if (pgxp_on()) psx_pgxp_muldiv(ctx, insn, ctx->hi, ctx->lo, a, b);
+          if (pgxp_on()) g_psx_hooks.pgxp_muldiv(ctx, insn, ctx->hi, ctx->lo, a, b);
           return 0;
         case R3K_FN_ADD:
         case R3K_FN_ADDU:
           r[rd] = a + b;
           r[0] = 0;
-          if (pgxp_on()) psx_pgxp_alu(ctx, insn, r[rd], a, b);
+          if (pgxp_on()) g_psx_hooks.pgxp_alu(ctx, insn, r[rd], a, b);
           return 0;
         case R3K_FN_SUB:
         case R3K_FN_SUBU: {
           uint32_t v = a - b;
-          if (rs == 0 && ws_on()) interp_ws_negsub(pc, b, &v);
+          if (rs == 0 && ws_on()) g_psx_hooks.ws_negsub(pc, b, &v);
           r[rd] = v;
           r[0] = 0;
-          if (pgxp_on()) psx_pgxp_alu(ctx, insn, r[rd], a, b);
+          if (pgxp_on()) g_psx_hooks.pgxp_alu(ctx, insn, r[rd], a, b);
           return 0;
         }
         case R3K_FN_AND:
@@ -358,7 +353,7 @@ __attribute__((always_inline)) inline int exec_inner(CPUState* ctx, uint32_t pc,
         case R3K_FN_OR:
           r[rd] = a | b;
           r[0] = 0;
-          if (pgxp_on()) psx_pgxp_alu(ctx, insn, r[rd], a, b);
+          if (pgxp_on()) g_psx_hooks.pgxp_alu(ctx, insn, r[rd], a, b);
           return 0;
         case R3K_FN_XOR:
           r[rd] = a ^ b;
@@ -370,14 +365,14 @@ __attribute__((always_inline)) inline int exec_inner(CPUState* ctx, uint32_t pc,
           return 0;
         case R3K_FN_SLT: {
           uint32_t v = static_cast<int32_t>(a) < static_cast<int32_t>(b) ? 1u : 0u;
-          if (ws_on()) v = interp_ws_slt(ctx, pc, insn, v);
+          if (ws_on()) v = g_psx_hooks.ws_slt(ctx, pc, insn, v);
           r[rd] = v;
           r[0] = 0;
           return 0;
         }
         case R3K_FN_SLTU: {
           uint32_t v = a < b ? 1u : 0u;
-          if (ws_on()) v = interp_ws_sltu(ctx, pc, insn, v);
+          if (ws_on()) v = g_psx_hooks.ws_sltu(ctx, pc, insn, v);
           r[rd] = v;
           r[0] = 0;
           return 0;
@@ -392,7 +387,7 @@ __attribute__((always_inline)) inline int exec_inner(CPUState* ctx, uint32_t pc,
       bool taken;
       switch (rt) {
         case R3K_RI_BLTZ:
-          taken = ws_on() ? interp_ws_bltz(ctx, pc, a) != 0 : static_cast<int32_t>(a) < 0;
+          taken = ws_on() ? g_psx_hooks.ws_bltz(ctx, pc, a) != 0 : static_cast<int32_t>(a) < 0;
           break;
         case R3K_RI_BGEZ:
           taken = static_cast<int32_t>(a) >= 0;
@@ -444,22 +439,22 @@ __attribute__((always_inline)) inline int exec_inner(CPUState* ctx, uint32_t pc,
     case R3K_OP_ADDIU: {
       const uint32_t a = r[rs];
       uint32_t v = a + simm;
-      if (ws_on()) v = interp_ws_addi(ctx, pc, insn, v);
+      if (ws_on()) v = g_psx_hooks.ws_addi(ctx, pc, insn, v);
       r[rt] = v;
       r[0] = 0;
-      if (pgxp_on()) psx_pgxp_alu(ctx, insn, r[rt], a, simm);
+      if (pgxp_on()) g_psx_hooks.pgxp_alu(ctx, insn, r[rt], a, simm);
       return 0;
     }
     case R3K_OP_SLTI: {
       uint32_t v = static_cast<int32_t>(r[rs]) < static_cast<int32_t>(simm) ? 1u : 0u;
-      if (ws_on()) v = interp_ws_slti(ctx, pc, insn, v);
+      if (ws_on()) v = g_psx_hooks.ws_slti(ctx, pc, insn, v);
       r[rt] = v;
       r[0] = 0;
       return 0;
     }
     case R3K_OP_SLTIU: {
       uint32_t v = r[rs] < simm ? 1u : 0u;
-      if (ws_on()) v = interp_ws_sltiu(ctx, pc, insn, v);
+      if (ws_on()) v = g_psx_hooks.ws_sltiu(ctx, pc, insn, v);
       r[rt] = v;
       r[0] = 0;
       return 0;
@@ -472,7 +467,7 @@ __attribute__((always_inline)) inline int exec_inner(CPUState* ctx, uint32_t pc,
       const uint32_t a = r[rs];
       r[rt] = a | imm16;
       r[0] = 0;
-      if (pgxp_on()) psx_pgxp_alu(ctx, insn, r[rt], a, imm16);
+      if (pgxp_on()) g_psx_hooks.pgxp_alu(ctx, insn, r[rt], a, imm16);
       return 0;
     }
     case R3K_OP_XORI:
@@ -481,10 +476,10 @@ __attribute__((always_inline)) inline int exec_inner(CPUState* ctx, uint32_t pc,
       return 0;
     case R3K_OP_LUI: {
       uint32_t v = imm16 << 16;
-      if (ws_on()) v = interp_ws_lui(pc, insn, v);
+      if (ws_on()) v = g_psx_hooks.ws_lui(pc, insn, v);
       r[rt] = v;
       r[0] = 0;
-      if (pgxp_on()) psx_pgxp_alu(ctx, insn, r[rt], 0, 0);
+      if (pgxp_on()) g_psx_hooks.pgxp_alu(ctx, insn, r[rt], 0, 0);
       return 0;
     }
 
@@ -521,30 +516,30 @@ __attribute__((always_inline)) inline int exec_inner(CPUState* ctx, uint32_t pc,
 
     case R3K_OP_COP2: {
       if (insn & (1u << 25)) {
-        gte_execute(ctx, insn & 0x1FFFFFFu);
+        g_psx_hooks.gte_execute(ctx, insn & 0x1FFFFFFu);
         return 0;
       }
       switch (rs) {
         case 0:
           psx_gte_read(ctx, rt);
-          r[rt] = gte_read_data(ctx, rd);
+          r[rt] = g_psx_hooks.gte_read_data(ctx, rd);
           r[0] = 0;
-          if (pgxp_on()) psx_pgxp_cop2(ctx, insn, r[rt], 0);
+          if (pgxp_on()) g_psx_hooks.pgxp_cop2(ctx, insn, r[rt], 0);
           return 0;
         case 2:
           psx_gte_read(ctx, rt);
-          r[rt] = gte_read_ctrl(ctx, rd);
+          r[rt] = g_psx_hooks.gte_read_ctrl(ctx, rd);
           r[0] = 0;
-          if (pgxp_on()) psx_pgxp_cop2(ctx, insn, r[rt], 0);
+          if (pgxp_on()) g_psx_hooks.pgxp_cop2(ctx, insn, r[rt], 0);
           return 0;
         case 4:
           psx_gte_stall(ctx);
-          gte_write_data(ctx, rd, r[rt]);
-          if (pgxp_on()) psx_pgxp_cop2(ctx, insn, r[rt], 0);
+          g_psx_hooks.gte_write_data(ctx, rd, r[rt]);
+          if (pgxp_on()) g_psx_hooks.pgxp_cop2(ctx, insn, r[rt], 0);
           return 0;
         case 6:
           psx_gte_stall(ctx);
-          gte_write_ctrl(ctx, rd, r[rt]);
+          g_psx_hooks.gte_write_ctrl(ctx, rd, r[rt]);
           return 0;
         default:
           return interp_refuse(pc, insn, PSX_REFUSE_COP2);
@@ -558,7 +553,7 @@ __attribute__((always_inline)) inline int exec_inner(CPUState* ctx, uint32_t pc,
       if (op == R3K_OP_LB) v = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(v)));
       r[rt] = v;
       r[0] = 0;
-      if (pgxp_on()) psx_pgxp_load(ctx, insn, addr, v);
+      if (pgxp_on()) g_psx_hooks.pgxp_load(ctx, insn, addr, v);
       return 0;
     }
     case R3K_OP_LH:
@@ -569,31 +564,31 @@ __attribute__((always_inline)) inline int exec_inner(CPUState* ctx, uint32_t pc,
       if (op == R3K_OP_LH) v = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(v)));
       r[rt] = v;
       r[0] = 0;
-      if (pgxp_on()) psx_pgxp_load(ctx, insn, addr, v);
+      if (pgxp_on()) g_psx_hooks.pgxp_load(ctx, insn, addr, v);
       return 0;
     }
     case R3K_OP_LW: {
       const uint32_t addr = r[rs] + simm;
       if (addr & 3u) return address_error(ctx, pc, addr, 4);
       uint32_t v = psx_cyc_load_word(ctx, addr, rt, 1u << rs);
-      if (ws_on()) v = interp_ws_lw(pc, v);
+      if (ws_on()) v = g_psx_hooks.ws_lw(pc, v);
       r[rt] = v;
       r[0] = 0;
-      if (pgxp_on()) psx_pgxp_load(ctx, insn, addr, v);
+      if (pgxp_on()) g_psx_hooks.pgxp_load(ctx, insn, addr, v);
       return 0;
     }
     case R3K_OP_LWL: {
       const uint32_t addr = r[rs] + simm;
       r[rt] = psx_lwl(ctx, addr, r[rt], rt, 1u << rs);
       r[0] = 0;
-      if (pgxp_on()) psx_pgxp_load(ctx, insn, addr, r[rt]);
+      if (pgxp_on()) g_psx_hooks.pgxp_load(ctx, insn, addr, r[rt]);
       return 0;
     }
     case R3K_OP_LWR: {
       const uint32_t addr = r[rs] + simm;
       r[rt] = psx_lwr(ctx, addr, r[rt], rt, 1u << rs);
       r[0] = 0;
-      if (pgxp_on()) psx_pgxp_load(ctx, insn, addr, r[rt]);
+      if (pgxp_on()) g_psx_hooks.pgxp_load(ctx, insn, addr, r[rt]);
       return 0;
     }
 
@@ -602,17 +597,17 @@ __attribute__((always_inline)) inline int exec_inner(CPUState* ctx, uint32_t pc,
       const uint32_t v = r[rt] & 0xFFu;
       store_note(pc);
       ctx->write_byte(addr, v);
-      if (pgxp_on()) psx_pgxp_store(ctx, insn, addr, v);
+      if (pgxp_on()) g_psx_hooks.pgxp_store(ctx, insn, addr, v);
       return 0;
     }
     case R3K_OP_SH: {
       const uint32_t addr = r[rs] + simm;
       if (addr & 1u) return address_error(ctx, pc, addr, 5);
       uint32_t v = r[rt] & 0xFFFFu;
-      if (ws_on()) v = interp_ws_sh(pc, v) & 0xFFFFu;
+      if (ws_on()) v = g_psx_hooks.ws_sh(pc, v) & 0xFFFFu;
       store_note(pc);
       ctx->write_half(addr, v);
-      if (pgxp_on()) psx_pgxp_store(ctx, insn, addr, v);
+      if (pgxp_on()) g_psx_hooks.pgxp_store(ctx, insn, addr, v);
       return 0;
     }
     case R3K_OP_SW: {
@@ -621,7 +616,7 @@ __attribute__((always_inline)) inline int exec_inner(CPUState* ctx, uint32_t pc,
       const uint32_t v = r[rt];
       store_note(pc);
       ctx->write_word(addr, v);
-      if (pgxp_on()) psx_pgxp_store(ctx, insn, addr, v);
+      if (pgxp_on()) g_psx_hooks.pgxp_store(ctx, insn, addr, v);
       return 0;
     }
     case R3K_OP_SWL: {
@@ -629,7 +624,7 @@ __attribute__((always_inline)) inline int exec_inner(CPUState* ctx, uint32_t pc,
       const uint32_t v = r[rt];
       store_note(pc);
       psx_swl(ctx, addr, v);
-      if (pgxp_on()) psx_pgxp_store(ctx, insn, addr, v);
+      if (pgxp_on()) g_psx_hooks.pgxp_store(ctx, insn, addr, v);
       return 0;
     }
     case R3K_OP_SWR: {
@@ -637,7 +632,7 @@ __attribute__((always_inline)) inline int exec_inner(CPUState* ctx, uint32_t pc,
       const uint32_t v = r[rt];
       store_note(pc);
       psx_swr(ctx, addr, v);
-      if (pgxp_on()) psx_pgxp_store(ctx, insn, addr, v);
+      if (pgxp_on()) g_psx_hooks.pgxp_store(ctx, insn, addr, v);
       return 0;
     }
 
@@ -645,18 +640,18 @@ __attribute__((always_inline)) inline int exec_inner(CPUState* ctx, uint32_t pc,
       const uint32_t addr = r[rs] + simm;
       psx_gte_stall(ctx);
       const uint32_t v = psx_cyc_lwc2_read(ctx, addr);
-      gte_write_data(ctx, rt, v);
-      if (pgxp_on()) psx_pgxp_cop2(ctx, insn, v, addr);
+      g_psx_hooks.gte_write_data(ctx, rt, v);
+      if (pgxp_on()) g_psx_hooks.pgxp_cop2(ctx, insn, v, addr);
       return 0;
     }
     case R3K_OP_SWC2: {
       const uint32_t addr = r[rs] + simm;
       psx_gte_stall(ctx);
-      const uint32_t v = gte_read_data(ctx, rt);
+      const uint32_t v = g_psx_hooks.gte_read_data(ctx, rt);
       store_note(pc);
       ctx->write_word(addr, v);
-      gte_precision_store_word(addr, rt);
-      if (pgxp_on()) psx_pgxp_cop2(ctx, insn, v, addr);
+      g_psx_hooks.gte_precision_store_word(addr, rt);
+      if (pgxp_on()) g_psx_hooks.pgxp_cop2(ctx, insn, v, addr);
       return 0;
     }
 

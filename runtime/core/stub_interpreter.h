@@ -72,25 +72,6 @@ int interp_refuse(uint32_t pc, uint32_t insn, const char* reason);
 int interp_call_handoff(CPUState* ctx, uint32_t call_pc, uint32_t target, uint32_t ret_pc, uint32_t sp_before,
                         int is_jalr, uint32_t link_reg, uint32_t* next_pc);
 
-/* Widescreen hooks at interpreted sites (interp_ws_hooks.cpp). Called only
- * while the widescreen engine is on. */
-int interp_ws_backdrop_hook(CPUState* ctx, uint32_t pc, uint32_t insn);
-uint32_t interp_ws_addi(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t value);
-uint32_t interp_ws_slt(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t value);
-uint32_t interp_ws_sltu(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t value);
-uint32_t interp_ws_slti(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t value);
-uint32_t interp_ws_sltiu(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t value);
-int interp_ws_bltz(CPUState* ctx, uint32_t pc, uint32_t rs_value);
-uint32_t interp_ws_lui(uint32_t pc, uint32_t insn, uint32_t value);
-uint32_t interp_ws_lw(uint32_t pc, uint32_t value);
-uint32_t interp_ws_sh(uint32_t pc, uint32_t value);
-int interp_ws_negsub(uint32_t pc, uint32_t rt_value, uint32_t* out);
-int ws_cull_site(uint32_t pc);
-int psx_ws_backdrop_kind_at(int count, uint32_t window_start, uint32_t site, int32_t* magnitude);
-/* Backdrop range the backdrop hook publishes. */
-extern uint32_t g_ws_backdrop_lo, g_ws_backdrop_hi;
-extern int g_ws_bd_from_interp;
-
 PSX_EXTERN_C_END
 
 #endif

@@ -5,8 +5,7 @@
 #include <atomic>
 
 #include "runtime/core/interrupts.h"
-#include "state/event_ring.h"
-
+#include "runtime/core/hooks.h"
 namespace {
 
 // Fields the freeze heartbeat reads (through timers_get_debug) are relaxed
@@ -62,7 +61,7 @@ void fire(int n) {
     set_mode_bits(c, kModeNoRequest, 0);
   }
   if (!(c.mode.load(R) & kModeRepeat)) set_mode_bits(c, 0, kModeIrqTarget | kModeIrqWrap);
-  event_ring_record_aux(10, 24 + n, c.count.load(R));
+  g_psx_hooks.event_ring_record_aux(10, 24 + n, c.count.load(R));
 }
 
 uint32_t distance_to_target(const Counter& c) {
@@ -139,7 +138,7 @@ void timers_write(uint32_t addr, uint32_t value) {
       c.count.store(0, R);
       c.fraction = 0;
       c.toggle = 0;
-      event_ring_record_aux(9, 24 + n, c.target.load(R));
+      g_psx_hooks.event_ring_record_aux(9, 24 + n, c.target.load(R));
       break;
     case 8: c.target.store(static_cast<uint16_t>(value), R); break;
     default: break;

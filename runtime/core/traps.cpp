@@ -6,16 +6,14 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-
-#include "debug/debug_server.h"
 #include "platform/env.h"
+#include "platform/fatal.h"
 #include "runtime/core/dispatch.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_fiber.h"
 #include "runtime/core/scheduler.h"
-#include "state/crash_trace.h"
-
+#include "runtime/core/hooks.h"
 uint64_t g_sentinel_reach_traps = 0;
 
 namespace {
@@ -40,11 +38,11 @@ PSX_NORETURN void misaligned_target_report(CPUState* ctx, uint32_t pc, uint32_t 
       "  COP0_EPC:     0x%08X\n  COP0_SR:      0x%08X\n  COP0_Cause:   0x%08X\n",
       pc, pc & ~3u, key, ctx->pc, g[31], g[25], g[2], g[4], g[5], g[6], g[7], ctx->cop0[PSX_COP0_EPC],
       ctx->cop0[PSX_COP0_SR], ctx->cop0[PSX_COP0_CAUSE]);
-  const uint64_t seq = crash_trace_dispatch_seq_get();
+  const uint64_t seq = g_psx_hooks.dispatch_ring_seq();
   const int tail = static_cast<int>(seq < 32 ? seq : 32);
   put("\n  dispatch_tail (last %d of %llu):\n", tail, static_cast<unsigned long long>(seq));
   for (int i = 0; i < tail && n <= 16335; ++i)
-    put("    [%3d] 0x%08X\n", i, crash_trace_dispatch_ring_get(static_cast<uint16_t>(seq - tail + i)));
+    put("    [%3d] 0x%08X\n", i, g_psx_hooks.dispatch_ring_get(static_cast<uint16_t>(seq - tail + i)));
   const uint8_t* ram = memory_get_ram_ptr();
   for (uint32_t value : {pc, pc & ~3u}) {
     put("\n  RAM scan for 0x%08X:\n", value);
@@ -228,13 +226,13 @@ void psx_unknown_dispatch(CPUState* ctx, uint32_t pc, uint32_t key) {
     if (pc & 3u) misaligned_target_report(ctx, pc, key);
   }
   if (decode_stub(ctx, pc)) return;
-  psx_unknown_dispatch_record(pc, key, ctx->gpr[31], ctx->gpr[4], ctx->gpr[5]);
+  g_psx_hooks.unknown_dispatch_record(pc, key, ctx->gpr[31], ctx->gpr[4], ctx->gpr[5]);
   if (!psx_fail_fast_unknown_dispatch()) {
     g_pc0_reason = 4;
     ctx->pc = 0;
     return;
   }
-  psx_crash_trace_dump("fail_fast_unknown_dispatch", 0);
+  g_psx_hooks.crash_trace_dump("fail_fast_unknown_dispatch", 0);
   char msg[640];
   std::snprintf(msg, sizeof msg,
                 "FAIL-FAST unknown dispatch: addr=0x%08X phys=0x%08X ra=0x%08X a0=0x%08X a1=0x%08X "

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "runtime/devices/sio_core_link.h"
+#include "runtime/core/hooks.h"
 
-bool g_card_data_writes_armed = false;
 
 namespace {
 std::unique_ptr<CardDataWriteRecord[]> s_ring;  // allocated with the first record

@@ -3,6 +3,8 @@
 // port's data register is watched for, and the first later RAM write of it is recorded.
 #include <cstdint>
 
+#include "runtime/core/hooks.h"
+
 struct CardDataWriteRecord {
   uint64_t seq;
   uint64_t cycle;
@@ -19,8 +21,8 @@ constexpr uint32_t kCardDataWritesCap = 4096;
 void card_data_writes_arm(uint8_t byte, int32_t mc_state, int32_t data_idx, int32_t slot);
 // Offered every guest RAM write; 1 when it recorded one.
 int card_data_writes_check(uint32_t addr, uint32_t value, uint32_t size);
-// True while a byte is watched for: the memory map offers writes only then.
-extern bool g_card_data_writes_armed;
+// g_card_data_writes_armed (runtime/core/hooks.h) is true while a byte is
+// watched for: the memory map offers writes only then.
 // Ring, sequence counter and head (each may be null); returns the records held.
 uint32_t card_data_writes_get(const CardDataWriteRecord** ring, uint64_t* seq, uint32_t* head);
 void card_data_writes_reset();

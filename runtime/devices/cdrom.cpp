@@ -9,8 +9,7 @@
 #include "runtime/devices/cdrom_internal.h"
 #include "runtime/devices/iso_reader_c.h"
 #include "runtime/devices/spu.h"
-#include "state/event_ring.h"
-
+#include "runtime/core/hooks.h"
 namespace cdrom_internal {
 
 Drive d;
@@ -25,7 +24,7 @@ void post_irq(uint8_t code, const uint8_t* bytes, int n) {
   d.cdrom_intc_request_latched = 0;
   d.cdrom_irq_present_due = now() + kPresentDelay;
   trace_cdrom('I', 0, code);
-  event_ring_record_aux(10, 19, code);
+  g_psx_hooks.event_ring_record_aux(10, 19, code);
   fire_cdrom_irq();
 }
 
@@ -35,7 +34,7 @@ void raise_line() {
   psx_irq_raise(PSX_IRQ_CDROM, d.irq_flag);
   d.cdrom_intc_request_latched = 1;
   d.cdrom_intc_latched_generation = d.cdrom_irq_generation;
-  event_ring_record(3, 2);
+  g_psx_hooks.event_ring_record(3, 2);
   trace_cdrom('F', 0, d.irq_flag);
   if (d.irq_flag == 1) timing_mark_exposed();
 }

@@ -7,8 +7,7 @@
 #include "runtime/devices/cdrom_internal.h"
 #include "runtime/devices/iso_reader_c.h"
 #include "runtime/devices/spu.h"
-#include "state/event_ring.h"
-
+#include "runtime/core/hooks.h"
 namespace cdrom_internal {
 
 namespace {
@@ -176,7 +175,7 @@ void reset_xa_stream() {
 
 void exec_command(uint8_t cmd) {
   trace_cdrom('C', 0, cmd);
-  event_ring_record_aux(9, 17, cmd);
+  g_psx_hooks.event_ring_record_aux(9, 17, cmd);
   if (d.pending.active) {
     trace_cdrom('X', 0, d.pending.cmd);
     d.pending.active = 0;

@@ -5,14 +5,11 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-
-#include "frontend/host_frame.h"
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/devices/cdrom_internal.h"
 #include "runtime/devices/iso_reader_c.h"
-#include "state/psx_netplay.h"
-
+#include "runtime/core/hooks.h"
 namespace cdrom_internal {
 
 uint64_t s_cd_timing_next_due = 0;
@@ -174,7 +171,7 @@ void timing_mark_exposed() {
 }
 
 void bisect_log(const char* tag, uint8_t cmd, const uint8_t* params, int n) {
-  if (!psx_netplay_cd_bisect_active()) return;
+  if (!g_psx_hooks.netplay_cd_bisect_active()) return;
   auto hex = [](char* out, size_t cap, const uint8_t* b, int count) {
     if (count <= 0) {
       std::snprintf(out, cap, "-");
@@ -197,11 +194,11 @@ void bisect_log(const char* tag, uint8_t cmd, const uint8_t* params, int n) {
                "tessarin: rb cd-cmd %s sim=%u cyc=%llu csv=%u cmd=%02x n=%d params=%s stat=%02x rn=%d resp=%s "
                "irq_f=%02x mode=%02x reading=%d pend=%d/%d pend_cmd=%02x seek=%02d:%02d:%02d lba=%d "
                "rMSF=%02d:%02d:%02d tracks=%d td_lba=%d resim=%d\n",
-               tag, static_cast<unsigned>(psx_netplay_sim_tick()), static_cast<unsigned long long>(now()),
+               tag, static_cast<unsigned>(g_psx_hooks.netplay_sim_tick()), static_cast<unsigned long long>(now()),
                interrupts_get_cycles_since_vblank(), cmd, n, ps, d.stat_reg, d.response_count, rs, d.irq_flag,
                d.mode_reg, d.reading, d.pending.active, d.pending.phase, d.pending.cmd, d.seek_min, d.seek_sec,
                d.seek_sect, d.s_setloc_lba, d.read_min, d.read_sec, d.read_sect, tracks, td_lba,
-               psx_netplay_is_resimulating());
+               g_psx_hooks.netplay_is_resimulating());
 }
 
 void diag_clear_on_init() {

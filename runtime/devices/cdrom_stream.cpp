@@ -4,17 +4,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-
-#include "frontend/host_frame.h"
-#include "frontend/host_time.h"
 #include "platform/env.h"
+#include "platform/host_clock.h"
 #include "runtime/core/dma.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/devices/cdrom_internal.h"
 #include "runtime/devices/iso_reader_c.h"
 #include "runtime/devices/spu.h"
-#include "state/event_ring.h"
-
+#include "runtime/core/hooks.h"
 int32_t g_disc_speed_divisor = 1;
 int32_t g_game_divisor = 1;
 int32_t g_instant_max_per_frame = 32;
@@ -121,7 +118,7 @@ void start_read_stream(uint8_t cmd) {
   c.probe_count[kProbeReadStart]++;
   c.probe_cycles[kProbeReadStart] += static_cast<uint64_t>(delay);
   c.stream_starts++;
-  event_ring_record_aux(9, 18, static_cast<uint32_t>(delay));
+  g_psx_hooks.event_ring_record_aux(9, 18, static_cast<uint32_t>(delay));
   if (bisect_switch()) {
     std::fprintf(stderr,
                  "tessarin: rb cd-bisect ReadN-arm cyc=%llu csv=%u rd0=%d mode=%02x div=%d cmd=%02x lba=%d "

@@ -1,7 +1,6 @@
 // Stand-in until data shards exist: recording never starts.
 #include "runtime/devices/data_shards.h"
 
-int32_t g_ds_recording = 0;
 
 void ds_note_read(uint32_t, uint32_t) {}
 void ds_note_write(uint32_t, uint32_t) {}

@@ -1,9 +1,8 @@
 #include "runtime/devices/iso_reader_c.h"
 
 #include <new>
-
-#include "mods/mod_runtime.h"
 #include "runtime/devices/iso_reader.h"
+#include "runtime/core/hooks.h"
 
 namespace {
 PS1::ISOReader* reader(void* h) { return static_cast<PS1::ISOReader*>(h); }
@@ -28,14 +27,14 @@ void iso_close(void* handle) {
 
 int iso_read_sector(void* handle, uint32_t lba, uint8_t* buffer) {
   if (!handle || !buffer || !reader(handle)->ReadSector(lba, buffer)) return 0;
-  mod_runtime_patch_disc_sector(lba, 0, buffer, 2048);
+  g_psx_hooks.mod_patch_disc_sector(lba, 0, buffer, 2048);
   return 1;
 }
 
 int iso_read_raw_sector(void* handle, uint32_t lba, uint8_t* buffer, int length) {
   if (!handle || !buffer || length < 2352) return 0;
   if (!reader(handle)->ReadRawSector(lba, buffer)) return 0;
-  mod_runtime_patch_disc_sector(lba, 1, buffer, 2352);
+  g_psx_hooks.mod_patch_disc_sector(lba, 1, buffer, 2352);
   return 1;
 }
 

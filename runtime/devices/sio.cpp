@@ -9,6 +9,7 @@
 #include "runtime/devices/card_data_writes.h"
 #include "runtime/devices/sio_core_link.h"
 #include "runtime/devices/sio_internal.h"
+#include "runtime/core/hooks.h"
 
 uint8_t sio_tx_data;
 uint8_t sio_rx_data = 0xFF;
@@ -127,7 +128,7 @@ void sync_controller_byte(uint8_t b) {
     sio_ack_remaining = kSioSyncAckDelay;
     sio_pending_ack_irq_en = 1;
     g_sio_timing_active = 1;
-    event_ring_record_aux(9, 28, kSioSyncAckDelay);
+    g_psx_hooks.event_ring_record_aux(9, 28, kSioSyncAckDelay);
     note_pending_irq(2);
     scheduled = 1;
   } else {

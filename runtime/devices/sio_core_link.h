@@ -4,4 +4,3 @@
 #include "runtime/core/interrupts.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_cycles.h"
-#include "state/event_ring.h"

@@ -6,6 +6,7 @@
 #include "runtime/core/record_codec.h"
 #include "runtime/devices/sio_core_link.h"
 #include "runtime/devices/sio_internal.h"
+#include "runtime/core/hooks.h"
 
 uint32_t sio_trace_seq;
 
@@ -326,7 +327,7 @@ void sio_trace_append(const SioTraceRecord& r) {
 void sio_raise_port_irq(int32_t detail) {
   const uint32_t before = PSX_LOAD(i_stat);
   psx_irq_raise(7, detail);
-  event_ring_record_aux(10, 28, static_cast<uint32_t>(detail));
+  g_psx_hooks.event_ring_record_aux(10, 28, static_cast<uint32_t>(detail));
   if (!s_irq_buf) s_irq_buf.reset(new SioIrqRecord[kSioIrqCap]());
   SioIrqRecord& r = s_irq_buf[s_irq_idx];
   r.seq = s_irq_seq;

@@ -6,9 +6,9 @@
 #include "platform/env.h"
 #include "platform/log.h"
 #include "runtime/core/psx_cycles.h"
-#include "runtime/geometry/gpu_ws.h"
 #include "runtime/geometry/gte_internal.h"
 #include "runtime/geometry/gte_precision.h"
+#include "runtime/core/hooks.h"
 
 using namespace Tessarin::GTE;
 
@@ -39,7 +39,7 @@ uint64_t gte_execute(CPUState* ctx, uint32_t command) {
   gte_unpack(ctx->cop2_data, ctx->cop2_ctrl, s);
   const uint32_t op = command & 0x3F;
   if ((op == 0x01 || op == 0x30) && !gte_replay_sandbox_active())
-    psx_ws_note_gte_project(op == 0x01 ? 1 : 3);
+    g_psx_hooks.ws_note_gte_project(op == 0x01 ? 1 : 3);
   if (gte_run(s, command))
     gte_pack(s, ctx->cop2_data, ctx->cop2_ctrl);
   else

@@ -8,8 +8,7 @@
 #include "runtime/geometry/gte_internal.h"
 #include "runtime/geometry/gte_precision.h"
 #include "runtime/geometry/pgxp.h"
-#include "runtime/geometry/gpu_ws.h"
-
+#include "runtime/core/hooks.h"
 namespace Tessarin::GTE {
 
 // ---- derived registers ----------------------------------------------------
@@ -369,14 +368,14 @@ static inline void sz_stats(int32_t z) {
 // Widescreen X squeeze of a projected X (16.16 before the offset).
 static int64_t ws_scale_x(int64_t x, int32_t z, bool sandbox) {
   bool scale = false;
-  if (s_ws_xnum != s_ws_xden) scale = gpu_ws_present_native_43() == 0;
+  if (s_ws_xnum != s_ws_xden) scale = g_psx_hooks.ws_present_native_43() == 0;
   if (s_ws_dome_call_sites_n > 0) {
     uint32_t c = (s_gte_caller_ra - 8) & 0x1FFFFFFFu;
     for (int i = 0; i < s_ws_dome_call_sites_n; ++i)
       if (s_ws_dome_call_sites[i] == c) scale = false;
   }
   auto dome_step = [&]() {
-    if (s_ws_dome_num != s_ws_dome_den && gpu_ws_present_native_43() == 0) {
+    if (s_ws_dome_num != s_ws_dome_den && g_psx_hooks.ws_present_native_43() == 0) {
       if (!sandbox) sz_stats(z);
       if (z >= s_ws_far_threshold) {
         if (!sandbox) ++s_ws_sz_far;
@@ -553,7 +552,7 @@ void gte_nclip(GTEState& s, uint32_t) {
   finish(s);
   s_nclip_last_native = static_cast<int32_t>(s.sum0);
   s_nclip_last_precise_valid = 0;
-  if (!gpu_ws_precise_nclip_enabled()) return;
+  if (!g_psx_hooks.ws_precise_nclip_enabled()) return;
   if (gte_precision_speculative_depth() != 0 || gte_replay_sandbox_active()) return;
   int32_t px[3], py[3];
   bool ok = true;

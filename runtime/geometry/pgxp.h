@@ -2,10 +2,12 @@
 // Precision geometry tracking (sub-pixel shadows of GTE screen positions).
 #include <cstdint>
 
+#include "runtime/core/hooks.h"
+
 struct CPUState;
 
-// Nonzero while tracking is on and not suppressed: the hooks do work.
-extern int g_pgxp_active;
+// g_pgxp_active (runtime/core/hooks.h) is nonzero while tracking is on and not
+// suppressed: the hooks do work.
 
 void pgxp_set_enabled(int on);
 int pgxp_enabled();
@@ -28,3 +30,9 @@ void psx_pgxp_cop2(CPUState* ctx, uint32_t insn, uint32_t value, uint32_t addr);
 // Precision-geometry CPU mode on or off; the tolerance (negative: no check).
 void pgxp_set_cpu_mode(int on);
 void pgxp_set_tolerance(float tolerance);
+
+// Precise 16.16 screen position of a GP0 vertex word found at a guest address:
+// 2 from the precision shadow, 1 from the geometry cache, 0 on a miss (then
+// the word's own position shifted left by 16, flags 0).
+int pgxp_get_precise_vertex(uint32_t address, uint32_t word, int32_t x, int32_t y, int32_t* px,
+                            int32_t* py, uint32_t* flags);

@@ -1,8 +1,8 @@
 // Stand-in until precision geometry is built: tracking stays off and every
 // hook does nothing.
 #include "runtime/geometry/pgxp.h"
+#include "runtime/core/hooks.h"
 
-int g_pgxp_active = 0;
 
 void pgxp_set_enabled(int) {}
 int pgxp_enabled() { return 0; }
@@ -20,3 +20,11 @@ void psx_pgxp_muldiv(CPUState*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t
 void psx_pgxp_cop2(CPUState*, uint32_t, uint32_t, uint32_t) {}
 void pgxp_set_cpu_mode(int) {}
 void pgxp_set_tolerance(float) {}
+
+int pgxp_get_precise_vertex(uint32_t, uint32_t, int32_t x, int32_t y, int32_t* px, int32_t* py,
+                            uint32_t* flags) {
+  *px = int32_t(uint32_t(x) << 16);
+  *py = int32_t(uint32_t(y) << 16);
+  if (flags) *flags = 0;
+  return 0;
+}

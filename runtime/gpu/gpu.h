@@ -4,6 +4,8 @@
 // histories and the CPU-side display read-out.
 #include <cstdint>
 
+#include "runtime/core/display_info.h"
+
 // Ports as the memory map and DMA use them.
 uint32_t gpu_read_gpuread(void);   // 0x1F801810
 uint32_t gpu_read_gpustat(void);   // 0x1F801814
@@ -18,9 +20,6 @@ void gpu_vblank_tick(void);
 void gpu_vblank_clear_deferred_present(void);
 
 // Displayed area of one frame, filled from the GP1 display registers.
-struct GpuDisplayInfo {
-  int32_t x, y, width, height, frame_height, dest_row, src_row, screen_offset_y, depth24, disabled;
-};
 // Fills all ten fields; returns screen_offset_y.
 int gpu_get_display_info(GpuDisplayInfo* out);
 // Re-derives whether precision-geometry tracking must run.
@@ -83,6 +82,8 @@ uint32_t gpu_get_opcode_count(uint32_t opcode);
 uint64_t gpu_get_gp0_count(void);
 void gpu_get_gp0_stats(uint64_t* nop, uint64_t* fill, uint64_t* draw, uint64_t* env, uint64_t* copy);
 void gpu_get_draw_area(GpuDrawArea* area);
+// The horizontal clipping bounds of primitives for a displayed width.
+void gpu_clip_x_bounds(int display_width, int* left, int* right);
 void gpu_get_crtc_debug(int32_t* x1, int32_t* x2, int32_t* y1, int32_t* y2, int32_t* hres1,
                         int32_t* hres2);
 uint16_t gpu_vram_peek(int x, int y);

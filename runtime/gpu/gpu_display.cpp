@@ -3,23 +3,13 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-
-#include "mods/gpu_mod_hooks.h"
 #include "platform/env.h"
 #include "runtime/core/interrupts.h"
-#include "runtime/devices/sio.h"
-#include "runtime/geometry/gpu_ws.h"
-#include "runtime/geometry/gpu_ws_gp0.h"
+#include "runtime/widescreen/gpu_ws.h"
+#include "runtime/widescreen/gpu_ws_gp0.h"
 #include "runtime/gpu/gpu_internal.h"
 #include "runtime/gpu/gpu_render.h"
-#include "state/event_ring.h"
-#include "state/psx_netplay.h"
-
-uint32_t ws_fb_base[4];
-int32_t ws_fb_n;
-SplitTrace split_trace_last;
-uint16_t split_recent_display_w, split_recent_display_h;
-uint8_t split_recent_left_age = 255, split_recent_right_age = 255;
+#include "runtime/core/hooks.h"
 uint64_t g_pollhack_vblank_count;
 
 namespace psxgpu {
@@ -111,7 +101,7 @@ void poll_hack() {
   g_pollhack_vblank_count += 1;
   lcf ^= 1;
   psx_irq_raise(PSX_IRQ_VBLANK, 0);
-  event_ring_record_aux(10, 16, 0xFFFFFFFFu);
+  g_psx_hooks.event_ring_record_aux(10, 16, 0xFFFFFFFFu);
 }
 
 }  // namespace
@@ -299,11 +289,11 @@ void gpu_vblank_tick(void) {
   age(split_recent_right_age, t.right);
   split_trace_this = SplitTrace{};
   gpustat_poll_count = 0;
-  mod_runtime_on_vblank();
-  sio_zav_card_unstick_pump();
+  g_psx_hooks.mod_on_vblank();
+  g_psx_hooks.sio_card_unstick_pump();
   psx_irq_raise(PSX_IRQ_VBLANK, 0);
   if (vblank_callback) {
-    if (!psx_netplay_active()) {
+    if (!g_psx_hooks.netplay_active()) {
       vblank_callback();
     } else if (s_present_pending <= 0) {
       s_present_pending = 1;
@@ -313,7 +303,7 @@ void gpu_vblank_tick(void) {
 
 void gpu_vblank_flush_present(void) {
   if (s_flushing_present || s_present_pending <= 0 || psx_get_in_exception()) return;
-  if (psx_netplay_active() && sio_hold_present_for_card()) return;
+  if (g_psx_hooks.netplay_active() && g_psx_hooks.sio_hold_present_for_card()) return;
   s_flushing_present = 1;
   while (vblank_callback && s_present_pending > 0) {
     s_present_pending -= 1;

@@ -1,10 +1,10 @@
 // GP0 command execution: counting and recording, the widescreen activity
 // notes, environment commands, fill, VRAM copy and the transfer set-ups.
-#include "frontend/host_frame.h"
-#include "runtime/geometry/gpu_ws.h"
-#include "runtime/geometry/gpu_ws_gp0.h"
+#include "runtime/widescreen/gpu_ws.h"
+#include "runtime/widescreen/gpu_ws_gp0.h"
 #include "runtime/gpu/gpu_internal.h"
 #include "runtime/gpu/gpu_render.h"
+#include "runtime/core/hooks.h"
 
 namespace psxgpu {
 
@@ -172,6 +172,7 @@ void gp0_clip_x_bounds(int display_width, int* left, int* right) {
   *right = r;
 }
 
+
 void gp0_execute_command() {
   const uint32_t word0 = gp0_cmd_buf[0];
   const uint32_t opcode = word0 >> 24;
@@ -244,3 +245,7 @@ void gp0_execute_command() {
 }
 
 }  // namespace psxgpu
+
+void gpu_clip_x_bounds(int display_width, int* left, int* right) {
+  psxgpu::gp0_clip_x_bounds(display_width, left, right);
+}

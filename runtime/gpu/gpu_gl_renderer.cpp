@@ -14,19 +14,15 @@
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include "frontend/host_frame.h"
-#include "frontend/host_present.h"
 #include "platform/env.h"
+#include "platform/host_clock.h"
 #include "platform/png_writer.h"
-#include "runtime/geometry/gpu_ws.h"
-#include "runtime/geometry/gpu_ws_gp0.h"
+#include "runtime/widescreen/gpu_ws.h"
+#include "runtime/widescreen/gpu_ws_gp0.h"
+#include "runtime/gpu/frame_schedule.h"
 #include "runtime/gpu/gpu.h"
 #include "runtime/gpu/gpu_sw_renderer.h"
-#include "state/latency_ring.h"
-#include "state/psx_netplay.h"
-#include "state/psx_rewind.h"
-
+#include "runtime/core/hooks.h"
 // ---- Entry points -----------------------------------------------------------
 
 // Required beyond 1.1 (the context is refused when one is missing).
@@ -907,7 +903,7 @@ void interp_reset_state() {
   s_interp_valid = 0;
   s_interp_w = s_interp_h = 0;
   s_interp_source_path = -1;
-  frame_interpolation_schedule_reset(&s_interp_schedule);
+  g_psx_hooks.frame_interpolation_schedule_reset(&s_interp_schedule);
 }
 
 void reset_present_memory() {
@@ -1399,7 +1395,7 @@ void ensure_cpu() {
 // Before a CPU read: bring the CPU array up to date unless it is the authority.
 void cpu_read_sync() {
   if (s_raster_ok && s_gpu_dirty) {
-    if (s_cpu_auth_dual || psx_netplay_active())
+    if (s_cpu_auth_dual || g_psx_hooks.netplay_active())
       s_gpu_dirty = 0;
     else
       ensure_cpu();
@@ -1410,7 +1406,7 @@ void depth24_upload_policy() {
   const int d24 = gpu_display_is_depth24() ? 1 : 0;
   if (d24 && !s_depth24_skip_up) {
     if (gl_path() && s_gpu_dirty) {
-      if (s_cpu_auth_dual || psx_netplay_active())
+      if (s_cpu_auth_dual || g_psx_hooks.netplay_active())
         s_gpu_dirty = 0;
       else
         ensure_cpu();
@@ -2989,7 +2985,7 @@ int gl_renderer_init_context(SDL_Window* window) {
 void gl_renderer_shutdown() {
   if (s_ctx) {
     if (s_raster_ok && s_gpu_dirty) {
-      if (s_cpu_auth_dual || psx_netplay_active()) s_gpu_dirty = 0;
+      if (s_cpu_auth_dual || g_psx_hooks.netplay_active()) s_gpu_dirty = 0;
       else if (s_vram) ensure_cpu();
     }
     SDL_GL_DeleteContext(s_ctx);
@@ -3061,7 +3057,7 @@ int gl_renderer_cpu_auth_dual() { return s_cpu_auth_dual; }
 
 void gl_renderer_sync_cpu() {
   if (s_raster_ok && s_gpu_dirty) {
-    if (s_cpu_auth_dual || psx_netplay_active()) s_gpu_dirty = 0;
+    if (s_cpu_auth_dual || g_psx_hooks.netplay_active()) s_gpu_dirty = 0;
     else ensure_cpu();
   }
 }
@@ -3219,18 +3215,18 @@ void gl_draw_osd_image(const uint32_t* px, int iw, int ih, int w, int h, int x, 
 
 void take_screenshot() {
   char path[512];
-  if (!present_shot_take(path, sizeof(path))) return;
+  if (!g_psx_hooks.present_shot_take(path, sizeof(path))) return;
   int w, h;
   drawable_size(&w, &h);
   if (w <= 0 || h <= 0) {
-    present_shot_done(0);
+    g_psx_hooks.present_shot_done(0);
     return;
   }
   std::vector<uint8_t> rgb;
   try {
     rgb.resize(size_t(w) * h * 3);
   } catch (...) {
-    present_shot_done(0);
+    g_psx_hooks.present_shot_done(0);
     return;
   }
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
@@ -3248,7 +3244,7 @@ void take_screenshot() {
   (void)last_row;
   std::string err;
   const bool ok = platform_png_write_rgb(path, w, h, rgb.data(), stride, &err);
-  present_shot_done(ok ? 1 : 0);
+  g_psx_hooks.present_shot_done(ok ? 1 : 0);
 }
 
 void gl_swap_with_osd() {
@@ -3261,23 +3257,23 @@ void gl_swap_with_osd() {
     else { k = dh / 480; m = 8 * k; }
     const uint32_t* px = nullptr;
     int w = 0, h = 0;
-    if (host_osd_image(&px, &w, &h) && px) gl_draw_osd_image(px, w, h, k * w, k * h, m, m, dw, dh);
-    if (host_osd_volume_image(&px, &w, &h) && px) {
+    if (g_psx_hooks.host_osd_image(&px, &w, &h) && px) gl_draw_osd_image(px, w, h, k * w, k * h, m, m, dw, dh);
+    if (g_psx_hooks.host_osd_volume_image(&px, &w, &h) && px) {
       const int x = (k * w + m >= dw) ? m : dw - k * w - m;
       const int y = (k * h >= dh) ? m : (dh - k * h) / 2;
       gl_draw_osd_image(px, w, h, k * w, k * h, x, y, dw, dh);
     }
     int rw = 0, rh = 0;
     const uint32_t* rp = nullptr;
-    if (psx_rewind_overlay_image(&rp, &rw, &rh) && rp && rw > 0 && rh > 0) {
+    if (g_psx_hooks.rewind_overlay_image(&rp, &rw, &rh) && rp && rw > 0 && rh > 0) {
       const int hh = (int64_t(rh) * dh >= 3840) ? int(int64_t(rh) * dh / 480) : rh;
-      const double s = psx_rewind_slide();
+      const double s = g_psx_hooks.rewind_slide();
       const int y = dh - int(std::trunc(hh * s + 0.5f));
       gl_draw_osd_image(rp, rw, rh, dw, hh, 0, y, dw, dh);
     }
-    if (psx_savestate_menu_overlay_image(&px, &w, &h) && px) gl_draw_osd_image(px, w, h, dw, dh, 0, 0, dw, dh);
+    if (g_psx_hooks.savestate_menu_overlay_image(&px, &w, &h) && px) gl_draw_osd_image(px, w, h, dw, dh, 0, 0, dw, dh);
   }
-  host_osd_present_done();
+  g_psx_hooks.host_osd_present_done();
   take_screenshot();
   if (s_win) SDL_GL_SwapWindow(s_win);
 }
@@ -3335,14 +3331,14 @@ void wait_until(uint64_t deadline) {
 
 void interp_present_source_interval() {
   const uint64_t f = SDL_GetPerformanceFrequency();
-  if (!frame_interpolation_schedule_begin(&s_interp_schedule, SDL_GetPerformanceCounter(), f,
+  if (!g_psx_hooks.frame_interpolation_schedule_begin(&s_interp_schedule, SDL_GetPerformanceCounter(), f,
                                           s_interp_source_hz, s_interp_target_hz))
     return;
   uint64_t deadline = 0;
   double alpha = 0;
-  while (frame_interpolation_schedule_next(&s_interp_schedule, SDL_GetPerformanceCounter(), &deadline, &alpha)) {
+  while (g_psx_hooks.frame_interpolation_schedule_next(&s_interp_schedule, SDL_GetPerformanceCounter(), &deadline, &alpha)) {
     wait_until(deadline);
-    latency_ring_mark(2);
+    g_psx_hooks.latency_ring_mark(2);
     if (s_ctx && blending_active() && s_interp_valid > 0) {
       int dw, dh;
       const GlViewport vp = fit_window(s_interp_force_4_3, &dw, &dh);
@@ -3382,9 +3378,9 @@ void interp_present_source_interval() {
       gl_swap_with_osd();
       ++s_interp_swaps;
     }
-    latency_ring_mark(3);
+    g_psx_hooks.latency_ring_mark(3);
   }
-  wait_until(frame_interpolation_schedule_end(&s_interp_schedule));
+  wait_until(g_psx_hooks.frame_interpolation_schedule_end(&s_interp_schedule));
   const uint64_t now = SDL_GetPerformanceCounter();
   if (!s_cad_started) {
     s_cad_started = 1;
@@ -3416,13 +3412,13 @@ void gl_perf_present_enter() {
 }
 
 bool skip_exception() {
-  return host_osd_needs_present() || psx_present_vsync_owns_cadence() || blending_active();
+  return g_psx_hooks.host_osd_needs_present() || g_psx_hooks.present_vsync_owns_cadence() || blending_active();
 }
 
 void swap_marked() {
-  latency_ring_mark(2);
+  g_psx_hooks.latency_ring_mark(2);
   gl_swap_with_osd();
-  latency_ring_mark(3);
+  g_psx_hooks.latency_ring_mark(3);
   ++s_probe_swap;
 }
 

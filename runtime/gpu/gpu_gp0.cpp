@@ -2,18 +2,16 @@
 // CPU-to-VRAM pixel stream, polylines, and the GPU reset.
 #include <cstdio>
 #include <cstring>
-
-#include "mods/gpu_mod_hooks.h"
 #include "platform/env.h"
+#include "platform/fatal.h"
 #include "platform/log.h"
 #include "runtime/core/dirty_ram_interp.h"
-#include "runtime/geometry/gpu_ws.h"
-#include "runtime/geometry/gpu_ws_gp0.h"
+#include "runtime/widescreen/gpu_ws.h"
+#include "runtime/widescreen/gpu_ws_gp0.h"
 #include "runtime/gpu/gpu_internal.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_vram_dirty.h"
-#include "state/crash_trace.h"
-
+#include "runtime/core/hooks.h"
 namespace psxgpu {
 
 alignas(64) uint16_t vram[kVramW * kVramH];
@@ -149,7 +147,7 @@ void gp0_commit_cpu_to_vram() {
   gp0_state = 0;
   vram_write_remaining = 0;
   a0_capture_slot = -1;
-  text_xlate_vram_upload(x, y, w, h);
+  g_psx_hooks.text_xlate_vram_upload(x, y, w, h);
 }
 
 }  // namespace psxgpu

@@ -5,14 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#include "debug/debug_guest_regs.h"
-#include "debug/debug_server.h"
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/memory.h"
-#include "runtime/geometry/gpu_ws_gp0.h"
+#include "runtime/widescreen/gpu_ws_gp0.h"
 #include "runtime/gpu/gpu_internal.h"
 #include "runtime/gpu/gpu_render.h"
+#include "runtime/core/hooks.h"
 
 uint32_t g_gp0_last_copy_sp;
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "runtime/geometry/gpu_ws.h"
+#include "runtime/widescreen/gpu_ws.h"
 #include "runtime/gpu/gpu_internal.h"
 #include "runtime/core/record_codec.h"
 #include "runtime/gpu/gpu_render.h"

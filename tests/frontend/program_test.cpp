@@ -112,8 +112,8 @@ TEST_F(SyntheticRun, ServicesAreCalledInStartUpOrder) {
   const auto calls = lines_of(read_text(dir_ / "calls.txt"));
   const std::vector<std::string> order = {
       "load_user_settings", "mod_runtime_initialize", "mod_runtime_commit", "mod_runtime_activate_plugins",
-      "resolve_bios_for_runtime", "validate_bios_for_launch", "memory_init", "gpu_init", "devices_init",
-      "players_and_ports", "cdrom_init", "memcard_init_slots", "host_setup", "cpu_state", "psx_scheduler_run",
+      "resolve_bios_for_runtime", "validate_bios_for_launch", "machine_build", "players_and_ports",
+      "memcard_init_slots", "host_setup", "cpu_state", "psx_scheduler_run",
       "write_exit_trace", "shutdown_runtime"};
   size_t last = 0;
   for (const auto& name : order) {
@@ -137,9 +137,9 @@ TEST_F(SyntheticRun, EarlyStopsEndWithStatusOne) {
       {{"--netplay"}, "tessarin: netplay refused", "cpu_state"},
       {{"--net-peer", "10.0.0.2:7777"}, "tessarin: netplay refused", "cpu_state"},
       // A game description without a disc: headless cannot ask for one.
-      {{"--game", "g/game.toml"}, "tessarin: no disc image selected; exiting.", "memory_init"},
+      {{"--game", "g/game.toml"}, "tessarin: no disc image selected; exiting.", "machine_build"},
       // A game description whose disc cannot be opened.
-      {{"--game", "g/game.toml", "--disc", "missing.cue"}, "Disc Image Not Found", "memory_init"},
+      {{"--game", "g/game.toml", "--disc", "missing.cue"}, "Disc Image Not Found", "machine_build"},
       // A game description that cannot be read.
       {{"--game", "broken.toml"}, "tessarin: failed to load --game", "resolve_bios_for_runtime"},
   };
@@ -179,7 +179,7 @@ TEST_F(SyntheticRun, AGameDescriptionWithADiscRunsWithTheDiscMounted) {
   const auto calls = lines_of(read_text(dir_ / "calls.txt"));
   EXPECT_LT(index_of(calls, "load_game_config"), index_of(calls, "load_user_settings"));
   EXPECT_LT(index_of(calls, "resolve_bios_for_runtime"), index_of(calls, "resolve_disc_for_runtime"));
-  EXPECT_LT(index_of(calls, "resolve_disc_for_runtime"), index_of(calls, "memory_init"));
+  EXPECT_LT(index_of(calls, "resolve_disc_for_runtime"), index_of(calls, "machine_build"));
 }
 
 TEST_F(SyntheticRun, VulkanBecomesOpenGlAndTheRendererFollowsTheCommandLine) {

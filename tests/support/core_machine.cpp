@@ -5,11 +5,13 @@
 #include "platform/env.h"
 #include "runtime/core/dma.h"
 #include "runtime/core/fntrace.h"
+#include "runtime/core/hooks.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/psx_icache.h"
 #include "runtime/core/timers.h"
+#include "runtime/machine/machine.h"
 
 namespace test_support {
 
@@ -23,31 +25,13 @@ void reset_core_switches() {
 
 void reset_core(CPUState* ctx, const std::vector<uint8_t>* bios) {
   reset_core_switches();
-  psx_cycles_set_devices(nullptr);
-  memory_set_io_routes(nullptr);
-  memory_set_sr_ptr(nullptr);
-  psx_irq_set_cause_ptr(nullptr);
-  static const std::vector<uint8_t> zero_bios(PSX_BIOS_SIZE, 0);
-  memory_init_from_image((bios ? bios : &zero_bios)->data(), (bios ? bios : &zero_bios)->size());
-  memory_reset_mod_windows();
-  cache_ctrl = 0;
-  psx_cycles_reset_for_boot();
-  interrupts_init();
-  timers_init();
-  dma_init();
-  psx_icache_reset();
-  g_debug_last_store_pc = 0;
-  g_psx_cyc_local_acc = nullptr;
-  g_ls_mode = 0;
-  g_ls_replay_active = 0;
-  g_ls_suppress_record = 0;
-  g_ds_recording = 0;
-  fntrace_set_game_range(0, 0);
-  if (ctx) {
-    psx_cpu_state_init(ctx);
-    memory_set_sr_ptr(&ctx->cop0[PSX_COP0_SR]);
-    psx_irq_set_cause_ptr(&ctx->cop0[PSX_COP0_CAUSE]);
+  psx_hooks_reset();
+  MachineConfig config;
+  if (bios) {
+    config.bios_image = bios->data();
+    config.bios_size = bios->size();
   }
+  machine_build(config, ctx);
 }
 
 ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {

@@ -8,10 +8,10 @@
 
 namespace test_support {
 
-// Clears memory (with an all-zero BIOS image unless one is given), the clock,
-// interrupts, root counters, DMA, the instruction cache and the cached PSX_
-// switches; restores the real devices and I/O routes; leaves `ctx` (when
-// given) in its start-up state with SR and CAUSE registered.
+// The machine at power-on (machine_build: an all-zero BIOS image unless one
+// is given, no disc, the software renderer), with the cached PSX_ switches read
+// afresh and every upward hook quiet; leaves `ctx` (when given) in its
+// start-up state with SR and CAUSE registered.
 void reset_core(CPUState* ctx = nullptr, const std::vector<uint8_t>* bios = nullptr);
 
 // Sets (or, with nullptr, unsets) an environment switch for the lifetime of

@@ -44,6 +44,7 @@
 #include "runtime/core/timers.h"
 #include "runtime/gpu/gpu.h"
 #include "runtime/gpu/gpu_render.h"
+#include "runtime/machine/machine.h"
 
 namespace {
 
@@ -152,18 +153,7 @@ int parse_args(int argc, char** argv, Options* o) {
 }
 
 void build_machine(CPUState* ctx) {
-  static const std::vector<uint8_t> no_bios(PSX_BIOS_SIZE, 0);
-  psx_cycles_reset_for_boot();
-  memory_init_from_image(no_bios.data(), no_bios.size());
-  gr_set_backend(0);
-  gpu_init();
-  dma_init();
-  timers_init();
-  interrupts_init();
-  psx_cpu_state_init(ctx);
-  memory_set_sr_ptr(&ctx->cop0[PSX_COP0_SR]);
-  psx_irq_set_cause_ptr(&ctx->cop0[PSX_COP0_CAUSE]);
-  psx_icache_reset();
+  machine_reset(ctx);
   ctx->cop0[PSX_COP0_SR] = 0;  // no BIOS: no boot exception vectors
 }
 

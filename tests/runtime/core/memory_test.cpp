@@ -15,6 +15,7 @@
 #include "runtime/core/psx_cycles.h"
 #include "runtime/devices/card_data_writes.h"
 #include "state/parity_trace.h"
+#include "state/state_hooks.h"
 #include "tests/support/core_machine.h"
 #include "tests/support/test_paths.h"
 
@@ -455,6 +456,7 @@ TEST_F(MemoryMap, RamStoresFeedTheCodeGuardsAndTheOverlayWatch) {
 }
 
 TEST_F(MemoryMap, GuestStoresReachTheStoreHooksWhileTheyAreArmed) {
+  state_install_hooks();
   const auto read = [](void*, uint32_t a) { return psx_read_word(a); };
   const uint32_t watch[] = {0x80030000u};
   parity_trace_reset();

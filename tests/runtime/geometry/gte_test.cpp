@@ -8,9 +8,10 @@
 
 #include "platform/env.h"
 #include "runtime/core/cpu_state.h"
-#include "runtime/geometry/gpu_ws.h"
+#include "runtime/widescreen/gpu_ws.h"
 #include "runtime/geometry/gte.h"
 #include "runtime/geometry/mdec.h"
+#include "runtime/machine/machine.h"
 
 using namespace Tessarin::GTE;
 
@@ -25,6 +26,7 @@ class Gte : public ::testing::Test {
  protected:
   CPUState ctx{};
   void SetUp() override {
+    machine_install();  // the GTE asks the widescreen engine through the hooks
     std::memset(&ctx, 0, sizeof ctx);
     gte_set_display_aspect(4, 3);
     gte_ws_configure_dome_sites(nullptr, 0);

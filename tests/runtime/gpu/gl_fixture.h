@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "frontend/frontend_hooks.h"
 #include "runtime/gpu/gpu_gl_renderer.h"
 #include "runtime/gpu/gpu_render.h"
 
@@ -56,6 +57,9 @@ inline std::vector<uint16_t>& vram() {
 
 // Starts the OpenGL renderer at `scale` on a cleared VRAM (a new context).
 inline bool start(int scale, int w = 640, int h = 480) {
+  // The presenter's schedule, on-screen images and screenshot mailbox are the
+  // front end's, reached through the hooks.
+  frontend_install_hooks();
   gl_renderer_shutdown();
   SDL_Window* win = window(w, h);
   if (!win) return false;

@@ -3,7 +3,7 @@
 #include "gpu_fixture.h"
 #include "platform/env.h"
 #include "runtime/core/interrupts.h"
-#include "runtime/geometry/gpu_ws_gp0.h"
+#include "runtime/widescreen/gpu_ws_gp0.h"
 #include "../../support/core_machine.h"
 
 using gpu_test::gp0;

@@ -12,6 +12,7 @@
 
 #include "runtime/gpu/gpu.h"
 #include "runtime/gpu/gpu_render.h"
+#include "runtime/machine/machine.h"
 
 namespace gpu_test {
 
@@ -120,6 +121,7 @@ class GpuFixture : public ::testing::Test {
     gpu_test::calls().clear();
   }
   void SetUp() override {
+    machine_install();  // the widescreen engine asks the GPU for its drawing area through the hooks
     use_software();
     reset_gpu();
   }

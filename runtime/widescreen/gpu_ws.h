@@ -4,6 +4,8 @@
 // plain-4:3 decision every widescreen hook consults.
 #include <cstdint>
 
+#include "runtime/core/hooks.h"
+
 struct GpuWsDebug {
   int32_t active, engaged, gameplay, native_43, x_margin, activation_margin;
   int32_t xnum, xden, mode, nw_extra;
@@ -20,8 +22,7 @@ struct GpuWsDebug {
   int32_t angle_max_vanilla, angle_max_widened;
 };
 
-// Configuration.
-extern int32_t ws_mode;  // 0 off, 1 projection stretch, 2 native wide
+// Configuration (ws_mode, the engine's switch, is in runtime/core/hooks.h).
 extern int32_t ws_cfg_num, ws_cfg_den;
 extern int32_t ws_xnum, ws_xden;
 extern uint32_t ws_anchor_addr;

@@ -5,9 +5,10 @@
 #include <array>
 #include <vector>
 
-#include "interp_fixture.h"
-#include "r3k_asm.h"
-#include "runtime/geometry/gpu_ws.h"
+#include "runtime/widescreen/gpu_ws.h"
+#include "runtime/widescreen/interp_ws_hooks.h"
+#include "tests/runtime/core/interp_fixture.h"
+#include "tests/runtime/core/r3k_asm.h"
 
 using namespace r3k;
 using interp_test::InterpTest;

@@ -9,7 +9,7 @@
 #include "platform/env.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_cycles.h"
-#include "runtime/geometry/gpu_ws.h"
+#include "runtime/widescreen/gpu_ws.h"
 #include "runtime/geometry/mdec.h"
 #include "runtime/gpu/gpu.h"
 

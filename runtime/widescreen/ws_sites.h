@@ -5,6 +5,8 @@
 // asks them while the engine is on (ws_mode != 0).
 #include <cstdint>
 
+#include "runtime/core/hooks.h"
+
 struct CPUState;
 
 int psx_ws_backdrop_preload();

@@ -1,10 +1,10 @@
 // Stand-in until the widescreen engine's site tables exist: no code site is
 // configured, so every question says no and every value stays as it is.
-#include "runtime/geometry/ws_sites.h"
+#include "runtime/widescreen/ws_sites.h"
 
 #include <climits>
 
-#include "runtime/geometry/gpu_ws.h"
+#include "runtime/widescreen/gpu_ws.h"
 
 uint32_t g_ws_backdrop_lo = 0, g_ws_backdrop_hi = 0;
 int g_ws_bd_from_interp = 0;

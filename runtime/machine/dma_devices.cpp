@@ -1,15 +1,16 @@
-// The real devices behind each DMA channel, and the seam tests replace.
+// The real devices behind each DMA channel.
 #include "runtime/core/code_guards.h"
-#include "runtime/core/dma_internal.h"
+#include "runtime/core/dma_devices.h"
+#include "runtime/core/hooks.h"
 #include "runtime/devices/audio_trace.h"
 #include "runtime/devices/cdrom.h"
 #include "runtime/devices/spu.h"
-#include "runtime/geometry/gpu_ws.h"
 #include "runtime/geometry/mdec.h"
 #include "runtime/gpu/gpu.h"
-#include "overlays/overlay_loader.h"
+#include "runtime/machine/machine.h"
+#include "runtime/widescreen/gpu_ws.h"
 
-const DmaDeviceOps* dma_real_device_ops() {
+const DmaDeviceOps* machine_dma_device_ops() {
   static const DmaDeviceOps kReal = {
       gpu_set_gp0_source,
       gpu_write_gp0,
@@ -35,8 +36,11 @@ const DmaDeviceOps* dma_real_device_ops() {
       cdrom_dma_ready,
       cdrom_dma_read,
       cdrom_get_setloc_lba,
-      overlay_capture_before_dma,
-      overlay_capture_on_dma,
+      // Capture belongs to the overlay layer above the machine.
+      [](uint32_t address, uint32_t bytes) { g_psx_hooks.overlay_capture_before_dma(address, bytes); },
+      [](uint32_t address, uint32_t bytes, const uint8_t* data) {
+        g_psx_hooks.overlay_capture_on_dma(address, bytes, data);
+      },
       dirty_ram_mark_executable_range,
       dma_gpu_ll_start,
       dma_gpu_ll_cancel,

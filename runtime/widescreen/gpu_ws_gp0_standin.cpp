@@ -2,12 +2,11 @@
 // modules exist: no primitive is tagged, shifted, squashed or widened and no
 // netplay viewport is drawn. The clipping bounds and the split-screen trace
 // follow the drawing area as the engine defines them.
-#include "runtime/geometry/gpu_ws.h"
-#include "runtime/geometry/gpu_ws_gp0.h"
-#include "runtime/gpu/gpu_internal.h"
-
+#include "runtime/widescreen/gpu_ws.h"
+#include "runtime/widescreen/gpu_ws_gp0.h"
+#include "runtime/core/display_info.h"
+#include "runtime/core/hooks.h"
 int32_t ws_nw_backdrop = 0;
-SplitTrace split_trace_this{};
 
 int psx_ws_prim_is_tagged() { return 0; }
 int ws_nw_hud_shift(int, int) { return 0; }
@@ -48,8 +47,8 @@ int ws_disp_x() { return 0; }
 
 void draw_area_host_x_bounds(int* left, int* right) {
   GpuDisplayInfo info{};
-  gpu_get_display_info(&info);
-  psxgpu::gp0_clip_x_bounds(info.width ? info.width : 320, left, right);
+  g_psx_hooks.gpu_get_display_info(&info);
+  g_psx_hooks.gpu_clip_x_bounds(info.width ? info.width : 320, left, right);
 }
 
 int draw_area_out_bbox(const int xs[3], const int ys[3]) {
@@ -62,14 +61,18 @@ int draw_area_out_bbox(const int xs[3], const int ys[3]) {
     y0 = ys[i] < y0 ? ys[i] : y0;
     y1 = ys[i] > y1 ? ys[i] : y1;
   }
-  return x1 < left || x0 > right || y1 < psxgpu::draw_area_top || y0 > psxgpu::draw_area_bottom;
+  int32_t area_left, area_top, area_right, area_bottom;
+  g_psx_hooks.gpu_draw_area(&area_left, &area_top, &area_right, &area_bottom);
+  return x1 < left || x0 > right || y1 < area_top || y0 > area_bottom;
 }
 
 void split_trace_note_draw_area() {
   GpuDisplayInfo info{};
-  gpu_get_display_info(&info);
+  g_psx_hooks.gpu_get_display_info(&info);
   const int half = info.width / 2;
-  const int left = psxgpu::draw_area_left - info.x, right = psxgpu::draw_area_right - info.x;
+  int32_t area_left, area_top, area_right, area_bottom;
+  g_psx_hooks.gpu_draw_area(&area_left, &area_top, &area_right, &area_bottom);
+  const int left = area_left - info.x, right = area_right - info.x;
   if (left < half && right >= 0) split_trace_this.left = 1;
   if (right >= half && left < info.width) split_trace_this.right = 1;
   split_trace_this.width = uint16_t(info.width);
@@ -78,12 +81,4 @@ void split_trace_note_draw_area() {
 
 int gpu_last_frame_vertical_split_screen() {
   return split_recent_left_age < 8 && split_recent_right_age < 8;
-}
-
-int pgxp_get_precise_vertex(uint32_t, uint32_t, int32_t x, int32_t y, int32_t* px, int32_t* py,
-                            uint32_t* flags) {
-  *px = int32_t(uint32_t(x) << 16);
-  *py = int32_t(uint32_t(y) << 16);
-  if (flags) *flags = 0;
-  return 0;
 }

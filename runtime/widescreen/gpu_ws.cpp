@@ -1,16 +1,14 @@
 // Widescreen configuration and frame state.
-#include "runtime/geometry/gpu_ws.h"
+#include "runtime/widescreen/gpu_ws.h"
 
 #include <algorithm>
 #include <string>
 
 #include "platform/env.h"
 #include "runtime/geometry/mdec.h"
-#include "frontend/host_frame.h"
 #include "runtime/core/memory.h"
-#include "runtime/gpu/gpu.h"
-
-int32_t ws_mode = 0;
+#include "runtime/core/display_info.h"
+#include "runtime/core/hooks.h"
 int32_t ws_cfg_num = 4, ws_cfg_den = 3;
 int32_t ws_xnum = 1, ws_xden = 1;
 uint32_t ws_anchor_addr = 0;
@@ -73,7 +71,7 @@ int movie_test() {
   if (static_cast<uint32_t>(s_ws_fmv_frame_cache) == frame) return s_ws_fmv_cached;
   s_ws_fmv_frame_cache = static_cast<int32_t>(frame);
   GpuDisplayInfo info{};
-  gpu_get_display_info(&info);
+  g_psx_hooks.gpu_get_display_info(&info);
   int r = info.depth24 ? 1 : (mdec_recently_active(30) ? 1 : 0);
   s_ws_fmv_cached = r;
   return r;
@@ -114,7 +112,7 @@ void gpu_ws_set_gte_game_mode(int on) { ws_gte_game_mode_cfg = flag(on); }
 
 void gpu_ws_set_precise_nclip(int on) {
   ws_precise_nclip_cfg = flag(on);
-  gpu_pgxp_rederive_enable();
+  g_psx_hooks.gpu_pgxp_rederive_enable();
 }
 
 void gpu_ws_set_gameplay_state_gate(uint32_t addr, const uint32_t* values, int n) {

@@ -40,8 +40,3 @@ void draw_area_host_x_bounds(int* left, int* right);
 void split_trace_note_draw_area();
 int gpu_last_frame_vertical_split_screen();
 
-// Precise 16.16 screen position of a GP0 vertex word found at a guest address:
-// 2 from the precision shadow, 1 from the geometry cache, 0 on a miss (then
-// the word's own position shifted left by 16, flags 0).
-int pgxp_get_precise_vertex(uint32_t address, uint32_t word, int32_t x, int32_t y, int32_t* px,
-                            int32_t* py, uint32_t* flags);

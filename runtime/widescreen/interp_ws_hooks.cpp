@@ -11,8 +11,8 @@
 #include "runtime/core/memory.h"
 #include "runtime/core/r3000_isa.h"
 #include "runtime/core/stub_interpreter.h"
-#include "runtime/geometry/gpu_ws.h"
-#include "runtime/geometry/ws_sites.h"
+#include "runtime/widescreen/gpu_ws.h"
+#include "runtime/widescreen/ws_sites.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // step, with fixed guest-cycle costs between steps.
 #include <cstring>
 
-#include "runtime/gpu/dma_gpu_ll.h"
+#include "runtime/core/dma_gpu_ll.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // Stand-in until the cull, backdrop, HUD and native-wide modules exist: no
 // local viewport, no native-wide surfaces, no UI prepass, no hook counters,
 // and no primitive belongs to a stretched backdrop.
-#include "runtime/geometry/gpu_ws.h"
-#include "runtime/gpu/gpu.h"
-
+#include "runtime/widescreen/gpu_ws.h"
+#include "runtime/core/display_info.h"
+#include "runtime/core/hooks.h"
 int ws_disp_w() {
   GpuDisplayInfo info{};
-  gpu_get_display_info(&info);
+  g_psx_hooks.gpu_get_display_info(&info);
   return info.width > 0 ? info.width : 320;
 }
 int ws_nw_offset() { return 0; }

@@ -1,0 +1,5 @@
+#pragma once
+// Registers the debug server's trace and poll functions in the runtime's
+// upward slots (runtime/core/hooks.h). Start-up calls it before the machine
+// runs.
+void debug_install_hooks(void);

@@ -1,0 +1,32 @@
+#include "frontend/frontend_hooks.h"
+
+#include "debug/debug_hooks.h"
+#include "frontend/host_present.h"
+#include "mods/mod_hooks.h"
+#include "overlays/overlay_hooks.h"
+#include "runtime/core/hooks.h"
+#include "state/state_hooks.h"
+
+void frontend_install_hooks(void) {
+  PsxHooks& h = g_psx_hooks;
+  h.frame_interpolation_schedule_reset = frame_interpolation_schedule_reset;
+  h.frame_interpolation_schedule_begin = frame_interpolation_schedule_begin;
+  h.frame_interpolation_schedule_next = frame_interpolation_schedule_next;
+  h.frame_interpolation_schedule_end = frame_interpolation_schedule_end;
+  h.host_osd_image = host_osd_image;
+  h.host_osd_volume_image = host_osd_volume_image;
+  h.host_osd_needs_present = host_osd_needs_present;
+  h.host_osd_present_done = host_osd_present_done;
+  h.savestate_menu_overlay_image = psx_savestate_menu_overlay_image;
+  h.present_shot_take = present_shot_take;
+  h.present_shot_done = present_shot_done;
+  h.present_vsync_owns_cadence = psx_present_vsync_owns_cadence;
+}
+
+void install_all_hooks(void) {
+  state_install_hooks();
+  overlays_install_hooks();
+  mods_install_hooks();
+  debug_install_hooks();
+  frontend_install_hooks();
+}

@@ -1,0 +1,20 @@
+#include "overlays/overlay_hooks.h"
+
+#include "overlays/overlay_loader.h"
+#include "runtime/core/hooks.h"
+
+void overlays_install_hooks(void) {
+  PsxHooks& h = g_psx_hooks;
+  h.overlay_note_code_write = overlay_loader_note_code_write;
+  h.overlay_active_write_check = overlay_loader_active_write_check;
+  h.overlay_shadow_scheduler_escape_fixup = overlay_loader_shadow_scheduler_escape_fixup;
+  h.overlay_shadow_escape_fixup = overlay_loader_shadow_escape_fixup;
+  h.overlay_shadow_native_thread_switch_bail = overlay_loader_shadow_native_thread_switch_bail;
+  h.overlay_resync_validation_after_restore = overlay_loader_resync_validation_after_restore;
+  h.overlay_get_inprogress = overlay_loader_get_inprogress;
+  h.overlay_dispatch = overlay_loader_dispatch;
+  h.overlay_is_candidate = overlay_loader_is_candidate;
+  h.overlay_call_native = overlay_loader_call_native;
+  h.overlay_capture_before_dma = overlay_capture_before_dma;
+  h.overlay_capture_on_dma = overlay_capture_on_dma;
+}

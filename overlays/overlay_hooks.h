@@ -1,0 +1,5 @@
+#pragma once
+// Registers the native-overlay loader's and capture's functions in the
+// runtime's upward slots (runtime/core/hooks.h). Start-up calls it before the
+// machine runs.
+void overlays_install_hooks(void);
