@@ -9,6 +9,7 @@
 
 #include "frontend/runtime_paths.h"
 #include "frontend/startup.h"
+#include "platform/fs.h"
 #include "runtime/devices/crc32.h"
 
 namespace fs = std::filesystem;
@@ -18,13 +19,6 @@ std::string s_bundled_bios_rel = "bios/vedodazu.bin";
 std::string s_picker_game_name = "Tessarin";
 
 namespace {
-
-bool exists_any(const fs::path& p) {
-  std::error_code ec;
-  auto st = fs::status(p, ec);
-  return !ec && st.type() != fs::file_type::not_found && st.type() != fs::file_type::none &&
-         st.type() != fs::file_type::unknown;
-}
 
 std::string shipped_missing_text(const PsxBiosBackend* b) {
   std::string t = "This build ships its own BIOS (";
@@ -37,7 +31,7 @@ std::string shipped_missing_text(const PsxBiosBackend* b) {
 
 fs::path shipped_image(const PsxBiosBackend* b, const char* argv0) {
   fs::path p = resolve_bios_path(s_bundled_bios_rel.empty() ? nullptr : s_bundled_bios_rel.c_str(), argv0);
-  if (!p.empty() && exists_any(p) && bios_backend_for_file(p, nullptr, nullptr) == b && psx_bios_activate(b))
+  if (!p.empty() && platform_path_exists(p) && bios_backend_for_file(p, nullptr, nullptr) == b && psx_bios_activate(b))
     return p;
   frontend_report("Bundled BIOS Missing", shipped_missing_text(b), true);
   return {};
@@ -118,9 +112,9 @@ fs::path resolve_bios_for_runtime(const char* path, const char* argv0, bool give
     candidate = resolve_bios_path(path, argv0);
   } else {
     fs::path cached = read_cached_path(argv0, "bios.cfg");
-    if (!cached.empty() && exists_any(cached)) candidate = cached;
+    if (!cached.empty() && platform_path_exists(cached)) candidate = cached;
   }
-  if (!candidate.empty() && exists_any(candidate)) {
+  if (!candidate.empty() && platform_path_exists(candidate)) {
     if (validate_bios_for_launch(candidate)) return candidate;
     return use_shipped ? shipped_image(bundled, argv0) : fs::path();
   }

@@ -4,6 +4,7 @@
 #include "frontend/bios_select.h"
 #include "frontend/runtime_paths.h"
 #include "frontend/startup.h"
+#include "platform/fs.h"
 #include "runtime/devices/disc_identity.h"
 
 namespace fs = std::filesystem;
@@ -12,12 +13,6 @@ std::unordered_map<std::string, std::string> g_disc_serials;
 std::unordered_map<std::string, std::string> g_disc_netplay_fps;
 
 namespace {
-bool exists_any(const fs::path& p) {
-  std::error_code ec;
-  auto st = fs::status(p, ec);
-  return !ec && st.type() != fs::file_type::not_found && st.type() != fs::file_type::none &&
-         st.type() != fs::file_type::unknown;
-}
 fs::path absolute_or_same(const fs::path& p) {
   std::error_code ec;
   fs::path a = fs::absolute(p, ec);
@@ -37,7 +32,7 @@ fs::path normalize_disc_path_for_launch(const fs::path& path) {
   for (const char* ext : {".bin", ".BIN"}) {
     fs::path b = a;
     b.replace_extension(ext);
-    if (exists_any(b)) return absolute_or_same(b);
+    if (platform_path_exists(b)) return absolute_or_same(b);
   }
   return a;
 }
@@ -79,12 +74,12 @@ fs::path resolve_disc_for_runtime(const fs::path& configured, const char* cli_di
       if (!r.empty()) p = r;
     }
     p = normalize_disc_path_for_launch(p);
-    if (exists_any(p) && validate_disc_for_launch(p, game_id)) return p;
+    if (platform_path_exists(p) && validate_disc_for_launch(p, game_id)) return p;
   }
   fs::path cached = read_cached_path(argv0, "disc.cfg");
   if (!cached.empty()) {
     fs::path p = normalize_disc_path_for_launch(cached);
-    if (exists_any(p) && validate_disc_for_launch(p, game_id)) return p;
+    if (platform_path_exists(p) && validate_disc_for_launch(p, game_id)) return p;
   }
   const std::string& n = s_picker_game_name;
   const std::string suffix = game_id.empty() ? std::string() : " (" + game_id + ")";

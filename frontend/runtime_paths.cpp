@@ -12,14 +12,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool exists_any(const fs::path& p) {
-  std::error_code ec;
-  auto st = fs::status(p, ec);
-  if (ec) return false;
-  return st.type() != fs::file_type::not_found && st.type() != fs::file_type::none &&
-         st.type() != fs::file_type::unknown;
-}
-
 fs::path absolute_or_empty(const fs::path& p) {
   std::error_code ec;
   fs::path a = fs::absolute(p, ec);
@@ -59,7 +51,7 @@ fs::path find_upward(fs::path start, const fs::path& rel) {
   std::error_code ec;
   if (!fs::is_directory(s, ec)) s = s.parent_path();
   for (;;) {
-    if (exists_any(s / rel)) return s;
+    if (platform_path_exists(s / rel)) return s;
     if (!s.has_parent_path() || s.parent_path() == s) return {};
     s = s.parent_path();
   }
@@ -68,10 +60,10 @@ fs::path find_upward(fs::path start, const fs::path& rel) {
 fs::path resolve_existing_runtime_path(const char* name, const char* argv0) {
   if (!name || !*name) return {};
   fs::path p = fs::path(name);
-  if (exists_any(p)) return absolute_or_same(p);
+  if (platform_path_exists(p)) return absolute_or_same(p);
   if (fully_absolute(p)) return {};
   fs::path d = exe_dir_from_argv(argv0);
-  if (exists_any(d / p)) return absolute_or_same(d / p);
+  if (platform_path_exists(d / p)) return absolute_or_same(d / p);
   fs::path f = find_upward(d, p);
   if (!f.empty()) return absolute_or_same(f / p);
   return {};
@@ -80,7 +72,7 @@ fs::path resolve_existing_runtime_path(const char* name, const char* argv0) {
 fs::path resolve_bios_path(const char* name, const char* argv0) {
   if (!name || !*name) return {};
   fs::path p = fs::path(name);
-  if (exists_any(p)) return absolute_or_same(p);
+  if (platform_path_exists(p)) return absolute_or_same(p);
   fs::path m = TessarinV4::resolve_bios_rom(p);
   if (m != p) return absolute_or_same(m);
   if (fully_absolute(p)) return p;
@@ -91,7 +83,7 @@ fs::path resolve_bios_path(const char* name, const char* argv0) {
   for (;;) {
     fs::path dp = d / p;
     fs::path mm = TessarinV4::resolve_bios_rom(dp);
-    if (mm != dp && exists_any(mm)) return mm;
+    if (mm != dp && platform_path_exists(mm)) return mm;
     if (!d.has_parent_path() || d.parent_path() == d) break;
     d = d.parent_path();
   }

@@ -32,6 +32,7 @@
 #include "mods/mod_runtime.h"
 #include "mods/text_xlate.h"
 #include "overlays/overlay_bootstrap.h"
+#include "platform/fs.h"
 #include "runtime/core/bios_hle.h"
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/dirty_ram_interp.h"
@@ -645,7 +646,7 @@ extern "C" int SDL_main(int argc, char* argv[]) {
   psx_scheduler_run(&ctx);
 
   note("write_exit_trace");
-  write_exit_trace(ctx, "psx_cps_exit_trace.json");
+  write_exit_trace(ctx, platform_report_path("psx_cps_exit_trace.json"));
   if (frontend_env_flag("PSX_EXIT_HALT"))
     psx_fatal_halt("top-level dispatch returned PC=0 (abnormal boot exit \xE2\x80\x94 inspect live)");
   std::printf("tessarin runtime: execution completed, PC=0x%08X\n", ctx.pc);

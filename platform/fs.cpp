@@ -133,3 +133,20 @@ bool platform_read_file(const fs::path& path, std::vector<uint8_t>& out, std::st
   }
   return true;
 }
+
+bool platform_path_exists(const std::filesystem::path& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::file_type type = fs::status(path, ec).type();
+  return !ec && type != fs::file_type::not_found && type != fs::file_type::none && type != fs::file_type::unknown;
+}
+
+namespace {
+std::filesystem::path s_report_dir;
+}  // namespace
+
+void platform_set_report_dir(const std::filesystem::path& dir) { s_report_dir = dir; }
+
+std::filesystem::path platform_report_path(const char* name) {
+  return s_report_dir.empty() ? std::filesystem::path(name) : s_report_dir / name;
+}

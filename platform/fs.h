@@ -29,6 +29,16 @@ void platform_atomic_replace_fail_after(int64_t after_bytes);
 std::vector<std::string> platform_list_files(const std::filesystem::path& dir,
                                              const std::string& pattern);
 
+// The folder the run reports go to (the crash note, the exit trace, the run
+// report and the freeze files): the working folder unless one is set.
+void platform_set_report_dir(const std::filesystem::path& dir);
+// Where the run report `name` is written.
+std::filesystem::path platform_report_path(const char* name);
+
+// Whether something (a file, a folder, a device...) is at `path`; a path that
+// cannot be examined counts as absent.
+bool platform_path_exists(const std::filesystem::path& path);
+
 // Whole-file read; false (with `error`) when the file cannot be read.
 bool platform_read_file(const std::filesystem::path& path, std::vector<uint8_t>& out,
                         std::string* error = nullptr);

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include "platform/env.h"
-#include "platform/fatal.h"
 #include "platform/fiber.h"
 #include "runtime/core/dirty_ram_interp.h"
 #include "runtime/core/dispatch.h"
@@ -212,12 +211,7 @@ int fiber_switch(CPUState* ctx, uint32_t cur, uint32_t target) {
 }
 
 [[noreturn]] void no_target_fatal() {
-  const char* msg = "BIOS thread fiber returned with no scheduler target";
-  if (FILE* f = std::fopen("psx_crash.txt", "w")) {
-    std::fprintf(f, "%s\n", msg);
-    std::fclose(f);
-  }
-  psx_fatal_halt(msg);
+  trap_crash("BIOS thread fiber returned with no scheduler target");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include "platform/env.h"
 #include "platform/fatal.h"
+#include "platform/fs.h"
 #include "runtime/core/dispatch.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/memory.h"
@@ -119,7 +120,7 @@ bool decode_stub(CPUState* ctx, uint32_t pc) {
 }  // namespace
 
 void trap_crash(const char* message) {
-  if (FILE* f = std::fopen("psx_crash.txt", "w")) {
+  if (FILE* f = std::fopen(platform_report_path("psx_crash.txt").c_str(), "w")) {
     std::fputs(message, f);
     std::fputc('\n', f);
     std::fclose(f);

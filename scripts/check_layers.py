@@ -1,0 +1,177 @@
+#!/usr/bin/env python3
+"""The layer check: no source file includes a header of a higher layer, and no
+built library needs a symbol that only a higher layer defines.
+
+The layers come from the build (cmake/Tessarin.cmake records them lowest
+first) as NAME=FOLDER pairs. A header belongs to the layer whose folder holds
+it; files outside every layer folder (system headers, tests, the build tree)
+are not checked. With --libs, each layer's static library
+(libtessarin_NAME.a) is read with nm: an undefined symbol that a higher
+layer's library defines, and no lower or equal one does, is a violation.
+
+Exit status 0 when clean, 1 with one line per violation otherwise.
+--self-test plants an upward include and an upward symbol in scratch copies
+and fails unless both are caught.
+"""
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
+SOURCE_SUFFIXES = ('.c', '.cpp', '.h', '.hpp', '.in')
+
+
+def parse_layers(pairs):
+    layers = []
+    for pair in pairs:
+        name, _, folder = pair.partition('=')
+        if not name or not folder:
+            raise SystemExit(f'check_layers: bad layer "{pair}" (want NAME=FOLDER)')
+        layers.append((name, folder.strip('/')))
+    return layers
+
+
+def layer_index(layers, path):
+    """Index of the layer whose folder holds path (the deepest match), or None."""
+    best, best_len = None, -1
+    for i, (_, folder) in enumerate(layers):
+        if (path == folder or path.startswith(folder + '/')) and len(folder) > best_len:
+            best, best_len = i, len(folder)
+    return best
+
+
+def include_violations(root, layers):
+    found = []
+    for i, (name, folder) in enumerate(layers):
+        top = os.path.join(root, folder)
+        for dirpath, _, files in os.walk(top):
+            for f in sorted(files):
+                if not f.endswith(SOURCE_SUFFIXES):
+                    continue
+                path = os.path.relpath(os.path.join(dirpath, f), root)
+                if layer_index(layers, path) != i:
+                    continue  # a nested layer's file (runtime/core inside runtime, ...)
+                with open(os.path.join(root, path), encoding='utf-8', errors='replace') as fh:
+                    text = fh.read()
+                for m in INCLUDE.finditer(text):
+                    target = None
+                    for cand in (os.path.normpath(os.path.join(os.path.dirname(path), m.group(1))),
+                                 os.path.normpath(m.group(1))):
+                        if os.path.isfile(os.path.join(root, cand)):
+                            target = cand
+                            break
+                    if target is None:
+                        continue
+                    j = layer_index(layers, target)
+                    if j is not None and j > i:
+                        line = text.count('\n', 0, m.start()) + 1
+                        found.append(f'{path}:{line}: layer {name} includes {target} of the higher layer '
+                                     f'{layers[j][0]}')
+    return found
+
+
+def read_symbols(nm_text):
+    """(defined, undefined) global symbol sets from `nm -g` output."""
+    defined, undefined = set(), set()
+    for line in nm_text.splitlines():
+        parts = line.split()
+        if len(parts) == 2 and parts[0] == 'U':
+            undefined.add(parts[1])
+        elif len(parts) >= 3 and parts[1] in 'TDBRVWGSiu':
+            defined.add(parts[2])
+    return defined, undefined - defined
+
+
+def symbol_violations(layers, nm_texts):
+    """nm_texts: layer name -> nm output (layers without a library are skipped)."""
+    tables = {name: read_symbols(text) for name, text in nm_texts.items()}
+    order = [name for name, _ in layers if name in tables]
+    found = []
+    for i, name in enumerate(order):
+        below = set()
+        for lower in order[:i + 1]:
+            below |= tables[lower][0]
+        for sym in sorted(tables[name][1] - below):
+            for higher in order[i + 1:]:
+                if sym in tables[higher][0]:
+                    found.append(f'library {name} needs {demangle(sym)} of the higher layer {higher}')
+                    break
+    return found
+
+
+def demangle(sym):
+    try:
+        out = subprocess.run(['c++filt', sym], capture_output=True, text=True, check=False).stdout.strip()
+        return out or sym
+    except OSError:
+        return sym
+
+
+def nm_of_libraries(libdir, layers):
+    texts = {}
+    for name, _ in layers:
+        lib = os.path.join(libdir, f'libtessarin_{name}.a')
+        if os.path.isfile(lib):
+            texts[name] = subprocess.run(['nm', '-g', lib], capture_output=True, text=True, check=True).stdout
+    return texts
+
+
+def self_test(root, layers):
+    """Plants one upward include and one upward symbol; both must be caught."""
+    ok = True
+    names = [n for n, _ in layers]
+    low, high = layers[1], layers[-1]
+    with tempfile.TemporaryDirectory(prefix='tessarin_layer_check_') as scratch:
+        for _, folder in layers:
+            src = os.path.join(root, folder)
+            if os.path.isdir(src):
+                shutil.copytree(src, os.path.join(scratch, folder), dirs_exist_ok=True)
+        if include_violations(scratch, layers):
+            print('check_layers self-test: the copied tree is not clean to begin with')
+            ok = False
+        header = os.path.join(scratch, high[1], 'planted_upward.h')
+        os.makedirs(os.path.dirname(header), exist_ok=True)
+        with open(header, 'w') as fh:
+            fh.write('#pragma once\n')
+        with open(os.path.join(scratch, low[1], 'planted_upward.cpp'), 'w') as fh:
+            fh.write(f'#include "{high[1]}/planted_upward.h"\n')
+        caught = include_violations(scratch, layers)
+        if len(caught) != 1 or 'planted_upward' not in caught[0]:
+            print(f'check_layers self-test: the planted include was not caught alone: {caught}')
+            ok = False
+    nm_texts = {names[0]: '0000 T low_ok\n', names[1]: '0000 T mid\n                 U low_ok\n                 U top_only\n',
+                names[-1]: '0000 T top_only\n                 U mid\n'}
+    caught = symbol_violations(layers, nm_texts)
+    if len(caught) != 1 or 'top_only' not in caught[0]:
+        print(f'check_layers self-test: the planted symbol was not caught alone: {caught}')
+        ok = False
+    print('check_layers self-test: ' + ('both planted faults caught' if ok else 'FAILED'))
+    return 0 if ok else 1
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument('--root', required=True, help='source tree')
+    ap.add_argument('--layers', nargs='+', required=True, help='NAME=FOLDER, lowest layer first')
+    ap.add_argument('--libs', help='build folder holding libtessarin_NAME.a')
+    ap.add_argument('--self-test', action='store_true')
+    args = ap.parse_args()
+    layers = parse_layers(args.layers)
+    if args.self_test:
+        return self_test(args.root, layers)
+    found = include_violations(args.root, layers)
+    if args.libs:
+        found += symbol_violations(layers, nm_of_libraries(args.libs, layers))
+    for line in found:
+        print(line)
+    checked = 'includes and libraries' if args.libs else 'includes'
+    print(f'check_layers: {len(found)} violation(s) in the {checked} of {len(layers)} layers')
+    return 1 if found else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
