@@ -10,6 +10,7 @@
 #include "io_fakes.h"
 #include "runtime/core/code_guards.h"
 #include "runtime/core/fntrace.h"
+#include "runtime/core/game_profile.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_cycles.h"
@@ -46,6 +47,25 @@ void write_w(int width, uint32_t addr, uint32_t v) {
     default: psx_write_byte(addr, v); break;
   }
 }
+
+// A profile of invented guest addresses: the tests show what the memory map
+// does with a profile's entries, whatever this game's own values are.
+const uint32_t kNullWordStorePcs[] = {0x80020100u, 0xBFC20200u};
+const PsxGameProfile kTestProfile = {
+    .null_word_store_pcs = kNullWordStorePcs,
+    .null_word_store_pc_count = 2,
+    .low_ram_store_pc = 0xBFC20300u,
+    .card_event_block_store_pc = 0xBFC20400u,
+    .card_event_block_store_value = 0x2000u,
+    .traced_word_offset = 0x60000u,
+    .interrupt_record_word = 0,
+    .bios_gp0_copy_loop_pc = 0xBFC20500u,
+    .text_start = 0x10000u,
+    .text_length = 0x1000u,
+    .probe_call_site = 0,
+    .probe_dispatch_site_a = 0,
+    .probe_dispatch_site_b = 0,
+};
 
 class MemoryMap : public ::testing::Test {
  protected:
@@ -265,10 +285,11 @@ TEST_F(MemoryMap, WritesRouteToTheRightDeviceAtEachWidth) {
 }
 
 TEST_F(MemoryMap, Gp0SourceNamesTheRamWordOfTheBiosCopyLoop) {
+  psx_set_game_profile(&kTestProfile);
   io_fakes::install();
   debug_server_set_cpu(&ctx_);
   ctx_.gpr[4] = 0x80012344u;
-  g_debug_last_store_pc = 0xBFC38B1Cu;
+  g_debug_last_store_pc = kTestProfile.bios_gp0_copy_loop_pc;
   psx_write_word(0x1F801810u, 0x02000000u);
   ASSERT_FALSE(io_fakes::calls().empty());
   EXPECT_EQ(io_fakes::calls()[0], (Call{"gpu_set_gp0_source", 0x12340u}));
@@ -400,14 +421,17 @@ TEST_F(MemoryMap, StoreGuardsProtectLowRamOnceTheGameHasStarted) {
     bool started;
     bool kept;
   } cases[] = {
-      {0x80000000u, 4, 0x80012434u, true, false},
-      {0x80000000u, 4, 0xBFC41C50u, true, false},
-      {0x80000000u, 4, 0x80012438u, true, true},   // any other PC is performed
-      {0x80000000u, 4, 0x80012434u, false, true},  // before the game starts
-      {0x80000000u, 2, 0x80012434u, true, true},   // only word stores are guarded
-      {0x8000000Cu, 4, 0xBFC10A00u, true, false},
-      {0x80000010u, 4, 0xBFC10A00u, true, true},
+      {0x80000000u, 4, 0x80020100u, true, false},
+      {0x80000000u, 4, 0xBFC20200u, true, false},
+      {0x80000000u, 4, 0x80020104u, true, true},   // any other PC is performed
+      {0x80000000u, 4, 0x80020100u, false, true},  // before the game starts
+      {0x80000000u, 2, 0x80020100u, true, true},   // only word stores are guarded
+      {0x80000004u, 4, 0x80020100u, true, true},   // only word 0 for these PCs
+      {0x8000000Cu, 4, 0xBFC20300u, true, false},  // the first 16 bytes for this one
+      {0x80000010u, 4, 0xBFC20300u, true, true},
+      {0x80000000u, 4, 0u, true, true},            // a store with no PC is never guarded
   };
+  psx_set_game_profile(&kTestProfile);
   for (const auto& c : cases) {
     fntrace_set_game_range(0x80010000u, 0);
     if (c.started) fntrace_mark_game_started(&ctx_);
@@ -417,6 +441,31 @@ TEST_F(MemoryMap, StoreGuardsProtectLowRamOnceTheGameHasStarted) {
     EXPECT_EQ(read_w(c.width, c.addr) != 0, c.kept)
         << std::hex << "addr 0x" << c.addr << " pc 0x" << c.store_pc << " started " << c.started;
   }
+  // Under the quiet profile nothing is guarded, not even a store with no PC.
+  psx_set_game_profile(nullptr);
+  std::memset(ram(), 0, 32);
+  g_debug_last_store_pc = 0;
+  psx_write_word(0x80000000u, 0xFFFFFFFFu);
+  EXPECT_EQ(psx_read_word(0x80000000u), 0xFFFFFFFFu);
+}
+
+TEST_F(MemoryMap, StoresOfTheTracedWordAreRecordedWithTheirOldValue) {
+  psx_set_game_profile(&kTestProfile);
+  uint64_t seq_before = 0;
+  memory_get_d44_ring(&seq_before);
+  const uint32_t address = 0x80000000u | kTestProfile.traced_word_offset;
+  psx_write_word(address, 0x11u);
+  g_debug_last_store_pc = 0x80020200u;
+  psx_write_word(address, 0x22u);
+  psx_write_word(address + 4, 0x33u);  // the next word is not traced
+  psx_write_half(address, 0x44u);      // nor are half-word stores
+  uint64_t seq = 0;
+  const PsxD44Record* ring = memory_get_d44_ring(&seq);
+  ASSERT_EQ(seq, seq_before + 2);
+  const PsxD44Record& last = ring[(seq - 1) % PSX_D44_RING_SIZE];
+  EXPECT_EQ(last.new_value, 0x22u);
+  EXPECT_EQ(last.old_value, 0x11u);
+  EXPECT_EQ(last.store_pc, 0x80020200u);
 }
 
 TEST_F(MemoryMap, RamStoresFeedTheCodeGuardsAndTheOverlayWatch) {
