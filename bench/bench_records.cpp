@@ -14,6 +14,7 @@
 #include "runtime/devices/spu.h"
 #include "runtime/geometry/mdec.h"
 #include "runtime/gpu/gpu.h"
+#include "runtime/machine/machine.h"
 
 namespace {
 
@@ -40,12 +41,7 @@ void init_devices() {
   static bool done = false;
   if (done) return;
   done = true;
-  dma_init();
-  spu_init();
-  sio_init();
-  mdec_init();
-  cdrom_init(nullptr);
-  gpu_init();
+  machine_reset(nullptr);
 }
 
 void BM_Write(benchmark::State& state, const Record* r) {

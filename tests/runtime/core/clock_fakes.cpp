@@ -1,5 +1,7 @@
 #include "clock_fakes.h"
 
+#include "runtime/machine/machine.h"
+
 namespace clock_fakes {
 
 State& state() {
@@ -48,6 +50,6 @@ void install() {
   psx_cycles_set_devices(&kFakes);
 }
 
-void uninstall() { psx_cycles_set_devices(nullptr); }
+void uninstall() { psx_cycles_set_devices(machine_clock_devices()); }
 
 }  // namespace clock_fakes

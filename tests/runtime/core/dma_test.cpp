@@ -14,6 +14,8 @@
 #include "runtime/core/interrupts.h"
 #include "runtime/core/memory.h"
 #include "tests/support/record_builder.h"
+#include "runtime/machine/machine.h"
+#include "tests/support/core_machine.h"
 
 namespace {
 
@@ -115,16 +117,13 @@ const DmaDeviceOps kFakeOps = {
 class Dma : public ::testing::Test {
  protected:
   void SetUp() override {
-    static std::vector<uint8_t> bios(PSX_BIOS_SIZE, 0);
-    ASSERT_TRUE(memory_init_from_image(bios.data(), bios.size()));
-    interrupts_init();
-    dma_init();
+    test_support::reset_core();
     F = &fakes_;
     dma_set_device_ops(&kFakeOps);
     dma_write(kDpcr, kAllEnabled);
   }
   void TearDown() override {
-    dma_set_device_ops(nullptr);
+    dma_set_device_ops(machine_dma_device_ops());
     F = nullptr;
     dma_init();
   }

@@ -2,6 +2,8 @@
 
 #include <ostream>
 
+#include "runtime/machine/machine.h"
+
 namespace io_fakes {
 
 int hold_bit7 = 0;
@@ -45,7 +47,7 @@ void install() {
   memory_set_io_routes(&kFakes);
 }
 
-void uninstall() { memory_set_io_routes(nullptr); }
+void uninstall() { memory_set_io_routes(machine_io_routes()); }
 
 }  // namespace io_fakes
 
