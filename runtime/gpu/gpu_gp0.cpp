@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "mods/gpu_mod_hooks.h"
-#include "platform/env.h"
 #include "platform/log.h"
+#include "platform/switches.h"
 #include "runtime/core/dirty_ram_interp.h"
 #include "runtime/geometry/gpu_ws.h"
 #include "runtime/geometry/gpu_ws_gp0.h"
@@ -122,7 +122,7 @@ struct PhaseGuard {
 void gpu_unknown_command(const char* fmt, uint32_t number, uint32_t word, int gp1) {
   char msg[96];
   std::snprintf(msg, sizeof msg, fmt, unsigned(number), unsigned(word));
-  if (platform_env_flag("PSX_GPU_STRICT", false)) psx_fatal_halt(msg);
+  if (psx_switches().gpu_strict) psx_fatal_halt(msg);
   uint8_t& logged = s_unknown_logged[gp1 ? 1 : 0][number & 0xFF];
   if (!logged) {
     logged = 1;
