@@ -2,9 +2,11 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <strings.h>
+#include <vector>
 
 namespace psx_switches_detail {
 std::atomic<bool> g_loaded{false};
@@ -97,6 +99,52 @@ void read_all(PsxSwitches& s) {
 #undef PSX_SWITCH_TEXT
 }
 
+std::string number(int64_t n, bool hex) {
+  char buf[32];
+  if (hex && n > 0xFFFF) std::snprintf(buf, sizeof buf, "0x%llX", static_cast<unsigned long long>(n));
+  else std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(n));
+  return buf;
+}
+
+std::string int_kind(const PsxIntRule& r) {
+  std::string k = "integer";
+  if (r.hex) k += " (0x hex too)";
+  if (r.clamp) {
+    k += ", at least " + number(r.lo, false);
+  } else if (r.lo == 0 && r.hi == 0xFFFFFFFF) {
+    k += ", 32-bit unsigned";
+  } else if (r.lo != std::numeric_limits<int32_t>::min() || r.hi != kPsxIntMax) {
+    k += ", " + number(r.lo, false) + " to " + number(r.hi, false);
+  }
+  return k;
+}
+
+std::string real_kind(double lo, double hi) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "real, %g to %g", lo, hi);
+  return buf;
+}
+
+std::vector<PsxSwitchInfo> build_table() {
+  std::vector<PsxSwitchInfo> t;
+#define PSX_SWITCH_FLAG(field, name, dflt, meaning) t.push_back({name, #field, "flag", (dflt) ? "on" : "off", meaning});
+#define PSX_SWITCH_OVERRIDE(field, name, empty, meaning) t.push_back({name, #field, "flag", "unset", meaning});
+#define PSX_SWITCH_INT(field, name, rule, meaning) \
+  t.push_back({name, #field, int_kind(rule), number((rule).dflt, (rule).hex), meaning});
+#define PSX_SWITCH_OPT_INT(field, name, rule, meaning) t.push_back({name, #field, int_kind(rule), "unset", meaning});
+#define PSX_SWITCH_OPT_REAL(field, name, lo, hi, meaning) \
+  t.push_back({name, #field, real_kind(lo, hi), "unset", meaning});
+#define PSX_SWITCH_TEXT(field, name, meaning) t.push_back({name, #field, "text", "unset", meaning});
+#include "platform/switches_table.h"
+#undef PSX_SWITCH_FLAG
+#undef PSX_SWITCH_OVERRIDE
+#undef PSX_SWITCH_INT
+#undef PSX_SWITCH_OPT_INT
+#undef PSX_SWITCH_OPT_REAL
+#undef PSX_SWITCH_TEXT
+  return t;
+}
+
 }  // namespace
 
 const PsxSwitches& psx_switches_detail::load() {
@@ -126,4 +174,29 @@ void psx_switches_reload() {
     for (int i = 0; i < n; ++i) refresh[i] = s_refresh[i];
   }
   for (int i = 0; i < n; ++i) refresh[i]();
+}
+
+const PsxSwitchInfo* psx_switch_table(int* count) {
+  static const std::vector<PsxSwitchInfo> table = build_table();
+  if (count) *count = static_cast<int>(table.size());
+  return table.data();
+}
+
+std::string psx_switches_markdown() {
+  int n = 0;
+  const PsxSwitchInfo* t = psx_switch_table(&n);
+  std::string out = "| Switch | Kind | Default | Meaning |\n|---|---|---|---|\n";
+  for (int i = 0; i < n; ++i)
+    out += std::string("| `") + t[i].name + "` | " + t[i].kind + " | " + t[i].dflt + " | " + t[i].meaning + " |\n";
+  return out;
+}
+
+bool psx_switches_splice_readme(const std::string& readme, std::string* out) {
+  const std::string begin = std::string(kPsxSwitchesBegin) + "\n";
+  const size_t b = readme.find(begin);
+  if (b == std::string::npos) return false;
+  const size_t e = readme.find(std::string(kPsxSwitchesEnd) + "\n", b);
+  if (e == std::string::npos) return false;
+  *out = readme.substr(0, b + begin.size()) + psx_switches_markdown() + readme.substr(e);
+  return true;
 }

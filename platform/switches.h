@@ -71,3 +71,21 @@ void psx_switches_on_reload(void (*refresh)());
 // Tests only, with no other thread running: reads the environment again and
 // runs the registered refreshes.
 void psx_switches_reload();
+
+// One line of the table, for the README list and the checks.
+struct PsxSwitchInfo {
+  const char* name;
+  const char* field;
+  std::string kind;     // e.g. "flag", "integer, at least 32"
+  std::string dflt;     // e.g. "on", "256", "unset"
+  const char* meaning;
+};
+// Every switch in table order.
+const PsxSwitchInfo* psx_switch_table(int* count);
+// The README's list: a Markdown table of every switch.
+std::string psx_switches_markdown();
+// `readme` with the text between the two marker lines replaced by the list;
+// false when a marker is missing.
+bool psx_switches_splice_readme(const std::string& readme, std::string* out);
+constexpr const char* kPsxSwitchesBegin = "<!-- switch list: made by tools/switches_doc from platform/switches_table.h -->";
+constexpr const char* kPsxSwitchesEnd = "<!-- end of the switch list -->";

@@ -1,12 +1,23 @@
-// The switch registry: one parsing rule per kind, read once, reload for tests.
+// The switch registry: one parsing rule per kind, read once, reload for tests,
+// and the checks that keep the table, the README and the sources in step.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/switches.h"
+#include "tests/support/test_paths.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -161,6 +172,180 @@ TEST_F(SwitchEnv, ReloadRunsEachRegisteredRefreshOnce) {
   psx_switches_reload();
   EXPECT_EQ(s_refreshes, 1);
   EXPECT_FALSE(s_icache_seen) << "a refresh sees the new values";
+}
+
+// ---- the table, the README and the sources ---------------------------------
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::map<std::string, const PsxSwitchInfo*> table_by_name() {
+  int n = 0;
+  const PsxSwitchInfo* t = psx_switch_table(&n);
+  std::map<std::string, const PsxSwitchInfo*> m;
+  for (int i = 0; i < n; ++i) m[t[i].name] = &t[i];
+  return m;
+}
+
+TEST(SwitchTable, NamesAndFieldsAgree) {
+  int n = 0;
+  const PsxSwitchInfo* t = psx_switch_table(&n);
+  ASSERT_GT(n, 0);
+  std::set<std::string> names;
+  for (int i = 0; i < n; ++i) {
+    const std::string name = t[i].name;
+    EXPECT_TRUE(names.insert(name).second) << name << " is listed twice";
+    ASSERT_EQ(name.rfind("PSX_", 0), 0u) << name;
+    std::string field = name.substr(4);
+    for (char& ch : field) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    EXPECT_EQ(t[i].field, field) << name;
+    EXPECT_GT(std::strlen(t[i].meaning), 10u) << name << " needs a meaning";
+    EXPECT_EQ(std::string(t[i].meaning).find('|'), std::string::npos) << name << ": '|' breaks the README table";
+  }
+}
+
+TEST(SwitchTable, ReadmeListsEverySwitch) {
+  const fs::path readme = test_support::source_dir() / "README.md";
+  const std::string text = slurp(readme);
+  std::string expect;
+  ASSERT_TRUE(psx_switches_splice_readme(text, &expect))
+      << "README.md lacks the lines \"" << kPsxSwitchesBegin << "\" and \"" << kPsxSwitchesEnd << "\"";
+  EXPECT_TRUE(text == expect) << "README.md's switch list differs from platform/switches_table.h; run "
+                                 "build/tools/switches_doc README.md. The list should read:\n"
+                              << psx_switches_markdown();
+}
+
+// The string literals of a C or C++ source with the line each starts on
+// (comments and character literals skipped).
+std::vector<std::pair<int, std::string>> string_literals(const std::string& src) {
+  std::vector<std::pair<int, std::string>> out;
+  int line = 1;
+  for (size_t i = 0; i < src.size(); ++i) {
+    const char c = src[i];
+    if (c == '\n') {
+      ++line;
+    } else if (c == '/' && i + 1 < src.size() && src[i + 1] == '/') {
+      while (i < src.size() && src[i] != '\n') ++i;
+      --i;
+    } else if (c == '/' && i + 1 < src.size() && src[i + 1] == '*') {
+      const size_t end = src.find("*/", i + 2);
+      const size_t stop = end == std::string::npos ? src.size() : end + 2;
+      for (size_t k = i; k < stop; ++k) line += src[k] == '\n';
+      i = stop - 1;
+    } else if (c == '\'' || c == '"') {
+      const int start = line;
+      std::string lit;
+      for (++i; i < src.size() && src[i] != c && src[i] != '\n'; ++i) {
+        if (src[i] == '\\' && i + 1 < src.size()) lit += src[i++];
+        lit += src[i];
+      }
+      if (c == '"') out.emplace_back(start, lit);
+    }
+  }
+  return out;
+}
+
+// Names of build settings, not environment variables, that messages mention.
+const std::set<std::string> kBuildSettings = {"PSX_ENABLE_VULKAN", "TESSARIN_BIOS_CRC32", "TESSARIN_BIOS_WORDSUM",
+                                              "TESSARIN_BIOS_SHA256"};
+
+struct Source {
+  std::string rel;
+  std::string text;
+};
+
+std::vector<Source> program_sources() {
+  std::vector<Source> out;
+  const fs::path root = test_support::source_dir();
+  for (const char* dir : {"runtime", "config", "state", "overlays", "mods", "debug", "frontend", "platform",
+                          "generated", "tools"}) {
+    if (!fs::exists(root / dir)) continue;
+    for (const auto& e : fs::recursive_directory_iterator(root / dir)) {
+      const std::string ext = e.path().extension().string();
+      if (!e.is_regular_file() || (ext != ".cpp" && ext != ".h" && ext != ".c" && ext != ".in")) continue;
+      out.push_back({fs::relative(e.path(), root).generic_string(), slurp(e.path())});
+    }
+  }
+  return out;
+}
+
+bool is_registry(const std::string& rel) { return rel.rfind("platform/switches", 0) == 0; }
+
+bool ident_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// The PSX_... and TESSARIN_... names in a text.
+std::vector<std::string> switch_names(const std::string& text) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (i > 0 && ident_char(text[i - 1])) continue;
+    size_t p = text.compare(i, 4, "PSX_") == 0 ? i + 4 : text.compare(i, 9, "TESSARIN_") == 0 ? i + 9 : 0;
+    if (p == 0) continue;
+    while (p < text.size() && (std::isupper(static_cast<unsigned char>(text[p])) ||
+                               std::isdigit(static_cast<unsigned char>(text[p])) || text[p] == '_'))
+      ++p;
+    std::string name = text.substr(i, p - i);
+    while (name.back() == '_') name.pop_back();
+    if (name != "PSX" && name != "TESSARIN") out.push_back(name);
+    i = p;
+  }
+  return out;
+}
+
+TEST(SwitchTable, SourcesReadOnlyListedSwitches) {
+  const auto table = table_by_name();
+  const std::vector<Source> sources = program_sources();
+  ASSERT_GT(sources.size(), 100u);
+  for (const Source& s : sources) {
+    for (const auto& [line, lit] : string_literals(s.text))
+      for (const std::string& name : switch_names(lit))
+        EXPECT_TRUE(table.count(name) || kBuildSettings.count(name))
+            << s.rel << ":" << line << ": " << name << " is not in platform/switches_table.h";
+    if (is_registry(s.rel)) continue;
+    // Everything else reads switches through the registry, never the environment itself.
+    for (size_t at = s.text.find("getenv"); at != std::string::npos; at = s.text.find("getenv", at + 6)) {
+      size_t p = at + 6;
+      while (p < s.text.size() && std::isspace(static_cast<unsigned char>(s.text[p]))) ++p;
+      if (p >= s.text.size() || s.text[p] != '(') continue;
+      ++p;
+      while (p < s.text.size() && std::isspace(static_cast<unsigned char>(s.text[p]))) ++p;
+      const bool literal = p < s.text.size() && s.text[p] == '"';
+      const std::string arg = literal ? s.text.substr(p + 1, s.text.find('"', p + 1) - p - 1) : "";
+      EXPECT_TRUE(literal && arg.rfind("PSX_", 0) != 0 && arg.rfind("TESSARIN_", 0) != 0)
+          << s.rel << ": reads the environment directly (getenv(" << (literal ? "\"" + arg + "\"" : "...")
+          << ")); use psx_switches()";
+    }
+  }
+}
+
+// Whether the file reads `field` from the registry: psx_switches().field,
+// PsxSwitches::field, or X.field with X bound by "PsxSwitches& X".
+bool reads_field(const std::string& code, const std::string& field) {
+  std::vector<std::string> prefixes = {"psx_switches()." + field, "PsxSwitches::" + field};
+  for (size_t at = code.find("PsxSwitches&"); at != std::string::npos; at = code.find("PsxSwitches&", at + 1)) {
+    size_t p = at + 12;
+    while (p < code.size() && code[p] == ' ') ++p;
+    size_t e = p;
+    while (e < code.size() && ident_char(code[e])) ++e;
+    if (e > p) prefixes.push_back(code.substr(p, e - p) + "." + field);
+  }
+  for (const std::string& use : prefixes)
+    for (size_t at = code.find(use); at != std::string::npos; at = code.find(use, at + 1)) {
+      const size_t end = at + use.size();
+      const bool starts_word = at == 0 || !ident_char(code[at - 1]);
+      if (starts_word && (end >= code.size() || !ident_char(code[end]))) return true;
+    }
+  return false;
+}
+
+TEST(SwitchTable, EverySwitchIsRead) {
+  const std::vector<Source> sources = program_sources();
+  for (const auto& [name, info] : table_by_name()) {
+    bool read = false;
+    for (const Source& s : sources) read = read || (!is_registry(s.rel) && reads_field(s.text, info->field));
+    EXPECT_TRUE(read) << name << " (psx_switches()." << info->field << ") is read nowhere";
+  }
 }
 
 }  // namespace
