@@ -87,5 +87,6 @@ std::string psx_switches_markdown();
 // `readme` with the text between the two marker lines replaced by the list;
 // false when a marker is missing.
 bool psx_switches_splice_readme(const std::string& readme, std::string* out);
-constexpr const char* kPsxSwitchesBegin = "<!-- switch list: made by tools/switches_doc from platform/switches_table.h -->";
+constexpr const char* kPsxSwitchesBegin =
+    "<!-- switch list: made by tools/switches_doc from platform/switches_table.h -->";
 constexpr const char* kPsxSwitchesEnd = "<!-- end of the switch list -->";

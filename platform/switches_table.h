@@ -168,6 +168,7 @@ PSX_SWITCH_INT(parity_tcb, "PSX_PARITY_TCB", psx_int_within(0xA000E35C, 0, 0xFFF
                "parity trace: the watched thread control block")
 PSX_SWITCH_INT(parity_trigger, "PSX_PARITY_TRIGGER", psx_int_within(0x800CD3F8, 0, 0xFFFFFFFF, true),
                "parity trace: the trigger PC")
-PSX_SWITCH_TEXT(parity_watch, "PSX_PARITY_WATCH", "parity trace: up to 6 comma-separated watched addresses (default: 6 built-in ones)")
+PSX_SWITCH_TEXT(parity_watch, "PSX_PARITY_WATCH",
+                "parity trace: up to 6 comma-separated watched addresses (default: 6 built-in ones)")
 PSX_SWITCH_FLAG(devtrace, "PSX_DEVTRACE", false, "arm the device-event trace")
 PSX_SWITCH_FLAG(exit_halt, "PSX_EXIT_HALT", false, "treat the end of the guest run as a fatal stop (status 1)")
