@@ -16,6 +16,7 @@
 #include "frontend/startup.h"
 #include "frontend/startup_args.h"
 #include "mods/text_xlate.h"
+#include "platform/switches.h"
 #include "runtime/core/code_guards.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/psx_fiber.h"
@@ -174,9 +175,9 @@ void handover_game_config(const TessarinV4::GameConfig& cfg, StartupValues& v) {
   }
   // 9: idle skipping.
   {
-    const char* env = std::getenv("PSX_IDLE_SKIP");
-    const bool from_env = env && *env;
-    const bool on = from_env ? env[0] == '1' : rt.idle_skip;
+    const std::optional<bool> env = psx_switches().idle_skip;
+    const bool from_env = env.has_value();
+    const bool on = env.value_or(rt.idle_skip);
     g_idle_skip_enabled = on ? 1 : 0;
     std::printf("tessarin: idle_skip %s%s\n", on ? "enabled" : "disabled", from_env ? " (environment override)" : "");
   }
@@ -246,7 +247,7 @@ void handover_game_config(const TessarinV4::GameConfig& cfg, StartupValues& v) {
   sio_set_legacy_cfg(rt.legacy_pad_config);
   v.lock_mode = rt.lock_mode;
   // 14.
-  if (frontend_env_flag("PSX_GL_FORCE_CPU_PRESENT")) g_gl_fbo_present = 0;
+  if (psx_switches().gl_force_cpu_present) g_gl_fbo_present = 0;
   v.fast_boot = rt.fast_boot;
   v.bios_hle = rt.bios_hle;
   v.bios_hle_keep_intro = rt.bios_hle_keep_intro;
@@ -262,8 +263,7 @@ void handover_game_config(const TessarinV4::GameConfig& cfg, StartupValues& v) {
   const uint32_t start = cfg.load_address & 0x1FFFFFFFu;
   if (start >= 65537 && start < g_overlay_region_floor) g_text_image_lo = start;
   if (rt.has_overlay_region_floor) apply_floor(rt.overlay_region_floor);
-  if (const char* env = std::getenv("PSX_OVERLAY_REGION_FLOOR"); env && *env)
-    apply_floor(uint32_t(std::strtoul(env, nullptr, 0)));
+  if (psx_switches().overlay_region_floor) apply_floor(uint32_t(*psx_switches().overlay_region_floor));
   std::printf("tessarin: overlay_region_floor = 0x%05X (game text end), text_image_lo = 0x%05X\n",
               g_overlay_region_floor, g_text_image_lo);
   // 16: the overlay bootstrap's inputs.
@@ -446,13 +446,13 @@ void handover_mod_owned_and_env() {
     g_video_aspect_num = 4;
     g_video_aspect_den = 3;
   }
-  int value = 0;
-  if (frontend_env_int("PSX_LOW_LATENCY_INPUT", &value)) g_low_latency_input = value != 0;
-  if (frontend_env_int("PSX_VSYNC", &value)) g_video_vsync = value;
-  if (frontend_env_int("PSX_SMOOTH_60FPS", &value)) g_smooth_60fps = value != 0;
-  if (frontend_env_int("PSX_FRAME_INTERPOLATION", &value)) g_frame_interpolation = value != 0;
-  if (frontend_env_int("PSX_FRAME_INTERPOLATION_FPS", &value) && (value == 0 || value >= 90))
-    g_frame_interpolation_fps = value;
+  const PsxSwitches& sw = psx_switches();
+  if (sw.low_latency_input) g_low_latency_input = *sw.low_latency_input;
+  if (sw.vsync) g_video_vsync = int(*sw.vsync);
+  if (sw.smooth_60fps) g_smooth_60fps = *sw.smooth_60fps;
+  if (sw.frame_interpolation) g_frame_interpolation = *sw.frame_interpolation;
+  if (sw.frame_interpolation_fps && (*sw.frame_interpolation_fps == 0 || *sw.frame_interpolation_fps >= 90))
+    g_frame_interpolation_fps = int(*sw.frame_interpolation_fps);
 }
 
 void handover_game_options(const fs::path& game_toml, const StartupValues& v) {

@@ -33,6 +33,7 @@
 #include "mods/text_xlate.h"
 #include "overlays/overlay_bootstrap.h"
 #include "platform/fs.h"
+#include "platform/switches.h"
 #include "runtime/core/bios_hle.h"
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/dirty_ram_interp.h"
@@ -136,15 +137,14 @@ bool make_state_dir(const std::string& given, const char* argv0, std::string& ou
 }
 
 void arm_traces() {
-  if (frontend_env_flag("PSX_PARITY_TRACE")) {
-    uint32_t tcb = 0xA000E35Cu, trigger = 0x800CD3F8u;
-    if (const char* e = std::getenv("PSX_PARITY_TCB"); e && *e) tcb = uint32_t(std::strtoul(e, nullptr, 0));
-    if (const char* e = std::getenv("PSX_PARITY_TRIGGER"); e && *e) trigger = uint32_t(std::strtoul(e, nullptr, 0));
+  const PsxSwitches& sw = psx_switches();
+  if (sw.parity_trace) {
+    const uint32_t tcb = uint32_t(sw.parity_tcb), trigger = uint32_t(sw.parity_trigger);
     uint32_t watch[6] = {0x801FEB78u, 0x8006D9ACu, 0x800CD3F8u, 0x800CD3FCu, 0x800CD404u, 0x800200F4u};
     int count = 6;
-    if (const char* e = std::getenv("PSX_PARITY_WATCH")) {
+    if (!sw.parity_watch.empty()) {
       count = 0;
-      std::string text = e;
+      const std::string& text = sw.parity_watch;
       size_t pos = 0;
       while (pos <= text.size() && count < 6) {
         const size_t comma = text.find(',', pos);
@@ -158,7 +158,7 @@ void arm_traces() {
     parity_trace_arm(1);
     std::printf("tessarin: parity trace ARMED tcb=0x%08X trigger=0x%08X (%d watch)\n", tcb, trigger, count);
   }
-  if (frontend_env_flag("PSX_PARITY_TRACE") || frontend_env_flag("PSX_DEVTRACE")) {
+  if (sw.parity_trace || sw.devtrace) {
     device_trace_arm(1);
     std::printf("tessarin: device-event trace ARMED\n");
   }
@@ -221,7 +221,7 @@ extern "C" int SDL_main(int argc, char* argv[]) {
   psx_netplay_apply_env(&net);
   StartupArgs args;
   startup_parse_command_line(argc, argv, args, net);
-  g_headless = (args.headless || frontend_env_flag("PSX_HEADLESS")) ? 1 : 0;
+  g_headless = (args.headless || psx_switches().headless) ? 1 : 0;
   const bool netplay = net.enabled != 0;
 
   // 4. The game description.
@@ -445,19 +445,16 @@ extern "C" int SDL_main(int argc, char* argv[]) {
   }
   g_video_scale = gr_scale();
   gr_set_texture_filter(g_video_texfilter);
-  if (getenv("PSX_GEOMETRY_CORRECTION")) g_video_geometry_correction = frontend_env_flag("PSX_GEOMETRY_CORRECTION");
-  if (getenv("PSX_PERSPECTIVE_TEXTURING"))
-    g_video_perspective_texturing = frontend_env_flag("PSX_PERSPECTIVE_TEXTURING");
-  if (getenv("PSX_PGXP_CPU_MODE")) g_video_pgxp_cpu_mode = frontend_env_flag("PSX_PGXP_CPU_MODE");
+  const PsxSwitches& sw = psx_switches();
+  if (sw.geometry_correction) g_video_geometry_correction = *sw.geometry_correction;
+  if (sw.perspective_texturing) g_video_perspective_texturing = *sw.perspective_texturing;
+  if (sw.pgxp_cpu_mode) g_video_pgxp_cpu_mode = *sw.pgxp_cpu_mode;
   gte_geometry_correction_set(g_video_geometry_correction);
   gpu_texture_correction_set(g_video_perspective_texturing);
   pgxp_set_cpu_mode(g_video_pgxp_cpu_mode);
   pgxp_set_tolerance(g_video_pgxp_tolerance);
-  if (getenv("PSX_SCANLINES")) g_video_scanlines = frontend_env_flag("PSX_SCANLINES") ? 1 : 0;
-  if (const char* e = getenv("PSX_SCANLINE_STRENGTH")) {
-    const double s = std::atof(e);
-    if (s >= 0.0 && s <= 1.0) g_video_scanline_strength = float(s);
-  }
+  if (sw.scanlines) g_video_scanlines = *sw.scanlines ? 1 : 0;
+  if (sw.scanline_strength) g_video_scanline_strength = float(*sw.scanline_strength);
   gl_renderer_set_scanlines(g_video_scanlines, g_video_scanline_strength);
   if (g_video_geometry_correction || g_video_perspective_texturing)
     std::printf("tessarin: geometry correction %s, perspective texturing %s%s\n",
@@ -575,10 +572,8 @@ extern "C" int SDL_main(int argc, char* argv[]) {
 
   // 29. BIOS shortcuts.
   {
-    bool wanted = v.bios_hle;
-    if (getenv("PSX_BIOS_HLE")) wanted = frontend_env_flag("PSX_BIOS_HLE");
-    bool keep_intro = v.bios_hle_keep_intro;
-    if (getenv("PSX_BIOS_HLE_KEEP_INTRO")) keep_intro = frontend_env_flag("PSX_BIOS_HLE_KEEP_INTRO");
+    const bool wanted = psx_switches().bios_hle.value_or(v.bios_hle);
+    const bool keep_intro = psx_switches().bios_hle_keep_intro.value_or(v.bios_hle_keep_intro);
     PsxBiosHlePlan plan{};
     psx_bios_hle_plan(&plan, wanted, keep_intro, v.fast_boot, psx_bios_image.deliver_event_ret != 0,
                       psx_bios_image.shell_entry_phys != 0, v.entry_pc != 0);
@@ -619,8 +614,8 @@ extern "C" int SDL_main(int argc, char* argv[]) {
     psx_rewind_set_depth();
     psx_rewind_set_interval();
     psx_rewind_configure();
-    int slot = 0;
-    if (frontend_env_int("PSX_LOAD_SLOT", &slot) && slot >= 0 && slot <= 11) {
+    if (psx_switches().load_slot) {
+      const int slot = int(*psx_switches().load_slot);
       if (psx_netplay_active())
         std::printf("tessarin: PSX_LOAD_SLOT=%d ignored (use the save-state menu after netplay starts)\n", slot);
       else if (savestate_request_load(slot))
@@ -647,7 +642,7 @@ extern "C" int SDL_main(int argc, char* argv[]) {
 
   note("write_exit_trace");
   write_exit_trace(ctx, platform_report_path("psx_cps_exit_trace.json"));
-  if (frontend_env_flag("PSX_EXIT_HALT"))
+  if (psx_switches().exit_halt)
     psx_fatal_halt("top-level dispatch returned PC=0 (abnormal boot exit \xE2\x80\x94 inspect live)");
   std::printf("tessarin runtime: execution completed, PC=0x%08X\n", ctx.pc);
   std::printf("tessarin runtime: [slice diag] slice_fired=%llu slice_irq_taken=%llu dirty_insns=%llu exit_pc=0x%08X "

@@ -124,15 +124,3 @@ void startup_parse_command_line(int argc, char** argv, StartupArgs& out, Netplay
   }
   if (out.netplay_requested) net.enabled = 1;
 }
-
-bool frontend_env_flag(const char* name) {
-  const char* v = std::getenv(name);
-  return v && v[0] != '\0' && v[0] != '0';
-}
-
-bool frontend_env_int(const char* name, int* value) {
-  const char* v = std::getenv(name);
-  if (!v || !*v) return false;
-  if (value) *value = std::atoi(v);
-  return true;
-}

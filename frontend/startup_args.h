@@ -38,9 +38,3 @@ void startup_parse_command_line(int argc, char** argv, StartupArgs& out, Netplay
 // that names an existing file-system entry; else the single next word.
 // `last` receives the index of the last word taken. Requires i + 1 < argc.
 std::string startup_join_path_value(int argc, char** argv, int i, int* last);
-
-// Front-end flag switch: on when the variable is set, not empty and does not
-// begin with '0'.
-bool frontend_env_flag(const char* name);
-// Integer switch: true with `value` when the variable is set and not empty (atoi).
-bool frontend_env_int(const char* name, int* value);

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/env.h"
+#include "platform/switches.h"
 
 namespace {
 // Where a launcher would find sessions; never contacted by this build.
@@ -12,10 +12,8 @@ const char kDefaultLobbyUrl[] = "wss://lobby.tessarin.invalid/v1/ws";
 }  // namespace
 
 const char* psx_lobby_default_url(void) {
-  static std::string url;
-  bool set = false;
-  url = platform_env_string("PSX_NET_LOBBY_URL", &set);
-  return (set && !url.empty()) ? url.c_str() : kDefaultLobbyUrl;
+  const std::string& url = psx_switches().net_lobby_url;
+  return !url.empty() ? url.c_str() : kDefaultLobbyUrl;
 }
 
 int psx_lobby_settle_session_bios(char* buf, size_t cap) {

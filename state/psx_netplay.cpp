@@ -5,38 +5,21 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include "platform/env.h"
 #include "platform/host_clock.h"
+#include "platform/switches.h"
 #include "runtime/devices/sio.h"
 
 uint32_t g_start_consumer_offline_frame;
 
 namespace {
 
-bool env_text(const char* name, std::string& out) {
-  bool set = false;
-  out = platform_env_string(name, &set);
-  return set && !out.empty();
+void env_int(const std::optional<int64_t>& value, int& field) {
+  if (value) field = int(*value);
 }
 
-// Non-empty and not beginning with "0".
-bool env_on(const char* name) {
-  std::string v;
-  return env_text(name, v) && v[0] != '0';
-}
-
-void env_int(const char* name, int& field) {
-  std::string v;
-  if (!env_text(name, v)) return;
-  char* end = nullptr;
-  const long n = std::strtol(v.c_str(), &end, 10);
-  if (end != v.c_str()) field = int(n);
-}
-
-void env_text_field(const char* name, char (&field)[64]) {
-  std::string v;
-  if (!env_text(name, v)) return;
-  std::strncpy(field, v.c_str(), sizeof field - 1);
+void env_text_field(const std::string& value, char (&field)[64]) {
+  if (value.empty()) return;
+  std::strncpy(field, value.c_str(), sizeof field - 1);
   field[sizeof field - 1] = '\0';
 }
 
@@ -55,29 +38,23 @@ void psx_netplay_config_defaults(NetplayConfig* cfg) {
 
 void psx_netplay_apply_env(NetplayConfig* cfg) {
   if (!cfg) return;
-  if (env_on("PSX_NETPLAY")) cfg->enabled = 1;
-  env_int("PSX_NET_SLOT", cfg->slot);
-  env_int("PSX_NET_SLOTS", cfg->slots);
-  env_int("PSX_NET_INPUT_PLAYER", cfg->input_player);
-  env_int("PSX_NET_DELAY", cfg->delay);
-  env_int("PSX_NET_PREDICTION", cfg->prediction);
-  if (env_on("PSX_NET_FORCE_TURN")) cfg->force_turn = 1;
-  std::string v;
-  if (env_text("PSX_NET_TRANSPORT", v)) {
-    if (v == "ice" || v == "ICE") cfg->transport = 1;
-    else if (v == "lan" || v == "LAN") cfg->transport = 2;
-  }
-  if (env_text("PSX_NET_MODE", v)) {
-    if (v == "rollback" || v == "rb") cfg->mode = 1;
-    else if (v == "delay" || v == "delay-sync") cfg->mode = 0;
-  }
-  if (env_text("PSX_NET_SESSION_ID", v)) {
-    char* end = nullptr;
-    const unsigned long n = std::strtoul(v.c_str(), &end, 10);
-    if (end != v.c_str()) cfg->session_id = uint32_t(n);
-  }
-  env_text_field("PSX_NET_BIND", cfg->bind);
-  env_text_field("PSX_NET_PEER", cfg->peer);
+  const PsxSwitches& sw = psx_switches();
+  if (sw.netplay) cfg->enabled = 1;
+  env_int(sw.net_slot, cfg->slot);
+  env_int(sw.net_slots, cfg->slots);
+  env_int(sw.net_input_player, cfg->input_player);
+  env_int(sw.net_delay, cfg->delay);
+  env_int(sw.net_prediction, cfg->prediction);
+  if (sw.net_force_turn) cfg->force_turn = 1;
+  const std::string& v = sw.net_transport;
+  if (v == "ice" || v == "ICE") cfg->transport = 1;
+  else if (v == "lan" || v == "LAN") cfg->transport = 2;
+  const std::string& m = sw.net_mode;
+  if (m == "rollback" || m == "rb") cfg->mode = 1;
+  else if (m == "delay" || m == "delay-sync") cfg->mode = 0;
+  if (sw.net_session_id) cfg->session_id = uint32_t(*sw.net_session_id);
+  env_text_field(sw.net_bind, cfg->bind);
+  env_text_field(sw.net_peer, cfg->peer);
 }
 
 void psx_netplay_normalize_pad(PsxNetPad* pad) {
@@ -168,26 +145,27 @@ void psx_netplay_poll_snap(CPUState*, uint32_t) {}
 namespace {
 
 struct Switch {
-  const char* name;
+  bool PsxSwitches::*value;
   const char* banner;  // printed the first time the switch is found on (may be null)
   int state = -1;      // -1 unread
 };
 
-Switch s_bisect{"PSX_START_BISECT",
+Switch s_bisect{&PsxSwitches::start_bisect,
                 "tessarin: start-bisect ON (PSX_START_BISECT=1 \u2014 every SDL/cap/stage/sio Start sample; hold Start "
                 "1s offline + online; compare streams)"};
-Switch s_no_gc{"PSX_START_BISECT_NO_GC_UPDATE_IN_ADMIT", "tessarin: start-bisect NO GameControllerUpdate in admit spin"};
-Switch s_no_tiphold{"PSX_START_BISECT_NO_TIPHOLD_CAPTURE", "tessarin: start-bisect NO TipHold capture refresh"};
-Switch s_no_catchup{"PSX_START_BISECT_NO_CATCHUP", "tessarin: start-bisect NO catch-up budget"};
-Switch s_no_replay{"PSX_START_BISECT_NO_REPLAY_PRODUCE", "tessarin: start-bisect NO Replay tip produce"};
-Switch s_spin{"PSX_START_BISECT_SPIN", nullptr};
-Switch s_consumer{"PSX_START_CONSUMER",
+Switch s_no_gc{&PsxSwitches::start_bisect_no_gc_update_in_admit,
+               "tessarin: start-bisect NO GameControllerUpdate in admit spin"};
+Switch s_no_tiphold{&PsxSwitches::start_bisect_no_tiphold_capture, "tessarin: start-bisect NO TipHold capture refresh"};
+Switch s_no_catchup{&PsxSwitches::start_bisect_no_catchup, "tessarin: start-bisect NO catch-up budget"};
+Switch s_no_replay{&PsxSwitches::start_bisect_no_replay_produce, "tessarin: start-bisect NO Replay tip produce"};
+Switch s_spin{&PsxSwitches::start_bisect_spin, nullptr};
+Switch s_consumer{&PsxSwitches::start_consumer,
                   "tessarin: start-consumer ON (PSX_START_CONSUMER=1 \u2014 per-sim Start bit at SIO apply; hold Start "
                   "offline + online; compare game-visible timelines)"};
 
 int read_switch(Switch& s) {
   if (s.state < 0) {
-    s.state = platform_env_string(s.name) == "1" ? 1 : 0;
+    s.state = psx_switches().*s.value ? 1 : 0;
     if (s.state && s.banner) std::fprintf(stderr, "%s\n", s.banner);
   }
   return s.state;

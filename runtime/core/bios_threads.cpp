@@ -6,8 +6,8 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include "platform/env.h"
 #include "platform/fiber.h"
+#include "platform/switches.h"
 #include "runtime/core/dirty_ram_interp.h"
 #include "runtime/core/dispatch.h"
 #include "runtime/core/interrupts.h"
@@ -24,7 +24,6 @@ constexpr uint32_t kResumeOff = 136, kHiOff = 140, kLoOff = 144, kSrOff = 148, k
 
 int s_hle_default = 1;
 int s_hle_cached = -1;
-int64_t s_stack_kb = -1;
 void* s_main_fiber = nullptr;
 BiosThreadFiber s_host_threads[kBiosThreadFibers];
 bool s_escape_via_main = false;
@@ -262,26 +261,13 @@ uint32_t psx_sched_current_tcb(CPUState* ctx) {
 // ---- scheduler choice ----
 
 int psx_hle_scheduler_enabled(void) {
-  if (s_hle_cached < 0) {
-    bool set = false;
-    const std::string v = platform_env_string("PSX_HLE_SCHEDULER", &set);
-    s_hle_cached = (set && !v.empty()) ? (v[0] != '0') : s_hle_default;
-  }
+  if (s_hle_cached < 0) s_hle_cached = psx_switches().hle_scheduler.value_or(s_hle_default != 0) ? 1 : 0;
   return s_hle_cached;
 }
 
 void psx_hle_scheduler_set_default(int on) { s_hle_default = on ? 1 : 0; }
 
-size_t psx_fiber_stack_bytes(void) {
-  if (s_stack_kb < 0) {
-    bool set = false;
-    const std::string v = platform_env_string("PSX_FIBER_STACK_KB", &set);
-    int64_t kb = 1024;
-    if (set && !v.empty()) kb = platform_env_int("PSX_FIBER_STACK_KB", 1024);
-    s_stack_kb = kb <= 255 ? 256 : kb;
-  }
-  return static_cast<size_t>(s_stack_kb) * 1024u;
-}
+size_t psx_fiber_stack_bytes(void) { return static_cast<size_t>(psx_switches().fiber_stack_kb) * 1024u; }
 
 // ---- system call 3 ----
 
@@ -365,6 +351,6 @@ void psx_threads_reset_for_tests(void) {
   psx_threads_release_fibers();
   s_hle_default = 1;
   s_hle_cached = -1;
-  s_stack_kb = -1;
+  psx_switches_reload();
   s_escape_via_main = false;
 }

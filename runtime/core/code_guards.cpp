@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include "platform/env.h"
+#include "platform/switches.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/hooks.h"
@@ -38,25 +38,10 @@ uint32_t overlay_page_gen[512];
 namespace {
 
 constexpr uint32_t kRamTop = 0x1FFFFFu;
-int s_force_interp = -1;
-int s_shellwin_interp = -1;
 uint32_t s_kb_lo = 0, s_kb_span = 0, s_kb_rom_off = 0;
 
-// Set, non-empty and not beginning with '0'.
-int env_on(const char* name) {
-  bool set = false;
-  const std::string v = platform_env_string(name, &set);
-  return set && !v.empty() && v[0] != '0' ? 1 : 0;
-}
-
-int force_interp() {
-  if (s_force_interp < 0) s_force_interp = env_on("PSX_FORCE_INTERP");
-  return s_force_interp;
-}
-int shellwin_interp() {
-  if (s_shellwin_interp < 0) s_shellwin_interp = env_on("PSX_SHELLWIN_INTERP");
-  return s_shellwin_interp;
-}
+int force_interp() { return psx_switches().force_interp; }
+int shellwin_interp() { return psx_switches().shellwin_interp; }
 
 inline bool page_bit(const uint32_t* bm, uint32_t page) { return (bm[page >> 5] >> (page & 31)) & 1u; }
 
@@ -95,9 +80,7 @@ bool overlaps_kernel(uint32_t phys, uint32_t len) {
 
 // Decides the bless switch and window at the first kernel dispatch.
 void kbless_decide() {
-  bool set = false;
-  const std::string v = platform_env_string("PSX_KERNEL_BLESS", &set);
-  kbless_enabled = (set && !v.empty() && v[0] == '0') ? 0 : 1;
+  kbless_enabled = psx_switches().kernel_bless ? 1 : 0;
   if (psx_bios_kernel_body_count > 4096) kbless_enabled = 0;
   s_kb_lo = psx_bios_image.kbless_ram_lo;
   s_kb_span = psx_bios_image.kbless_ram_hi - psx_bios_image.kbless_ram_lo;
@@ -116,10 +99,7 @@ void kbless_decide() {
 
 }  // namespace
 
-void dirty_ram_reset_switches(void) {
-  s_force_interp = -1;
-  s_shellwin_interp = -1;
-}
+void dirty_ram_reset_switches(void) { psx_switches_reload(); }
 
 int dirty_ram_is_dirty(uint32_t a) {
   if (a > kRamTop) return 0;

@@ -72,7 +72,7 @@ void overlay_watch_clear_range(uint32_t phys, uint32_t len);
 uint32_t overlay_watch_pagegen_sum(uint32_t phys, uint32_t len);
 void overlay_watch_invalidate_after_ram_restore(void);
 
-/* Tests only: forget the cached PSX_FORCE_INTERP / PSX_SHELLWIN_INTERP. */
+/* Tests only: read the switches again (psx_switches_reload). */
 void dirty_ram_reset_switches(void);
 
 PSX_EXTERN_C_END

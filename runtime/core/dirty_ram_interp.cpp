@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include "platform/env.h"
 #include "platform/fatal.h"
+#include "platform/switches.h"
 #include "runtime/core/code_guards.h"
 #include "runtime/core/dispatch.h"
 #include "runtime/core/fntrace.h"
@@ -61,37 +61,12 @@ constexpr uint32_t kPhys = 0x1FFFFFFFu;
 constexpr uint32_t kLow29 = 0x1FFFFFFFu;
 constexpr uint32_t kRamTop = 0x1FFFFFu;
 
-// Cached switches (-1 unread).
-int s_recursion_limit = -1;
-int s_entry_poll = -1;
-int s_mixed_owner = -1;
-int s_mixed_stack_kb = -1;
 bool s_recursion_tripped = false;
 
-int recursion_limit() {
-  if (s_recursion_limit < 0) {
-    int v = platform_env_int("PSX_RECURSION_LIMIT", 256);
-    s_recursion_limit = v < 32 ? 32 : v;
-  }
-  return s_recursion_limit;
-}
-int entry_poll_on() {
-  if (s_entry_poll < 0) s_entry_poll = platform_env_first_char_flag("PSX_DIRTY_ENTRY_POLL", true);
-  return s_entry_poll;
-}
-int mixed_owner_on() {
-  if (s_mixed_owner < 0) s_mixed_owner = platform_env_first_char_flag("PSX_MIXED_OWNER", true);
-  return s_mixed_owner;
-}
-int mixed_stack_kb() {
-  if (s_mixed_stack_kb < 0) {
-    bool set = false;
-    const std::string v = platform_env_string("PSX_MIXED_STACK_KB", &set);
-    int kb = (!set || v.empty()) ? 700 : std::atoi(v.c_str());
-    s_mixed_stack_kb = kb < 64 ? 64 : kb;
-  }
-  return s_mixed_stack_kb;
-}
+int recursion_limit() { return static_cast<int>(psx_switches().recursion_limit); }
+int entry_poll_on() { return psx_switches().dirty_entry_poll; }
+int mixed_owner_on() { return psx_switches().mixed_owner; }
+int mixed_stack_kb() { return static_cast<int>(psx_switches().mixed_stack_kb); }
 
 // ---- host stack -----------------------------------------------------------
 // A guard larger than the stack it protects would never trip before the
@@ -678,12 +653,7 @@ int dirty_ram_dispatch(CPUState* ctx, uint32_t pc, uint32_t ret) {
   return 1;
 }
 
-void dirty_ram_interp_reset_switches(void) {
-  s_recursion_limit = -1;
-  s_entry_poll = -1;
-  s_mixed_owner = -1;
-  s_mixed_stack_kb = -1;
-}
+void dirty_ram_interp_reset_switches(void) { psx_switches_reload(); }
 
 void dirty_ram_interp_reset_for_tests(void) {
   dirty_ram_interp_reset_switches();

@@ -72,7 +72,7 @@ void dirty_ram_set_host_stack(const void* lo, size_t size);
  * (PSX_MIXED_STACK_KB, capped at the current stack's size minus a margin). */
 size_t dirty_ram_host_stack_used(void);
 size_t dirty_ram_host_stack_limit(void);
-/* Tests only: forget the cached PSX_ switches of interpreted dispatch. */
+/* Tests only: read the switches again (psx_switches_reload). */
 void dirty_ram_interp_reset_switches(void);
 /* Tests only: counters, tables and latches back to their start-up state. */
 void dirty_ram_interp_reset_for_tests(void);

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <new>
 #include <string>
-#include "platform/env.h"
+#include "platform/switches.h"
 #include "runtime/core/code_guards.h"
 #include "runtime/core/dispatch.h"
 #include "runtime/core/memory.h"
@@ -34,7 +34,6 @@ uint64_t s_last_flat = 0;
 uint32_t s_arm_targets[FNTRACE_ARM_MAX];
 uint32_t s_arm_count = 0;
 int s_arm_record_all = 0;
-int s_trace_all = -1;
 bool s_ring_failed = false;
 
 bool armed(uint32_t pc) {
@@ -91,12 +90,7 @@ void fntrace_record(CPUState* ctx, uint32_t pc) {
   fntrace_maybe_mark_game_started(ctx, pc);
   const int was_frozen = g_insn_log_frozen;
   if ((pc & 0x1FFFFFC0u) == 0) g_insn_log_frozen = 1;
-  if (s_trace_all < 0) {
-    bool set = false;
-    const std::string v = platform_env_string("PSX_FNTRACE_ALL", &set);
-    s_trace_all = set && !v.empty() && v[0] != '0' ? 1 : 0;
-  }
-  if ((s_trace_all || s_arm_record_all || armed(pc)) && !was_frozen) append_record(ctx, pc);
+  if ((psx_switches().fntrace_all || s_arm_record_all || armed(pc)) && !was_frozen) append_record(ctx, pc);
 }
 
 void fntrace_set_game_range(uint32_t entry, uint32_t) {
@@ -143,9 +137,9 @@ uint32_t fntrace_arm_count(void) { return s_arm_count; }
 uint32_t fntrace_arm_get(uint32_t i) { return i < s_arm_count ? s_arm_targets[i] : 0; }
 int fntrace_arm_record_all(void) { return s_arm_record_all; }
 
-void fntrace_arm_from_env(const char* name) {
-  const char* v = name ? std::getenv(name) : nullptr;
-  if (!v || !*v) return;
+void fntrace_arm_from_env(void) {
+  const char* v = psx_switches().fntrace_arm.c_str();
+  if (!*v) return;
   auto sep = [](char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == ',' || c == ';'; };
   const char* p = v;
   while (*p) {
@@ -183,7 +177,7 @@ void fntrace_reset_for_tests(void) {
   s_last_flat = 0;
   s_arm_count = 0;
   s_arm_record_all = 0;
-  s_trace_all = -1;
+  psx_switches_reload();
   g_insn_log_frozen = 0;
   g_disp_tail_seq = 0;
   g_spdom_seq = 0;

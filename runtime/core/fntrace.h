@@ -43,7 +43,8 @@ void fntrace_arm_clear(void);
 uint32_t fntrace_arm_count(void);
 uint32_t fntrace_arm_get(uint32_t i);
 int fntrace_arm_record_all(void);
-void fntrace_arm_from_env(const char* name);
+/* Arms the targets that PSX_FNTRACE_ARM lists. */
+void fntrace_arm_from_env(void);
 void fntrace_clear(void);
 uint32_t parity_rw_cb(CPUState* ctx, uint32_t addr);
 uint32_t parity_host_frame(void);

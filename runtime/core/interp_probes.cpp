@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include "platform/env.h"
 #include "platform/fatal.h"
+#include "platform/switches.h"
 #include "runtime/core/dirty_ram_interp.h"
 #include "runtime/core/dispatch.h"
 #include "runtime/core/interrupts.h"
@@ -78,9 +78,7 @@ void parse_watch(const char* text) {
 void load_watch() {
   if (s_watch_loaded) return;
   s_watch_loaded = true;
-  bool set = false;
-  const std::string v = platform_env_string("PSX_XPROBE_WATCH", &set);
-  if (set) parse_watch(v.c_str());
+  parse_watch(psx_switches().xprobe_watch.c_str());
 }
 
 bool watched(uint32_t target) {
@@ -102,13 +100,6 @@ void push_summary() {
   s = XprobeSummary{s_xf_frame, s_xf_crossings, s_xf_a954, s_xf_depth_max, s_xf_stk_max_kb,
                     psx_get_cycle_count() - s_xf_cyc_start};
   g_xsum_seq++;
-}
-
-int read_threshold(const char* name) {
-  bool set = false;
-  const std::string v = platform_env_string(name, &set);
-  if (!set || v.empty()) return -1;
-  return std::atoi(v.c_str());
 }
 
 const char* op_name(uint8_t op, bool watched_list) {
@@ -246,10 +237,10 @@ void dirty_ram_xprobe_call_note(CPUState* ctx, uint32_t target, uint32_t return_
   // 4. Thresholds.
   if (!s_thresholds_read) {
     s_thresholds_read = true;
-    int v;
-    if ((v = read_threshold("PSX_XPROBE_FRAME_TRIP")) >= 0) g_xprobe_frame_trip = v;
-    if ((v = read_threshold("PSX_XPROBE_STK_KB")) >= 0) g_xprobe_stk_kb = v;
-    if ((v = read_threshold("PSX_XPROBE_WARMUP")) >= 0) g_xprobe_warmup = v;
+    const PsxSwitches& sw = psx_switches();
+    g_xprobe_frame_trip = static_cast<int>(sw.xprobe_frame_trip);
+    g_xprobe_stk_kb = static_cast<int>(sw.xprobe_stk_kb);
+    g_xprobe_warmup = static_cast<int>(sw.xprobe_warmup);
   }
   // 5. Trip.
   if (s_tripped || static_cast<int64_t>(f) < g_xprobe_warmup) return;

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include "platform/env.h"
+#include "platform/switches.h"
 #include "runtime/core/dirty_ram_interp.h"
 #include "runtime/core/dispatch.h"
 #include "runtime/core/dma.h"
@@ -59,38 +59,9 @@ uint32_t s_last_istat = 0;
 uint64_t s_irq_path_entry = 0, s_irq_path_fast_sr = 0, s_irq_path_fast_none = 0, s_irq_path_eval = 0;
 uint64_t s_need_defer = 0, s_need_irq = 0, s_skip_none = 0, s_skip_sr = 0, s_skip_cooldown = 0, s_skip_nested = 0;
 
-int s_sw_clear_resume_latch = -2;  // PSX_EXC_CLEAR_RESUME_LATCH
-int s_sw_same_thread_restore = -2; // PSX_SAME_THREAD_RESTORE
-int s_sw_defer_switch = -1;        // PSX_DEFER_SWITCH
-
-int clear_resume_latch_switch() {
-  if (s_sw_clear_resume_latch == -2) {
-    bool set = false;
-    const std::string v = platform_env_string("PSX_EXC_CLEAR_RESUME_LATCH", &set);
-    s_sw_clear_resume_latch = (!set || v.empty()) ? 1 : static_cast<int>(std::strtol(v.c_str(), nullptr, 10));
-  }
-  return s_sw_clear_resume_latch;
-}
-
-int same_thread_restore_switch() {
-  if (s_sw_same_thread_restore == -2) {
-    bool set = false;
-    const std::string v = platform_env_string("PSX_SAME_THREAD_RESTORE", &set);
-    long n = -1;
-    if (set && !v.empty()) n = std::strtol(v.c_str(), nullptr, 10);
-    s_sw_same_thread_restore = (n < -1 || n > 3) ? -1 : static_cast<int>(n);
-  }
-  return s_sw_same_thread_restore;
-}
-
-int defer_switch_switch() {
-  if (s_sw_defer_switch < 0) {
-    bool set = false;
-    const std::string v = platform_env_string("PSX_DEFER_SWITCH", &set);
-    s_sw_defer_switch = (set && !v.empty() && v[0] == '0') ? 0 : 1;
-  }
-  return s_sw_defer_switch;
-}
+int clear_resume_latch_switch() { return psx_switches().exc_clear_resume_latch; }
+int same_thread_restore_switch() { return static_cast<int>(psx_switches().same_thread_restore); }
+int defer_switch_switch() { return psx_switches().defer_switch; }
 
 inline uint32_t pending_enabled() { return PSX_LOAD(i_stat) & PSX_LOAD(i_mask); }
 
@@ -550,7 +521,6 @@ uint32_t s_cycles_since_vblank = 0;
 void (*s_midframe_audio_pump)(void) = nullptr;
 uint32_t last_sio_seq_seen = 0;
 uint64_t last_sio_progress_cycle = 0;
-int s_spu_events_enabled = -1;
 
 void resample_sio() {
   const uint32_t seq = g_psx_hooks.sio_get_seq();
@@ -582,14 +552,7 @@ void service_vblank() {
   }
 }
 
-int spu_events_enabled() {
-  if (s_spu_events_enabled < 0) {
-    bool set = false;
-    const std::string v = platform_env_string("PSX_SPU_SAMPLE_EVENTS", &set);
-    s_spu_events_enabled = (set && v == "0") ? 0 : 1;
-  }
-  return s_spu_events_enabled;
-}
+int spu_events_enabled() { return psx_switches().spu_sample_events; }
 
 }  // namespace
 
@@ -666,12 +629,7 @@ void interrupts_resync_after_restore(void) {
   g_psx_hooks.vblank_clear_deferred_present();
 }
 
-void interrupts_reset_switches(void) {
-  s_sw_clear_resume_latch = -2;
-  s_sw_same_thread_restore = -2;
-  s_sw_defer_switch = -1;
-  s_spu_events_enabled = -1;
-}
+void interrupts_reset_switches(void) { psx_switches_reload(); }
 
 // ---- the safe point ------------------------------------------------------------
 

@@ -107,7 +107,7 @@ void psx_interrupt_check_path_diag(uint64_t* entry, uint64_t* fast_sr, uint64_t*
 void interrupts_log_last_vblank_irqctx(const char* tag);
 uint64_t interrupts_cosim_hash(uint64_t seed);
 void interrupts_cosim_dump(uint32_t* cycles_since_vblank, uint32_t* sio_progress_lo);
-/* Tests only: forget the cached switches. */
+/* Tests only: read the switches again (psx_switches_reload). */
 void interrupts_reset_switches(void);
 
 /* Scheduled events. */

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include "platform/env.h"
+#include "platform/switches.h"
 #include "runtime/core/code_guards.h"
 #include "runtime/core/dma.h"
 #include "runtime/core/fntrace.h"
@@ -32,7 +32,6 @@ uint32_t mod_gpu_dma_memory_used = 0;
 uint32_t* sr_ptr = nullptr;
 uint32_t s_bios_checksum = 0;
 int s_ls_op_active = 0;
-int s_krel_evcb_protect = -1;
 
 PsxImaskTraceRecord imask_trace[PSX_IMASK_TRACE_SIZE];
 int32_t imask_trace_idx = 0;
@@ -288,10 +287,7 @@ void io_write_route(uint32_t p, uint32_t v) {
 
 // ---- RAM stores and their hooks -------------------------------------------
 
-int krel_evcb_protect() {
-  if (s_krel_evcb_protect < 0) s_krel_evcb_protect = platform_env_first_char_flag("PSX_KREL_CARD_EVCB_PROTECT", false);
-  return s_krel_evcb_protect;
-}
+int krel_evcb_protect() { return psx_switches().krel_card_evcb_protect; }
 
 bool word_store_guarded(uint32_t off, uint32_t v) {
   if (!fntrace_is_game_started()) return false;

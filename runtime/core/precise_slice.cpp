@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "platform/env.h"
+#include "platform/switches.h"
 #include "runtime/core/code_guards.h"
 #include "runtime/core/dirty_ram_interp.h"
 #include "runtime/core/dispatch.h"
@@ -26,22 +26,8 @@ int g_slice_exit_want = 0, g_slice_exit_dispatchable = 0, g_slice_exit_dirty = 0
 namespace {
 
 constexpr int kIterCap = 200000;
-int s_slice_always = -1;
-int s_slice_margin = -1;
-
-int slice_always() {
-  if (s_slice_always < 0) s_slice_always = platform_env_first_char_flag("PSX_PRECISE_ALWAYS", false);
-  return s_slice_always;
-}
-int slice_margin() {
-  if (s_slice_margin < 0) {
-    bool set = false;
-    const std::string v = platform_env_string("PSX_PRECISE_MARGIN", &set);
-    const int m = (set && !v.empty()) ? std::atoi(v.c_str()) : 0;
-    s_slice_margin = m > 0 ? m : 0;
-  }
-  return s_slice_margin;
-}
+int slice_always() { return psx_switches().precise_always; }
+int slice_margin() { return static_cast<int>(psx_switches().precise_margin); }
 
 bool deliverable(const CPUState* ctx) {
   const uint32_t sr = ctx->cop0[PSX_COP0_SR];
@@ -81,7 +67,7 @@ void deliver_at(CPUState* ctx, uint32_t* a, bool before_word) {
 }  // namespace
 
 int psx_precise_slice_init_from_env(void) {
-  g_psx_precise_slice = platform_env_first_char_flag("PSX_PRECISE_SLICE", false) ? 1 : 0;
+  g_psx_precise_slice = psx_switches().precise_slice ? 1 : 0;
   return g_psx_precise_slice;
 }
 
@@ -219,8 +205,7 @@ int psx_slice_block_impl(CPUState* ctx, uint32_t block_pc, uint32_t insn_count, 
 }
 
 void psx_precise_slice_reset_for_tests(void) {
-  s_slice_always = -1;
-  s_slice_margin = -1;
+  psx_switches_reload();
   g_precise_mode = 0;
   g_slice_fired = g_slice_irq_taken = 0;
   g_slice_entry_deliverable = 0;

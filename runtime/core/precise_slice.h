@@ -19,7 +19,7 @@ int psx_precise_slice_init_from_env(void);
 /* At the entry of a compiled block: 0 run it compiled, 1 the slice ran and
  * ctx->pc holds where execution continues. */
 int psx_slice_block_impl(CPUState* ctx, uint32_t block_pc, uint32_t insn_count, int force);
-/* Tests only: forget the cached switches and clear the counters. */
+/* Tests only: read the switches again and clear the counters. */
 void psx_precise_slice_reset_for_tests(void);
 PSX_EXTERN_C_END
 

@@ -5,12 +5,13 @@
 
 #include <cstring>
 
-#include "platform/env.h"
+#include "platform/switches.h"
 #include "runtime/core/dirty_ram_interp.h"
 #include "runtime/core/dma.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_helpers.h"
+#include "runtime/core/psx_icache.h"
 #include "runtime/core/scheduler.h"
 #include "runtime/core/timers.h"
 #include "runtime/core/hooks.h"
@@ -33,6 +34,17 @@ uint64_t g_idle_skip_count = 0, g_idle_skip_cycles = 0;
 uint32_t g_idle_skip_last_pc = 0, g_idle_skip_last_quantum = 0;
 
 namespace {
+
+// Hot code reads these switches from globals of their own; after a reload of
+// the switches they are taken afresh.
+void refresh_hot_switches() {
+  g_psx_load_delay = -1;
+  g_psx_poll_proof = -1;
+  g_idle_skip_enabled = -1;
+  g_psx_icache_active = -1;
+  psx_event_step_conservative_env_init();
+}
+[[maybe_unused]] const bool s_hot_switches_registered = (psx_switches_on_reload(refresh_hot_switches), true);
 
 uint64_t s_devices_synced_cycle = 0;
 uint64_t s_next_watchdog = 0;
@@ -276,12 +288,12 @@ uint64_t psx_cycle_replay_end(void) {
 }
 
 void psx_event_step_conservative_env_init(void) {
-  g_event_step_conservative = platform_env_first_char_flag("PSX_EVENT_STEP_CONSERVATIVE", false) ? 1 : 0;
+  g_event_step_conservative = psx_switches().event_step_conservative ? 1 : 0;
 }
 
 int psx_idle_skip_is_enabled(void) {
   if (g_psx_hooks.netplay_active() || g_psx_hooks.selfcheck_enabled()) return 0;
-  if (g_idle_skip_enabled < 0) g_idle_skip_enabled = platform_env_first_char_flag("PSX_IDLE_SKIP", false) ? 1 : 0;
+  if (g_idle_skip_enabled < 0) g_idle_skip_enabled = psx_switches().idle_skip.value_or(false) ? 1 : 0;
   return g_idle_skip_enabled;
 }
 

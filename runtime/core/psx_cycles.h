@@ -91,7 +91,7 @@ uint32_t psx_cyc_load_half_slow(CPUState* ctx, uint32_t addr, uint32_t rt, uint3
 uint32_t psx_cyc_load_byte(CPUState* ctx, uint32_t addr, uint32_t rt, uint32_t mask);
 uint32_t psx_cyc_lwc2_read(CPUState* ctx, uint32_t addr);
 void psx_cyc_load_word_timing_only(CPUState* ctx, uint32_t addr, uint32_t rt, uint32_t mask);
-/* Tests only: forget the cached PSX_LOAD_DELAY, PSX_MMIO_WAIT and PSX_POLL_PROOF. */
+/* Tests only: read the switches again (psx_switches_reload). */
 void psx_cyc_loads_reset_switches(void);
 
 /* ---- multiply/divide and GTE timing ---- */

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/env.h"
+#include "platform/switches.h"
 #include "runtime/core/psx_helpers.h"
 
 uint32_t g_psx_icache_tv[1024];
@@ -19,7 +19,6 @@ struct InvalidTagsAtStart {
   }
 } s_invalid_tags_at_start;
 
-int s_icache_switch = -1;  // PSX_ICACHE, read once
 int s_icache_shadow_state = 0;  // 0 idle, 1 entry saved, 2 replaying
 uint32_t s_icache_shadow_entry[1024];
 uint32_t s_icache_shadow_live[1024];
@@ -51,13 +50,9 @@ inline void fetch(CPUState* ctx, uint32_t pc) {
 
 }  // namespace
 
-int psx_icache_enabled(void) {
-  if (s_icache_switch < 0) s_icache_switch = platform_env_first_char_flag("PSX_ICACHE", true);
-  return s_icache_switch;
-}
+int psx_icache_enabled(void) { return psx_switches().icache; }
 
 void psx_icache_reset(void) {
-  s_icache_switch = -1;
   g_psx_icache_active = psx_icache_enabled();
   for (uint32_t& t : g_psx_icache_tv) t = 1;
 }

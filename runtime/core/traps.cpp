@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include "platform/env.h"
 #include "platform/fatal.h"
 #include "platform/fs.h"
+#include "platform/switches.h"
 #include "runtime/core/dispatch.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/memory.h"
@@ -18,8 +18,6 @@
 uint64_t g_sentinel_reach_traps = 0;
 
 namespace {
-
-int s_fail_fast = -1;
 
 inline uint32_t sext16(uint32_t v) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(v))); }
 
@@ -130,16 +128,9 @@ void trap_crash(const char* message) {
 
 uint32_t traps_parity_rw(CPUState* ctx, uint32_t addr) { return ctx->read_word(addr); }
 
-int psx_fail_fast_unknown_dispatch(void) {
-  if (s_fail_fast < 0) {
-    bool set = false;
-    const std::string v = platform_env_string("PSX_FAIL_FAST_UNKNOWN_DISPATCH", &set);
-    s_fail_fast = (set && !v.empty() && v[0] == '0') ? 0 : 1;
-  }
-  return s_fail_fast;
-}
+int psx_fail_fast_unknown_dispatch(void) { return psx_switches().fail_fast_unknown_dispatch; }
 
-void traps_reset_switches(void) { s_fail_fast = -1; }
+void traps_reset_switches(void) { psx_switches_reload(); }
 
 int psx_syscall(CPUState* ctx, uint32_t) {
   const uint32_t a0 = ctx->gpr[4];

@@ -22,7 +22,7 @@ PSX_NORETURN void trap_crash(const char* message);
 uint32_t traps_parity_rw(CPUState* ctx, uint32_t addr);
 /* 1 fail fast (default), 0 survive and log. */
 int psx_fail_fast_unknown_dispatch(void);
-/* Tests only: forget the cached switch. */
+/* Tests only: read the switches again (psx_switches_reload). */
 void traps_reset_switches(void);
 
 PSX_EXTERN_C_END

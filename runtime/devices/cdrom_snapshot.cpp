@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/switches.h"
 #include "runtime/core/record_codec.h"
 #include "runtime/devices/cdrom_internal.h"
 
@@ -115,10 +116,7 @@ uint32_t write_record(uint8_t* buf) {
 int32_t s_savestate_cd_boost_vblanks = 0;
 constexpr uint32_t kBoostCap = 4096;
 
-bool probe_switch() {
-  const char* v = std::getenv("PSX_POST_LOAD_PROBE");
-  return v && v[0] == '1';
-}
+bool probe_switch() { return psx_switches().post_load_probe; }
 
 void clamp_waits(bool probing) {
   const uint64_t t = now();

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include "platform/env.h"
 #include "platform/host_clock.h"
+#include "platform/switches.h"
 #include "runtime/core/dma.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/devices/cdrom_internal.h"
@@ -37,14 +37,7 @@ uint32_t frame32() { return static_cast<uint32_t>(s_frame_count); }
 
 bool consumer_busy() { return d.pending_dataready || (outstanding() && !dma_cdrom_transfer_active()); }
 
-bool bisect_switch() {
-  static const bool on = [] {
-    bool set = false;
-    const std::string v = platform_env_string("PSX_RB_CD_BISECT", &set);
-    return set && !v.empty() && v[0] != '0';
-  }();
-  return on;
-}
+bool bisect_switch() { return psx_switches().rb_cd_bisect; }
 
 void count_burst() {
   const uint32_t f = frame32();
@@ -402,12 +395,7 @@ uint32_t cdrom_dma_read() {
   const uint8_t* p = s.data + s.pos;
   const uint32_t v = p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
   s.pos += 4;
-  static const bool trace = [] {
-    bool set = false;
-    const std::string t = platform_env_string("PSX_CD_DMA_TRACE", &set);
-    return set && !t.empty() && t[0] != '0';
-  }();
-  if (trace) trace_cdrom('D', 0, v, 4);
+  if (psx_switches().cd_dma_trace) trace_cdrom('D', 0, v, 4);
   return v;
 }
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/env.h"
+#include "platform/switches.h"
 #include "runtime/devices/card_data_writes.h"
 #include "runtime/devices/sio_core_link.h"
 #include "runtime/devices/sio_internal.h"
@@ -64,7 +64,6 @@ uint32_t sio_mc_probe_count;
 uint32_t sio_mc_last_caller;
 uint32_t sio_debug_poll_counter;
 
-int32_t s_pad_sync_rx = -1;
 uint16_t s_last_stat_observed = 0xFFFF;
 
 namespace {
@@ -100,13 +99,7 @@ void note_pending_irq(uint8_t source) {
   sio_irq_pending_byte_seq = static_cast<int32_t>(sio_trace_seq);
 }
 
-bool pad_sync_rx() {
-  if (s_pad_sync_rx < 0) {
-    std::string v = platform_env_string("PSX_SIO_PAD_SYNC_RX");
-    s_pad_sync_rx = (!v.empty() && v[0] == '1') ? 1 : 0;
-  }
-  return s_pad_sync_rx == 1;
-}
+bool pad_sync_rx() { return psx_switches().sio_pad_sync_rx; }
 
 void log_handoff_byte(uint8_t b) {
   if (b == 0x81 && (sio_ctrl & kCtrlSelect)) s_card_handoff_armed = 1;

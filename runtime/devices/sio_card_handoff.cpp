@@ -5,13 +5,12 @@
 // interrupt controller.
 #include <string>
 
-#include "platform/env.h"
+#include "platform/switches.h"
 #include "runtime/devices/sio_core_link.h"
 #include "runtime/devices/sio_internal.h"
 
 int32_t s_card_handoff_armed;
 uint64_t s_card_ct_defer_until_cyc;
-int32_t s_zav_unstick_env = -1;
 
 namespace {
 
@@ -33,13 +32,7 @@ int32_t s_hold_armed;
 uint32_t s_hold_seq;
 uint64_t s_hold_progress_cyc;
 
-bool zav_enabled() {
-  if (s_zav_unstick_env < 0) {
-    std::string v = platform_env_string("PSX_ZAV_CARD_UNSTICK");
-    s_zav_unstick_env = (!v.empty() && v[0] == '0') ? 0 : 1;
-  }
-  return s_zav_unstick_env == 1;
-}
+bool zav_enabled() { return psx_switches().zav_card_unstick; }
 
 // Unmasks line 7 and clears its status bit so that the raise is seen as new.
 void open_line7() {
@@ -180,7 +173,7 @@ int sio_card_handoff_cap() { return kSioHandoffCap; }
 int sio_card_handoff_armed() { return s_card_handoff_armed; }
 
 void zav_reset_state() {
-  s_zav_unstick_env = -1;
+  psx_switches_reload();
   s_zav_unstick_pending = 0;
   s_zav_torn_pulses = 0;
   s_zav_unstick_cool_cyc = 0;

@@ -81,7 +81,6 @@ extern uint32_t sio_mc_probe_count;
 extern uint32_t sio_mc_last_caller;
 extern uint32_t sio_debug_poll_counter;
 
-extern int32_t s_pad_sync_rx;  // -1 until first needed
 extern uint16_t s_last_stat_observed;
 
 // ---- controller engine --------------------------------------------------------
@@ -174,7 +173,6 @@ extern uint32_t sio_trace_seq;
 // ---- hand-off workaround ------------------------------------------------------------
 extern int32_t s_card_handoff_armed;
 extern uint64_t s_card_ct_defer_until_cyc;
-extern int32_t s_zav_unstick_env;
 void card_handoff_push(int kind, int value);
 void sio_zav_pending_check();
 // Called by txn_close with the record about to be stored (torn-read detection).

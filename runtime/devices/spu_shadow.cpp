@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/env.h"
+#include "platform/switches.h"
 
 namespace {
 
@@ -19,30 +19,12 @@ float shadow_l[kTapFrames], shadow_r[kTapFrames];
 ShadowVerifier s_verifier;
 SpuShadowInfo s_info;
 int s_setting;
-int s_decision = -1;  // -1: not decided yet
 
 }  // namespace
 
-void spu_shadow_set_enabled(int on) {
-  s_setting = on ? 1 : 0;
-  s_decision = -1;
-}
+void spu_shadow_set_enabled(int on) { s_setting = on ? 1 : 0; }
 
-int spu_shadow_enabled() {
-  if (s_decision < 0) {
-    bool set = false;
-    const std::string v = platform_env_string("PSX_AUDIO_SHADOW", &set);
-    if (set) {
-      // On by the first character (1, on, true, yes), but "off" is off.
-      const char c = v.empty() ? '\0' : v[0];
-      const bool off = (c == 'o' || c == 'O') && v.size() > 1 && (v[1] == 'f' || v[1] == 'F');
-      s_decision = c != '\0' && std::strchr("1OTYoty", c) && !off ? 1 : 0;
-    } else {
-      s_decision = s_setting;
-    }
-  }
-  return s_decision;
-}
+int spu_shadow_enabled() { return psx_switches().audio_shadow.value_or(s_setting != 0) ? 1 : 0; }
 
 void spu_shadow_reset() {
   shadow_verifier_init(&s_verifier);

@@ -3,8 +3,8 @@
 
 #include <cstdlib>
 
-#include "platform/env.h"
 #include "platform/log.h"
+#include "platform/switches.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/geometry/gte_internal.h"
 #include "runtime/geometry/gte_precision.h"
@@ -18,7 +18,7 @@ bool s_unknown_logged = false;
 
 // An unknown command number is a no-op: logged once; PSX_GTE_STRICT=1 stops the run.
 void unknown_command(uint32_t command) {
-  const bool strict = platform_env_flag("PSX_GTE_STRICT", false);
+  const bool strict = psx_switches().gte_strict;
   if (!s_unknown_logged || strict) {
     s_unknown_logged = true;
     psx_log_runtime_warn("unknown GTE command 0x%02X (word 0x%07X)%s", command & 0x3F,

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include "platform/env.h"
+#include "platform/switches.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/widescreen/gpu_ws.h"
 #include "runtime/widescreen/gpu_ws_gp0.h"
@@ -95,9 +95,7 @@ void gp1_info(uint32_t w) {
 void poll_hack() {
   if (++gpustat_poll_count <= 999) return;
   gpustat_poll_count = 0;
-  // Read once and cached by the environment layer.
-  const std::string v = platform_env_string("PSX_POLLHACK_VBLANK");
-  if (v.empty() || v[0] != '1') return;
+  if (!psx_switches().pollhack_vblank) return;
   g_pollhack_vblank_count += 1;
   lcf ^= 1;
   psx_irq_raise(PSX_IRQ_VBLANK, 0);

@@ -14,12 +14,12 @@
 #include <cstring>
 #include <string>
 #include <vector>
-#include "platform/env.h"
 #include "platform/host_clock.h"
 #include "platform/png_writer.h"
+#include "platform/switches.h"
+#include "runtime/gpu/frame_schedule.h"
 #include "runtime/widescreen/gpu_ws.h"
 #include "runtime/widescreen/gpu_ws_gp0.h"
-#include "runtime/gpu/frame_schedule.h"
 #include "runtime/gpu/gpu.h"
 #include "runtime/gpu/gpu_sw_renderer.h"
 #include "runtime/core/hooks.h"
@@ -764,7 +764,6 @@ UpRect s_up_rects[16];
 int s_up_nrects = 0;
 int s_depth24_skip_up = 0;
 uint64_t s_rt_up_diag[6] = {0, 0, 0, 0, 0, 0};
-int s_perf_diag = -1;
 
 // Pack-dirty rectangle.
 struct PackDirty {
@@ -785,7 +784,6 @@ uint64_t s_probe_dirty_marks = 0, s_probe_swap = 0, s_probe_skip = 0;
 // Present log.
 GlPresEntry* s_pres_ring = nullptr;  // 4096 entries, allocated on first use
 uint64_t s_pres_seq = 0;
-int s_present_probe = -1;
 
 // Hold.
 GLuint s_hold_tex = 0, s_hold_fbo = 0;
@@ -1048,17 +1046,13 @@ void pres_record(int kind, int sx, int sy, int sw, int sh, int dx, int dy, int d
     s_pres_ring = static_cast<GlPresEntry*>(std::calloc(4096, sizeof(GlPresEntry)));
     if (!s_pres_ring) return;
   }
-  if (s_present_probe < 0) {
-    const char* v = std::getenv("PSX_GL_PRESENT_PROBE");
-    s_present_probe = (v && v[0] == '1') ? 1 : 0;
-  }
   GlPresEntry e{};
   e.frame = static_cast<uint32_t>(s_frame_count);
   e.ticks = SDL_GetTicks();
   e.kind = static_cast<uint8_t>(kind);
   e.sx = uint16_t(sx); e.sy = uint16_t(sy); e.sw = uint16_t(sw); e.sh = uint16_t(sh);
   e.dx = uint16_t(dx); e.dy = uint16_t(dy); e.dw = uint16_t(dw); e.dh = uint16_t(dh);
-  if (s_present_probe && s_ctx) {
+  if (psx_switches().gl_present_probe && s_ctx) {
     e.gl_error = static_cast<uint16_t>(glGetError());
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     if (dw > 0 && dh > 0) {
@@ -1299,8 +1293,8 @@ uint64_t perf_now() { return SDL_GetPerformanceCounter(); }
 void flush_cpu_upload() {
   if (!gl_path() || s_up_nrects == 0) return;
   flush_batches();
-  if (s_perf_diag < 0) s_perf_diag = platform_env_flag("PSX_RUNTIME_PERF_DIAG", false) ? 1 : 0;
-  const uint64_t t0 = s_perf_diag ? perf_now() : 0;
+  const bool perf_diag = psx_switches().runtime_perf_diag;
+  const uint64_t t0 = perf_diag ? perf_now() : 0;
   UpRect rects[16];
   const int n = s_up_nrects;
   std::memcpy(rects, s_up_rects, sizeof(UpRect) * n);
@@ -1310,7 +1304,7 @@ void flush_cpu_upload() {
     const UpRect& r = rects[i];
     const int w = r.x2 - r.x1 + 1, h = r.y2 - r.y1 + 1;
     coh_record(1, r.x1, r.y1, r.x2, r.y2);
-    const uint64_t c0 = s_perf_diag ? perf_now() : 0;
+    const uint64_t c0 = perf_diag ? perf_now() : 0;
     for (int yy = 0; yy < h; ++yy) {
       const uint16_t* src = s_vram + size_t(r.y1 + yy) * kVW + r.x1;
       uint8_t* d = s_conv + size_t(yy) * w * 4;
@@ -1323,7 +1317,7 @@ void flush_cpu_upload() {
         d += 4;
       }
     }
-    const uint64_t c1 = s_perf_diag ? perf_now() : 0;
+    const uint64_t c1 = perf_diag ? perf_now() : 0;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glBindTexture(GL_TEXTURE_2D, s_up_tex);
     glTexSubImage2D(GL_TEXTURE_2D, 0, r.x1, r.y1, w, h, GL_RGBA, GL_UNSIGNED_BYTE, s_conv);
@@ -1333,7 +1327,7 @@ void flush_cpu_upload() {
                     s_vram + size_t(r.y1) * kVW + r.x1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    if (s_perf_diag) {
+    if (perf_diag) {
       conv_ticks += c1 - c0;
       up_ticks += perf_now() - c1;
     }
@@ -1367,7 +1361,7 @@ void flush_cpu_upload() {
     draw_quad_blit(float(r.x1), float(r.y1), float(r.x2 + 1), float(r.y2 + 1));
   }
   restore_draw_state();
-  if (s_perf_diag) {
+  if (perf_diag) {
     s_rt_up_diag[0] += 1;
     s_rt_up_diag[1] += uint64_t(n);
     s_rt_up_diag[2] += pixels;
@@ -3593,7 +3587,7 @@ void gl_renderer_set_interpolation(int enabled, double host_hz, double target_hz
   double target = target_hz > 0 ? target_hz : host_hz;
   target = std::max(source_hz, target);
   int en = enabled && source_hz >= 1.0 && source_hz <= 1000.0 && target <= 1000.0 ? 1 : 0;
-  s_interp_diag = platform_env_flag("PSX_GL_INTERP_DIAG", false) ? 1 : 0;
+  s_interp_diag = psx_switches().gl_interp_diag ? 1 : 0;
   const double new_target = en ? target : 0.0, new_source = en ? source_hz : 0.0;
   if (en != s_interp_enabled || new_source != s_interp_source_hz || new_target != s_interp_target_hz)
     interp_reset_state();

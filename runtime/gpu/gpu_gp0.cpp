@@ -2,9 +2,9 @@
 // CPU-to-VRAM pixel stream, polylines, and the GPU reset.
 #include <cstdio>
 #include <cstring>
-#include "platform/env.h"
 #include "platform/fatal.h"
 #include "platform/log.h"
+#include "platform/switches.h"
 #include "runtime/core/dirty_ram_interp.h"
 #include "runtime/widescreen/gpu_ws.h"
 #include "runtime/widescreen/gpu_ws_gp0.h"
@@ -120,7 +120,7 @@ struct PhaseGuard {
 void gpu_unknown_command(const char* fmt, uint32_t number, uint32_t word, int gp1) {
   char msg[96];
   std::snprintf(msg, sizeof msg, fmt, unsigned(number), unsigned(word));
-  if (platform_env_flag("PSX_GPU_STRICT", false)) psx_fatal_halt(msg);
+  if (psx_switches().gpu_strict) psx_fatal_halt(msg);
   uint8_t& logged = s_unknown_logged[gp1 ? 1 : 0][number & 0xFF];
   if (!logged) {
     logged = 1;

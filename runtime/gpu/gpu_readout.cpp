@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/env.h"
+#include "platform/switches.h"
 #include "runtime/gpu/gpu_internal.h"
 
 Depth24ScanoutBand s_d24_skip_fb;
@@ -40,9 +40,7 @@ void rebuild_lut() {
     s_screen_lut = nullptr;
   }
   int kind = s_screen_kind_cfg;
-  bool set = false;
-  const std::string env = platform_env_string("PSX_SCREEN", &set);
-  if (set) screen_kind_from_name(env.c_str(), &kind);
+  screen_kind_from_name(psx_switches().screen.c_str(), &kind);
   if (kind == 0) return;
   const ColorLutParams p{kind, -1.0, 0};
   uint8_t* t = color_lut_create(&p);

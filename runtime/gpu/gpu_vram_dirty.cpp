@@ -3,14 +3,13 @@
 #include <bit>
 #include <cstring>
 
-#include "platform/env.h"
+#include "platform/switches.h"
 
 int32_t g_psx_vram_dirty_tracking = 0;
 
 namespace {
 uint64_t s_mask[8];
 int s_all = 1;  // stands in for a full mask until the first clear
-int s_verify = -1;
 
 void set_all() {
   s_all = 1;
@@ -81,16 +80,6 @@ int gpu_vram_dirty_row_count() {
 
 const uint64_t* gpu_vram_dirty_mask() { return s_mask; }
 
-int gpu_vram_dirty_verify_enabled() {
-  if (s_verify < 0) {
-    bool set = false;
-    std::string v = platform_env_string("PSX_NET_VRAM_DIRTY_VERIFY", &set);
-    s_verify = (set && !v.empty() && v[0] != '0') ? 1 : 0;
-  }
-  return s_verify;
-}
+int gpu_vram_dirty_verify_enabled() { return psx_switches().net_vram_dirty_verify; }
 
-void gpu_vram_dirty_verify_reset_cache() {
-  s_verify = -1;
-  platform_env_reset_cache();
-}
+void gpu_vram_dirty_verify_reset_cache() { psx_switches_reload(); }

@@ -22,5 +22,5 @@ const uint64_t* gpu_vram_dirty_mask();
 // PSX_NET_VRAM_DIRTY_VERIFY, read once on first use.
 int gpu_vram_dirty_verify_enabled();
 
-// Tests only: forget the cached verify switch (and the environment cache).
+// Tests only: read the switches again (psx_switches_reload).
 void gpu_vram_dirty_verify_reset_cache();

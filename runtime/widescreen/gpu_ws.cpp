@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/env.h"
+#include "platform/switches.h"
 #include "runtime/geometry/mdec.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/display_info.h"
@@ -31,15 +31,7 @@ int32_t s_ws_fmv_frame_cache = -1, s_ws_fmv_cached = 0;
 
 namespace {
 
-int s_force_2d = -1;  // not read yet
-
-bool force_2d() {
-  if (s_force_2d < 0) {
-    std::string v = platform_env_string("PSX_WS_FORCE_2D");
-    s_force_2d = (!v.empty() && v[0] == '1') ? 1 : 0;
-  }
-  return s_force_2d != 0;
-}
+bool force_2d() { return psx_switches().ws_force_2d; }
 
 inline uint32_t frame_now() { return static_cast<uint32_t>(s_frame_count); }
 
@@ -79,7 +71,7 @@ int movie_test() {
 
 }  // namespace
 
-void gpu_ws_test_reset_force_2d() { s_force_2d = -1; }
+void gpu_ws_test_reset_force_2d() { psx_switches_reload(); }
 
 void gpu_ws_configure(int num, int den, uint32_t anchor_addr, int hud_sprt, int mode) {
   ws_mode = mode;

@@ -79,7 +79,7 @@ void ws_hooks_debug_fill(GpuWsDebug* out);
 // 1 backdrop (stretch uniformly), 2 backdrop (stretch only its outer parts).
 int psx_ws_prim_in_backdrop();
 
-// Tests only: forget the cached PSX_WS_FORCE_2D value.
+// Tests only: read the switches again (psx_switches_reload).
 void gpu_ws_test_reset_force_2d();
 
 // GPU linked-list DMA as the widescreen engine follows it: a list starts or

@@ -137,23 +137,4 @@ TEST(CommandLineWords, EveryNetplayOptionRequestsNetplay) {
   EXPECT_EQ(std::string(l.net.bind), longword.substr(0, 63));
 }
 
-TEST(EnvironmentFlags, SetNotEmptyAndNotStartingWithZero) {
-  struct Case {
-    const char* value;  // null = unset
-    bool on;
-  } cases[] = {{nullptr, false}, {"", false}, {"0", false}, {"01", false}, {"1", true}, {"yes", true}, {"off", true}};
-  for (const auto& c : cases) {
-    if (c.value) ::setenv("TESSARIN_TEST_FLAG", c.value, 1);
-    else ::unsetenv("TESSARIN_TEST_FLAG");
-    EXPECT_EQ(frontend_env_flag("TESSARIN_TEST_FLAG"), c.on) << (c.value ? c.value : "(unset)");
-  }
-  int v = -1;
-  ::setenv("TESSARIN_TEST_FLAG", "", 1);
-  EXPECT_FALSE(frontend_env_int("TESSARIN_TEST_FLAG", &v));
-  ::setenv("TESSARIN_TEST_FLAG", "120", 1);
-  EXPECT_TRUE(frontend_env_int("TESSARIN_TEST_FLAG", &v));
-  EXPECT_EQ(v, 120);
-  ::unsetenv("TESSARIN_TEST_FLAG");
-}
-
 }  // namespace

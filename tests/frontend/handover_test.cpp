@@ -9,6 +9,7 @@
 #include "frontend/player_devices.h"
 #include "frontend/startup.h"
 #include "frontend/startup_args.h"
+#include "platform/switches.h"
 #include "tests/frontend/frontend_fixture.h"
 #include "tests/support/test_paths.h"
 
@@ -191,6 +192,7 @@ TEST_F(Handover, ModOwnedValuesAreClearedThenTheEnvironmentApplies) {
     g_frame_interpolation = 1;
     g_frame_interpolation_fps = 0;
     ::setenv("PSX_FRAME_INTERPOLATION_FPS", c.fps, 1);
+    psx_switches_reload();
     testing::internal::CaptureStdout();
     handover_mod_owned_and_env();
     const std::string out = testing::internal::GetCapturedStdout();
@@ -204,10 +206,12 @@ TEST_F(Handover, ModOwnedValuesAreClearedThenTheEnvironmentApplies) {
   ::unsetenv("PSX_FRAME_INTERPOLATION_FPS");
   // PSX_FRAME_INTERPOLATION can still switch it on after the clearing.
   ::setenv("PSX_FRAME_INTERPOLATION", "1", 1);
+  psx_switches_reload();
   testing::internal::CaptureStdout();
   handover_mod_owned_and_env();
   testing::internal::GetCapturedStdout();
   ::unsetenv("PSX_FRAME_INTERPOLATION");
+  psx_switches_reload();
   EXPECT_EQ(g_frame_interpolation, 1);
 }
 

@@ -3,7 +3,6 @@
 
 #include <fstream>
 
-#include "platform/env.h"
 #include "platform/fs.h"
 #include "tests/support/test_paths.h"
 
@@ -12,64 +11,6 @@ namespace {
 std::string slurp(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-TEST(PlatformEnv, FlagDefaultsAndOverrides) {
-  struct Case {
-    const char* value;  // nullptr = unset
-    bool default_on;
-    bool expect;
-  } cases[] = {
-      {nullptr, true, true}, {nullptr, false, false}, {"0", true, false}, {"1", true, true},
-      {"1", false, true},    {"0", false, false},     {"yes", false, false}, {"", true, true},
-  };
-  for (const auto& c : cases) {
-    if (c.value)
-      setenv("PSX_TEST_SWITCH", c.value, 1);
-    else
-      unsetenv("PSX_TEST_SWITCH");
-    platform_env_reset_cache();
-    EXPECT_EQ(platform_env_flag("PSX_TEST_SWITCH", c.default_on), c.expect)
-        << (c.value ? c.value : "(unset)") << " default " << c.default_on;
-  }
-  unsetenv("PSX_TEST_SWITCH");
-  platform_env_reset_cache();
-}
-
-TEST(PlatformEnv, FirstCharacterFlags) {
-  struct Case {
-    const char* value;  // nullptr = unset
-    bool default_on;
-    bool expect;
-  } cases[] = {
-      {nullptr, true, true}, {"", true, true},       {"0", true, false},  {"00", true, false},
-      {"0ff", true, false},  {"no", true, true},     {nullptr, false, false}, {"", false, false},
-      {"1", false, true},    {"10", false, true},    {"yes", false, false},   {"01", false, false},
-  };
-  for (const auto& c : cases) {
-    if (c.value)
-      setenv("PSX_TEST_FIRST", c.value, 1);
-    else
-      unsetenv("PSX_TEST_FIRST");
-    platform_env_reset_cache();
-    EXPECT_EQ(platform_env_first_char_flag("PSX_TEST_FIRST", c.default_on), c.expect)
-        << (c.value ? c.value : "(unset)") << " default " << c.default_on;
-  }
-  unsetenv("PSX_TEST_FIRST");
-  platform_env_reset_cache();
-}
-
-TEST(PlatformEnv, ValueIsCachedOnFirstUse) {
-  setenv("PSX_TEST_CACHED", "42", 1);
-  platform_env_reset_cache();
-  EXPECT_EQ(platform_env_int("PSX_TEST_CACHED", 7), 42);
-  setenv("PSX_TEST_CACHED", "43", 1);
-  EXPECT_EQ(platform_env_int("PSX_TEST_CACHED", 7), 42);
-  setenv("PSX_TEST_CACHED", "x", 1);
-  platform_env_reset_cache();
-  EXPECT_EQ(platform_env_int("PSX_TEST_CACHED", 7), 7);
-  unsetenv("PSX_TEST_CACHED");
-  platform_env_reset_cache();
 }
 
 TEST(PlatformFs, AtomicReplaceWritesAndKeepsOldOnFailure) {

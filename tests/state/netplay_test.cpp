@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/env.h"
+#include "platform/switches.h"
 #include "state/psx_lobby_client.h"
 #include "state/psx_netplay.h"
 #include "state/psx_netplay_rb.h"
@@ -24,12 +24,12 @@ class NetplayEnv : public ::testing::Test {
  protected:
   void TearDown() override {
     for (const char* v : kNetVars) unsetenv(v);
-    platform_env_reset_cache();
+    psx_switches_reload();
   }
   NetplayConfig with_env(std::initializer_list<std::pair<const char*, const char*>> vars) {
     for (const char* v : kNetVars) unsetenv(v);
     for (const auto& [k, v] : vars) setenv(k, v, 1);
-    platform_env_reset_cache();
+    psx_switches_reload();
     NetplayConfig c;
     std::memset(&c, 0x5A, sizeof c);
     psx_netplay_config_defaults(&c);
@@ -188,7 +188,7 @@ class StartTrace : public ::testing::Test {
     else
       unsetenv("PSX_START_CONSUMER");
     unsetenv("PSX_START_BISECT");
-    platform_env_reset_cache();
+    psx_switches_reload();
     psx_start_trace_reset_for_test();
   }
 };
@@ -213,14 +213,14 @@ TEST_F(StartTrace, ConsumerLinesAndEdges) {
   EXPECT_EQ(err.find("n=5"), std::string::npos);
 }
 
-TEST_F(StartTrace, SwitchesNeedExactlyOne) {
-  set("yes");
+TEST_F(StartTrace, SwitchesNeedAFlagWord) {
+  set("2");
   testing::internal::CaptureStderr();
   EXPECT_EQ(psx_start_consumer_enabled(), 0);
   psx_start_consumer_note(0, 1, 0xFFFF);
   EXPECT_EQ(psx_start_consumer_offline_frame(), 0u);
   setenv("PSX_START_BISECT", "1", 1);
-  platform_env_reset_cache();
+  psx_switches_reload();
   psx_start_bisect_log("sdl", 3, -1, 1, 0, 1, 1, 0, 0);
   EXPECT_EQ(psx_start_bisect_enabled(), 1);
   const std::string err = testing::internal::GetCapturedStderr();

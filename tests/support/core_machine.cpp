@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "platform/env.h"
+#include "platform/switches.h"
 #include "runtime/core/dma.h"
 #include "runtime/core/fntrace.h"
 #include "runtime/core/hooks.h"
@@ -16,10 +16,7 @@
 namespace test_support {
 
 void reset_core_switches() {
-  platform_env_reset_cache();
-  psx_cyc_loads_reset_switches();
-  g_idle_skip_enabled = -1;
-  psx_event_step_conservative_env_init();
+  psx_switches_reload();
   psx_icache_reset();
 }
 

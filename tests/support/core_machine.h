@@ -29,7 +29,8 @@ class ScopedEnv {
   std::string old_;
 };
 
-// Forgets every cached PSX_ switch of the core (after changing the environment).
+// Reads the PSX_ switches afresh (after changing the environment) and resets
+// the instruction cache.
 void reset_core_switches();
 
 }  // namespace test_support

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/env.h"
 #include "platform/fiber.h"
+#include "platform/switches.h"
 #include "runtime/core/bios_threads.h"
 #include "runtime/core/dirty_ram_interp.h"
 #include "runtime/core/dispatch.h"
@@ -94,7 +94,7 @@ class BiosThreads : public ::testing::Test {
   void use_fibers(const char* stack_kb = nullptr) {
     setenv("PSX_HLE_SCHEDULER", "0", 1);
     if (stack_kb) setenv("PSX_FIBER_STACK_KB", stack_kb, 1);
-    platform_env_reset_cache();
+    psx_switches_reload();
     psx_threads_reset_for_tests();
   }
   void log(const std::string& s) { log_.push_back(s); }
@@ -170,16 +170,17 @@ TEST_F(BiosThreads, SchedulerSwitchDefaultAndEnvironment) {
     int want;
   };
   for (const Case c : {Case{nullptr, 1, 1}, Case{nullptr, 0, 0}, Case{"", 0, 0}, Case{"0", 1, 0},
-                       Case{"1", 0, 1}, Case{"yes", 0, 1}, Case{"0ff", 1, 0}}) {
+                       Case{"1", 0, 1}, Case{"yes", 0, 1}, Case{"OFF", 1, 0}, Case{"0ff", 1, 1},
+                       Case{"2", 0, 0}}) {
     SCOPED_TRACE(c.env ? c.env : "(unset)");
     if (c.env) setenv("PSX_HLE_SCHEDULER", c.env, 1);
     else unsetenv("PSX_HLE_SCHEDULER");
-    platform_env_reset_cache();
+    psx_switches_reload();
     psx_threads_reset_for_tests();
     psx_hle_scheduler_set_default(c.fallback_default);
     EXPECT_EQ(psx_hle_scheduler_enabled(), c.want);
     setenv("PSX_HLE_SCHEDULER", c.want ? "0" : "1", 1);
-    platform_env_reset_cache();
+    psx_switches_reload();
     EXPECT_EQ(psx_hle_scheduler_enabled(), c.want) << "cached at first use";
   }
 }
@@ -194,7 +195,7 @@ TEST_F(BiosThreads, FiberStackSizeSwitch) {
     SCOPED_TRACE(c.env ? c.env : "(unset)");
     if (c.env) setenv("PSX_FIBER_STACK_KB", c.env, 1);
     else unsetenv("PSX_FIBER_STACK_KB");
-    platform_env_reset_cache();
+    psx_switches_reload();
     psx_threads_reset_for_tests();
     EXPECT_EQ(psx_fiber_stack_bytes(), c.kb * 1024);
   }

@@ -116,7 +116,7 @@ TEST_F(Guards, KernelBlessSwitch) {
   const struct {
     const char* value;
     int expect;
-  } cases[] = {{"0", 0}, {"", 1}, {nullptr, 1}, {"1", 1}, {"off", 1}};
+  } cases[] = {{"0", 0}, {"", 1}, {nullptr, 1}, {"1", 1}, {"off", 0}, {"00", 1}};
   for (const auto& c : cases) {
     test_support::ScopedEnv env("PSX_KERNEL_BLESS", c.value);
     psx_kernel_bless_reset_for_boot();
@@ -170,7 +170,7 @@ TEST_F(Guards, LowAddressesFreezeTheTraceAndArmedTargetsRecord) {
 TEST_F(Guards, ArmListFromTheEnvironment) {
   fntrace_arm_clear();
   test_support::ScopedEnv env("PSX_FNTRACE_ARM", "all, 0x80010000;junk 42");
-  fntrace_arm_from_env("PSX_FNTRACE_ARM");
+  fntrace_arm_from_env();
   EXPECT_EQ(fntrace_arm_record_all(), 1);
   ASSERT_EQ(fntrace_arm_count(), 2u);
   EXPECT_EQ(fntrace_arm_get(0), 0x80010000u);

@@ -95,7 +95,7 @@ TEST_F(SioHandoffTest, GuestNotWaitingGetsNoPulse) {
 
 TEST_F(SioHandoffTest, SwitchedOffChangesNoInterruptState) {
   ::setenv("PSX_ZAV_CARD_UNSTICK", "0", 1);
-  platform_env_reset_cache();
+  psx_switches_reload();
   zav_reset_state();
   words(0, 1, 0);
   cut_off({0x81, 0x52, 0x00});

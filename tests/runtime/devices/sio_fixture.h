@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/env.h"
+#include "platform/switches.h"
 #include "runtime/devices/card_data_writes.h"
 #include "runtime/devices/card_read_summary.h"
 #include "runtime/devices/memcard.h"
@@ -48,8 +48,7 @@ class SioTest : public ::testing::Test {
     sio_core_harness_reset();
     ::unsetenv("PSX_SIO_PAD_SYNC_RX");
     ::unsetenv("PSX_ZAV_CARD_UNSTICK");
-    platform_env_reset_cache();
-    s_pad_sync_rx = -1;
+    psx_switches_reload();
     zav_reset_state();
     memcard_init_slots(nullptr, nullptr);
     sio_init();

@@ -328,8 +328,7 @@ TEST_F(SioTest, ResetReturnsPortToPowerOn) {
 
 TEST_F(SioTest, SynchronousControllerMode) {
   ::setenv("PSX_SIO_PAD_SYNC_RX", "1", 1);
-  platform_env_reset_cache();
-  s_pad_sync_rx = -1;
+  psx_switches_reload();
   uint32_t audit0[21];
   sio_get_card_arm_audit(audit0);
   sio_set_pad_connected(0, 1);

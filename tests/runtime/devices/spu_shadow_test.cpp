@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/env.h"
+#include "platform/switches.h"
 #include "runtime/devices/audio_shadow.h"
 #include "runtime/devices/spu.h"
 #include "runtime/devices/spu_shadow.h"
@@ -120,7 +120,7 @@ class SpuShadowTest : public ::testing::Test {
  protected:
   void TearDown() override {
     unsetenv("PSX_AUDIO_SHADOW");
-    platform_env_reset_cache();
+    psx_switches_reload();
     spu_shadow_set_enabled(0);
   }
 };
@@ -132,8 +132,10 @@ TEST_F(SpuShadowTest, EnvironmentOverridesTheSetting) {
     int enabled;
   } cases[] = {
       {nullptr, 0, 0}, {nullptr, 1, 1}, {"yes", 0, 1}, {"1", 0, 1},   {"on", 0, 1},
-      {"True", 0, 1},  {"N", 1, 0},     {"0", 1, 0},   {"off", 1, 0}, {"OFF", 1, 0},
-      {"", 1, 0},      {"O", 0, 1},     {"no", 1, 0},
+      {"True", 0, 1},  {"0", 1, 0},     {"off", 1, 0}, {"OFF", 1, 0}, {"false", 1, 0},
+      {"", 1, 0},      {"no", 1, 0},
+      // Not a flag word: the setting decides.
+      {"N", 1, 1},     {"O", 0, 0},     {"2", 1, 1},   {"2", 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.env ? c.env : "(unset)");
@@ -141,7 +143,7 @@ TEST_F(SpuShadowTest, EnvironmentOverridesTheSetting) {
       setenv("PSX_AUDIO_SHADOW", c.env, 1);
     else
       unsetenv("PSX_AUDIO_SHADOW");
-    platform_env_reset_cache();
+    psx_switches_reload();
     spu_shadow_set_enabled(c.setting);
     EXPECT_EQ(spu_shadow_enabled(), c.enabled);
   }

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/env.h"
+#include "platform/switches.h"
 #include "runtime/core/cpu_state.h"
 #include "runtime/widescreen/gpu_ws.h"
 #include "runtime/geometry/gte.h"
@@ -787,7 +787,7 @@ TEST(GteDeathTest, StrictSwitchStopsOnUnknownCommand) {
   EXPECT_EXIT(
       {
         setenv("PSX_GTE_STRICT", "1", 1);
-        platform_env_reset_cache();
+        psx_switches_reload();
         CPUState c{};
         gte_execute(&c, 0x02);
       },

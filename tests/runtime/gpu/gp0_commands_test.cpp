@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "gpu_fixture.h"
-#include "platform/env.h"
+#include "platform/switches.h"
 
 using gpu_test::gp0;
 using gpu_test::xy;
@@ -212,7 +212,7 @@ TEST(Gp0Strict, UnknownCommandStopsUnderTheStrictSwitch) {
   EXPECT_EXIT(
       {
         setenv("PSX_GPU_STRICT", "1", 1);
-        platform_env_reset_cache();
+        psx_switches_reload();
         gpu_init();
         gpu_write_gp0(0xF5ABCDEFu);
       },
@@ -220,7 +220,7 @@ TEST(Gp0Strict, UnknownCommandStopsUnderTheStrictSwitch) {
   EXPECT_EXIT(
       {
         setenv("PSX_GPU_STRICT", "1", 1);
-        platform_env_reset_cache();
+        psx_switches_reload();
         gpu_init();
         gpu_write_gp1(0x20000000u);
       },

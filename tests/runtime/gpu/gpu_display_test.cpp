@@ -1,7 +1,7 @@
 // GP1 commands as GPUSTAT and the displayed area show them, GPUREAD's latch,
 // and the vertical-blank step.
 #include "gpu_fixture.h"
-#include "platform/env.h"
+#include "platform/switches.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/widescreen/gpu_ws_gp0.h"
 #include "../../support/core_machine.h"

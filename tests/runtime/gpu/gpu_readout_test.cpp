@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "gpu_fixture.h"
-#include "platform/env.h"
+#include "platform/switches.h"
 
 using gpu_test::gp0;
 using gpu_test::xy;
@@ -14,7 +14,7 @@ class GpuReadout : public GpuFixture {
  protected:
   void TearDown() override {
     unsetenv("PSX_SCREEN");
-    platform_env_reset_cache();
+    psx_switches_reload();
     gpu_set_screen_kind(0);
     GpuFixture::TearDown();
   }
@@ -112,11 +112,11 @@ TEST_F(GpuReadout, ScreenKindsAndNames) {
   EXPECT_EQ(gpu_display_pixel_argb(&info, 1, 0), raw_white);
   // An unaccepted PSX_SCREEN leaves the configured kind.
   setenv("PSX_SCREEN", "CRT", 1);
-  platform_env_reset_cache();
+  psx_switches_reload();
   gpu_set_screen_kind(1);
   EXPECT_EQ(gpu_display_pixel_argb(&info, 0, 0), crt_black);
   setenv("PSX_SCREEN", "raw", 1);
-  platform_env_reset_cache();
+  psx_switches_reload();
   gpu_set_screen_kind(2);
   EXPECT_EQ(gpu_display_pixel_argb(&info, 0, 0), raw_black) << "an accepted PSX_SCREEN wins";
 }

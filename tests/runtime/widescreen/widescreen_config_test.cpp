@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "frontend/host_frame.h"
-#include "platform/env.h"
+#include "platform/switches.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/widescreen/gpu_ws.h"
@@ -21,7 +21,7 @@ class Widescreen : public ::testing::Test {
   void TearDown() override {
     reset();
     unsetenv("PSX_WS_FORCE_2D");
-    platform_env_reset_cache();
+    psx_switches_reload();
     gpu_ws_test_reset_force_2d();
   }
   static void reset() {
@@ -180,12 +180,13 @@ TEST_F(Widescreen, ForceTwoDFromTheEnvironment) {
   gpu_ws_configure(16, 9, 0, 0, 1);
   EXPECT_EQ(gpu_ws_present_native_43(), 1);
   setenv("PSX_WS_FORCE_2D", "1yes", 1);
-  platform_env_reset_cache();
+  gpu_ws_test_reset_force_2d();
+  EXPECT_EQ(gpu_ws_present_native_43(), 1) << "not a flag word";
+  setenv("PSX_WS_FORCE_2D", "Yes", 1);
   gpu_ws_test_reset_force_2d();
   EXPECT_EQ(gpu_ws_present_native_43(), 0);
   setenv("PSX_WS_FORCE_2D", "0", 1);
   EXPECT_EQ(gpu_ws_present_native_43(), 0) << "read once per run";
-  platform_env_reset_cache();
   gpu_ws_test_reset_force_2d();
   EXPECT_EQ(gpu_ws_present_native_43(), 1);
 }
