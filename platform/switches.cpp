@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <strings.h>
 #include <vector>
@@ -19,8 +20,6 @@ using psx_switches_detail::g_loaded;
 using psx_switches_detail::g_values;
 
 std::mutex s_mutex;
-void (*s_refresh[8])();
-int s_refresh_count = 0;
 
 constexpr bool rule_ok(const PsxIntRule& r, bool has_default) {
   return r.lo <= r.hi && (!has_default || (r.dflt >= r.lo && r.dflt <= r.hi));
@@ -156,24 +155,10 @@ const PsxSwitches& psx_switches_detail::load() {
   return g_values;
 }
 
-void psx_switches_on_reload(void (*refresh)()) {
-  std::lock_guard<std::mutex> lock(s_mutex);
-  for (int i = 0; i < s_refresh_count; ++i)
-    if (s_refresh[i] == refresh) return;
-  if (s_refresh_count < 8) s_refresh[s_refresh_count++] = refresh;
-}
-
 void psx_switches_reload() {
-  int n;
-  void (*refresh[8])();
-  {
-    std::lock_guard<std::mutex> lock(s_mutex);
-    read_all(g_values);
-    g_loaded.store(true, std::memory_order_release);
-    n = s_refresh_count;
-    for (int i = 0; i < n; ++i) refresh[i] = s_refresh[i];
-  }
-  for (int i = 0; i < n; ++i) refresh[i]();
+  std::lock_guard<std::mutex> lock(s_mutex);
+  read_all(g_values);
+  g_loaded.store(true, std::memory_order_release);
 }
 
 const PsxSwitchInfo* psx_switch_table(int* count) {
@@ -199,4 +184,25 @@ bool psx_switches_splice_readme(const std::string& readme, std::string* out) {
   if (e == std::string::npos) return false;
   *out = readme.substr(0, b + begin.size()) + psx_switches_markdown() + readme.substr(e);
   return true;
+}
+
+const std::string& psx_switch_text(const char* name) {
+  static const std::string kNone;
+  const PsxSwitches& s = psx_switches();
+  if (!name) return kNone;
+#define PSX_SWITCH_FLAG(field, switch_name, dflt, meaning)
+#define PSX_SWITCH_OVERRIDE(field, switch_name, empty, meaning)
+#define PSX_SWITCH_INT(field, switch_name, rule, meaning)
+#define PSX_SWITCH_OPT_INT(field, switch_name, rule, meaning)
+#define PSX_SWITCH_OPT_REAL(field, switch_name, lo, hi, meaning)
+#define PSX_SWITCH_TEXT(field, switch_name, meaning) \
+  if (std::strcmp(name, switch_name) == 0) return s.field;
+#include "platform/switches_table.h"
+#undef PSX_SWITCH_FLAG
+#undef PSX_SWITCH_OVERRIDE
+#undef PSX_SWITCH_INT
+#undef PSX_SWITCH_OPT_INT
+#undef PSX_SWITCH_OPT_REAL
+#undef PSX_SWITCH_TEXT
+  return kNone;
 }

@@ -64,12 +64,13 @@ inline const PsxSwitches& psx_switches() {
   return psx_switches_detail::load();
 }
 
-// Modules that keep a switch in a global of their own for hot code register
-// how to refresh it here (at most 8).
-void psx_switches_on_reload(void (*refresh)());
+// The value of the text switch `name` ("PSX_FNTRACE_ARM", ...): empty when it
+// is unset, and for a name that is not a text switch of the table.
+const std::string& psx_switch_text(const char* name);
 
-// Tests only, with no other thread running: reads the environment again and
-// runs the registered refreshes.
+// Tests only, with no other thread running: reads the environment again. The
+// few switches the execution core keeps in globals of its own for hot code are
+// taken afresh by psx_cycles_reload_switches (runtime/core/psx_cycles.h).
 void psx_switches_reload();
 
 // One line of the table, for the README list and the checks.

@@ -137,8 +137,8 @@ uint32_t fntrace_arm_count(void) { return s_arm_count; }
 uint32_t fntrace_arm_get(uint32_t i) { return i < s_arm_count ? s_arm_targets[i] : 0; }
 int fntrace_arm_record_all(void) { return s_arm_record_all; }
 
-void fntrace_arm_from_env(void) {
-  const char* v = psx_switches().fntrace_arm.c_str();
+void fntrace_arm_from_env(const char* name) {
+  const char* v = psx_switch_text(name).c_str();
   if (!*v) return;
   auto sep = [](char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == ',' || c == ';'; };
   const char* p = v;

@@ -43,8 +43,9 @@ void fntrace_arm_clear(void);
 uint32_t fntrace_arm_count(void);
 uint32_t fntrace_arm_get(uint32_t i);
 int fntrace_arm_record_all(void);
-/* Arms the targets that PSX_FNTRACE_ARM lists. */
-void fntrace_arm_from_env(void);
+/* Arms the targets the text switch `name` lists (the debug server passes
+ * "PSX_FNTRACE_ARM"). */
+void fntrace_arm_from_env(const char* name);
 void fntrace_clear(void);
 uint32_t parity_rw_cb(CPUState* ctx, uint32_t addr);
 uint32_t parity_host_frame(void);

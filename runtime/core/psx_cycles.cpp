@@ -33,18 +33,18 @@ int32_t g_idle_note_suppress = 0;
 uint64_t g_idle_skip_count = 0, g_idle_skip_cycles = 0;
 uint32_t g_idle_skip_last_pc = 0, g_idle_skip_last_quantum = 0;
 
-namespace {
-
-// Hot code reads these switches from globals of their own; after a reload of
+// Hot code reads these switches from globals of their own: after a reload of
 // the switches they are taken afresh.
-void refresh_hot_switches() {
+void psx_cycles_reload_switches(void) {
+  psx_switches_reload();
   g_psx_load_delay = -1;
   g_psx_poll_proof = -1;
   g_idle_skip_enabled = -1;
   g_psx_icache_active = -1;
   psx_event_step_conservative_env_init();
 }
-[[maybe_unused]] const bool s_hot_switches_registered = (psx_switches_on_reload(refresh_hot_switches), true);
+
+namespace {
 
 uint64_t s_devices_synced_cycle = 0;
 uint64_t s_next_watchdog = 0;

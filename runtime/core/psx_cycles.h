@@ -91,8 +91,9 @@ uint32_t psx_cyc_load_half_slow(CPUState* ctx, uint32_t addr, uint32_t rt, uint3
 uint32_t psx_cyc_load_byte(CPUState* ctx, uint32_t addr, uint32_t rt, uint32_t mask);
 uint32_t psx_cyc_lwc2_read(CPUState* ctx, uint32_t addr);
 void psx_cyc_load_word_timing_only(CPUState* ctx, uint32_t addr, uint32_t rt, uint32_t mask);
-/* Tests only: read the switches again (psx_switches_reload). */
-void psx_cyc_loads_reset_switches(void);
+/* Tests only: read the switches again, with the hot-path copies of the load,
+ * instruction-cache, idle-skip and stepping switches. */
+void psx_cycles_reload_switches(void);
 
 /* ---- multiply/divide and GTE timing ---- */
 uint32_t psx_mult_latency_s(uint32_t x);

@@ -139,4 +139,3 @@ void psx_cyc_load_word_timing_only(CPUState* ctx, uint32_t addr, uint32_t rt, ui
 }
 
 // Tests only: read the switches again.
-void psx_cyc_loads_reset_switches(void) { psx_switches_reload(); }

@@ -16,7 +16,7 @@
 namespace test_support {
 
 void reset_core_switches() {
-  psx_switches_reload();
+  psx_cycles_reload_switches();
   psx_icache_reset();
 }
 

@@ -170,7 +170,7 @@ TEST_F(Guards, LowAddressesFreezeTheTraceAndArmedTargetsRecord) {
 TEST_F(Guards, ArmListFromTheEnvironment) {
   fntrace_arm_clear();
   test_support::ScopedEnv env("PSX_FNTRACE_ARM", "all, 0x80010000;junk 42");
-  fntrace_arm_from_env();
+  fntrace_arm_from_env("PSX_FNTRACE_ARM");
   EXPECT_EQ(fntrace_arm_record_all(), 1);
   ASSERT_EQ(fntrace_arm_count(), 2u);
   EXPECT_EQ(fntrace_arm_get(0), 0x80010000u);
