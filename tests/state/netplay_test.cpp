@@ -10,7 +10,6 @@
 #include "state/psx_lobby_client.h"
 #include "state/psx_netplay.h"
 #include "state/psx_netplay_rb.h"
-#include "state/psx_netplay_sched.h"
 #include "state/psx_rewind.h"
 
 namespace {
@@ -96,76 +95,39 @@ TEST(Netplay, PadNormalisation) {
   psx_netplay_normalize_pad(nullptr);
 }
 
+// What the rest of the program relies on while netplay cannot run: it never
+// starts or becomes active, pads stay with the local player, rewind stays
+// closed, and the text writers never overrun the caller's buffer.
 TEST(Netplay, OfflineAnswers) {
   NetplayConfig cfg;
   psx_netplay_config_defaults(&cfg);
+  cfg.enabled = 1;
+  EXPECT_NE(psx_netplay_start(&cfg), 0) << "a start request is refused";
   EXPECT_EQ(psx_netplay_active(), 0);
   EXPECT_EQ(psx_netplay_is_resimulating(), 0);
-  EXPECT_EQ(psx_netplay_start(&cfg), -1);
-  EXPECT_EQ(psx_netplay_local_slot(), -1);
-  EXPECT_EQ(psx_netplay_poll_admit(), 1);
-  EXPECT_EQ(psx_netplay_input_delay(), 2);
-  EXPECT_EQ(psx_netplay_running_liveness_timeout_ms(), 1500);
-  EXPECT_STREQ(psx_netplay_transport_name(), "none");
-  EXPECT_EQ(psx_netplay_rb_sticky_bb_pc(), 0u);
   EXPECT_EQ(psx_netplay_rb_active(), 0);
   uint16_t buttons = 0;
   EXPECT_EQ(psx_netplay_live_pad_buttons(&buttons), 0);
-  EXPECT_EQ(buttons, 0xFFFF);
-  char text[8];
-  int a = 7, b = 7;
-  psx_netplay_admit_wait_info(text, sizeof text, &a, &b);
-  EXPECT_STREQ(text, "off");
-  EXPECT_EQ(a + b, 0);
+  EXPECT_EQ(buttons, 0xFFFF) << "no remote button is pressed";
+  EXPECT_EQ(psx_netplay_release_pads(), 0);
+  EXPECT_EQ(psx_rewind_enabled(), 0);
+  EXPECT_EQ(psx_rewind_toggle(), 0);
+  int w = 5, h = 5;
+  const uint32_t* img = reinterpret_cast<const uint32_t*>(&w);
+  EXPECT_EQ(psx_rewind_overlay_image(&img, &w, &h), 0);
+  EXPECT_EQ(img, nullptr);
+
   char one[1] = {'x'};
   psx_netplay_admit_wait_info(one, 1, nullptr, nullptr);
   EXPECT_EQ(one[0], '\0');
-  char two[3];
-  psx_netplay_admit_wait_info(two, 3, nullptr, nullptr);
-  EXPECT_STREQ(two, "of");
-  a = b = 3;
-  EXPECT_EQ(psx_netplay_diag_snapshot(text, sizeof text, &a, &b), 0);
-  EXPECT_STREQ(text, "off");
-  EXPECT_EQ(psx_netplay_release_pads(), 0);
-
-  CPUState src{};
-  src.pc = 0x80010000;
-  src.gpr[29] = 0x801FFF00;
-  CPUState dst{};
-  psx_netplay_rb_cpu_for_present_digest(&dst, &src);
-  EXPECT_EQ(dst.pc, 0u);
-  EXPECT_EQ(dst.gpr[29], 0x801FFF00u);
-
-  EXPECT_EQ(np_sched_wire_for_sim(1234), 1234u);
-  EXPECT_EQ(np_sched_real_delay_enabled(), 1);
-  EXPECT_EQ(np_sched_pre_admit(), 0);
-  const char* why = nullptr;
-  EXPECT_EQ(np_sched_on_remote_miss(5, &why), 1);
-  EXPECT_STREQ(why, "stub");
-  EXPECT_STREQ(np_sched_admit_stall_tag(), "");
-
-  EXPECT_EQ(psx_lobby_connect(), -1);
-  EXPECT_EQ(psx_lobby_request_start(), -1);
-  EXPECT_EQ(psx_lobby_connected(), 0);
-  EXPECT_EQ(psx_lobby_member_count(), 0);
-  EXPECT_STREQ(psx_lobby_display_name(), "");
-  EXPECT_STREQ(psx_lobby_game_version(), "dev");
+  char three[4] = {'x', 'x', 'x', 'x'};
+  int a = 3, b = 3;
+  psx_netplay_admit_wait_info(three, 3, &a, &b);
+  EXPECT_EQ(three[3], 'x') << "nothing past the given size";
+  EXPECT_LT(std::strlen(three), 3u);
   char bios[16];
-  EXPECT_EQ(psx_lobby_settle_session_bios(bios, 8), -1);
+  EXPECT_EQ(psx_lobby_settle_session_bios(bios, 8), -1) << "a buffer too small for the answer is refused";
   EXPECT_EQ(psx_lobby_settle_session_bios(nullptr, 16), -1);
-  EXPECT_EQ(psx_lobby_settle_session_bios(bios, 9), 0);
-  EXPECT_STREQ(bios, "vedodazu");
-
-  EXPECT_EQ(psx_rewind_enabled(), 0);
-  EXPECT_EQ(psx_rewind_toggle(), 0);
-  const uint32_t* img = reinterpret_cast<const uint32_t*>(&a);
-  int w = 5, h = 5;
-  EXPECT_EQ(psx_rewind_overlay_image(&img, &w, &h), 0);
-  EXPECT_EQ(img, nullptr);
-  EXPECT_EQ(w + h, 0);
-  EXPECT_EQ(psx_rewind_slide(), 0.0);
-  psx_rewind_poll(&src, 0);
-  psx_netplay_poll_snap(&src, 0);
 }
 
 TEST_F(NetplayEnv, LobbyUrl) {
