@@ -19,9 +19,9 @@
 #include "runtime/core/scheduler.h"
 #include "runtime/core/stub_interpreter.h"
 #include "runtime/core/timers.h"
-#include "runtime/widescreen/gpu_ws.h"
 #include "runtime/geometry/pgxp.h"
 #include "runtime/machine/machine.h"
+#include "runtime/widescreen/gpu_ws.h"
 
 namespace {
 

@@ -18,15 +18,15 @@
 #include "mods/text_xlate.h"
 #include "platform/switches.h"
 #include "runtime/core/code_guards.h"
+#include "runtime/core/precise_slice.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/psx_fiber.h"
-#include "runtime/core/precise_slice.h"
 #include "runtime/core/stub_interpreter.h"
 #include "runtime/devices/cdrom.h"
 #include "runtime/devices/sio.h"
-#include "runtime/widescreen/gpu_ws.h"
 #include "runtime/geometry/gte.h"
 #include "runtime/gpu/gpu_gl_renderer.h"
+#include "runtime/widescreen/gpu_ws.h"
 
 namespace fs = std::filesystem;
 

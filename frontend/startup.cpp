@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "config/config_loader.h"
+#include "config/game_options.h"
 #include "debug/debug_server.h"
 #include "frontend/bios_select.h"
 #include "frontend/config_handover.h"
@@ -42,11 +43,13 @@
 #include "runtime/core/fntrace.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/memory.h"
+#include "runtime/core/precise_slice.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/psx_fiber.h"
 #include "runtime/core/psx_icache.h"
 #include "runtime/core/scheduler.h"
+#include "runtime/core/stub_interpreter.h"
 #include "runtime/core/timers.h"
 #include "runtime/devices/audio_trace.h"
 #include "runtime/devices/cdrom.h"
@@ -64,8 +67,6 @@
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_vk_renderer.h"
 #include "runtime/machine/machine.h"
-#include "runtime/core/precise_slice.h"
-#include "runtime/core/stub_interpreter.h"
 #include "state/crash_trace.h"
 #include "state/device_trace.h"
 #include "state/freeze_heartbeat.h"
@@ -75,7 +76,6 @@
 #include "state/psx_selfcheck.h"
 #include "state/savestate.h"
 #include "state/starvation_ring.h"
-#include "config/game_options.h"
 
 namespace fs = std::filesystem;
 

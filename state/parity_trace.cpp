@@ -4,8 +4,9 @@
 
 #include <cstdlib>
 #include <cstring>
-#include "runtime/core/psx_cycles.h"
+
 #include "runtime/core/hooks.h"
+#include "runtime/core/psx_cycles.h"
 
 
 namespace {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
 #include "platform/host_clock.h"
 #include "platform/switches.h"
 #include "runtime/devices/sio.h"

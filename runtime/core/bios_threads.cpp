@@ -6,14 +6,16 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+
 #include "platform/fiber.h"
 #include "platform/switches.h"
 #include "runtime/core/dirty_ram_interp.h"
 #include "runtime/core/dispatch.h"
+#include "runtime/core/hooks.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/scheduler.h"
 #include "runtime/core/traps.h"
-#include "runtime/core/hooks.h"
+
 ThreadCtxRecord g_thread_ctx_ring[kThreadCtxRingSize];
 uint64_t g_thread_ctx_ring_seq = 0;
 

@@ -8,10 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
 #include "platform/switches.h"
+#include "runtime/core/hooks.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_bios_backend.h"
-#include "runtime/core/hooks.h"
 
 uint32_t dirty_ram_bitmap[16];
 uint32_t g_dirty_ram_code_gen = 0;

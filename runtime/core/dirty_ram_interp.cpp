@@ -5,7 +5,6 @@
 // by interpreted code may run their callee natively on the host stack and
 // come back; the nesting that allows is bounded by the recursion guard and the
 // host-stack guard.
-#include "runtime/core/game_profile.h"
 #include "runtime/core/dirty_ram_interp.h"
 
 #include <pthread.h>
@@ -13,11 +12,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+
 #include "platform/fatal.h"
 #include "platform/switches.h"
 #include "runtime/core/code_guards.h"
 #include "runtime/core/dispatch.h"
 #include "runtime/core/fntrace.h"
+#include "runtime/core/game_profile.h"
+#include "runtime/core/hooks.h"
 #include "runtime/core/interp_probes.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/lockstep.h"
@@ -26,7 +28,7 @@
 #include "runtime/core/scheduler.h"
 #include "runtime/core/stub_interpreter.h"
 #include "runtime/core/traps.h"
-#include "runtime/core/hooks.h"
+
 int g_dirty_interp_active = 0;
 int g_exec_phase = 0;
 uint32_t g_dirty_safe_resume_pc = 0;

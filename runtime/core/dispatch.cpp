@@ -4,20 +4,21 @@
 //
 // Nothing with a destructor lives in these frames: any of them may be
 // abandoned by a long jump (RFE escape, thread switch, state load).
-#include "runtime/core/game_profile.h"
 #include "runtime/core/dispatch.h"
 
 #include "runtime/core/bios_hle.h"
 #include "runtime/core/code_guards.h"
 #include "runtime/core/dirty_ram_interp.h"
 #include "runtime/core/fntrace.h"
+#include "runtime/core/game_profile.h"
+#include "runtime/core/hooks.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_helpers.h"
 #include "runtime/core/psx_icache.h"
 #include "runtime/core/scheduler.h"
 #include "runtime/core/traps.h"
-#include "runtime/core/hooks.h"
+
 int32_t g_psx_dispatch_depth = 0;
 uint64_t g_dispatch_static_hits = 0;
 

@@ -3,14 +3,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
 #include "platform/fatal.h"
 #include "runtime/core/code_guards.h"
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/dma_internal.h"
+#include "runtime/core/hooks.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/record_codec.h"
-#include "runtime/core/hooks.h"
+
 int32_t g_dma_exec_depth = 0;
 uint32_t g_dma_initiator_pc = 0;
 int32_t g_dma_cur_channel = -1;

@@ -5,9 +5,10 @@
 
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/dma_internal.h"
+#include "runtime/core/hooks.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/memory.h"
-#include "runtime/core/hooks.h"
+
 namespace dma_detail {
 namespace {
 

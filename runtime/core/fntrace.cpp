@@ -9,14 +9,16 @@
 #include <cstring>
 #include <new>
 #include <string>
+
 #include "platform/switches.h"
 #include "runtime/core/code_guards.h"
 #include "runtime/core/dispatch.h"
+#include "runtime/core/hooks.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/psx_fiber.h"
 #include "runtime/core/scheduler.h"
-#include "runtime/core/hooks.h"
+
 DispatchTailRecord g_disp_tail[DISP_TAIL_SIZE];
 uint64_t g_disp_tail_seq = 0;
 StackDomainRecord g_spdom_ring[SPDOM_RING_SIZE];

@@ -5,15 +5,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
 #include "platform/fatal.h"
 #include "platform/switches.h"
 #include "runtime/core/dirty_ram_interp.h"
 #include "runtime/core/dispatch.h"
+#include "runtime/core/hooks.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/scheduler.h"
 #include "runtime/core/text_out.h"
-#include "runtime/core/hooks.h"
+
 SiteCounter g_site_interp = {{}, 0, 0, 0xFFFFFFFFu, 0};
 SiteCounter g_site_dd954 = {{}, 0, 0, 0xFFFFFFFFu, 0};
 SiteCounter g_site_dd264 = {{}, 0, 0, 0xFFFFFFFFu, 0};

@@ -5,22 +5,24 @@
 //
 // psx_check_interrupts' delivery frame holds a jump buffer: nothing with a
 // destructor lives in it or in any frame an escape jumps over.
-#include "runtime/core/game_profile.h"
 #include "runtime/core/interrupts.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+
 #include "platform/switches.h"
 #include "runtime/core/dirty_ram_interp.h"
 #include "runtime/core/dispatch.h"
 #include "runtime/core/dma.h"
+#include "runtime/core/game_profile.h"
+#include "runtime/core/hooks.h"
 #include "runtime/core/lockstep.h"
 #include "runtime/core/psx_fiber.h"
 #include "runtime/core/psx_helpers.h"
 #include "runtime/core/scheduler.h"
 #include "runtime/core/timers.h"
-#include "runtime/core/hooks.h"
+
 PSX_ATOMIC(uint32_t) i_stat{0};
 PSX_ATOMIC(uint32_t) i_mask{0};
 

@@ -10,16 +10,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
 #include "platform/switches.h"
 #include "runtime/core/code_guards.h"
 #include "runtime/core/dma.h"
 #include "runtime/core/fntrace.h"
 #include "runtime/core/game_profile.h"
+#include "runtime/core/hooks.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/lockstep.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/timers.h"
-#include "runtime/core/hooks.h"
+
 namespace {
 
 alignas(64) uint8_t ram[PSX_RAM_SIZE];

@@ -8,13 +8,14 @@
 #include "platform/switches.h"
 #include "runtime/core/dirty_ram_interp.h"
 #include "runtime/core/dma.h"
+#include "runtime/core/hooks.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_helpers.h"
 #include "runtime/core/psx_icache.h"
 #include "runtime/core/scheduler.h"
 #include "runtime/core/timers.h"
-#include "runtime/core/hooks.h"
+
 PSX_ATOMIC(uint64_t) psx_cycle_count{0};
 PSX_ATOMIC(uint32_t) g_psx_cyc_batch{0};
 uint32_t g_psx_cyc_batch_limit = 0;

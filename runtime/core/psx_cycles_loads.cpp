@@ -2,12 +2,13 @@
 // following instructions overlap a load until one of them needs its register.
 #include <cstdlib>
 #include <cstring>
+
 #include "platform/switches.h"
 #include "runtime/core/dma.h"
+#include "runtime/core/hooks.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/psx_helpers.h"
-#include "runtime/core/hooks.h"
 
 int32_t g_psx_poll_proof = -1;
 

@@ -8,14 +8,16 @@
 
 #include <cstdio>
 #include <cstring>
+
+#include "runtime/core/bios_threads.h"
 #include "runtime/core/dirty_ram_interp.h"
 #include "runtime/core/dispatch.h"
+#include "runtime/core/hooks.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/psx_cycles.h"
-#include "runtime/core/bios_threads.h"
 #include "runtime/core/psx_fiber.h"
 #include "runtime/core/traps.h"
-#include "runtime/core/hooks.h"
+
 SchedEscape g_sched_escape = {0, 0, 0};
 sigjmp_buf g_scheduler_jmpbuf;
 int32_t g_in_scheduler_run = 0;

@@ -7,6 +7,7 @@
 
 #include "runtime/core/code_guards.h"
 #include "runtime/core/dirty_ram_interp.h"
+#include "runtime/core/hooks.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_helpers.h"
@@ -14,7 +15,7 @@
 #include "runtime/core/r3000_isa.h"
 #include "runtime/core/scheduler.h"
 #include "runtime/core/traps.h"
-#include "runtime/core/hooks.h"
+
 int g_unsupported_seen = 0;
 uint32_t g_unsupported_pc = 0;
 uint32_t g_unsupported_insn = 0;

@@ -4,8 +4,9 @@
 
 #include <atomic>
 
-#include "runtime/core/interrupts.h"
 #include "runtime/core/hooks.h"
+#include "runtime/core/interrupts.h"
+
 namespace {
 
 // Fields the freeze heartbeat reads (through timers_get_debug) are relaxed

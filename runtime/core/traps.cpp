@@ -6,15 +6,17 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+
 #include "platform/fatal.h"
 #include "platform/fs.h"
 #include "platform/switches.h"
 #include "runtime/core/dispatch.h"
+#include "runtime/core/hooks.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_fiber.h"
 #include "runtime/core/scheduler.h"
-#include "runtime/core/hooks.h"
+
 uint64_t g_sentinel_reach_traps = 0;
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "runtime/devices/sio_core_link.h"
 #include "runtime/core/hooks.h"
+#include "runtime/devices/sio_core_link.h"
 
 
 namespace {

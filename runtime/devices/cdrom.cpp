@@ -4,12 +4,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "runtime/core/hooks.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/devices/cdrom_internal.h"
 #include "runtime/devices/iso_reader_c.h"
 #include "runtime/devices/spu.h"
-#include "runtime/core/hooks.h"
+
 namespace cdrom_internal {
 
 Drive d;

@@ -4,10 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/core/hooks.h"
 #include "runtime/devices/cdrom_internal.h"
 #include "runtime/devices/iso_reader_c.h"
 #include "runtime/devices/spu.h"
-#include "runtime/core/hooks.h"
+
 namespace cdrom_internal {
 
 namespace {

@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+
 #include "runtime/core/cpu_state.h"
+#include "runtime/core/hooks.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/devices/cdrom_internal.h"
 #include "runtime/devices/iso_reader_c.h"
-#include "runtime/core/hooks.h"
+
 namespace cdrom_internal {
 
 uint64_t s_cd_timing_next_due = 0;

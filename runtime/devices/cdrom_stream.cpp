@@ -4,14 +4,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+
 #include "platform/host_clock.h"
 #include "platform/switches.h"
 #include "runtime/core/dma.h"
+#include "runtime/core/hooks.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/devices/cdrom_internal.h"
 #include "runtime/devices/iso_reader_c.h"
 #include "runtime/devices/spu.h"
-#include "runtime/core/hooks.h"
+
 int32_t g_disc_speed_divisor = 1;
 int32_t g_game_divisor = 1;
 int32_t g_instant_max_per_frame = 32;

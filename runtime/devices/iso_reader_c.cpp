@@ -1,8 +1,9 @@
 #include "runtime/devices/iso_reader_c.h"
 
 #include <new>
-#include "runtime/devices/iso_reader.h"
+
 #include "runtime/core/hooks.h"
+#include "runtime/devices/iso_reader.h"
 
 namespace {
 PS1::ISOReader* reader(void* h) { return static_cast<PS1::ISOReader*>(h); }

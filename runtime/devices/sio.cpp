@@ -6,10 +6,10 @@
 #include <string>
 
 #include "platform/switches.h"
+#include "runtime/core/hooks.h"
 #include "runtime/devices/card_data_writes.h"
 #include "runtime/devices/sio_core_link.h"
 #include "runtime/devices/sio_internal.h"
-#include "runtime/core/hooks.h"
 
 uint8_t sio_tx_data;
 uint8_t sio_rx_data = 0xFF;

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <memory>
 
+#include "runtime/core/hooks.h"
 #include "runtime/core/record_codec.h"
 #include "runtime/devices/sio_core_link.h"
 #include "runtime/devices/sio_internal.h"
-#include "runtime/core/hooks.h"
 
 uint32_t sio_trace_seq;
 

@@ -4,13 +4,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <tuple>
+
+#include "runtime/core/hooks.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/record_codec.h"
 #include "runtime/devices/audio_trace.h"
 #include "runtime/devices/crc32.h"
 #include "runtime/devices/spu_shadow.h"
-#include "runtime/core/hooks.h"
 
 const int16_t spu_gauss_table[512] = {
     -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,

@@ -5,10 +5,10 @@
 
 #include "platform/log.h"
 #include "platform/switches.h"
+#include "runtime/core/hooks.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/geometry/gte_internal.h"
 #include "runtime/geometry/gte_precision.h"
-#include "runtime/core/hooks.h"
 
 using namespace Tessarin::GTE;
 

@@ -4,11 +4,12 @@
 #include <bit>
 #include <cstring>
 
+#include "runtime/core/hooks.h"
 #include "runtime/geometry/gte.h"
 #include "runtime/geometry/gte_internal.h"
 #include "runtime/geometry/gte_precision.h"
 #include "runtime/geometry/pgxp.h"
-#include "runtime/core/hooks.h"
+
 namespace Tessarin::GTE {
 
 // ---- derived registers ----------------------------------------------------

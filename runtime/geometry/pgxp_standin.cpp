@@ -1,7 +1,7 @@
 // Stand-in until precision geometry is built: tracking stays off and every
 // hook does nothing.
-#include "runtime/geometry/pgxp.h"
 #include "runtime/core/hooks.h"
+#include "runtime/geometry/pgxp.h"
 
 
 void pgxp_set_enabled(int) {}

@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+
 #include "platform/switches.h"
+#include "runtime/core/hooks.h"
 #include "runtime/core/interrupts.h"
-#include "runtime/widescreen/gpu_ws.h"
-#include "runtime/widescreen/gpu_ws_gp0.h"
 #include "runtime/gpu/gpu_internal.h"
 #include "runtime/gpu/gpu_render.h"
-#include "runtime/core/hooks.h"
+#include "runtime/widescreen/gpu_ws.h"
+#include "runtime/widescreen/gpu_ws_gp0.h"
+
 uint64_t g_pollhack_vblank_count;
 
 namespace psxgpu {

@@ -1,10 +1,10 @@
 // GP0 command execution: counting and recording, the widescreen activity
 // notes, environment commands, fill, VRAM copy and the transfer set-ups.
-#include "runtime/widescreen/gpu_ws.h"
-#include "runtime/widescreen/gpu_ws_gp0.h"
+#include "runtime/core/hooks.h"
 #include "runtime/gpu/gpu_internal.h"
 #include "runtime/gpu/gpu_render.h"
-#include "runtime/core/hooks.h"
+#include "runtime/widescreen/gpu_ws.h"
+#include "runtime/widescreen/gpu_ws_gp0.h"
 
 namespace psxgpu {
 

@@ -14,15 +14,17 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
 #include "platform/host_clock.h"
 #include "platform/png_writer.h"
 #include "platform/switches.h"
+#include "runtime/core/hooks.h"
 #include "runtime/gpu/frame_schedule.h"
-#include "runtime/widescreen/gpu_ws.h"
-#include "runtime/widescreen/gpu_ws_gp0.h"
 #include "runtime/gpu/gpu.h"
 #include "runtime/gpu/gpu_sw_renderer.h"
-#include "runtime/core/hooks.h"
+#include "runtime/widescreen/gpu_ws.h"
+#include "runtime/widescreen/gpu_ws_gp0.h"
+
 // ---- Entry points -----------------------------------------------------------
 
 // Required beyond 1.1 (the context is refused when one is missing).

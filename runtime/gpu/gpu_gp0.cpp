@@ -2,16 +2,18 @@
 // CPU-to-VRAM pixel stream, polylines, and the GPU reset.
 #include <cstdio>
 #include <cstring>
+
 #include "platform/fatal.h"
 #include "platform/log.h"
 #include "platform/switches.h"
 #include "runtime/core/dirty_ram_interp.h"
-#include "runtime/widescreen/gpu_ws.h"
-#include "runtime/widescreen/gpu_ws_gp0.h"
+#include "runtime/core/hooks.h"
 #include "runtime/gpu/gpu_internal.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_vram_dirty.h"
-#include "runtime/core/hooks.h"
+#include "runtime/widescreen/gpu_ws.h"
+#include "runtime/widescreen/gpu_ws_gp0.h"
+
 namespace psxgpu {
 
 alignas(64) uint16_t vram[kVramW * kVramH];

@@ -5,12 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
 #include "runtime/core/cpu_state.h"
+#include "runtime/core/hooks.h"
 #include "runtime/core/memory.h"
-#include "runtime/widescreen/gpu_ws_gp0.h"
 #include "runtime/gpu/gpu_internal.h"
 #include "runtime/gpu/gpu_render.h"
-#include "runtime/core/hooks.h"
+#include "runtime/widescreen/gpu_ws_gp0.h"
 
 uint32_t g_gp0_last_copy_sp;
 

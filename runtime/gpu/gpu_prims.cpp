@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "runtime/widescreen/gpu_ws.h"
-#include "runtime/widescreen/gpu_ws_gp0.h"
+#include "runtime/core/hooks.h"
 #include "runtime/geometry/gte_precision.h"
 #include "runtime/geometry/pgxp.h"
 #include "runtime/gpu/gpu_internal.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_sw_renderer.h"
-#include "runtime/core/hooks.h"
+#include "runtime/widescreen/gpu_ws.h"
+#include "runtime/widescreen/gpu_ws_gp0.h"
 
 namespace psxgpu {
 

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "runtime/widescreen/gpu_ws.h"
-#include "runtime/gpu/gpu_internal.h"
 #include "runtime/core/record_codec.h"
+#include "runtime/gpu/gpu_internal.h"
 #include "runtime/gpu/gpu_render.h"
+#include "runtime/widescreen/gpu_ws.h"
 
 namespace psxgpu {
 namespace {

@@ -11,9 +11,9 @@
 #include <new>
 #include <vector>
 
-#include "runtime/widescreen/gpu_ws.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_vram_dirty.h"
+#include "runtime/widescreen/gpu_ws.h"
 
 namespace {
 

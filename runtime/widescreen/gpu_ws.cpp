@@ -5,10 +5,11 @@
 #include <string>
 
 #include "platform/switches.h"
-#include "runtime/geometry/mdec.h"
-#include "runtime/core/memory.h"
 #include "runtime/core/display_info.h"
 #include "runtime/core/hooks.h"
+#include "runtime/core/memory.h"
+#include "runtime/geometry/mdec.h"
+
 int32_t ws_cfg_num = 4, ws_cfg_den = 3;
 int32_t ws_xnum = 1, ws_xden = 1;
 uint32_t ws_anchor_addr = 0;

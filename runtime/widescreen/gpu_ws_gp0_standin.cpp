@@ -2,10 +2,11 @@
 // modules exist: no primitive is tagged, shifted, squashed or widened and no
 // netplay viewport is drawn. The clipping bounds and the split-screen trace
 // follow the drawing area as the engine defines them.
-#include "runtime/widescreen/gpu_ws.h"
-#include "runtime/widescreen/gpu_ws_gp0.h"
 #include "runtime/core/display_info.h"
 #include "runtime/core/hooks.h"
+#include "runtime/widescreen/gpu_ws.h"
+#include "runtime/widescreen/gpu_ws_gp0.h"
+
 int32_t ws_nw_backdrop = 0;
 
 int psx_ws_prim_is_tagged() { return 0; }

@@ -1,9 +1,10 @@
 // Stand-in until the cull, backdrop, HUD and native-wide modules exist: no
 // local viewport, no native-wide surfaces, no UI prepass, no hook counters,
 // and no primitive belongs to a stretched backdrop.
-#include "runtime/widescreen/gpu_ws.h"
 #include "runtime/core/display_info.h"
 #include "runtime/core/hooks.h"
+#include "runtime/widescreen/gpu_ws.h"
+
 int ws_disp_w() {
   GpuDisplayInfo info{};
   g_psx_hooks.gpu_get_display_info(&info);

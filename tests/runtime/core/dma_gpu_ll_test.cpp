@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/runtime/gpu/gpu_fixture.h"
 #include "runtime/core/dma_gpu_ll.h"
+#include "tests/runtime/gpu/gpu_fixture.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "runtime/core/dma_internal.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/memory.h"
-#include "tests/support/record_builder.h"
 #include "runtime/machine/machine.h"
 #include "tests/support/core_machine.h"
+#include "tests/support/record_builder.h"
 
 namespace {
 

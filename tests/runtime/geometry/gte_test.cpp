@@ -8,10 +8,10 @@
 
 #include "platform/switches.h"
 #include "runtime/core/cpu_state.h"
-#include "runtime/widescreen/gpu_ws.h"
 #include "runtime/geometry/gte.h"
 #include "runtime/geometry/mdec.h"
 #include "runtime/machine/machine.h"
+#include "runtime/widescreen/gpu_ws.h"
 
 using namespace Tessarin::GTE;
 

@@ -1,10 +1,10 @@
 // GP1 commands as GPUSTAT and the displayed area show them, GPUREAD's latch,
 // and the vertical-blank step.
+#include "../../support/core_machine.h"
 #include "gpu_fixture.h"
 #include "platform/switches.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/widescreen/gpu_ws_gp0.h"
-#include "../../support/core_machine.h"
 
 using gpu_test::gp0;
 using gpu_test::xy;

@@ -9,9 +9,9 @@
 #include "platform/switches.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_cycles.h"
-#include "runtime/widescreen/gpu_ws.h"
 #include "runtime/geometry/mdec.h"
 #include "runtime/gpu/gpu.h"
+#include "runtime/widescreen/gpu_ws.h"
 
 namespace {
 
