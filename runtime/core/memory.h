@@ -54,8 +54,10 @@ void memory_reset_mod_windows(void);
 /* I_MASK write with the memory-card hold rule (width 8, 16 or 32). */
 void interrupt_write_mask_masked(uint32_t value, uint32_t mask, uint32_t width);
 
-/* The device register functions the map routes to. Tests only: install
- * recording fakes (null restores the real devices). */
+/* The device register functions the map routes to. The machine layer installs
+ * the real devices (machine_io_routes); tests may install recording fakes.
+ * Null leaves only the core's own registers (DMA, root counters): the devices'
+ * ports read as open bus. */
 typedef struct PsxIoRoutes {
   uint32_t (*sio_read)(uint32_t address);
   void (*sio_write)(uint32_t address, uint32_t value);

@@ -62,8 +62,10 @@ enum { PSX_CYCLES_RECORD_BYTES = 8 };
 void psx_cycles_snapshot_write(uint8_t out[8]);
 int psx_cycles_snapshot_read(const uint8_t* data, uint32_t size); /* 1 ok, 0 refused */
 
-/* The device queries and steps the clock drives. Tests only: install scripted
- * devices (null restores the real ones). */
+/* The device queries and steps the clock drives. The machine layer installs
+ * the real devices (machine_clock_devices); tests may install scripted ones.
+ * Null leaves the core's own event sources: the CD-ROM drive and the serial
+ * port have no event. */
 typedef struct PsxClockDevices {
   uint32_t (*cycles_to_vblank)(void);
   uint32_t (*timers_cycles_to_irq)(uint32_t mask);
