@@ -127,7 +127,7 @@ void psx_dispatch_impl_table(CPUState* ctx, uint32_t pc, uint32_t ret, const Psx
       // 5.-6. BIOS table.
       const uint32_t key = psx_dispatch_bios_key(pc);
       const PsxDispatchEntry* row = psx_dispatch_table_find(table, count, key);
-      if (row && key >= PSX_KBLESS_KEY_LO && key <= PSX_KBLESS_KEY_HI && !psx_kernel_bless_dispatchable(key))
+      if (row && key >= PSX_KERNEL_BLESS_KEY_LO && key <= PSX_KERNEL_BLESS_KEY_HI && !psx_kernel_bless_dispatchable(key))
         row = nullptr;
       if (row) {
         g_debug_current_func_addr = key;

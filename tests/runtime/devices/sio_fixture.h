@@ -50,7 +50,7 @@ class SioTest : public ::testing::Test {
     ::unsetenv("PSX_ZAV_CARD_UNSTICK");
     platform_env_reset_cache();
     s_pad_sync_rx = -1;
-    zav_reset_state();
+    card_handoff_reset_state();
     memcard_init_slots(nullptr, nullptr);
     sio_init();
     sio_set_legacy_cfg(0);
