@@ -464,7 +464,7 @@ void handover_game_options(const fs::path& game_toml, const StartupValues& v) {
     return;
   }
   if (options.empty()) return;
-  const fs::path file = game_options_file_path(fs::path(v.state_dir), v.game_id);
+  const fs::path file = TessarinV4::game_options_file_path(fs::path(v.state_dir), v.game_id);
   std::vector<uint32_t> addrs;
   std::vector<uint8_t> sizes;
   std::vector<const char*> names;
