@@ -20,7 +20,7 @@
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/psx_fiber.h"
 #include "runtime/core/precise_slice.h"
-#include "runtime/core/stub_interpreter.h"
+#include "runtime/core/interpreter.h"
 #include "runtime/devices/cdrom.h"
 #include "runtime/devices/sio.h"
 #include "runtime/widescreen/gpu_ws.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include "platform/fs.h"
 #include "runtime/core/cpu_state.h"
-#include "runtime/core/dirty_ram_interp.h"
+#include "runtime/core/interpreted_dispatch.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/hooks.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include "platform/env.h"
 #include "platform/fiber.h"
-#include "runtime/core/dirty_ram_interp.h"
+#include "runtime/core/interpreted_dispatch.h"
 #include "runtime/core/dispatch.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/scheduler.h"

@@ -9,7 +9,7 @@
 
 #include "runtime/core/bios_hle.h"
 #include "runtime/core/code_guards.h"
-#include "runtime/core/dirty_ram_interp.h"
+#include "runtime/core/interpreted_dispatch.h"
 #include "runtime/core/fntrace.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/psx_bios_backend.h"

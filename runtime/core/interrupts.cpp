@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 #include "platform/env.h"
-#include "runtime/core/dirty_ram_interp.h"
+#include "runtime/core/interpreted_dispatch.h"
 #include "runtime/core/dispatch.h"
 #include "runtime/core/dma.h"
 #include "runtime/core/lockstep.h"

@@ -8,11 +8,11 @@
 
 #include "platform/env.h"
 #include "runtime/core/code_guards.h"
-#include "runtime/core/dirty_ram_interp.h"
 #include "runtime/core/dispatch.h"
+#include "runtime/core/interpreted_dispatch.h"
+#include "runtime/core/interpreter.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/scheduler.h"
-#include "runtime/core/stub_interpreter.h"
 
 int g_precise_mode = 0;
 uint64_t g_slice_fired = 0, g_slice_irq_taken = 0;

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "platform/env.h"
-#include "runtime/core/dirty_ram_interp.h"
+#include "runtime/core/interpreted_dispatch.h"
 #include "runtime/core/dma.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/memory.h"

@@ -8,7 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
-#include "runtime/core/dirty_ram_interp.h"
+#include "runtime/core/interpreted_dispatch.h"
 #include "runtime/core/dispatch.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/psx_cycles.h"

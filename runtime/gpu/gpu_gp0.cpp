@@ -5,7 +5,7 @@
 #include "platform/env.h"
 #include "platform/fatal.h"
 #include "platform/log.h"
-#include "runtime/core/dirty_ram_interp.h"
+#include "runtime/core/interpreted_dispatch.h"
 #include "runtime/widescreen/gpu_ws.h"
 #include "runtime/widescreen/gpu_ws_gp0.h"
 #include "runtime/gpu/gpu_internal.h"

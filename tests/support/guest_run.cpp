@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "runtime/core/code_guards.h"
-#include "runtime/core/dirty_ram_interp.h"
+#include "runtime/core/interpreted_dispatch.h"
 #include "runtime/core/dispatch.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/psx_bios_backend.h"

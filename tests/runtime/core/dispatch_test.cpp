@@ -2,7 +2,7 @@
 // BIOS back end and game table.
 #include <gtest/gtest.h>
 
-#include "runtime/core/stub_interpreter.h"
+#include "runtime/core/interpreter.h"
 
 #include <cstring>
 

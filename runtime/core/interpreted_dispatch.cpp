@@ -6,7 +6,7 @@
 // come back; the nesting that allows is bounded by the recursion guard and the
 // host-stack guard.
 #include "runtime/core/game_profile.h"
-#include "runtime/core/dirty_ram_interp.h"
+#include "runtime/core/interpreted_dispatch.h"
 
 #include <pthread.h>
 
@@ -24,7 +24,7 @@
 #include "runtime/core/memory.h"
 #include "runtime/core/r3000_isa.h"
 #include "runtime/core/scheduler.h"
-#include "runtime/core/stub_interpreter.h"
+#include "runtime/core/interpreter.h"
 #include "runtime/core/traps.h"
 #include "runtime/core/hooks.h"
 int g_dirty_interp_active = 0;
