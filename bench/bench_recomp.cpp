@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "platform/fs.h"
+#include "runtime/core/interpreter.h"
 #include "runtime/core/psx_cycles.h"
-#include "runtime/core/stub_interpreter.h"
 #include "tools/guestrun/guestrun.h"
 
 namespace recomp_recomp_crc {

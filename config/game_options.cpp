@@ -50,6 +50,8 @@ uint32_t field_value(int i) {
 
 }  // namespace
 
+namespace TessarinV4 {
+
 std::filesystem::path game_options_file_path(const std::filesystem::path& folder, const std::string& game_id) {
   std::string name = game_id.empty() ? std::string("game") : game_id;
   for (char& c : name) {
@@ -58,6 +60,8 @@ std::filesystem::path game_options_file_path(const std::filesystem::path& folder
   }
   return folder / (name + ".options");
 }
+
+}  // namespace TessarinV4
 
 int game_options_configure(const char* path, const uint32_t* addrs, const uint8_t* sizes, const char* const* names,
                            const int64_t* mins, const int64_t* maxs, int count) {

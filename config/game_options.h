@@ -23,12 +23,12 @@ struct GameOption {
 // Throws (std::runtime_error or the TOML library's error) on a bad file.
 std::vector<GameOption> load_game_options(const std::filesystem::path& path);
 
-}  // namespace TessarinV4
-
 // The options file for a game id: `folder` / (id or "game") + ".options".
 // Path separators, drive colons and control characters in the id become "_",
 // so an id can never name a file outside `folder`.
 std::filesystem::path game_options_file_path(const std::filesystem::path& folder, const std::string& game_id);
+
+}  // namespace TessarinV4
 
 // Persistence module (fixed capacity 32 fields). Sets the fields up and reads
 // the options file; returns `count` unchanged when nothing is set up, else 0.

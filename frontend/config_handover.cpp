@@ -18,10 +18,10 @@
 #include "mods/text_xlate.h"
 #include "platform/switches.h"
 #include "runtime/core/code_guards.h"
+#include "runtime/core/interpreter.h"
 #include "runtime/core/precise_slice.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/psx_fiber.h"
-#include "runtime/core/stub_interpreter.h"
 #include "runtime/devices/cdrom.h"
 #include "runtime/devices/sio.h"
 #include "runtime/geometry/gte.h"
@@ -121,7 +121,7 @@ void handover_reset_globals() {
 
 void handover_game_config(const TessarinV4::GameConfig& cfg, StartupValues& v) {
   const TessarinV4::RuntimeConfig& rt = cfg.runtime;
-  // 1-3: identity, netplay disc requirements, discs.
+  // Identity, netplay disc requirements, discs.
   v.game_loaded = true;
   v.game_name = cfg.name;
   v.game_id = cfg.id;
@@ -147,18 +147,18 @@ void handover_game_config(const TessarinV4::GameConfig& cfg, StartupValues& v) {
   for (size_t i = 0; i < cfg.discs.size() && i < cfg.required_disc_fps.size(); ++i)
     if (!cfg.required_disc_fps[i].empty()) g_disc_netplay_fps[upper_stem(cfg.discs[i])] = cfg.required_disc_fps[i];
   if (!cfg.discs.empty()) v.disc_path = cfg.discs.front().string();
-  // 4: folders and title.
+  // Folders and title.
   if (rt.has_memcard_dir) v.state_dir = rt.memcard_dir.string();
   if (rt.has_window_title) v.window_title = rt.window_title;
-  // 5: translation.
+  // Translation.
   text_xlate_init(cfg.project_root.string().c_str(), rt.language.c_str());
   v.language = rt.language;
-  // 6: disc speed and warm routes.
+  // Disc speed and warm routes.
   v.has_disc_speed = rt.has_disc_speed;
   v.disc_speed = rt.disc_speed;
   v.instant_budget = rt.has_instant_max_per_frame ? int(rt.instant_max_per_frame) : 0;
   v.warm_routes = rt.warm_cd_routes;
-  // 7: deprecated load-acceleration keys.
+  // Deprecated load-acceleration keys.
   if (rt.has_turbo_loads || rt.has_offer_turbo_loads) {
     std::string keys;
     if (rt.has_turbo_loads) keys = "turbo_loads";
@@ -168,12 +168,12 @@ void handover_game_config(const TessarinV4::GameConfig& cfg, StartupValues& v) {
                 "player enables the \"Fast Loading (host pacing)\" mod. Remove the key from game.toml.\n",
                 keys.c_str());
   }
-  // 8.
+  // The turbo audio sink, on request only.
   if (rt.turbo_audio_sink) {
     g_turbo_audio_sink_config_enabled = g_turbo_audio_sink_enabled = 1;
     std::printf("tessarin: turbo_audio_sink enabled (opt-in)\n");
   }
-  // 9: idle skipping.
+  // Idle skipping.
   {
     const std::optional<bool> env = psx_switches().idle_skip;
     const bool from_env = env.has_value();
@@ -181,12 +181,12 @@ void handover_game_config(const TessarinV4::GameConfig& cfg, StartupValues& v) {
     g_idle_skip_enabled = on ? 1 : 0;
     std::printf("tessarin: idle_skip %s%s\n", on ? "enabled" : "disabled", from_env ? " (environment override)" : "");
   }
-  // 10.
+  // The precise slice's switches; the waiting loops of the vertical-blank query shortcut.
   psx_precise_slice_init_from_env();
   for (uint32_t site : cfg.vsync_query_event_horizon_sites) psx_vsync_query_hle_add_event_horizon_site(site);
   for (uint32_t site : cfg.vsync_query_event_horizon_extra_sites)
     psx_vsync_query_hle_add_extra_event_horizon_site(site);
-  // 11: video and presentation.
+  // Video and presentation.
   g_video_scale = int(rt.supersampling);
   if (rt.window_width >= 1) {
     g_video_win_w = int(rt.window_width);
@@ -216,7 +216,7 @@ void handover_game_config(const TessarinV4::GameConfig& cfg, StartupValues& v) {
   if (rt.fmv_skip_end_total != 0) g_fmv_skip_end_total = int(rt.fmv_skip_end_total);
   g_ws_anchor_addr = cfg.sprite_anchor_addr;
   g_ws_hud_sprt = cfg.hud_sprt_squash ? 1 : 0;
-  // 12: the widescreen engine's own values.
+  // The widescreen engine's own values.
   gpu_ws_set_auto_ui_squash(cfg.auto_ui_squash);
   gpu_ws_set_full_2d(cfg.full_2d);
   gpu_ws_set_gte_game_mode(cfg.gte_game_mode);
@@ -229,7 +229,7 @@ void handover_game_config(const TessarinV4::GameConfig& cfg, StartupValues& v) {
   gpu_ws_set_cull_guard_pixels(int(cfg.cull_guard_pixels));
   gpu_ws_set_activation_guard_pixels(int(cfg.cull_activation_guard_pixels));
   gte_ws_configure_dome_sites(cfg.dome_call_sites.data(), int(cfg.dome_call_sites.size()));
-  // 13: audio and pads.
+  // Audio and pads.
   g_audio_spu_hq = rt.spu_hq ? 1 : 0;
   g_auto_skip_fmv = rt.auto_skip_fmv;
   if (rt.has_pad_modes) {
@@ -246,7 +246,7 @@ void handover_game_config(const TessarinV4::GameConfig& cfg, StartupValues& v) {
   if (rt.has_multitap_analog) sio_set_multitap_analog(rt.multitap_analog);
   sio_set_legacy_cfg(rt.legacy_pad_config);
   v.lock_mode = rt.lock_mode;
-  // 14.
+  // Presentation path, boot and BIOS choices, the game's executable.
   if (psx_switches().gl_force_cpu_present) g_gl_fbo_present = 0;
   v.fast_boot = rt.fast_boot;
   v.bios_hle = rt.bios_hle;
@@ -257,7 +257,7 @@ void handover_game_config(const TessarinV4::GameConfig& cfg, StartupValues& v) {
   v.text_size = cfg.text_size;
   v.exe_path = cfg.exe_path;
   psx_hle_scheduler_set_default(rt.hle_scheduler);
-  // 15: the game's code image.
+  // The game's code image.
   const uint32_t end = (cfg.load_address + cfg.text_size) & 0x1FFFFFFFu;
   if (end >= 65537) g_overlay_region_floor = end;
   const uint32_t start = cfg.load_address & 0x1FFFFFFFu;
@@ -266,7 +266,7 @@ void handover_game_config(const TessarinV4::GameConfig& cfg, StartupValues& v) {
   if (psx_switches().overlay_region_floor) apply_floor(uint32_t(*psx_switches().overlay_region_floor));
   std::printf("tessarin: overlay_region_floor = 0x%05X (game text end), text_image_lo = 0x%05X\n",
               g_overlay_region_floor, g_text_image_lo);
-  // 16: the overlay bootstrap's inputs.
+  // The overlay bootstrap's inputs.
   v.overlay_cache = rt.overlay_cache;
   if (rt.overlay_cache) {
     v.overlay_project_root = cfg.project_root;
@@ -280,7 +280,6 @@ void handover_game_config(const TessarinV4::GameConfig& cfg, StartupValues& v) {
     v.overlay_capture_dir = rt.overlay_capture_persist_dir;
     v.overlay_capture_history = rt.overlay_capture_history;
   }
-  // 17.
   std::printf("tessarin: loaded game config %s (%s, %s)\n", cfg.config_path.string().c_str(), cfg.name.c_str(),
               cfg.id.c_str());
   if (!cfg.name.empty()) s_picker_game_name = cfg.name;
@@ -464,7 +463,7 @@ void handover_game_options(const fs::path& game_toml, const StartupValues& v) {
     return;
   }
   if (options.empty()) return;
-  const fs::path file = game_options_file_path(fs::path(v.state_dir), v.game_id);
+  const fs::path file = TessarinV4::game_options_file_path(fs::path(v.state_dir), v.game_id);
   std::vector<uint32_t> addrs;
   std::vector<uint8_t> sizes;
   std::vector<const char*> names;

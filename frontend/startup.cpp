@@ -37,10 +37,11 @@
 #include "platform/switches.h"
 #include "runtime/core/bios_hle.h"
 #include "runtime/core/cpu_state.h"
-#include "runtime/core/dirty_ram_interp.h"
 #include "runtime/core/dispatch.h"
 #include "runtime/core/dma.h"
 #include "runtime/core/fntrace.h"
+#include "runtime/core/interpreted_dispatch.h"
+#include "runtime/core/interpreter.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/precise_slice.h"
@@ -49,7 +50,6 @@
 #include "runtime/core/psx_fiber.h"
 #include "runtime/core/psx_icache.h"
 #include "runtime/core/scheduler.h"
-#include "runtime/core/stub_interpreter.h"
 #include "runtime/core/timers.h"
 #include "runtime/devices/audio_trace.h"
 #include "runtime/devices/cdrom.h"
@@ -207,7 +207,7 @@ extern "C" int SDL_main(int argc, char* argv[]) {
   s_calls.clear();
   const char* argv0 = argc > 0 ? argv[0] : nullptr;
 
-  // 1. Line-buffered output; the first line says the program started.
+  // Line-buffered output; the first line says the program started.
   std::setvbuf(stdout, s_stdout_buf, _IOLBF, sizeof s_stdout_buf);
   std::setvbuf(stderr, s_stderr_buf, _IOLBF, sizeof s_stderr_buf);
   std::fprintf(stderr, "tessarin: main() entered\n");
@@ -215,7 +215,7 @@ extern "C" int SDL_main(int argc, char* argv[]) {
   install_all_hooks();
   psx_crash_trace_install_handlers();
 
-  // 2-3. Netplay configuration, command line, headless switch.
+  // Netplay configuration, command line, headless switch.
   NetplayConfig net{};
   psx_netplay_config_defaults(&net);
   psx_netplay_apply_env(&net);
@@ -224,7 +224,7 @@ extern "C" int SDL_main(int argc, char* argv[]) {
   g_headless = (args.headless || psx_switches().headless) ? 1 : 0;
   const bool netplay = net.enabled != 0;
 
-  // 4. The game description.
+  // The game description.
   std::string game_path;
   if (args.has_game) {
     fs::path p = fs::path(args.game_path);
@@ -242,7 +242,7 @@ extern "C" int SDL_main(int argc, char* argv[]) {
   s_config_path = game_path;
   g_active_config_path = game_path.empty() ? nullptr : s_config_path.c_str();
 
-  // 5-6. Defaults, then game.toml.
+  // Defaults, then game.toml.
   handover_reset_globals();
   StartupValues v;
   v.bios_path = args.bios_path;
@@ -263,19 +263,19 @@ extern "C" int SDL_main(int argc, char* argv[]) {
     handover_no_game(v);
   }
 
-  // 7-8. settings.toml, the values mods own, the environment.
+  // settings.toml, the values mods own, the environment.
   note("load_user_settings");
   handover_user_settings(exe_dir_from_argv(argv0) / "settings.toml", v, args.has_disc, game_offers_vulkan,
                          v.game_loaded ? &game : nullptr);
   handover_mod_owned_and_env();
 
-  // 9. The writable-state folder.
+  // The writable-state folder.
   if (!startup_apply_state_dir(args, argv0, v)) return 1;
 
-  // 10. Game options.
+  // Game options.
   if (v.game_loaded) handover_game_options(fs::path(game_path), v);
 
-  // 11. Mods.
+  // Mods.
   {
     std::string error;
     note("mod_runtime_initialize");
@@ -284,7 +284,7 @@ extern "C" int SDL_main(int argc, char* argv[]) {
       std::fprintf(stderr, "tessarin: mods unavailable: %s\n", error.c_str());
   }
 
-  // 12. The overlay cache's start-up work, on a thread of its own.
+  // The overlay cache's start-up work, on a thread of its own.
   if (v.overlay_cache) {
     OverlayBootstrapConfig oc;
     oc.project_root = v.overlay_project_root;
@@ -320,7 +320,7 @@ extern "C" int SDL_main(int argc, char* argv[]) {
     }
   }
 
-  // 13. Commit the mod selection (or drop it for netplay).
+  // Commit the mod selection (or drop it for netplay).
   {
     std::string error;
     if (netplay) {
@@ -338,17 +338,17 @@ extern "C" int SDL_main(int argc, char* argv[]) {
     }
   }
 
-  // 14. Plugins.
+  // Plugins.
   handover_plugins_before();
   note("mod_runtime_activate_plugins");
   mod_runtime_activate_plugins();
   handover_plugins_after(v, netplay);
   text_xlate_set_language(v.language.c_str());
 
-  // 15. Command line over the configuration.
+  // Command line over the configuration.
   startup_apply_command_line(args, v);
 
-  // 16. BIOS.
+  // BIOS.
   note("resolve_bios_for_runtime");
   const fs::path bios = resolve_bios_for_runtime(v.bios_path.c_str(), argv0, v.bios_given);
   if (bios.empty()) {
@@ -356,7 +356,7 @@ extern "C" int SDL_main(int argc, char* argv[]) {
     return 1;
   }
 
-  // 17-18. Disc.
+  // Disc: the chosen image, or the private copy an active mod plan derived from it.
   std::string disc;
   if (args.has_disc || v.game_loaded || !v.disc_path.empty()) {
     note("resolve_disc_for_runtime");
@@ -374,7 +374,7 @@ extern "C" int SDL_main(int argc, char* argv[]) {
     disc = derived;
   }
 
-  // 19-20. A fresh boot.
+  // A fresh boot.
   ++s_emu_session;
   const char* rematch = s_emu_session >= 2 ? " (rematch)" : "";
   const std::string bios_text = bios.string();
@@ -384,7 +384,7 @@ extern "C" int SDL_main(int argc, char* argv[]) {
   gpu_vblank_clear_deferred_present();
   psx_netplay_cold_reset();
 
-  // 21. The image must be one the BIOS code was compiled from.
+  // The image must be one the BIOS code was compiled from.
   note("validate_bios_for_launch");
   if (!validate_bios_for_launch(bios)) {
     std::fprintf(stderr, "tessarin: BIOS activate failed for %s%s\n", bios_text.c_str(), rematch);
@@ -513,21 +513,21 @@ extern "C" int SDL_main(int argc, char* argv[]) {
       {v.card_path[1].empty() ? nullptr : v.card_path[1].c_str(), v.card_enabled[1] ? 1 : 0}};
   memcard_init_slots(v.state_dir.c_str(), cards);
 
-  // 23. Once per process.
+  // Once per process: flush cards and options at exit, start the heartbeat.
   if (s_emu_session == 1) {
     std::atexit(memcard_flush_all);
     std::atexit(game_options_save_now);
     freeze_heartbeat_start("psx-runtime");
   }
-  // 24.
+  // The game counts as started once its entry point is dispatched.
   if (v.entry_pc != 0) fntrace_set_game_range(v.entry_pc, 0);
 
-  // 25-26. Host side; the vblank callback runs in both modes.
+  // Host side; the vblank callback runs in both modes.
   note("host_setup");
   if (!host_setup(argv0, v.window_title.c_str())) return 1;
   gpu_set_vblank_callback(sdl_vblank_present);
 
-  // 27. Netplay cannot start in this build.
+  // Netplay cannot start in this build.
   if (netplay) {
     note("netplay_start");
     if (!disc.empty()) {
@@ -565,12 +565,12 @@ extern "C" int SDL_main(int argc, char* argv[]) {
     }
   }
 
-  // 28. The CPU context.
+  // The CPU context.
   note("cpu_state");
   CPUState ctx;
   machine_attach_cpu(&ctx);
 
-  // 29. BIOS shortcuts.
+  // BIOS shortcuts.
   {
     const bool wanted = psx_switches().bios_hle.value_or(v.bios_hle);
     const bool keep_intro = psx_switches().bios_hle_keep_intro.value_or(v.bios_hle_keep_intro);
@@ -590,11 +590,11 @@ extern "C" int SDL_main(int argc, char* argv[]) {
                 psx_bios_hle_boot_skip_enabled() ? "HLE (shell skipped)" : "LLE (real intro)", image_name);
   }
 
-  // 30. Reset vector, BEV set (already so in the context's start-up values).
+  // Reset vector, BEV set (already so in the context's start-up values).
   ctx.pc = 0xBFC00000u;
   ctx.cop0[PSX_COP0_SR] = 0x00400000u;
 
-  // 31. Host hotkeys.
+  // Host hotkeys.
   {
     std::error_code ec;
     const fs::path beside = exe_dir_from_argv(argv0) / "config.ini";
@@ -603,7 +603,7 @@ extern "C" int SDL_main(int argc, char* argv[]) {
     else host_keymap_load(nullptr);
   }
 
-  // 32. Save states and rewind (with a game description only).
+  // Save states and rewind (with a game description only).
   if (v.entry_pc != 0) {
     const PsxBiosBackend* shipped = psx_bios_bundled();
     const char* tag = (psx_bios_active && psx_bios_active == shipped) ? "vedodazu" : "scph1001";
@@ -623,20 +623,20 @@ extern "C" int SDL_main(int argc, char* argv[]) {
     }
   }
 
-  // 33. Registrations of the context.
+  // Registrations of the context.
   psx_netplay_bind_guest_saves();
   debug_server_set_cpu(&ctx);
   psx_netplay_bind_cpu(&ctx);
   psx_selfcheck_init(&ctx, memory_get_bios_checksum(), v.entry_pc);
 
-  // 34-35.
+  // Announce the run, then arm the traces.
   std::printf("tessarin runtime: executing from PC=0x%08X\n", ctx.pc);
   std::printf("tessarin: thread scheduler = %s (PSX_HLE_SCHEDULER)\n",
               psx_hle_scheduler_enabled() ? "HLE (deterministic TCB)" : "LLE (host fibers)");
   std::fflush(stdout);
   arm_traces();
 
-  // 37. The guest run; then the exit path.
+  // The guest run; then the exit path.
   note("psx_scheduler_run");
   psx_scheduler_run(&ctx);
 

@@ -10,8 +10,8 @@
 
 #include "platform/fs.h"
 #include "runtime/core/cpu_state.h"
-#include "runtime/core/dirty_ram_interp.h"
 #include "runtime/core/hooks.h"
+#include "runtime/core/interpreted_dispatch.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/psx_cycles.h"
 

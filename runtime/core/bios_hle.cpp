@@ -3,9 +3,9 @@
 // and the image descriptor has the anchor each needs.
 #include "runtime/core/bios_hle.h"
 
-#include "runtime/core/dirty_ram_interp.h"
 #include "runtime/core/dispatch.h"
 #include "runtime/core/fntrace.h"
+#include "runtime/core/interpreted_dispatch.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_helpers.h"

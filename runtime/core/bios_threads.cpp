@@ -9,9 +9,9 @@
 
 #include "platform/fiber.h"
 #include "platform/switches.h"
-#include "runtime/core/dirty_ram_interp.h"
 #include "runtime/core/dispatch.h"
 #include "runtime/core/hooks.h"
+#include "runtime/core/interpreted_dispatch.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/scheduler.h"
 #include "runtime/core/traps.h"

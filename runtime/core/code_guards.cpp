@@ -30,6 +30,7 @@ uint32_t g_text_exact_last_range_lo = 0, g_text_exact_last_range_len = 0, g_text
 uint32_t g_dirty_ram_exec_page_bitmap[16];
 uint32_t g_dirty_ram_exec_pc_bitmap[16384];
 uint32_t g_dirty_ram_dispatch_pc_bitmap[16384];
+// kbless = kernel bless (see code_guards.h).
 int32_t kbless_enabled = -1;
 uint8_t kbless_state[4096];
 uint64_t kbless_verifies = 0, kbless_native_hits = 0, kbless_mismatches = 0, kbless_invalidations = 0;
@@ -39,6 +40,7 @@ uint32_t overlay_page_gen[512];
 namespace {
 
 constexpr uint32_t kRamTop = 0x1FFFFFu;
+// kb = kernel bless: its RAM window and the ROM offset of the window's source.
 uint32_t s_kb_lo = 0, s_kb_span = 0, s_kb_rom_off = 0;
 
 int force_interp() { return psx_switches().force_interp; }
@@ -64,7 +66,7 @@ void set_bits(uint32_t* bm, uint32_t first, uint32_t last, bool on) {
 
 uint32_t body_count() { return psx_bios_kernel_body_count > 4096 ? 4096 : psx_bios_kernel_body_count; }
 
-void kbless_reset_all() {
+void kernel_bless_reset_all() {
   const uint32_t n = body_count();
   for (uint32_t i = 0; i < n; ++i)
     if (kbless_state[i]) {
@@ -80,7 +82,7 @@ bool overlaps_kernel(uint32_t phys, uint32_t len) {
 }
 
 // Decides the bless switch and window at the first kernel dispatch.
-void kbless_decide() {
+void kernel_bless_decide() {
   kbless_enabled = psx_switches().kernel_bless ? 1 : 0;
   if (psx_bios_kernel_body_count > 4096) kbless_enabled = 0;
   s_kb_lo = psx_bios_image.kbless_ram_lo;
@@ -119,7 +121,7 @@ int dirty_ram_is_dirty(uint32_t a) {
 void dirty_ram_mark_executable_range(uint32_t phys, uint32_t len) {
   uint32_t first, last;
   if (page_span(phys, len, &first, &last)) {
-    if (overlaps_kernel(phys, len)) kbless_reset_all();
+    if (overlaps_kernel(phys, len)) kernel_bless_reset_all();
     set_bits(dirty_ram_bitmap, first, last, true);
   }
   g_dirty_ram_code_gen++;
@@ -264,7 +266,7 @@ void dirty_ram_text_guard_resync_after_restore(void) {
 // ---- kernel bless -----------------------------------------------------------
 
 int psx_kernel_bless_dispatchable(uint32_t k) {
-  if (kbless_enabled < 0) kbless_decide();
+  if (kbless_enabled < 0) kernel_bless_decide();
   if (kbless_enabled != 1) return 0;
   if (k < s_kb_lo || k - s_kb_lo >= s_kb_span) return 0;
   const PsxBiosKernelBody* bodies = psx_bios_kernel_bodies;
@@ -300,7 +302,7 @@ int psx_kernel_bless_dispatchable(uint32_t k) {
 }
 
 void psx_kernel_bless_note_range(uint32_t phys, uint32_t len) {
-  if (overlaps_kernel(phys, len)) kbless_reset_all();
+  if (overlaps_kernel(phys, len)) kernel_bless_reset_all();
 }
 
 void kbless_note_write(uint32_t phys) {

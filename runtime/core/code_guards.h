@@ -24,6 +24,8 @@ extern uint32_t g_text_exact_last_range_lo, g_text_exact_last_range_len, g_text_
 extern uint32_t g_dirty_ram_exec_page_bitmap[16];
 extern uint32_t g_dirty_ram_exec_pc_bitmap[16384];
 extern uint32_t g_dirty_ram_dispatch_pc_bitmap[16384];
+/* kbless = kernel bless: RAM-resident kernel code runs natively only while its
+ * compiled body still equals the ROM bytes it was copied from. */
 extern int32_t kbless_enabled; /* -1 undecided */
 extern uint8_t kbless_state[4096];
 extern uint64_t kbless_verifies, kbless_native_hits, kbless_mismatches, kbless_invalidations;

@@ -8,10 +8,10 @@
 
 #include "runtime/core/bios_hle.h"
 #include "runtime/core/code_guards.h"
-#include "runtime/core/dirty_ram_interp.h"
 #include "runtime/core/fntrace.h"
 #include "runtime/core/game_profile.h"
 #include "runtime/core/hooks.h"
+#include "runtime/core/interpreted_dispatch.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_helpers.h"
@@ -95,20 +95,22 @@ void psx_dispatch_impl_table(CPUState* ctx, uint32_t pc, uint32_t ret, const Psx
   const int32_t depth0 = g_psx_dispatch_depth++;
   const uint32_t sp0 = ctx->gpr[29];
   for (;;) {
-    // 1.
+    // The code that runs sets the PC to continue at; 0 means it returned.
     fntrace_record(ctx, pc);
     ctx->pc = 0;
     const uint32_t phys = pc & kPhysMask;
     bool done = false;
-    // 2. BIOS shortcut.
+    // BIOS shortcut.
     if (g_psx_bios_hle_hook && g_psx_bios_hle_hook(ctx, phys)) {
       ctx->pc = ctx->gpr[31];
       if (in_shell(phys) && psx_game_address_in_text(phys)) (void)dirty_ram_text_native_ok(phys);
       done = true;
     }
-    // 3. Kernel-call vector stub.
+    // Kernel-call vector stub.
     if (!done && ((pc & 0x1FFFFFEFu) == 0xA0u || phys == 0xC0u)) done = run_vector_stub(ctx, pc, phys);
-    // 4. Early guarded dispatch.
+    // Boot-shell code (once the game has started, or where it overlaps the
+    // game's text) and game code in modified pages go to the interpreted
+    // dispatch before the table.
     if (!done) {
       const bool shell = in_shell(phys);
       const bool text = psx_game_address_in_text(pc) != 0;
@@ -125,10 +127,10 @@ void psx_dispatch_impl_table(CPUState* ctx, uint32_t pc, uint32_t ret, const Psx
       if (early && dirty_ram_dispatch(ctx, pc, ret)) done = true;
     }
     if (!done) {
-      // 5.-6. BIOS table.
+      // The BIOS table; a kernel row only while the kernel bless allows it.
       const uint32_t key = psx_dispatch_bios_key(pc);
       const PsxDispatchEntry* row = psx_dispatch_table_find(table, count, key);
-      if (row && key >= PSX_KBLESS_KEY_LO && key <= PSX_KBLESS_KEY_HI && !psx_kernel_bless_dispatchable(key))
+      if (row && key >= PSX_KERNEL_BLESS_KEY_LO && key <= PSX_KERNEL_BLESS_KEY_HI && !psx_kernel_bless_dispatchable(key))
         row = nullptr;
       if (row) {
         g_debug_current_func_addr = key;
@@ -136,14 +138,14 @@ void psx_dispatch_impl_table(CPUState* ctx, uint32_t pc, uint32_t ret, const Psx
         row->fn(ctx);
         g_dispatch_static_hits++;
       } else if (!dirty_ram_dispatch(ctx, pc, ret)) {
-        // 7.
+        // Neither compiled nor interpretable.
         psx_unknown_dispatch(ctx, pc, key);
       }
     }
 
-    // 8.
+    // An RFE inside an interrupt handler leaves through the exception entry.
     psx_rfe_escape_check(ctx);
-    // 9. Call bail in progress.
+    // A call bail unwinds to the loop that owns the return address.
     if (g_psx_call_bail) {
       if (ret != 0 && ((ctx->pc ^ ret) & kPhysMask) == 0 && ctx->gpr[29] == sp0) {
         ctx->pc = 0;
@@ -161,7 +163,7 @@ void psx_dispatch_impl_table(CPUState* ctx, uint32_t pc, uint32_t ret, const Psx
       pc = ctx->pc;
       continue;
     }
-    // 10. Nothing to continue at.
+    // Nothing to continue at: a return, or a return to somewhere unexpected.
     if (ctx->pc == 0) {
       if (ret == 0) {
         g_psx_dispatch_depth--;
@@ -184,7 +186,7 @@ void psx_dispatch_impl_table(CPUState* ctx, uint32_t pc, uint32_t ret, const Psx
       pc = ctx->pc;
       continue;
     }
-    // 11. Returned to the expected address.
+    // Returned to the expected address.
     if (ret != 0 && ctx->pc == ret) {
       const uint32_t sp = ctx->gpr[29];
       const bool complete = sp == sp0 || ((in_scratchpad(sp0 & kPhysMask) != in_scratchpad(sp & kPhysMask)) &&
@@ -195,7 +197,6 @@ void psx_dispatch_impl_table(CPUState* ctx, uint32_t pc, uint32_t ret, const Psx
         return;
       }
     }
-    // 12.
     pc = ctx->pc;
   }
 }

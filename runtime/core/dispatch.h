@@ -43,8 +43,9 @@ enum {
   PSX_KERNEL_ROM_LO = 0x1FC1E4D4u,
   PSX_KERNEL_ROM_SPAN = 0x46A0u,
   PSX_KERNEL_KEY_BIAS = 0x1FC1DFD4u, /* ROM copy address - bias = RAM key */
-  PSX_KBLESS_KEY_LO = 0x500u,
-  PSX_KBLESS_KEY_HI = 0x4B9Fu, /* inclusive */
+  /* Dispatch keys of RAM kernel code: native only if the kernel bless allows it. */
+  PSX_KERNEL_BLESS_KEY_LO = 0x500u,
+  PSX_KERNEL_BLESS_KEY_HI = 0x4B9Fu, /* inclusive */
   PSX_EXCEPTION_SENTINEL = 0x80000048u
 };
 

@@ -21,7 +21,7 @@ uint32_t g_dma_cur_bcr = 0;
 
 namespace dma_detail {
 
-State s;
+State g_dma;
 
 // No device behind any channel: the GPU, SPU, MDEC and drive never answer and
 // nothing is captured; the code guards and the list walker are the core's own.
@@ -58,7 +58,7 @@ const DmaDeviceOps kNoDeviceOps = {
     dma_gpu_ll_cycles_to_event,
     dma_gpu_ll_advance,
 };
-const DmaDeviceOps* dev = &kNoDeviceOps;
+const DmaDeviceOps* g_dma_devices = &kNoDeviceOps;
 
 namespace {
 
@@ -98,7 +98,7 @@ DmaTraceRecord* trace_slot() {
   std::memset(r, 0, sizeof *r);
   r->seq = s_trace_seq++;
   r->frame = static_cast<uint32_t>(s_frame_count);
-  r->dpcr = s.dpcr;
+  r->dpcr = g_dma.dpcr;
   r->func = g_debug_current_func_addr;
   r->store_pc = g_debug_last_store_pc;
   return r;
@@ -110,9 +110,9 @@ void trace_channel(uint32_t kind, int c, uint32_t words, uint32_t dicr_before, u
   r->kind = kind;
   r->channel = static_cast<uint32_t>(c);
   r->words = words;
-  r->madr = s.ch[c].madr;
-  r->bcr = s.ch[c].bcr;
-  r->chcr = s.ch[c].chcr;
+  r->madr = g_dma.ch[c].madr;
+  r->bcr = g_dma.ch[c].bcr;
+  r->chcr = g_dma.ch[c].chcr;
   r->dicr_before = dicr_before;
   r->dicr_after = dicr_read();
   r->istat_before = istat_before;
@@ -120,9 +120,9 @@ void trace_channel(uint32_t kind, int c, uint32_t words, uint32_t dicr_before, u
 }
 
 uint32_t word_count_for_records(int c) {
-  const uint32_t bcr = s.ch[c].bcr, bs = bcr & 0xFFFFu;
-  if (c == 3 && bs == 0) return dev->cdrom_dma_sector_word_count();
-  if (sync_mode(s.ch[c].chcr) == 1) {
+  const uint32_t bcr = g_dma.ch[c].bcr, bs = bcr & 0xFFFFu;
+  if (c == 3 && bs == 0) return g_dma_devices->cdrom_dma_sector_word_count();
+  if (sync_mode(g_dma.ch[c].chcr) == 1) {
     const uint64_t n = uint64_t{bs_or_64k(bcr)} * (bcr < 0x10000u ? 1u : (bcr >> 16));
     return n > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(n);
   }
@@ -130,7 +130,7 @@ uint32_t word_count_for_records(int c) {
 }
 
 void try_execute(int c) {
-  Channel& ch = s.ch[c];
+  Channel& ch = g_dma.ch[c];
   if (!(ch.chcr & kChcrStart) || !enabled(c)) return;
   ch.chcr &= ~kChcrTrigger;
   const uint32_t words = word_count_for_records(c);
@@ -149,8 +149,8 @@ void try_execute(int c) {
   g_dma_cur_channel = c;
   g_dma_cur_madr = ch.madr;
   g_dma_cur_bcr = ch.bcr;
-  s.initiator_pc[c] = g_debug_last_store_pc;
-  g_dma_initiator_pc = s.initiator_pc[c];
+  g_dma.initiator_pc[c] = g_debug_last_store_pc;
+  g_dma_initiator_pc = g_dma.initiator_pc[c];
   ++g_dma_exec_depth;
   start_action(c, words);
   --g_dma_exec_depth;
@@ -160,11 +160,11 @@ void try_execute(int c) {
 void write_dicr(uint32_t value, uint32_t mask) {
   const uint32_t before = dicr_read();
   const uint32_t istat_before = PSX_LOAD(i_stat);
-  const bool was = master_flag(s.dicr);
+  const bool was = master_flag(g_dma.dicr);
   constexpr uint32_t kRw = 0x00FF807Fu;  // 0-6, 15, 16-23
-  uint32_t d = (s.dicr & ~(kRw & mask)) | (value & kRw & mask);
+  uint32_t d = (g_dma.dicr & ~(kRw & mask)) | (value & kRw & mask);
   d &= ~(value & mask & 0x7F000000u);
-  s.dicr = d & 0x7FFF807Fu;
+  g_dma.dicr = d & 0x7FFF807Fu;
   if (DmaTraceRecord* r = trace_slot()) {
     r->kind = kTraceDicr;
     r->channel = 0xFFFFFFFFu;
@@ -176,14 +176,14 @@ void write_dicr(uint32_t value, uint32_t mask) {
     r->istat_before = istat_before;
     r->istat_after = PSX_LOAD(i_stat);
   }
-  if (!was && master_flag(s.dicr)) {
-    psx_irq_raise(PSX_IRQ_DMA, static_cast<int32_t>((s.dicr >> 24) & 0x7Fu));
+  if (!was && master_flag(g_dma.dicr)) {
+    psx_irq_raise(PSX_IRQ_DMA, static_cast<int32_t>((g_dma.dicr >> 24) & 0x7Fu));
     if (s_trace) s_trace[(s_trace_seq - 1) & (DMA_TRACE_SIZE - 1)].istat_after = PSX_LOAD(i_stat);
   }
 }
 
 void write_channel_reg(int c, uint32_t k, uint32_t value, uint32_t mask) {
-  Channel& ch = s.ch[c];
+  Channel& ch = g_dma.ch[c];
   switch (k) {
     case 0: ch.madr = (ch.madr & ~mask) | (value & mask); break;
     case 4: ch.bcr = (ch.bcr & ~mask) | (value & mask); break;
@@ -200,7 +200,7 @@ void write_channel_reg(int c, uint32_t k, uint32_t value, uint32_t mask) {
 
 void write_masked(uint32_t addr, uint32_t value, uint32_t mask) {
   if (addr == 0x1F8010F0u) {
-    s.dpcr = (s.dpcr & ~mask) | (value & mask);
+    g_dma.dpcr = (g_dma.dpcr & ~mask) | (value & mask);
   } else if (addr == 0x1F8010F4u) {
     write_dicr(value, mask);
   } else if (addr >= 0x1F801080u && addr < 0x1F8010F0u) {
@@ -213,31 +213,31 @@ void write_masked(uint32_t addr, uint32_t value, uint32_t mask) {
 }  // namespace
 
 void complete_flags(int c, int32_t detail) {
-  if (!((s.dicr >> 23) & 1u) || !((s.dicr >> (16 + c)) & 1u)) return;
-  const bool was_clear = !(s.dicr & 0x8000u) && !(s.dicr & 0x7F000000u);
-  s.dicr |= 1u << (24 + c);
-  if (was_clear && (s.dicr & 0x7F000000u))
-    psx_irq_raise(PSX_IRQ_DMA, detail < 0 ? static_cast<int32_t>((s.dicr >> 24) & 0x7Fu) : detail);
+  if (!((g_dma.dicr >> 23) & 1u) || !((g_dma.dicr >> (16 + c)) & 1u)) return;
+  const bool was_clear = !(g_dma.dicr & 0x8000u) && !(g_dma.dicr & 0x7F000000u);
+  g_dma.dicr |= 1u << (24 + c);
+  if (was_clear && (g_dma.dicr & 0x7F000000u))
+    psx_irq_raise(PSX_IRQ_DMA, detail < 0 ? static_cast<int32_t>((g_dma.dicr >> 24) & 0x7Fu) : detail);
 }
 
 void trace_completion(int c, uint32_t dicr_before, uint32_t istat_before) {
   trace_channel(kTraceDone, c, 0, dicr_before, istat_before);
-  g_psx_hooks.event_ring_record_aux(kEvDone, c, s.ch[c].chcr);
-  g_psx_hooks.event_ring_record_aux(kEvDeq, c + 1, s.ch[c].chcr);
+  g_psx_hooks.event_ring_record_aux(kEvDone, c, g_dma.ch[c].chcr);
+  g_psx_hooks.event_ring_record_aux(kEvDeq, c + 1, g_dma.ch[c].chcr);
 }
 
 void complete_transfer(int c) {
   const uint32_t dicr_before = dicr_read();
   const uint32_t istat_before = PSX_LOAD(i_stat);
-  s.ch[c].chcr &= ~(kChcrStart | kChcrTrigger);
+  g_dma.ch[c].chcr &= ~(kChcrStart | kChcrTrigger);
   complete_flags(c, -1);
   trace_completion(c, dicr_before, istat_before);
 }
 
 void cd_history_open() {
   std::memset(&s_cd_running, 0, sizeof s_cd_running);
-  const Channel& ch = s.ch[3];
-  const AsyncRecord& r = s.async[kAsyncCdrom];
+  const Channel& ch = g_dma.ch[3];
+  const AsyncRecord& r = g_dma.async[kAsyncCdrom];
   s_cd_running.seq = s_cd_hist_seq;
   s_cd_running.frame = static_cast<uint32_t>(s_frame_count);
   s_cd_running.madr = ch.madr;
@@ -246,12 +246,12 @@ void cd_history_open() {
   s_cd_running.words_total = r.total;
   s_cd_running.bcr = ch.bcr;
   s_cd_running.chcr = ch.chcr;
-  s_cd_running.dpcr = s.dpcr;
+  s_cd_running.dpcr = g_dma.dpcr;
   s_cd_running.dicr = dicr_read();
   s_cd_running.istat = PSX_LOAD(i_stat);
-  s_cd_running.initiator_pc = s.initiator_pc[3];
+  s_cd_running.initiator_pc = g_dma.initiator_pc[3];
   s_cd_running.func = g_debug_current_func_addr;
-  s_cd_running.lba = static_cast<uint32_t>(dev->cdrom_get_setloc_lba());
+  s_cd_running.lba = static_cast<uint32_t>(g_dma_devices->cdrom_get_setloc_lba());
   s_cd_running_open = true;
 }
 
@@ -261,7 +261,7 @@ void cd_history_word(uint32_t word) {
   if (i < 16) s_cd_running.first_words[i] = word;
   std::memmove(s_cd_running.last_words, s_cd_running.last_words + 1, 15 * sizeof(uint32_t));
   s_cd_running.last_words[15] = word;
-  s_cd_running.end_addr = s.ch[3].madr;
+  s_cd_running.end_addr = g_dma.ch[3].madr;
 }
 
 void cd_history_close(uint32_t why) {
@@ -285,8 +285,8 @@ void cd_log_append(int32_t lba, uint32_t addr, uint32_t len) {
 using namespace dma_detail;
 
 void dma_init(void) {
-  std::memset(&s, 0, sizeof s);
-  s.dpcr = 0x07654321u;
+  std::memset(&g_dma, 0, sizeof g_dma);
+  g_dma.dpcr = 0x07654321u;
   g_dma_exec_depth = 0;
   g_dma_initiator_pc = 0;
   g_dma_cur_channel = -1;
@@ -300,10 +300,10 @@ void dma_init(void) {
 }
 
 uint32_t dma_read(uint32_t addr) {
-  if (addr == 0x1F8010F0u) return s.dpcr;
+  if (addr == 0x1F8010F0u) return g_dma.dpcr;
   if (addr == 0x1F8010F4u) return dicr_read();
   if (addr >= 0x1F801080u && addr < 0x1F8010F0u && !(addr & 3u)) {
-    const Channel& ch = s.ch[(addr - 0x1F801080u) >> 4];
+    const Channel& ch = g_dma.ch[(addr - 0x1F801080u) >> 4];
     switch (addr & 0xCu) {
       case 0: return ch.madr;
       case 4: return ch.bcr;
@@ -328,10 +328,10 @@ void dma_write_masked(uint32_t addr, uint32_t value, uint32_t byte_mask) {
 }
 
 uint32_t dma_get_dicr(void) { return dicr_read(); }
-uint32_t dma_get_dpcr(void) { return s.dpcr; }
+uint32_t dma_get_dpcr(void) { return g_dma.dpcr; }
 
 int dma_cdrom_transfer_active(void) {
-  return s.async[kAsyncCdrom].active && busy(3) && !(s.ch[3].chcr & kChcrDir) && enabled(3) ? 1 : 0;
+  return g_dma.async[kAsyncCdrom].active && busy(3) && !(g_dma.ch[3].chcr & kChcrDir) && enabled(3) ? 1 : 0;
 }
 
 // ---- save record ----
@@ -367,12 +367,12 @@ void dma_snapshot_write(uint8_t* out) {
   if (!out) return;
   PstCursor cur{out, out + DMA_SNAPSHOT_BYTES, 0};
   PstWriter w{cur};
-  record_fields(w, s);
+  record_fields(w, g_dma);
 }
 
 int dma_snapshot_read(const uint8_t* data, int size) {
   if (!data || size != DMA_SNAPSHOT_BYTES) return 0;
-  State n = s;  // diagnostics-only fields (initiator PCs) are kept
+  State n = g_dma;  // diagnostics-only fields (initiator PCs) are kept
   PstCursor cur = pst_reading(data, DMA_SNAPSHOT_BYTES);
   PstReader r{cur};
   record_fields(r, n);
@@ -380,13 +380,13 @@ int dma_snapshot_read(const uint8_t* data, int size) {
   n.dicr &= 0x7FFF807Fu;  // bit 31 and bits 7-14 are never stored
   // A damaged walker record could send a runaway payload count to the GPU.
   if (!dma_gpu_ll_state_valid(&n.ll)) return 0;
-  const bool was_walking = s.ll.active != 0;
-  s = n;
-  if (was_walking) dev->gpu_ws_end_linked_list();
-  if (s.ll.active) {
-    dev->gpu_ws_begin_linked_list();
-    dev->gpu_ws_prepass_linked_list(s.ll.head);
-    dev->gpu_ws_restore_linked_list_rank(s.ll.rank);
+  const bool was_walking = g_dma.ll.active != 0;
+  g_dma = n;
+  if (was_walking) g_dma_devices->gpu_ws_end_linked_list();
+  if (g_dma.ll.active) {
+    g_dma_devices->gpu_ws_begin_linked_list();
+    g_dma_devices->gpu_ws_prepass_linked_list(g_dma.ll.head);
+    g_dma_devices->gpu_ws_restore_linked_list_rank(g_dma.ll.rank);
   }
   return 1;
 }
@@ -413,28 +413,28 @@ void dma_debug_clear_cdrom_history(void) {
 void dma_debug_get_state(DmaDebugState* out) {
   if (!out) return;
   std::memset(out, 0, sizeof *out);
-  out->dpcr = s.dpcr;
+  out->dpcr = g_dma.dpcr;
   out->dicr = dicr_read();
   for (int c = 0; c < DMA_CHANNELS; ++c) {
-    out->madr[c] = s.ch[c].madr;
-    out->bcr[c] = s.ch[c].bcr;
-    out->chcr[c] = s.ch[c].chcr;
-    out->delayed_pending[c] = s.delayed[c].pending;
-    out->delayed_words[c] = s.delayed[c].words;
-    out->delayed_cycles[c] = s.delayed[c].cycles_left;
+    out->madr[c] = g_dma.ch[c].madr;
+    out->bcr[c] = g_dma.ch[c].bcr;
+    out->chcr[c] = g_dma.ch[c].chcr;
+    out->delayed_pending[c] = g_dma.delayed[c].pending;
+    out->delayed_words[c] = g_dma.delayed[c].words;
+    out->delayed_cycles[c] = g_dma.delayed[c].cycles_left;
   }
   for (int i = 0; i < 3; ++i) {
-    out->async_active[i] = s.async[i].active;
-    out->async_total[i] = s.async[i].total;
-    out->async_left[i] = s.async[i].left;
-    out->async_credit[i] = s.async[i].credit;
+    out->async_active[i] = g_dma.async[i].active;
+    out->async_total[i] = g_dma.async[i].total;
+    out->async_left[i] = g_dma.async[i].left;
+    out->async_credit[i] = g_dma.async[i].credit;
   }
-  out->ll_active = s.ll.active;
-  out->ll_phase = s.ll.phase;
-  out->ll_node = s.ll.node;
-  out->ll_nodes = s.ll.nodes;
-  out->ll_words = s.ll.words;
-  out->ll_wait = s.ll.wait;
+  out->ll_active = g_dma.ll.active;
+  out->ll_phase = g_dma.ll.phase;
+  out->ll_node = g_dma.ll.node;
+  out->ll_nodes = g_dma.ll.nodes;
+  out->ll_words = g_dma.ll.words;
+  out->ll_wait = g_dma.ll.wait;
 }
 uint32_t cd_dma_log_get_total(void) { return s_cd_log_total; }
 void cd_dma_log_get_entry(uint32_t index, int32_t* out_lba, uint32_t* out_addr, uint32_t* out_len) {

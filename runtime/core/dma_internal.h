@@ -40,13 +40,13 @@ struct State {
   Delayed delayed[DMA_CHANNELS];
   uint32_t initiator_pc[DMA_CHANNELS];
 };
-extern State s;
+extern State g_dma;
 extern const DmaDeviceOps kNoDeviceOps;
-extern const DmaDeviceOps* dev;
+extern const DmaDeviceOps* g_dma_devices;
 
 inline uint32_t sync_mode(uint32_t chcr) { return (chcr >> 9) & 3u; }
-inline bool enabled(int c) { return (s.dpcr >> (4 * c + 3)) & 1u; }
-inline bool busy(int c) { return (s.ch[c].chcr & kChcrStart) != 0; }
+inline bool enabled(int c) { return (g_dma.dpcr >> (4 * c + 3)) & 1u; }
+inline bool busy(int c) { return (g_dma.ch[c].chcr & kChcrStart) != 0; }
 inline uint32_t step_addr(uint32_t addr, uint32_t chcr) {
   return ((chcr & kChcrBack) ? addr - 4u : addr + 4u) & kRamMask;
 }
@@ -55,7 +55,7 @@ inline uint32_t ba_or_1(uint32_t bcr) { return (bcr >> 16) ? (bcr >> 16) : 1u; }
 inline bool master_flag(uint32_t dicr) {
   return (dicr & 0x8000u) || ((dicr & 0x800000u) && (dicr & 0x7F000000u));
 }
-inline uint32_t dicr_read() { return s.dicr | (master_flag(s.dicr) ? 0x80000000u : 0u); }
+inline uint32_t dicr_read() { return g_dma.dicr | (master_flag(g_dma.dicr) ? 0x80000000u : 0u); }
 
 // Register side.
 void complete_transfer(int c);

@@ -8,9 +8,9 @@
 
 #include "platform/fatal.h"
 #include "platform/switches.h"
-#include "runtime/core/dirty_ram_interp.h"
 #include "runtime/core/dispatch.h"
 #include "runtime/core/hooks.h"
+#include "runtime/core/interpreted_dispatch.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/scheduler.h"
@@ -197,7 +197,7 @@ void dirty_ram_xprobe_call_note(CPUState* ctx, uint32_t target, uint32_t return_
   if (!watched(target) || !ensure_rings()) return;
   const uint32_t f = frame_now();
   const bool a954 = (target & 0x1FFFFFFFu) == 0x0001A954u;
-  // 1. Frame accounting.
+  // Count crossings per frame; a new frame closes the last one's summary.
   if (f == s_xf_frame) {
     s_xf_crossings++;
     if (a954) s_xf_a954++;
@@ -217,10 +217,10 @@ void dirty_ram_xprobe_call_note(CPUState* ctx, uint32_t target, uint32_t return_
     s_xf_first_depth_frame = f;
     s_xf_first_depth_cycle = psx_get_cycle_count();
   }
-  // 2. Host stack.
+  // Deepest host stack of the frame.
   const uint32_t stk_kb = static_cast<uint32_t>(dirty_ram_host_stack_used() / 1024);
   if (stk_kb > s_xf_stk_max_kb) s_xf_stk_max_kb = stk_kb;
-  // 3. Detail.
+  // One detail record per crossing.
   XprobeDetail& d = g_xdet[g_xdet_seq & (XPROBE_DETAIL_SIZE - 1)];
   d = XprobeDetail{f,
                    psx_get_cycle_count(),
@@ -236,7 +236,7 @@ void dirty_ram_xprobe_call_note(CPUState* ctx, uint32_t target, uint32_t return_
                    6,
                    static_cast<uint8_t>(20 + phase)};
   g_xdet_seq++;
-  // 4. Thresholds.
+  // The trip thresholds, read once.
   if (!s_thresholds_read) {
     s_thresholds_read = true;
     const PsxSwitches& sw = psx_switches();
@@ -244,7 +244,7 @@ void dirty_ram_xprobe_call_note(CPUState* ctx, uint32_t target, uint32_t return_
     g_xprobe_stk_kb = static_cast<int>(sw.xprobe_stk_kb);
     g_xprobe_warmup = static_cast<int>(sw.xprobe_warmup);
   }
-  // 5. Trip.
+  // Past the warm-up, a crossing count or stack depth over its threshold stops the run.
   if (s_tripped || static_cast<int64_t>(f) < g_xprobe_warmup) return;
   if ((g_xprobe_frame_trip > 0 && s_xf_crossings > static_cast<uint32_t>(g_xprobe_frame_trip)) ||
       (g_xprobe_stk_kb > 0 && stk_kb > static_cast<uint32_t>(g_xprobe_stk_kb))) {

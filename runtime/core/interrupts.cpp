@@ -12,11 +12,11 @@
 #include <string>
 
 #include "platform/switches.h"
-#include "runtime/core/dirty_ram_interp.h"
 #include "runtime/core/dispatch.h"
 #include "runtime/core/dma.h"
 #include "runtime/core/game_profile.h"
 #include "runtime/core/hooks.h"
+#include "runtime/core/interpreted_dispatch.h"
 #include "runtime/core/lockstep.h"
 #include "runtime/core/psx_fiber.h"
 #include "runtime/core/psx_helpers.h"
@@ -134,11 +134,13 @@ struct Snapshot {
   uint32_t hi, lo, sr;
 };
 
-// Delivery of an interrupt exception (steps 5 to 10). May long-jump into the
+// Delivers an interrupt exception: records it, enters the handler as the CPU
+// would, runs the handler to its return, decides what the interrupted code gets
+// back, and follows a thread switch the handler made. May long-jump into the
 // scheduler when the handler switched threads.
 void deliver(CPUState* ctx, uint32_t P) {
   uint8_t* rec = g_irqctx_ring[g_irqctx_seq & (PSX_IRQCTX_RING_SIZE - 1)];
-  // 5.1
+  // Count the delivery.
   set_gate(0x100);
   const uint32_t candidate_for_event =
       g_dirty_safe_resume_pc ? g_dirty_safe_resume_pc : s_compiled_interrupt_resume_pc;
@@ -147,7 +149,7 @@ void deliver(CPUState* ctx, uint32_t P) {
   const bool vb = (P & 1u) != 0;
   if (vb) g_vblank_deliver_count++;
   if (P & 4u) g_cdrom_deliver_count++;
-  // 5.2
+  // The interrupt context record.
   std::memset(rec, 0, PSX_IRQCTX_RECORD_BYTES);
   put64(rec, 0, g_irqctx_seq);
   put64(rec, 8, psx_get_cycle_count());
@@ -163,20 +165,21 @@ void deliver(CPUState* ctx, uint32_t P) {
   put32(rec, 104, static_cast<uint32_t>(g_cosim_dirty_pump_site));
   g_irqctx_seq++;
   ls_note_exception_entry();
-  // 5.3
+  // Enter the exception.
   const uint32_t was_in_exception = in_exception;
   const uint32_t istat_at_entry = PSX_LOAD(i_stat);
   in_exception = 1;
   exception_nest_depth++;
   exception_entries_total++;
-  // 5.4
+  // CAUSE: exception code 0 (interrupt), IP2 from the controller.
   ctx->cop0[PSX_COP0_CAUSE] &= ~0x7Cu;
   psx_irq_refresh_cause_ip2();
   g_rfe_escape_pending = 0;
-  // 5.5
+  // Push the SR mode and interrupt-enable stack.
   const uint32_t sr_before = ctx->cop0[PSX_COP0_SR];
   ctx->cop0[PSX_COP0_SR] = (sr_before & ~0x3Fu) | ((sr_before << 2) & 0x3Cu);
-  // 5.6
+  // EPC: where the interrupted code can resume; without one, the sentinel, so
+  // that the handler's return comes back here instead.
   uint32_t cand = g_dirty_safe_resume_pc ? g_dirty_safe_resume_pc : s_compiled_interrupt_resume_pc;
   if (cand == 0 && psx_scheduler_top_level_resume_active()) cand = ctx->pc;
   uint32_t epc;
@@ -192,7 +195,7 @@ void deliver(CPUState* ctx, uint32_t P) {
   g_exception_real_epc = epc;
   put32(rec, 48, cand);
   put32(rec, 52, epc);
-  // 5.7
+  // The registers the interrupted code may get back.
   Snapshot snap;
   std::memcpy(snap.gpr, ctx->gpr, sizeof snap.gpr);
   snap.hi = ctx->hi;
@@ -203,7 +206,8 @@ void deliver(CPUState* ctx, uint32_t P) {
   put32(rec, 92, ctx->gpr[31]);
   put32(rec, 100, ctx->gpr[29]);
   const uint32_t entry_tcb = read_current_tcb(ctx);
-  // 5.8
+  // The handler: the ROM vector while BEV is set, else the jump the kernel
+  // wrote at 0x80000080 (lui/addiu, whose target register gets the address).
   uint32_t handler;
   if (ctx->cop0[PSX_COP0_SR] & (1u << 22)) {
     handler = 0xBFC00180u;
@@ -214,7 +218,7 @@ void deliver(CPUState* ctx, uint32_t P) {
     const uint32_t r = (w1 >> 16) & 31u;
     if (r) ctx->gpr[r] = handler;
   }
-  // 5.9
+  // Save what the nested run changes; it starts a dispatch of its own.
   void* const saved_owner = g_exception_owner_fiber;
   const int32_t saved_pending = g_pending_exception_longjmp;
   g_exception_owner_fiber = psx_fiber_current();
@@ -236,7 +240,7 @@ void deliver(CPUState* ctx, uint32_t P) {
   g_psx_dispatch_depth = 0;
   g_exc_setjmp_epoch++;
 
-  // 6. Nested run; an RFE or a context restore inside the handler comes back here.
+  // Run the handler; an RFE or a context restore inside it comes back here.
   volatile uint32_t restores = 0;
   volatile uint32_t start_pc = handler;
   for (;;) {
@@ -264,7 +268,8 @@ void deliver(CPUState* ctx, uint32_t P) {
   g_exec_phase = saved_phase;
   g_psx_dispatch_depth = saved_depth;
 
-  // 7. Restore decision.
+  // Decide whether the interrupted code gets its registers back, and where it
+  // goes on.
   const uint32_t exit_tcb = read_current_tcb(ctx);
   const bool same_thread = entry_tcb != 0 && entry_tcb == exit_tcb;
   const bool same_pc = ((ctx->pc ^ g_exception_real_epc) & 0x1FFFFFFFu) == 0;
@@ -321,14 +326,17 @@ void deliver(CPUState* ctx, uint32_t P) {
   put32(rec, 72, ctx->gpr[2]);
   put32(rec, 80, ctx->gpr[3]);
   put32(rec, 88, ctx->gpr[31]);
-  // 8.
+  // Leave the exception; with interrupts still off no RFE has popped the SR
+  // stack, so pop it here.
   g_rfe_escape_pending = 0;
   g_exc_escape_reason = 0;
   uint32_t& sr = ctx->cop0[PSX_COP0_SR];
   if (!(sr & 1u)) sr = (sr & ~0x3Fu) | ((sr >> 2) & 0xFu);
   in_exception = was_in_exception;
   if (exception_nest_depth > 0) exception_nest_depth--;
-  // 9. Cool-down.
+  // Cool-down before the next delivery: long when the status is unchanged
+  // since entry (nothing acknowledged), none when line 7 (controller port) is
+  // involved, short otherwise.
   const uint64_t now = psx_get_cycle_count();
   const uint32_t st = PSX_LOAD(i_stat), pe = st & PSX_LOAD(i_mask);
   if (pe != 0 && st == istat_at_entry) {
@@ -337,7 +345,7 @@ void deliver(CPUState* ctx, uint32_t P) {
     const bool line7 = (pe & 0x80u) || ((istat_at_entry & 0x80u) && !(st & 0x80u));
     post_exception_cooldown_until = line7 ? 0 : now + 128;
   }
-  // 10. Thread switch by the handler.
+  // The handler switched threads.
   if (was_in_exception) return;
   if (!psx_hle_scheduler_enabled() || !entry_tcb || !exit_tcb || entry_tcb == exit_tcb) return;
   if (ctx->read_word(exit_tcb) != 0x4000u) return;
@@ -367,7 +375,8 @@ void deliver(CPUState* ctx, uint32_t P) {
   psx_scheduler_escape();
 }
 
-// Steps 3 (from 3.1 or 3.2) and 4. full = run step 3 first.
+// The full check: with full set, first the periodic work (polls, scheduled
+// events, deferred thread switch), then the decision to deliver.
 void check_body(CPUState* ctx, bool full, uint32_t P0, uint32_t S0) {
   if (full) {
     latch_check_pc();
@@ -393,7 +402,7 @@ void check_body(CPUState* ctx, bool full, uint32_t P0, uint32_t S0) {
       g_psx_hooks.event_ring_record(4, 0);
     }
   }
-  // 4. Evaluation.
+  // Deliver, or record the gate that keeps the interrupt out.
   s_irq_path_eval++;
   if (P0 == 0 && S0 == 0) {
     s_last = 0;
@@ -442,7 +451,8 @@ __attribute__((noinline)) void check_rest(CPUState* ctx) {
     if (sr & 1u) check_body(ctx, true, P, S);
     return;
   }
-  // 2. Quick paths.
+  // Quick paths while nothing can be delivered: the maintenance count, and
+  // the idle-loop detector when it is on.
   if (g_idle_skip_enabled < 0) (void)psx_idle_skip_is_enabled();
   if (!s_defer_switch_pending && P && (sr & 0x401u) != 0x401u) {
     s_fast_maintenance++;
@@ -487,7 +497,7 @@ __attribute__((noinline)) void check_rest(CPUState* ctx) {
 }
 
 inline void check_impl(CPUState* ctx) {
-  // 1. Fold the cycles into the clock.
+  // Fold the pending cycles into the clock.
   if (g_psx_cyc_local_acc && *g_psx_cyc_local_acc) {
     uint32_t* acc = g_psx_cyc_local_acc;
     const uint32_t n = *acc;

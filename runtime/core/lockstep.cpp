@@ -9,12 +9,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/core/dirty_ram_interp.h"
 #include "runtime/core/hooks.h"
+#include "runtime/core/interpreted_dispatch.h"
+#include "runtime/core/interpreter.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_helpers.h"
-#include "runtime/core/stub_interpreter.h"
 #include "runtime/core/text_out.h"
 
 int32_t g_ls_mode = 0;

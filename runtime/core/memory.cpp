@@ -41,7 +41,8 @@ int32_t imask_trace_count = 0;
 int32_t imask_bit7_set_count = 0;
 int32_t imask_bit7_clear_count = 0;
 
-PsxD44Record g_d44_ring[PSX_D44_RING_SIZE];
+// Stores to the traced word (d44 = the RAM word 0x79D44), newest at g_d44_seq - 1.
+D44WriteRecord g_d44_ring[PSX_TRACED_WORD_RING_SIZE];
 uint64_t g_d44_seq = 0;
 
 // The core's own registers (DMA, root counters) answer; the devices the machine
@@ -289,7 +290,7 @@ void io_write_route(uint32_t p, uint32_t v) {
 
 // ---- RAM stores and their hooks -------------------------------------------
 
-int krel_evcb_protect() { return psx_switches().krel_card_evcb_protect; }
+int card_event_block_protect_enabled() { return psx_switches().krel_card_evcb_protect; }
 
 bool word_store_guarded(uint32_t off, uint32_t v) {
   if (!fntrace_is_game_started()) return false;
@@ -305,7 +306,7 @@ bool word_store_guarded(uint32_t off, uint32_t v) {
   // The kernel's card event block: keep its status word once the block is
   // complete (class, status, spec and mode words as the kernel leaves them).
   if (v == profile.card_event_block_store_value && pc == profile.card_event_block_store_pc && off > 3 &&
-      off + 8 <= 0x1FFFFFu && krel_evcb_protect()) {
+      off + 8 <= 0x1FFFFFu && card_event_block_protect_enabled()) {
     const uint32_t spec = ram_load<4>(off + 4);
     const bool spec_ok = spec == 0x4u || spec == 0x100u || spec == 0x200u || spec == 0x2000u || spec == 0x8000u;
     if (ram_load<4>(off - 4) == 0xF0000011u && ram_load<4>(off) == 0x4000u && spec_ok &&
@@ -315,8 +316,8 @@ bool word_store_guarded(uint32_t off, uint32_t v) {
   return false;
 }
 
-void d44_record(uint32_t v) {
-  PsxD44Record& r = g_d44_ring[g_d44_seq % PSX_D44_RING_SIZE];
+void traced_word_record(uint32_t v) {
+  D44WriteRecord& r = g_d44_ring[g_d44_seq % PSX_TRACED_WORD_RING_SIZE];
   r.seq = g_d44_seq;
   r.new_value = v;
   r.old_value = ram_load<4>(g_psx_game_profile->traced_word_offset);
@@ -337,7 +338,7 @@ void ram_guest_store(uint32_t off, uint32_t v) {
     // Only stores into the first 16 bytes or of the card event block's value can be guarded.
     const PsxGameProfile& profile = *g_psx_game_profile;
     if ((off <= 15u || v == profile.card_event_block_store_value) && word_store_guarded(off, v)) return;
-    if (off == profile.traced_word_offset) d44_record(v);
+    if (off == profile.traced_word_offset) traced_word_record(v);
   }
   if constexpr (W == 2) v &= 0xFFFFu;
   if constexpr (W == 1) v &= 0xFFu;
@@ -691,7 +692,7 @@ const PsxImaskTraceRecord* memory_get_imask_trace(int32_t* out_index, int32_t* o
   if (out_count) *out_count = imask_trace_count;
   return imask_trace;
 }
-const PsxD44Record* memory_get_d44_ring(uint64_t* out_seq) {
+const D44WriteRecord* memory_get_traced_word_ring(uint64_t* out_seq) {
   if (out_seq) *out_seq = g_d44_seq;
   return g_d44_ring;
 }

@@ -13,7 +13,7 @@ enum {
   PSX_BIOS_SIZE = 0x80000,
   PSX_MOD_WINDOW_SIZE = 0x100000,
   PSX_IMASK_TRACE_SIZE = 4096,
-  PSX_D44_RING_SIZE = 32
+  PSX_TRACED_WORD_RING_SIZE = 32
 };
 
 /* Guest accessors: reads return the value in the low bits; writes use the low
@@ -88,16 +88,19 @@ typedef struct PsxImaskTraceRecord {
   uint32_t old_mask, new_mask, func_addr, store_pc;
   uint8_t width, bit7_set, bit7_cleared, in_exception;
 } PsxImaskTraceRecord;
-typedef struct PsxD44Record {
+/* d44 = the RAM word 0x79D44 (the game profile's traced word): one record per
+ * store to it, with the DMA transfer running at the time. */
+typedef struct D44WriteRecord {
   uint64_t seq;
   uint32_t new_value, old_value, store_pc;
   int32_t dma_depth, dma_channel;
   uint32_t dma_madr, dma_bcr, frame;
-} PsxD44Record;
+} D44WriteRecord;
 int32_t memory_get_imask_bit7_set_count(void);
 int32_t memory_get_imask_bit7_clear_count(void);
 const PsxImaskTraceRecord* memory_get_imask_trace(int32_t* out_index, int32_t* out_count);
-const PsxD44Record* memory_get_d44_ring(uint64_t* out_seq);
+/* The last PSX_TRACED_WORD_RING_SIZE stores to the traced word; *out_seq counts them all. */
+const D44WriteRecord* memory_get_traced_word_ring(uint64_t* out_seq);
 
 /* Counters. The first three are read by the freeze heartbeat thread. */
 extern PSX_ATOMIC(uint64_t) g_mmio_access_count;

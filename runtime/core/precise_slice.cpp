@@ -8,11 +8,11 @@
 
 #include "platform/switches.h"
 #include "runtime/core/code_guards.h"
-#include "runtime/core/dirty_ram_interp.h"
 #include "runtime/core/dispatch.h"
+#include "runtime/core/interpreted_dispatch.h"
+#include "runtime/core/interpreter.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/scheduler.h"
-#include "runtime/core/stub_interpreter.h"
 
 int g_precise_mode = 0;
 uint64_t g_slice_fired = 0, g_slice_irq_taken = 0;
@@ -118,7 +118,7 @@ int psx_slice_block_impl(CPUState* ctx, uint32_t block_pc, uint32_t insn_count, 
     return false;
   };
   for (;;) {
-    // 1. Before the word.
+    // An interrupt due before the word is delivered first.
     if (!taken && deliverable(ctx)) {
       deliver_at(ctx, &a, true);
       if (dispatchable(a)) {
@@ -128,7 +128,7 @@ int psx_slice_block_impl(CPUState* ctx, uint32_t block_pc, uint32_t insn_count, 
       if (count_iter()) break;
       taken = true;
     }
-    // 2. The word.
+    // The word.
     g_unsupported_seen = 0;
     uint32_t insn;
     if (!interp_fetch_or_refuse(a, &insn)) {
@@ -139,14 +139,15 @@ int psx_slice_block_impl(CPUState* ctx, uint32_t block_pc, uint32_t insn_count, 
     uint32_t next;
     const int res = exec_one_fetched(ctx, a, insn, &next);
     g_dirty_ram_insns_run++;
-    // 3. Refusal.
+    // An instruction the interpreter refuses ends the slice.
     if (g_unsupported_seen) {
       g_unsupported_seen = 0;
       reason = 2;
       break;
     }
     a = res == 0 ? next : ctx->pc;
-    // 4. An interrupt was already taken in this slice.
+    // After an interrupt was taken in this slice, stop where compiled code can
+    // take over.
     if (taken) {
       ctx->pc = a;
       if (g_psx_call_bail) {
@@ -160,7 +161,7 @@ int psx_slice_block_impl(CPUState* ctx, uint32_t block_pc, uint32_t insn_count, 
       if (count_iter()) break;
       continue;
     }
-    // 5. One became deliverable during the word.
+    // One became deliverable during the word.
     if (deliverable(ctx)) {
       deliver_at(ctx, &a, false);
       if (g_psx_call_bail) {
@@ -175,7 +176,7 @@ int psx_slice_block_impl(CPUState* ctx, uint32_t block_pc, uint32_t insn_count, 
       if (count_iter()) break;
       continue;
     }
-    // 6.
+    // None yet: a taken branch to compiled code ends the slice.
     ctx->pc = a;
     if (g_psx_call_bail) {
       reason = 3;

@@ -8,6 +8,7 @@
 PSX_EXTERN_C_BEGIN
 
 typedef struct PsxBiosImage {
+  /* kbless = kernel bless: the window of kernel code checked against its ROM copy. */
   uint32_t kbless_ram_lo;     /* first RAM address of the kernel code copied from ROM */
   uint32_t kbless_ram_hi;     /* end (exclusive) of that range */
   uint32_t kbless_rom_off;    /* ROM offset of the copy's source */

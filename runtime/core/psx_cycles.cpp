@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "platform/switches.h"
-#include "runtime/core/dirty_ram_interp.h"
 #include "runtime/core/dma.h"
 #include "runtime/core/hooks.h"
+#include "runtime/core/interpreted_dispatch.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_helpers.h"

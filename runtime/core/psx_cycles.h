@@ -25,6 +25,7 @@ extern int32_t psx_in_device_service;         /* nonzero while devices are being
 extern int32_t g_event_step_conservative;     /* every charge steps devices cycle by cycle */
 extern int32_t g_psx_load_delay;              /* PSX_LOAD_DELAY: -1 unread, 0 off, 1 on */
 extern int32_t g_psx_poll_proof;              /* PSX_POLL_PROOF: -1 unread, else extra cycles per RAM load */
+/* plp = post-load probe: the front end's timing diagnostic after a state load. */
 extern int32_t g_plp_cycle_diag;              /* front end's post-load probe switch */
 extern uint64_t g_plp_svc_calls;              /* services counted while the probe runs */
 extern uint32_t g_plp_adv_calls, g_plp_adv_sum, g_plp_adv_max_chunk;

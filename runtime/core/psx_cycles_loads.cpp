@@ -53,7 +53,8 @@ uint32_t bus_window(uint32_t addr, Width w) {
   return other[w];
 }
 
-// Steps 1-6 of a timed load into register d.
+// A timed load into register d: the instruction's cycle, the load-delay
+// bookkeeping, then the bus window of the address (nothing for the scratchpad).
 void timed_load(CPUState* ctx, uint32_t addr, uint32_t d, uint32_t mask, Width w) {
   psx_cyc_instruction_cycle(ctx);
   mask &= ~1u;

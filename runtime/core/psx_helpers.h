@@ -172,8 +172,9 @@ static inline void psx_cyc_step(CPUState* ctx, uint32_t mask) {
   }
 }
 
-/* Timing of the inline RAM load (steps 3 to 8 of the word load), charge by
- * charge in the order written: every case the one-piece form below leaves. */
+/* Timing of the inline RAM load (the instruction's cycle, the load-delay
+ * bookkeeping and the RAM latency), charge by charge in the order written:
+ * every case the one-piece form below leaves. */
 static inline void psx_cyc_ram_load_timing(CPUState* ctx, uint32_t rt, uint32_t mask) {
   psx_cyc_instruction_cycle(ctx);
   if (mask == 0) {

@@ -10,9 +10,9 @@
 #include <cstring>
 
 #include "runtime/core/bios_threads.h"
-#include "runtime/core/dirty_ram_interp.h"
 #include "runtime/core/dispatch.h"
 #include "runtime/core/hooks.h"
+#include "runtime/core/interpreted_dispatch.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/psx_fiber.h"

@@ -78,11 +78,11 @@ void audio_push(int16_t* frames, int count) {
 }
 
 int maybe_deliver_xa_audio(const uint8_t* raw, int32_t lba, const uint8_t hdr[5]) {
-  if (!(d.mode_reg & 0x40) || d.cd_muted || hdr[0] != 2 || (hdr[3] & 0x44) != 0x44) return 0;
+  if (!(g_drive.mode_reg & 0x40) || g_drive.cd_muted || hdr[0] != 2 || (hdr[3] & 0x44) != 0x44) return 0;
   const uint8_t file = hdr[1], channel = hdr[2], submode = hdr[3], coding = hdr[4];
   (void)submode;
   const uint32_t tag = static_cast<uint32_t>(file) << 16 | channel << 8 | coding;
-  if ((d.mode_reg & 0x08) && (file != d.filter_file || channel != d.filter_channel)) {
+  if ((g_drive.mode_reg & 0x08) && (file != g_drive.filter_file || channel != g_drive.filter_channel)) {
     trace_cdrom('a', 0, tag);
     return 0;
   }
@@ -93,13 +93,13 @@ int maybe_deliver_xa_audio(const uint8_t* raw, int32_t lba, const uint8_t hdr[5]
   }
   const int rate = rate_code == 0 ? 37800 : 18900;
   const bool stereo = coding & 1;
-  if (!(d.xa_stream_active && file == d.xa_stream_file && channel == d.xa_stream_channel &&
-        coding == d.xa_stream_coding)) {
-    d.xa_hist_l[0] = d.xa_hist_l[1] = d.xa_hist_r[0] = d.xa_hist_r[1] = 0;
-    d.xa_stream_file = file;
-    d.xa_stream_channel = channel;
-    d.xa_stream_coding = coding;
-    d.xa_stream_active = 1;
+  if (!(g_drive.xa_stream_active && file == g_drive.xa_stream_file && channel == g_drive.xa_stream_channel &&
+        coding == g_drive.xa_stream_coding)) {
+    g_drive.xa_hist_l[0] = g_drive.xa_hist_l[1] = g_drive.xa_hist_r[0] = g_drive.xa_hist_r[1] = 0;
+    g_drive.xa_stream_file = file;
+    g_drive.xa_stream_channel = channel;
+    g_drive.xa_stream_coding = coding;
+    g_drive.xa_stream_active = 1;
   }
   static int16_t src[4032 * 2];
   int frames = 0;
@@ -108,22 +108,22 @@ int maybe_deliver_xa_audio(const uint8_t* raw, int32_t lba, const uint8_t hdr[5]
     if (stereo) {
       for (int k = 0; k < 4; k++) {
         int16_t* base = src + 2 * frames;
-        decode_unit(group, 2 * k, d.xa_hist_l, base, 2);
-        decode_unit(group, 2 * k + 1, d.xa_hist_r, base + 1, 2);
+        decode_unit(group, 2 * k, g_drive.xa_hist_l, base, 2);
+        decode_unit(group, 2 * k + 1, g_drive.xa_hist_r, base + 1, 2);
         frames += 28;
       }
     } else {
       int16_t mono[28];
       for (int u = 0; u < 8; u++) {
-        decode_unit(group, u, d.xa_hist_l, mono, 1);
+        decode_unit(group, u, g_drive.xa_hist_l, mono, 1);
         for (int i = 0; i < 28; i++) src[2 * (frames + i)] = src[2 * (frames + i) + 1] = mono[i];
         frames += 28;
       }
     }
   }
   if (!stereo) {
-    d.xa_hist_r[0] = d.xa_hist_l[0];
-    d.xa_hist_r[1] = d.xa_hist_l[1];
+    g_drive.xa_hist_r[0] = g_drive.xa_hist_l[0];
+    g_drive.xa_hist_r[1] = g_drive.xa_hist_l[1];
   }
   silence_runs(src, frames, lba, 0);
   static int16_t out[kMaxOut * 2];
@@ -151,26 +151,26 @@ int maybe_deliver_xa_audio(const uint8_t* raw, int32_t lba, const uint8_t hdr[5]
 }
 
 void process_cdda_stream(uint32_t cycles) {
-  if (d.cdda_playing) {
-    d.cdda_delay -= static_cast<int32_t>(std::min<uint32_t>(cycles, 0x7FFFFFFF));
-    for (int k = 0; d.cdda_delay <= 0 && k < 16; k++) {
+  if (g_drive.cdda_playing) {
+    g_drive.cdda_delay -= static_cast<int32_t>(std::min<uint32_t>(cycles, 0x7FFFFFFF));
+    for (int k = 0; g_drive.cdda_delay <= 0 && k < 16; k++) {
       static uint8_t raw[2352];
-      if (d.cdda_lba < 0 || !iso_read_raw_sector(iso_handle, static_cast<uint32_t>(d.cdda_lba), raw, sizeof raw))
+      if (g_drive.cdda_lba < 0 || !iso_read_raw_sector(iso_handle, static_cast<uint32_t>(g_drive.cdda_lba), raw, sizeof raw))
         std::memset(raw, 0, sizeof raw);
       int16_t f[588 * 2];
       for (int i = 0; i < 588 * 2; i++) f[i] = static_cast<int16_t>(raw[2 * i] | raw[2 * i + 1] << 8);
-      const int32_t start = static_cast<int32_t>(iso_track_start_lba(iso_handle, d.cdda_track));
-      const int32_t a = std::max(d.cdda_lba + 150, 0);
-      if ((d.mode_reg & 0x04) && !outstanding() && (a % 75) % 10 == 0) {
+      const int32_t start = static_cast<int32_t>(iso_track_start_lba(iso_handle, g_drive.cdda_track));
+      const int32_t a = std::max(g_drive.cdda_lba + 150, 0);
+      if ((g_drive.mode_reg & 0x04) && !outstanding() && (a % 75) % 10 == 0) {
         int peak = 0;
         for (int i = 0; i < 588; i++) peak = std::max(peak, std::abs(static_cast<int>(f[2 * i])));
         peak = std::min(peak, 0x7FFF);
         uint8_t r[8];
-        r[0] = d.stat_reg;
-        r[1] = bcd(d.cdda_track);
-        r[2] = d.cdda_lba >= start ? 1 : 0;
+        r[0] = g_drive.stat_reg;
+        r[1] = bcd(g_drive.cdda_track);
+        r[2] = g_drive.cdda_lba >= start ? 1 : 0;
         if (((a % 75) / 10) & 1) {
-          const int32_t rel = std::abs(d.cdda_lba - start);
+          const int32_t rel = std::abs(g_drive.cdda_lba - start);
           r[3] = bcd(rel / 4500);
           r[4] = static_cast<uint8_t>(bcd(rel / 75 % 60) | 0x80);
           r[5] = bcd(rel % 75);
@@ -181,43 +181,43 @@ void process_cdda_stream(uint32_t cycles) {
         }
         r[6] = static_cast<uint8_t>(peak);
         r[7] = static_cast<uint8_t>(peak >> 8);
-        d.response_read = 0;
+        g_drive.response_read = 0;
         post_irq(1, r, 8);
       }
-      if (d.cd_muted) std::memset(f, 0, sizeof f);
+      if (g_drive.cd_muted) std::memset(f, 0, sizeof f);
       apply_volume(f, 588);
       audio_push(f, 588);
-      d.cdda_sectors_played++;
-      trace_cdrom('a', 0, static_cast<uint32_t>(d.cdda_lba), static_cast<uint8_t>(d.cdda_track));
-      d.cdda_delay += static_cast<int32_t>(kSectorCycles);
-      d.cdda_lba++;
+      g_drive.cdda_sectors_played++;
+      trace_cdrom('a', 0, static_cast<uint32_t>(g_drive.cdda_lba), static_cast<uint8_t>(g_drive.cdda_track));
+      g_drive.cdda_delay += static_cast<int32_t>(kSectorCycles);
+      g_drive.cdda_lba++;
       const int tracks = iso_track_count(iso_handle);
-      const int32_t end = (d.cdda_track >= 1 && d.cdda_track <= tracks - 1)
-                              ? static_cast<int32_t>(iso_track_pregap_lba(iso_handle, d.cdda_track + 1))
+      const int32_t end = (g_drive.cdda_track >= 1 && g_drive.cdda_track <= tracks - 1)
+                              ? static_cast<int32_t>(iso_track_pregap_lba(iso_handle, g_drive.cdda_track + 1))
                               : static_cast<int32_t>(iso_sector_count(iso_handle));
-      if (d.cdda_lba < end) continue;
-      const int next = d.cdda_track + 1;
-      if ((d.mode_reg & 0x02) || next > tracks || !iso_track_is_audio(iso_handle, next)) {
-        d.cdda_playing = 0;
-        d.cdda_track = 0;
-        d.cdda_delay = 0;
-        d.stat_reg &= 0x7F;
+      if (g_drive.cdda_lba < end) continue;
+      const int next = g_drive.cdda_track + 1;
+      if ((g_drive.mode_reg & 0x02) || next > tracks || !iso_track_is_audio(iso_handle, next)) {
+        g_drive.cdda_playing = 0;
+        g_drive.cdda_track = 0;
+        g_drive.cdda_delay = 0;
+        g_drive.stat_reg &= 0x7F;
         if (!outstanding()) {
-          d.response_read = 0;
-          post_irq(4, &d.stat_reg, 1);
+          g_drive.response_read = 0;
+          post_irq(4, &g_drive.stat_reg, 1);
         } else {
-          d.cdda_data_end_pending = 1;
+          g_drive.cdda_data_end_pending = 1;
         }
         break;
       }
-      d.cdda_track = next;
+      g_drive.cdda_track = next;
     }
-    if (d.cdda_playing && d.cdda_delay <= 0) d.cdda_delay = static_cast<int32_t>(kSectorCycles);
+    if (g_drive.cdda_playing && g_drive.cdda_delay <= 0) g_drive.cdda_delay = static_cast<int32_t>(kSectorCycles);
   }
-  if (d.cdda_data_end_pending && !outstanding()) {
-    d.cdda_data_end_pending = 0;
-    d.response_read = 0;
-    post_irq(4, &d.stat_reg, 1);
+  if (g_drive.cdda_data_end_pending && !outstanding()) {
+    g_drive.cdda_data_end_pending = 0;
+    g_drive.response_read = 0;
+    post_irq(4, &g_drive.stat_reg, 1);
   }
 }
 

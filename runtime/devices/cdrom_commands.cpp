@@ -25,22 +25,22 @@ struct Reply {
 int has_disc() { return cdrom_has_disc(); }
 
 uint32_t scaled_delay(uint32_t base) {
-  if (d.xa_stream_active) return base;
+  if (g_drive.xa_stream_active) return base;
   uint32_t v = g_disc_speed_divisor != 0 ? base / static_cast<uint32_t>(std::max(g_disc_speed_divisor, 1))
                                          : kFrameCycles / static_cast<uint32_t>(std::max(g_instant_max_per_frame, 1));
   return std::max<uint32_t>(v, kMinStep);
 }
 
 void schedule(uint8_t cmd, uint64_t delay) {
-  d.pending.cmd = cmd;
-  d.pending.active = 1;
-  d.pending.phase = 1;
-  d.pending.due = now() + delay;
+  g_drive.pending.cmd = cmd;
+  g_drive.pending.active = 1;
+  g_drive.pending.phase = 1;
+  g_drive.pending.due = now() + delay;
 }
 
 void probe(int which, uint64_t delay) {
-  c.probe_count[which]++;
-  c.probe_cycles[which] += delay;
+  g_cd_counters.probe_count[which]++;
+  g_cd_counters.probe_cycles[which] += delay;
 }
 
 void post_stat(uint8_t code, uint8_t stat) { post_irq(code, &stat, 1); }
@@ -53,49 +53,49 @@ void add_msf(Reply& r, int32_t abs_frames) {
 }
 
 void cmd_status(Reply& r) {
-  if (iso_handle && !d.s_lid.open) {
-    d.stat_reg |= 0x02;
-    r.add(d.stat_reg);
-    if (d.s_lid.shell_latch) {
-      d.s_lid.shell_latch = 0;
-      d.stat_reg &= static_cast<uint8_t>(~0x10);
+  if (iso_handle && !g_drive.s_lid.open) {
+    g_drive.stat_reg |= 0x02;
+    r.add(g_drive.stat_reg);
+    if (g_drive.s_lid.shell_latch) {
+      g_drive.s_lid.shell_latch = 0;
+      g_drive.stat_reg &= static_cast<uint8_t>(~0x10);
     }
   } else if (iso_handle) {
-    d.stat_reg |= 0x10;
-    r.add(d.stat_reg);
+    g_drive.stat_reg |= 0x10;
+    r.add(g_drive.stat_reg);
   } else {
-    d.stat_reg |= 0x10;
-    r.add(d.stat_reg);
-    if (!d.s_lid.open && d.s_lid.shell_latch) {
-      d.s_lid.shell_latch = 0;
-      d.stat_reg &= static_cast<uint8_t>(~0x10);
+    g_drive.stat_reg |= 0x10;
+    r.add(g_drive.stat_reg);
+    if (!g_drive.s_lid.open && g_drive.s_lid.shell_latch) {
+      g_drive.s_lid.shell_latch = 0;
+      g_drive.stat_reg &= static_cast<uint8_t>(~0x10);
     }
   }
 }
 
 void cmd_setloc(int n, const uint8_t* p) {
   if (n < 3) return;
-  int32_t prev = d.last_sector_lba;
-  if (prev < 0) prev = msf_to_lba(d.seek_min, d.seek_sec, d.seek_sect);
-  d.setloc_pending = 1;
-  d.seek_min = static_cast<uint8_t>(from_bcd(p[0]));
-  d.seek_sec = static_cast<uint8_t>(from_bcd(p[1]));
-  d.seek_sect = static_cast<uint8_t>(from_bcd(p[2]));
-  d.s_setloc_lba = msf_to_lba(d.seek_min, d.seek_sec, d.seek_sect);
-  d.setloc_seek_far = std::llabs(static_cast<int64_t>(prev) - d.s_setloc_lba) > 16 ? 1 : 0;
-  if (w.configured && w.enabled) warm_route_check(d.s_setloc_lba);
+  int32_t prev = g_drive.last_sector_lba;
+  if (prev < 0) prev = msf_to_lba(g_drive.seek_min, g_drive.seek_sec, g_drive.seek_sect);
+  g_drive.setloc_pending = 1;
+  g_drive.seek_min = static_cast<uint8_t>(from_bcd(p[0]));
+  g_drive.seek_sec = static_cast<uint8_t>(from_bcd(p[1]));
+  g_drive.seek_sect = static_cast<uint8_t>(from_bcd(p[2]));
+  g_drive.s_setloc_lba = msf_to_lba(g_drive.seek_min, g_drive.seek_sec, g_drive.seek_sect);
+  g_drive.setloc_seek_far = std::llabs(static_cast<int64_t>(prev) - g_drive.s_setloc_lba) > 16 ? 1 : 0;
+  if (g_warm.configured && g_warm.enabled) warm_route_check(g_drive.s_setloc_lba);
 }
 
 void start_play(int track, int32_t start) {
   stop_read_stream();
   spu_cd_audio_reset();
-  d.cdda_data_end_pending = 0;
-  d.cdda_playing = 1;
-  d.cdda_track = track;
-  d.cdda_lba = start;
-  d.cdda_delay = static_cast<int32_t>(kSectorCycles);
-  d.stat_reg = static_cast<uint8_t>((d.stat_reg & 0x1D) | 0x82);
-  post_stat(3, d.stat_reg);
+  g_drive.cdda_data_end_pending = 0;
+  g_drive.cdda_playing = 1;
+  g_drive.cdda_track = track;
+  g_drive.cdda_lba = start;
+  g_drive.cdda_delay = static_cast<int32_t>(kSectorCycles);
+  g_drive.stat_reg = static_cast<uint8_t>((g_drive.stat_reg & 0x1D) | 0x82);
+  post_stat(3, g_drive.stat_reg);
 }
 
 void cmd_play(int n, const uint8_t* p) {
@@ -103,14 +103,14 @@ void cmd_play(int n, const uint8_t* p) {
   if (n >= 1 && from_bcd(p[0]) != 0) {
     const int t = from_bcd(p[0]);
     if (t > tracks || !iso_track_is_audio(iso_handle, t)) {
-      const uint8_t r[2] = {static_cast<uint8_t>(d.stat_reg | 0x01), 0x10};
+      const uint8_t r[2] = {static_cast<uint8_t>(g_drive.stat_reg | 0x01), 0x10};
       post_irq(5, r, 2);
       return;
     }
     start_play(t, static_cast<int32_t>(iso_track_start_lba(iso_handle, t)));
     return;
   }
-  int32_t target = d.s_setloc_lba >= 0 ? d.s_setloc_lba : msf_to_lba(d.seek_min, d.seek_sec, d.seek_sect);
+  int32_t target = g_drive.s_setloc_lba >= 0 ? g_drive.s_setloc_lba : msf_to_lba(g_drive.seek_min, g_drive.seek_sec, g_drive.seek_sect);
   target = std::max(target, 0);
   int found = 0;
   for (int t = 1; t <= tracks; t++)
@@ -120,74 +120,74 @@ void cmd_play(int n, const uint8_t* p) {
     return;
   }
   stop_read_stream();
-  d.cdda_data_end_pending = 0;
-  d.stat_reg = static_cast<uint8_t>((d.stat_reg & 0x1D) | 0x82);
-  post_stat(3, d.stat_reg);
+  g_drive.cdda_data_end_pending = 0;
+  g_drive.stat_reg = static_cast<uint8_t>((g_drive.stat_reg & 0x1D) | 0x82);
+  post_stat(3, g_drive.stat_reg);
 }
 
 uint64_t pause_delay() {
   int64_t p;
-  if (d.reading) {
-    p = msf_to_lba(d.read_min, d.read_sec, d.read_sect);
-  } else if (d.stat_reg & 0xA0) {
-    p = d.last_sector_lba;
+  if (g_drive.reading) {
+    p = msf_to_lba(g_drive.read_min, g_drive.read_sec, g_drive.read_sect);
+  } else if (g_drive.stat_reg & 0xA0) {
+    p = g_drive.last_sector_lba;
   } else {
     return 5000;
   }
   uint64_t delay = static_cast<uint64_t>(std::max<int64_t>(p, 0)) * 42596u / 4500u + 1124584u;
-  if (!(d.mode_reg & 0x80)) delay *= 2;
+  if (!(g_drive.mode_reg & 0x80)) delay *= 2;
   return delay;
 }
 
 void stop_all_for(uint8_t and_mask) {
-  d.stat_reg &= 0x7F;
+  g_drive.stat_reg &= 0x7F;
   stop_read_stream();
   stop_audio_play();
   reset_xa_stream();
   spu_cd_audio_reset();
-  d.stat_reg &= and_mask;
+  g_drive.stat_reg &= and_mask;
 }
 
 }  // namespace
 
 void stop_read_stream() {
-  d.reading = 0;
-  d.read_cmd = 0;
-  d.read_delay = 0;
+  g_drive.reading = 0;
+  g_drive.read_cmd = 0;
+  g_drive.read_delay = 0;
   s_cd_timing_next_due = 0;
-  d.pending_dataready = 0;
-  d.pending_dataready_stat = 0;
-  d.pending_present_due = 0;
+  g_drive.pending_dataready = 0;
+  g_drive.pending_dataready_stat = 0;
+  g_drive.pending_present_due = 0;
   s_cd_timing_pending_seq = -1;
 }
 
 void stop_audio_play() {
-  d.cdda_playing = 0;
-  d.cdda_track = 0;
-  d.cdda_delay = 0;
-  d.cdda_data_end_pending = 0;
+  g_drive.cdda_playing = 0;
+  g_drive.cdda_track = 0;
+  g_drive.cdda_delay = 0;
+  g_drive.cdda_data_end_pending = 0;
 }
 
 void reset_xa_stream() {
-  d.xa_hist_l[0] = d.xa_hist_l[1] = d.xa_hist_r[0] = d.xa_hist_r[1] = 0;
-  d.xa_stream_file = d.xa_stream_channel = d.xa_stream_coding = 0xFF;
-  d.xa_stream_active = 0;
+  g_drive.xa_hist_l[0] = g_drive.xa_hist_l[1] = g_drive.xa_hist_r[0] = g_drive.xa_hist_r[1] = 0;
+  g_drive.xa_stream_file = g_drive.xa_stream_channel = g_drive.xa_stream_coding = 0xFF;
+  g_drive.xa_stream_active = 0;
 }
 
 void exec_command(uint8_t cmd) {
   trace_cdrom('C', 0, cmd);
   g_psx_hooks.event_ring_record_aux(9, 17, cmd);
-  if (d.pending.active) {
-    trace_cdrom('X', 0, d.pending.cmd);
-    d.pending.active = 0;
+  if (g_drive.pending.active) {
+    trace_cdrom('X', 0, g_drive.pending.cmd);
+    g_drive.pending.active = 0;
   }
-  const int n = std::clamp(d.param_count, 0, 16);
+  const int n = std::clamp(g_drive.param_count, 0, 16);
   uint8_t p[16] = {};
-  std::memcpy(p, d.param_fifo, static_cast<size_t>(n));
-  d.response_read = 0;
-  d.response_count = 0;
+  std::memcpy(p, g_drive.param_fifo, static_cast<size_t>(n));
+  g_drive.response_read = 0;
+  g_drive.response_count = 0;
   Reply r;
-  const uint8_t st = d.stat_reg;
+  const uint8_t st = g_drive.stat_reg;
   bool posted = false;
   auto fail = [&](uint8_t bits) {
     post_stat(5, static_cast<uint8_t>(st | bits));
@@ -199,7 +199,7 @@ void exec_command(uint8_t cmd) {
       break;
     case 0x02:
       cmd_setloc(n, p);
-      r.add(d.stat_reg);
+      r.add(g_drive.stat_reg);
       break;
     case 0x03:
       if (!has_disc()) {
@@ -217,16 +217,16 @@ void exec_command(uint8_t cmd) {
         posted = true;
       } else {
         start_read_stream(cmd);
-        r.add(d.stat_reg);
+        r.add(g_drive.stat_reg);
       }
       break;
     case 0x07:
-      if (d.stat_reg & 0x02) {
+      if (g_drive.stat_reg & 0x02) {
         const uint8_t e[2] = {static_cast<uint8_t>(st | 0x01), 0x20};
         post_irq(5, e, 2);
         posted = true;
       } else {
-        r.add(d.stat_reg);
+        r.add(g_drive.stat_reg);
         const uint64_t delay = scaled_delay(30000);
         schedule(cmd, delay);
         probe(kProbeMotor, delay);
@@ -234,7 +234,7 @@ void exec_command(uint8_t cmd) {
       break;
     case 0x08: {
       stop_all_for(0x1F);
-      r.add(d.stat_reg);
+      r.add(g_drive.stat_reg);
       const uint64_t delay = scaled_delay(30000);
       schedule(cmd, delay);
       probe(kProbeStop, delay);
@@ -243,76 +243,76 @@ void exec_command(uint8_t cmd) {
     case 0x09: {
       const uint64_t delay = pause_delay();
       stop_all_for(0x5F);
-      r.add(d.stat_reg);
+      r.add(g_drive.stat_reg);
       schedule(cmd, delay);
       probe(kProbePause, delay);
       break;
     }
     case 0x0A:
-      d.stat_reg &= 0x7F;
+      g_drive.stat_reg &= 0x7F;
       stop_read_stream();
       stop_audio_play();
       spu_cd_audio_reset();
       reset_xa_stream();
-      d.stat_reg = has_disc() ? 0x02 : 0x10;
-      r.add(d.stat_reg);
+      g_drive.stat_reg = has_disc() ? 0x02 : 0x10;
+      r.add(g_drive.stat_reg);
       schedule(cmd, 131072);
       break;
     case 0x0B:
-      d.cd_muted = 1;
-      r.add(d.stat_reg);
+      g_drive.cd_muted = 1;
+      r.add(g_drive.stat_reg);
       break;
     case 0x0C:
-      d.cd_muted = 0;
-      r.add(d.stat_reg);
+      g_drive.cd_muted = 0;
+      r.add(g_drive.stat_reg);
       break;
     case 0x0D:
       if (n >= 2) {
-        d.filter_file = p[0];
-        d.filter_channel = p[1];
+        g_drive.filter_file = p[0];
+        g_drive.filter_channel = p[1];
         reset_xa_stream();
       }
-      r.add(d.stat_reg);
+      r.add(g_drive.stat_reg);
       break;
     case 0x0E:
       if (n >= 1) {
-        d.mode_reg = p[0];
-        if (!(d.mode_reg & 0x40)) {
+        g_drive.mode_reg = p[0];
+        if (!(g_drive.mode_reg & 0x40)) {
           reset_xa_stream();
           spu_cd_audio_reset();
         }
       }
-      r.add(d.stat_reg);
+      r.add(g_drive.stat_reg);
       break;
     case 0x0F:
-      r.add(d.stat_reg);
-      r.add(d.mode_reg);
+      r.add(g_drive.stat_reg);
+      r.add(g_drive.mode_reg);
       r.add(0);
-      r.add(d.filter_file);
-      r.add(d.filter_channel);
+      r.add(g_drive.filter_file);
+      r.add(g_drive.filter_channel);
       break;
     case 0x10:
-      if (d.last_sector_lba >= 0) add_msf(r, d.last_sector_lba + 150);
-      else add_msf(r, d.read_min * 4500 + d.read_sec * 75 + d.read_sect);
-      r.add(d.last_sector_raw_mode ? d.last_sector_raw_mode : 2);
-      r.add(d.last_sector_xa_file);
-      r.add(d.last_sector_xa_channel);
-      r.add(d.last_sector_xa_submode);
-      r.add(d.last_sector_xa_coding);
+      if (g_drive.last_sector_lba >= 0) add_msf(r, g_drive.last_sector_lba + 150);
+      else add_msf(r, g_drive.read_min * 4500 + g_drive.read_sec * 75 + g_drive.read_sect);
+      r.add(g_drive.last_sector_raw_mode ? g_drive.last_sector_raw_mode : 2);
+      r.add(g_drive.last_sector_xa_file);
+      r.add(g_drive.last_sector_xa_channel);
+      r.add(g_drive.last_sector_xa_submode);
+      r.add(g_drive.last_sector_xa_coding);
       break;
     case 0x11: {
       int track;
       int64_t pos, start;
-      if (d.cdda_playing) {
-        track = d.cdda_track;
-        pos = d.cdda_lba;
+      if (g_drive.cdda_playing) {
+        track = g_drive.cdda_track;
+        pos = g_drive.cdda_lba;
         start = iso_track_start_lba(iso_handle, track);
       } else {
         track = 1;
         start = 0;
-        if (d.reading) pos = msf_to_lba(d.read_min, d.read_sec, d.read_sect);
-        else if (d.last_sector_lba >= 0) pos = d.last_sector_lba;
-        else pos = msf_to_lba(d.seek_min, d.seek_sec, d.seek_sect);
+        if (g_drive.reading) pos = msf_to_lba(g_drive.read_min, g_drive.read_sec, g_drive.read_sect);
+        else if (g_drive.last_sector_lba >= 0) pos = g_drive.last_sector_lba;
+        else pos = msf_to_lba(g_drive.seek_min, g_drive.seek_sec, g_drive.seek_sect);
       }
       r.add(bcd(track));
       r.add(0x01);
@@ -321,7 +321,7 @@ void exec_command(uint8_t cmd) {
       break;
     }
     case 0x13:
-      r.add(d.stat_reg);
+      r.add(g_drive.stat_reg);
       r.add(0x01);
       r.add(iso_handle ? bcd(std::max(iso_track_count(iso_handle), 1)) : 0x01);
       break;
@@ -334,7 +334,7 @@ void exec_command(uint8_t cmd) {
         const int t = n >= 1 ? from_bcd(p[0]) : 0;
         int64_t lba = (n < 1 || p[0] == 0xAA || t == 0) ? iso_sector_count(iso_handle)
                                                          : iso_track_start_lba(iso_handle, t);
-        r.add(d.stat_reg);
+        r.add(g_drive.stat_reg);
         const int64_t a = std::max<int64_t>(lba + 150, 0);
         r.add(bcd(static_cast<int>(a / 4500)));
         r.add(bcd(static_cast<int>(a / 75 % 60)));
@@ -348,9 +348,9 @@ void exec_command(uint8_t cmd) {
         reset_xa_stream();
         spu_cd_audio_reset();
         stop_audio_play();
-        d.stat_reg = static_cast<uint8_t>((d.stat_reg & 0x7F) | 0x40);
-        r.add(d.stat_reg);
-        const uint64_t delay = scaled_delay(d.setloc_seek_far ? 1806336 : 2048);
+        g_drive.stat_reg = static_cast<uint8_t>((g_drive.stat_reg & 0x7F) | 0x40);
+        r.add(g_drive.stat_reg);
+        const uint64_t delay = scaled_delay(g_drive.setloc_seek_far ? 1806336 : 2048);
         schedule(cmd, delay);
         probe(kProbeSeek, delay);
       }
@@ -362,15 +362,15 @@ void exec_command(uint8_t cmd) {
         r.add(0x19);
         r.add(0xC0);
       } else {
-        r.add(d.stat_reg);
+        r.add(g_drive.stat_reg);
       }
       break;
     case 0x1A:
-      r.add(d.stat_reg);
+      r.add(g_drive.stat_reg);
       schedule(cmd, 33868);
       break;
     case 0x1E:
-      r.add(d.stat_reg);
+      r.add(g_drive.stat_reg);
       schedule(cmd, 30000000);
       break;
     default:
@@ -378,65 +378,65 @@ void exec_command(uint8_t cmd) {
       break;
   }
   if (!posted) post_irq(3, r.b, r.n);
-  d.param_count = 0;
+  g_drive.param_count = 0;
   fire_cdrom_irq();
   history_command('C', cmd, p, n);
   bisect_log("ISSUE", cmd, p, n);
 }
 
 void process_pending() {
-  d.pending.active = 0;
-  d.pending.due = 0;
-  d.response_read = 0;
-  d.response_count = 0;
-  switch (d.pending.cmd) {
+  g_drive.pending.active = 0;
+  g_drive.pending.due = 0;
+  g_drive.response_read = 0;
+  g_drive.response_count = 0;
+  switch (g_drive.pending.cmd) {
     case 0x07:
-      d.stat_reg |= 0x02;
-      post_stat(2, d.stat_reg);
+      g_drive.stat_reg |= 0x02;
+      post_stat(2, g_drive.stat_reg);
       break;
     case 0x08:
-      d.stat_reg &= 0x1D;
-      post_stat(2, d.stat_reg);
+      g_drive.stat_reg &= 0x1D;
+      post_stat(2, g_drive.stat_reg);
       break;
     case 0x09:
-      d.stat_reg &= 0xDF;
-      post_stat(2, d.stat_reg);
+      g_drive.stat_reg &= 0xDF;
+      post_stat(2, g_drive.stat_reg);
       break;
     case 0x0A:
     case 0x1E:
-      post_stat(2, d.stat_reg);
+      post_stat(2, g_drive.stat_reg);
       break;
     case 0x15:
     case 0x16:
-      d.setloc_seek_far = 0;
-      d.setloc_pending = 0;
-      d.stat_reg = static_cast<uint8_t>((d.stat_reg & ~0x40) | 0x20);
-      post_stat(2, d.stat_reg);
+      g_drive.setloc_seek_far = 0;
+      g_drive.setloc_pending = 0;
+      g_drive.stat_reg = static_cast<uint8_t>((g_drive.stat_reg & ~0x40) | 0x20);
+      post_stat(2, g_drive.stat_reg);
       break;
     case 0x1A:
       if (!has_disc()) {
-        const uint8_t e[2] = {static_cast<uint8_t>(d.stat_reg | 0x08), 0x80};
+        const uint8_t e[2] = {static_cast<uint8_t>(g_drive.stat_reg | 0x08), 0x80};
         post_irq(5, e, 2);
       } else {
-        const uint8_t id[8] = {d.stat_reg, 0x00, 0x20, 0x00, 'S', 'C', 'E', 'A'};
+        const uint8_t id[8] = {g_drive.stat_reg, 0x00, 0x20, 0x00, 'S', 'C', 'E', 'A'};
         post_irq(2, id, 8);
       }
       break;
     case 0x06:
     case 0x1B:
-      if (d.reading) {
-        const int placed = read_sector_at(d.read_min, d.read_sec, d.read_sect);
+      if (g_drive.reading) {
+        const int placed = read_sector_at(g_drive.read_min, g_drive.read_sec, g_drive.read_sect);
         advance_read_position();
         if (placed) {
-          d.s_ring_read = d.s_ring_write;
-          post_stat(1, d.stat_reg);
+          g_drive.s_ring_read = g_drive.s_ring_write;
+          post_stat(1, g_drive.stat_reg);
         }
       }
       break;
     default:
       break;
   }
-  bisect_log("DONE", d.pending.cmd, nullptr, 0);
+  bisect_log("DONE", g_drive.pending.cmd, nullptr, 0);
 }
 
 }  // namespace cdrom_internal

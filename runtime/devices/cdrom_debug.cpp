@@ -41,7 +41,7 @@ T* ring(std::unique_ptr<T[]>& p, uint32_t n) {
 }
 
 uint32_t frame32() { return static_cast<uint32_t>(s_frame_count); }
-int32_t pending_delay() { return d.pending.active ? static_cast<int32_t>(dist(now(), d.pending.due)) : 0; }
+int32_t pending_delay() { return g_drive.pending.active ? static_cast<int32_t>(dist(now(), g_drive.pending.due)) : 0; }
 
 CdromTimingRecord* timing_at(int64_t seq) {
   if (seq < 0 || !s_cd_timing) return nullptr;
@@ -65,24 +65,24 @@ void trace_cdrom(uint8_t kind, uint32_t addr, uint32_t val, uint8_t w) {
   r.i_stat = i_stat;
   r.kind = kind;
   r.w = w;
-  r.index = d.index_reg;
-  r.stat = d.stat_reg;
-  r.irq_enable = d.irq_enable;
-  r.irq_flag = d.irq_flag;
-  r.param_count = static_cast<uint8_t>(d.param_count);
-  r.response_read = static_cast<uint8_t>(d.response_read);
-  r.response_count = static_cast<uint8_t>(d.response_count);
+  r.index = g_drive.index_reg;
+  r.stat = g_drive.stat_reg;
+  r.irq_enable = g_drive.irq_enable;
+  r.irq_flag = g_drive.irq_flag;
+  r.param_count = static_cast<uint8_t>(g_drive.param_count);
+  r.response_read = static_cast<uint8_t>(g_drive.response_read);
+  r.response_count = static_cast<uint8_t>(g_drive.response_count);
   r.sector_avail = static_cast<uint8_t>(slot_has_unread(s));
-  r.request = d.request_reg;
-  r.mode = d.mode_reg;
-  r.pending_cmd = d.pending.cmd;
-  r.pending_active = static_cast<uint8_t>(d.pending.active);
-  r.reading = static_cast<uint8_t>(d.reading);
-  r.read_cmd = d.read_cmd;
+  r.request = g_drive.request_reg;
+  r.mode = g_drive.mode_reg;
+  r.pending_cmd = g_drive.pending.cmd;
+  r.pending_active = static_cast<uint8_t>(g_drive.pending.active);
+  r.reading = static_cast<uint8_t>(g_drive.reading);
+  r.read_cmd = g_drive.read_cmd;
   r.sector_pos = s.pos;
   r.sector_size = s.size;
   r.pending_delay = pending_delay();
-  r.read_delay = d.read_delay;
+  r.read_delay = g_drive.read_delay;
 }
 
 void history_command(uint8_t kind, uint8_t cmd, const uint8_t* params, int n) {
@@ -99,23 +99,23 @@ void history_command(uint8_t kind, uint8_t cmd, const uint8_t* params, int n) {
   n = std::clamp(n, 0, 16);
   r.param_count = static_cast<uint8_t>(n);
   if (n) std::memcpy(r.params, params, static_cast<size_t>(n));
-  r.stat = d.stat_reg;
-  r.request = d.request_reg;
-  r.irq_enable = d.irq_enable;
-  r.irq_flag = d.irq_flag;
-  r.mode = d.mode_reg;
-  r.seek_min = d.seek_min;
-  r.seek_sec = d.seek_sec;
-  r.seek_sect = d.seek_sect;
-  r.read_min = static_cast<uint8_t>(d.read_min);
-  r.read_sec = static_cast<uint8_t>(d.read_sec);
-  r.read_sect = static_cast<uint8_t>(d.read_sect);
-  r.read_cmd = d.read_cmd;
-  r.reading = d.reading ? 1 : 0;
-  r.pending_cmd = d.pending.cmd;
-  r.pending_active = d.pending.active ? 1 : 0;
-  r.queued_cmd = d.queued_cmd.cmd;
-  r.queued_busy = d.queued_cmd.busy ? 1 : 0;
+  r.stat = g_drive.stat_reg;
+  r.request = g_drive.request_reg;
+  r.irq_enable = g_drive.irq_enable;
+  r.irq_flag = g_drive.irq_flag;
+  r.mode = g_drive.mode_reg;
+  r.seek_min = g_drive.seek_min;
+  r.seek_sec = g_drive.seek_sec;
+  r.seek_sect = g_drive.seek_sect;
+  r.read_min = static_cast<uint8_t>(g_drive.read_min);
+  r.read_sec = static_cast<uint8_t>(g_drive.read_sec);
+  r.read_sect = static_cast<uint8_t>(g_drive.read_sect);
+  r.read_cmd = g_drive.read_cmd;
+  r.reading = g_drive.reading ? 1 : 0;
+  r.pending_cmd = g_drive.pending.cmd;
+  r.pending_active = g_drive.pending.active ? 1 : 0;
+  r.queued_cmd = g_drive.queued_cmd.cmd;
+  r.queued_busy = g_drive.queued_cmd.busy ? 1 : 0;
 }
 
 void history_sector(int32_t lba, int32_t size, int delivered, int xa, const uint8_t* bytes) {
@@ -125,13 +125,13 @@ void history_sector(int32_t lba, int32_t size, int delivered, int xa, const uint
   r.lba = lba;
   r.size = size;
   r.frame = frame32();
-  r.mode = d.mode_reg;
-  r.have_raw = d.last_sector_have_raw;
-  r.raw_mode = d.last_sector_raw_mode;
-  r.xa_file = d.last_sector_xa_file;
-  r.xa_channel = d.last_sector_xa_channel;
-  r.xa_submode = d.last_sector_xa_submode;
-  r.xa_coding = d.last_sector_xa_coding;
+  r.mode = g_drive.mode_reg;
+  r.have_raw = g_drive.last_sector_have_raw;
+  r.raw_mode = g_drive.last_sector_raw_mode;
+  r.xa_file = g_drive.last_sector_xa_file;
+  r.xa_channel = g_drive.last_sector_xa_channel;
+  r.xa_submode = g_drive.last_sector_xa_submode;
+  r.xa_coding = g_drive.last_sector_xa_coding;
   r.data_delivered = delivered ? 1 : 0;
   r.xa_audio_delivered = xa ? 1 : 0;
   r.skip_reason = delivered ? 0 : 1;
@@ -184,7 +184,7 @@ void bisect_log(const char* tag, uint8_t cmd, const uint8_t* params, int n) {
   };
   char ps[64], rs[64];
   hex(ps, sizeof ps, params, std::clamp(n, 0, 16));
-  hex(rs, sizeof rs, d.response_fifo, std::clamp(d.response_count, 0, 16));
+  hex(rs, sizeof rs, g_drive.response_fifo, std::clamp(g_drive.response_count, 0, 16));
   const int tracks = cmd == 0x13 ? iso_track_count(iso_handle) : 0;
   int td_lba = -1;
   if (cmd == 0x14) {
@@ -197,9 +197,9 @@ void bisect_log(const char* tag, uint8_t cmd, const uint8_t* params, int n) {
                "irq_f=%02x mode=%02x reading=%d pend=%d/%d pend_cmd=%02x seek=%02d:%02d:%02d lba=%d "
                "rMSF=%02d:%02d:%02d tracks=%d td_lba=%d resim=%d\n",
                tag, static_cast<unsigned>(g_psx_hooks.netplay_sim_tick()), static_cast<unsigned long long>(now()),
-               interrupts_get_cycles_since_vblank(), cmd, n, ps, d.stat_reg, d.response_count, rs, d.irq_flag,
-               d.mode_reg, d.reading, d.pending.active, d.pending.phase, d.pending.cmd, d.seek_min, d.seek_sec,
-               d.seek_sect, d.s_setloc_lba, d.read_min, d.read_sec, d.read_sect, tracks, td_lba,
+               interrupts_get_cycles_since_vblank(), cmd, n, ps, g_drive.stat_reg, g_drive.response_count, rs, g_drive.irq_flag,
+               g_drive.mode_reg, g_drive.reading, g_drive.pending.active, g_drive.pending.phase, g_drive.pending.cmd, g_drive.seek_min, g_drive.seek_sec,
+               g_drive.seek_sect, g_drive.s_setloc_lba, g_drive.read_min, g_drive.read_sec, g_drive.read_sect, tracks, td_lba,
                g_psx_hooks.netplay_is_resimulating());
 }
 
@@ -218,53 +218,53 @@ CdromDebugState* cdrom_debug_snapshot(CdromDebugState* o) {
   *o = CdromDebugState{};
   const RingSlot& s = cur_slot();
   o->seq = cdrom_trace_seq;
-  o->index = d.index_reg;
-  o->stat = d.stat_reg;
-  o->request = d.request_reg;
-  o->irq_enable = d.irq_enable;
-  o->irq_flag = d.irq_flag;
-  o->mode = d.mode_reg;
-  o->seek_min = d.seek_min;
-  o->seek_sec = d.seek_sec;
-  o->seek_sect = d.seek_sect;
-  o->pending_cmd = d.pending.cmd;
-  o->queued_cmd = d.queued_cmd.cmd;
-  o->queued_busy = static_cast<uint8_t>(d.queued_cmd.busy);
-  o->queued_count = static_cast<uint8_t>(d.queued_cmd.count);
+  o->index = g_drive.index_reg;
+  o->stat = g_drive.stat_reg;
+  o->request = g_drive.request_reg;
+  o->irq_enable = g_drive.irq_enable;
+  o->irq_flag = g_drive.irq_flag;
+  o->mode = g_drive.mode_reg;
+  o->seek_min = g_drive.seek_min;
+  o->seek_sec = g_drive.seek_sec;
+  o->seek_sect = g_drive.seek_sect;
+  o->pending_cmd = g_drive.pending.cmd;
+  o->queued_cmd = g_drive.queued_cmd.cmd;
+  o->queued_busy = static_cast<uint8_t>(g_drive.queued_cmd.busy);
+  o->queued_count = static_cast<uint8_t>(g_drive.queued_cmd.count);
   o->has_disc = cdrom_has_disc();
-  o->param_count = d.param_count;
-  o->response_read = d.response_read;
-  o->response_count = d.response_count;
+  o->param_count = g_drive.param_count;
+  o->response_read = g_drive.response_read;
+  o->response_count = g_drive.response_count;
   o->sector_read_pos = s.pos;
   o->sector_available = slot_has_unread(s);
   o->sector_size = s.size;
-  o->reading = d.reading;
-  o->read_min = d.read_min;
-  o->read_sec = d.read_sec;
-  o->read_sect = d.read_sect;
-  o->read_cmd = d.read_cmd;
-  o->filter_file = d.filter_file;
-  o->filter_channel = d.filter_channel;
-  o->muted = d.cd_muted;
-  o->read_delay = d.read_delay;
-  o->irq_present_delay = static_cast<int32_t>(dist(now(), d.cdrom_irq_present_due));
-  o->pending_active = d.pending.active;
+  o->reading = g_drive.reading;
+  o->read_min = g_drive.read_min;
+  o->read_sec = g_drive.read_sec;
+  o->read_sect = g_drive.read_sect;
+  o->read_cmd = g_drive.read_cmd;
+  o->filter_file = g_drive.filter_file;
+  o->filter_channel = g_drive.filter_channel;
+  o->muted = g_drive.cd_muted;
+  o->read_delay = g_drive.read_delay;
+  o->irq_present_delay = static_cast<int32_t>(dist(now(), g_drive.cdrom_irq_present_due));
+  o->pending_active = g_drive.pending.active;
   o->pending_delay = pending_delay();
-  o->pending_phase = d.pending.phase;
+  o->pending_phase = g_drive.pending.phase;
   o->disc_speed_divisor = g_disc_speed_divisor;
   o->i_stat = i_stat;
-  o->last_lba = d.last_sector_lba;
-  o->last_size = d.last_sector_size;
-  o->last_frame = d.last_sector_frame;
-  o->last_mode = d.last_sector_mode;
-  o->last_have_raw = d.last_sector_have_raw;
-  o->int1_pended = c.s_int1_pended;
-  o->int1_lost = c.s_int1_lost;
-  o->ring_starved = c.s_ring_starved;
-  o->ring_dropped = c.s_ring_dropped;
-  o->accel_consumer_waits = c.s_accel_consumer_waits;
-  o->accel_consumer_wait_cycles = c.s_accel_consumer_wait_cycles;
-  o->int1_pending_now = d.pending_dataready;
+  o->last_lba = g_drive.last_sector_lba;
+  o->last_size = g_drive.last_sector_size;
+  o->last_frame = g_drive.last_sector_frame;
+  o->last_mode = g_drive.last_sector_mode;
+  o->last_have_raw = g_drive.last_sector_have_raw;
+  o->int1_pended = g_cd_counters.s_int1_pended;
+  o->int1_lost = g_cd_counters.s_int1_lost;
+  o->ring_starved = g_cd_counters.s_ring_starved;
+  o->ring_dropped = g_cd_counters.s_ring_dropped;
+  o->accel_consumer_waits = g_cd_counters.s_accel_consumer_waits;
+  o->accel_consumer_wait_cycles = g_cd_counters.s_accel_consumer_wait_cycles;
+  o->int1_pending_now = g_drive.pending_dataready;
   return o;
 }
 
@@ -300,16 +300,16 @@ int cdrom_debug_copy_last_sector(int offset, int length, uint8_t* dst, CdromLast
     info->sector_avail = slot_has_unread(s);
     info->sector_pos = s.pos;
     info->sector_size = s.size;
-    info->lba = d.last_sector_lba;
-    info->size = d.last_sector_size;
-    info->frame = d.last_sector_frame;
-    info->mode = d.last_sector_mode;
-    info->have_raw = d.last_sector_have_raw;
+    info->lba = g_drive.last_sector_lba;
+    info->size = g_drive.last_sector_size;
+    info->frame = g_drive.last_sector_frame;
+    info->mode = g_drive.last_sector_mode;
+    info->have_raw = g_drive.last_sector_have_raw;
   }
-  const int size = std::clamp(d.last_sector_size, 0, kSlotBytes);
+  const int size = std::clamp(g_drive.last_sector_size, 0, kSlotBytes);
   if (!dst || offset < 0 || offset >= size || length <= 0) return 0;
   const int n = std::min(length, size - offset);
-  std::memcpy(dst, d.last_sector_buffer + offset, static_cast<size_t>(n));
+  std::memcpy(dst, g_drive.last_sector_buffer + offset, static_cast<size_t>(n));
   return n;
 }
 
@@ -321,7 +321,7 @@ int cdrom_get_bursts(CdromBurst* out, int max) {
   return n;
 }
 int cdrom_get_burst_total() { return s_burst_count; }
-uint64_t cdrom_get_dataready_fires() { return c.s_dataready_fires; }
+uint64_t cdrom_get_dataready_fires() { return g_cd_counters.s_dataready_fires; }
 uint64_t cdrom_timing_total() { return s_cd_timing_total; }
 
 int cdrom_timing_record(uint64_t seq, CdromTimingRecord* out) {
@@ -332,8 +332,8 @@ int cdrom_timing_record(uint64_t seq, CdromTimingRecord* out) {
 }
 
 void cdrom_timing_reset() {
-  for (int i = 0; i < 5; i++) c.probe_count[i] = c.probe_cycles[i] = 0;
-  c.stream_starts = 0;
+  for (int i = 0; i < 5; i++) g_cd_counters.probe_count[i] = g_cd_counters.probe_cycles[i] = 0;
+  g_cd_counters.stream_starts = 0;
   s_cd_timing_reset_seq = s_cd_timing_total;
   s_cd_timing_reset_cycle = now();
 }
@@ -384,7 +384,7 @@ int cdrom_timing_stats_json(char* buf, int size) {
   }
   const uint64_t span = data ? last_actual - first_due : 0;
   uint64_t upper = 0;
-  for (int i = 0; i < 5; i++) upper += c.probe_cycles[i];
+  for (int i = 0; i < 5; i++) upper += g_cd_counters.probe_cycles[i];
   return std::snprintf(
       buf, static_cast<size_t>(size),
       "\"stream_starts\":%llu,\"records\":%llu,\"dropped\":%llu,\"data_sectors\":%llu,\"schedule_exact\":%llu,"
@@ -395,27 +395,27 @@ int cdrom_timing_stats_json(char* buf, int size) {
       "\"data_span_cycles\":%llu,\"window_cycles\":%llu,\"read_start_count\":%llu,\"read_start_cycles\":%llu,"
       "\"pause_count\":%llu,\"pause_cycles\":%llu,\"seek_count\":%llu,\"seek_cycles\":%llu,\"motor_count\":%llu,"
       "\"motor_cycles\":%llu,\"stop_count\":%llu,\"stop_cycles\":%llu,\"latency_upper_cycles\":%llu",
-      ull(c.stream_starts), ull(records), ull(dropped), ull(data), ull(exact), ull(early), ull(late),
+      ull(g_cd_counters.stream_starts), ull(records), ull(dropped), ull(data), ull(exact), ull(early), ull(late),
       ull(late ? late_sum / late : 0), ull(late_max), ull(bins[0]), ull(bins[1]), ull(bins[2]), ull(bins[3]),
       ull(bins[4]), ull(armed), ull(armed ? arm_sum / armed : 0), ull(arm_max), ull(exposed),
       ull(exposed ? exp_sum / exposed : 0), ull(exp_max), ull(over), ull(pended), ull(lost), ull(refills), ull(span),
-      ull(now() - s_cd_timing_reset_cycle), ull(c.probe_count[kProbeReadStart]), ull(c.probe_cycles[kProbeReadStart]),
-      ull(c.probe_count[kProbePause]), ull(c.probe_cycles[kProbePause]), ull(c.probe_count[kProbeSeek]),
-      ull(c.probe_cycles[kProbeSeek]), ull(c.probe_count[kProbeMotor]), ull(c.probe_cycles[kProbeMotor]),
-      ull(c.probe_count[kProbeStop]), ull(c.probe_cycles[kProbeStop]), ull(upper));
+      ull(now() - s_cd_timing_reset_cycle), ull(g_cd_counters.probe_count[kProbeReadStart]), ull(g_cd_counters.probe_cycles[kProbeReadStart]),
+      ull(g_cd_counters.probe_count[kProbePause]), ull(g_cd_counters.probe_cycles[kProbePause]), ull(g_cd_counters.probe_count[kProbeSeek]),
+      ull(g_cd_counters.probe_cycles[kProbeSeek]), ull(g_cd_counters.probe_count[kProbeMotor]), ull(g_cd_counters.probe_cycles[kProbeMotor]),
+      ull(g_cd_counters.probe_count[kProbeStop]), ull(g_cd_counters.probe_cycles[kProbeStop]), ull(upper));
 }
 
 int cdrom_warm_route_stats_json(char* buf, int size) {
   if (!buf || size <= 0) return size;
   const WarmRoute* r = nullptr;
-  if (w.active && w.active_index >= 0 && w.active_index < w.count) r = &w.routes[w.active_index];
-  else if (w.count > 0) r = &w.routes[0];
+  if (g_warm.active && g_warm.active_index >= 0 && g_warm.active_index < g_warm.count) r = &g_warm.routes[g_warm.active_index];
+  else if (g_warm.count > 0) r = &g_warm.routes[0];
   using ull = unsigned long long;
   return std::snprintf(buf, static_cast<size_t>(size),
                        "\"configured\":%d,\"enabled\":%d,\"armed\":%d,\"active\":%d,\"routes\":%d,\"active_route\":%d,"
                        "\"arm_lba\":%d,\"route_entries\":%d,\"next_entry\":%d,\"rate\":%d,\"matches\":%llu,"
                        "\"mismatches\":%llu,\"sectors\":%llu,\"consumer_waits\":%llu,\"consumer_wait_cycles\":%llu",
-                       w.configured, w.enabled, w.armed, w.active, w.count, w.active ? w.active_index : -1,
-                       r ? r->arm_lba : -1, r ? r->count : 0, w.next, r ? r->rate : 0, ull(w.matches),
-                       ull(w.mismatches), ull(w.sectors), ull(w.consumer_waits), ull(w.consumer_wait_cycles));
+                       g_warm.configured, g_warm.enabled, g_warm.armed, g_warm.active, g_warm.count, g_warm.active ? g_warm.active_index : -1,
+                       r ? r->arm_lba : -1, r ? r->count : 0, g_warm.next, r ? r->rate : 0, ull(g_warm.matches),
+                       ull(g_warm.mismatches), ull(g_warm.sectors), ull(g_warm.consumer_waits), ull(g_warm.consumer_wait_cycles));
 }

@@ -84,7 +84,7 @@ struct Drive {
   uint64_t cdda_sectors_played = 0;
 };
 
-extern Drive d;
+extern Drive g_drive;
 extern void* iso_handle;
 // CD volume matrix: [0] L->L, [1] L->R, [2] R->L, [3] R->R.
 extern uint8_t cd_pending_vol[4];
@@ -100,7 +100,7 @@ struct Counters {
   uint64_t probe_count[5], probe_cycles[5];  // read start, pause, seek, motor, stop
   uint64_t stream_starts;
 };
-extern Counters c;
+extern Counters g_cd_counters;
 enum { kProbeReadStart, kProbePause, kProbeSeek, kProbeMotor, kProbeStop };
 
 // Warm routes.
@@ -109,7 +109,7 @@ struct WarmState {
   int32_t count, configured, enabled, armed, armed_lba, active, active_index, next, last_lba;
   uint64_t matches, mismatches, sectors, consumer_waits, consumer_wait_cycles;
 };
-extern WarmState w;
+extern WarmState g_warm;
 void warm_routes_forget();
 void warm_route_check(int32_t t);
 // Cycles between sectors under the active warm route.
@@ -127,8 +127,8 @@ inline uint32_t dist(uint64_t from, uint64_t to) {
   return v > 0x7FFFFFFFu ? 0x7FFFFFFFu : static_cast<uint32_t>(v);
 }
 inline int slot_has_unread(const RingSlot& s) { return s.size > 0 && s.pos < s.size; }
-inline RingSlot& cur_slot() { return d.s_sector_ring[d.s_ring_read & (kRingSlots - 1)]; }
-inline int outstanding() { return d.irq_flag != 0; }
+inline RingSlot& cur_slot() { return g_drive.s_sector_ring[g_drive.s_ring_read & (kRingSlots - 1)]; }
+inline int outstanding() { return g_drive.irq_flag != 0; }
 inline int32_t msf_to_lba(int m, int s, int f) { return (m * 60 + s) * 75 + f - 150; }
 inline uint8_t bcd(int v) { return static_cast<uint8_t>(((v / 10) % 10) << 4 | (v % 10)); }
 inline int from_bcd(uint8_t v) { return (v >> 4) * 10 + (v & 15); }

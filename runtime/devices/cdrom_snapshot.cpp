@@ -98,11 +98,11 @@ void fields(IO& io, Drive& s, RingSlot& slot, Extra& x) {
 
 uint32_t write_record(uint8_t* buf) {
   PstCursor cur{buf, buf ? buf + kCdromSnapshotBytes : nullptr, 0};
-  Drive copy = d;
+  Drive copy = g_drive;
   RingSlot slot = cur_slot();
   Extra x{};
-  x.present_rem = remaining(d.cdrom_irq_present_due);
-  x.pending_rem = d.pending.active ? remaining(d.pending.due) : 0;
+  x.present_rem = remaining(g_drive.cdrom_irq_present_due);
+  x.pending_rem = g_drive.pending.active ? remaining(g_drive.pending.due) : 0;
   x.avail = slot_has_unread(slot) ? 1 : 0;
   x.div = g_disc_speed_divisor;
   x.game = g_game_divisor;
@@ -120,20 +120,20 @@ bool probe_switch() { return psx_switches().post_load_probe; }
 
 void clamp_waits(bool probing) {
   const uint64_t t = now();
-  if (d.pending.active && d.pending.due > t + kBoostCap) {
+  if (g_drive.pending.active && g_drive.pending.due > t + kBoostCap) {
     if (probing)
-      std::fprintf(stderr, "cdrom: savestate clamped pending cmd=0x%02X delay %d -> %d\n", d.pending.cmd,
-                   static_cast<int>(dist(t, d.pending.due)), static_cast<int>(kBoostCap));
-    d.pending.due = t + kBoostCap;
+      std::fprintf(stderr, "cdrom: savestate clamped pending cmd=0x%02X delay %d -> %d\n", g_drive.pending.cmd,
+                   static_cast<int>(dist(t, g_drive.pending.due)), static_cast<int>(kBoostCap));
+    g_drive.pending.due = t + kBoostCap;
   }
-  if (d.reading && !d.xa_stream_active && d.read_delay > static_cast<int32_t>(kBoostCap)) {
+  if (g_drive.reading && !g_drive.xa_stream_active && g_drive.read_delay > static_cast<int32_t>(kBoostCap)) {
     if (probing)
-      std::fprintf(stderr, "cdrom: savestate clamped read_delay %d -> %d\n", d.read_delay,
+      std::fprintf(stderr, "cdrom: savestate clamped read_delay %d -> %d\n", g_drive.read_delay,
                    static_cast<int>(kBoostCap));
-    d.read_delay = static_cast<int32_t>(kBoostCap);
+    g_drive.read_delay = static_cast<int32_t>(kBoostCap);
     s_cd_timing_next_due = t + kBoostCap;
   }
-  if (d.cdrom_irq_present_due > t + kBoostCap) d.cdrom_irq_present_due = t + kBoostCap;
+  if (g_drive.cdrom_irq_present_due > t + kBoostCap) g_drive.cdrom_irq_present_due = t + kBoostCap;
 }
 
 }  // namespace
@@ -148,7 +148,7 @@ uint32_t cdrom_snapshot_write(uint8_t* buf) { return write_record(buf); }
 int cdrom_snapshot_read(const uint8_t* buf, uint32_t size) {
   if (!buf || size != kCdromSnapshotBytes) return 0;
   PstCursor cur = pst_reading(buf, size);
-  Drive s = d;
+  Drive s = g_drive;
   RingSlot slot{};
   Extra x{};
   PstReader io{cur};
@@ -188,21 +188,21 @@ int cdrom_snapshot_read(const uint8_t* buf, uint32_t size) {
       s.s_lid.shell_latch = 1;
     }
   }
-  d = s;
+  g_drive = s;
   g_disc_speed_divisor = x.div;
   g_game_divisor = x.game;
   g_instant_max_per_frame = x.instant;
-  if (!d.reading) s_cd_timing_next_due = 0;
-  else if (d.read_delay > 0) s_cd_timing_next_due = t + static_cast<uint64_t>(d.read_delay);
+  if (!g_drive.reading) s_cd_timing_next_due = 0;
+  else if (g_drive.read_delay > 0) s_cd_timing_next_due = t + static_cast<uint64_t>(g_drive.read_delay);
   s_cd_timing_pending_seq = -1;
   return 1;
 }
 
 int cdrom_resync_deadlines_after_restore() {
-  if (d.reading && d.read_delay > 0) s_cd_timing_next_due = now() + static_cast<uint64_t>(d.read_delay);
-  else if (!d.reading) s_cd_timing_next_due = 0;
-  d.s_lid = Lid{};
-  d.s_lid_irq_pending = 0;
+  if (g_drive.reading && g_drive.read_delay > 0) s_cd_timing_next_due = now() + static_cast<uint64_t>(g_drive.read_delay);
+  else if (!g_drive.reading) s_cd_timing_next_due = 0;
+  g_drive.s_lid = Lid{};
+  g_drive.s_lid_irq_pending = 0;
   return 0;
 }
 
@@ -223,8 +223,8 @@ void cdrom_savestate_boost_vblank() {
 
 int cdrom_savestate_cd_wait_active() {
   if (s_savestate_cd_boost_vblanks <= 0) return 0;
-  if (d.pending.active && d.pending.due > now()) return 1;
-  return d.reading && !d.xa_stream_active ? 1 : 0;
+  if (g_drive.pending.active && g_drive.pending.due > now()) return 1;
+  return g_drive.reading && !g_drive.xa_stream_active ? 1 : 0;
 }
 
 int cdrom_savestate_boost_vblanks_remaining() { return s_savestate_cd_boost_vblanks; }

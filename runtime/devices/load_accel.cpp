@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "runtime/core/dirty_ram_interp.h"
+#include "runtime/core/interpreted_dispatch.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/psx_helpers.h"
 #include "runtime/core/psx_icache.h"

@@ -224,7 +224,7 @@ void deselect() {
     g_sio_timing_active = 1;
   }
   sio_stat |= kStatTxReady | kStatTxDone;
-  sio_zav_pending_check();
+  sio_card_unstick_pending_check();
 }
 
 void ctrl_write(uint16_t now) {
@@ -399,7 +399,7 @@ void sio_process_byte(uint8_t b) {
 uint32_t sio_read(uint32_t addr) {
   sio_debug_poll_counter += 1;
   sio_legacy_countdown_step();
-  sio_zav_pending_check();
+  sio_card_unstick_pending_check();
   switch (addr & 0x1FFFFFFF) {
     case kRegData: {
       sio_stat &= static_cast<uint16_t>(~kStatRxReady);
@@ -580,7 +580,7 @@ void sio_advance(int32_t cycles) {
 void sio_tick(int32_t cycles) {
   if (cycles > 0) sio_pace_walk(cycles);
   sio_legacy_countdown_step();
-  sio_zav_pending_check();
+  sio_card_unstick_pending_check();
 }
 
 void sio_tick_quantum() { sio_tick(64); }

@@ -46,6 +46,8 @@ int sio_pad_on_multitap(int player);
 void sio_netplay_canonicalize_session_pads();
 
 // ---- card interrupt hand-off workaround ------------------------------------
+// "zav" tags this title-specific card-read unstick workaround: the pump runs its
+// pending check while no card transaction is open.
 void sio_zav_card_unstick_pump();
 void sio_card_handoff_on_imask(uint32_t old_mask, uint32_t new_mask);
 int sio_card_should_hold_imask_bit7();

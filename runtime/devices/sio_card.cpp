@@ -248,13 +248,13 @@ void txn_close(int code, int32_t state, uint32_t func) {
   t.closer = func;
   t.close_state = static_cast<uint8_t>(state);
   t.close_code = static_cast<uint8_t>(code);
-  zav_inspect_closed_txn(t);
+  card_unstick_inspect_closed_txn(t);
   if (!s_txn_buf) s_txn_buf.reset(new SioCardTxn[kSioTxnCap]());
   s_txn_buf[sio_txn_idx % kSioTxnCap] = t;
   sio_txn_seq += 1;
   sio_txn_open = 0;
   sio_txn_idx = (sio_txn_idx + 1) % kSioTxnCap;
-  zav_after_close();
+  card_unstick_after_close();
 }
 
 uint32_t sio_get_card_txns(const SioCardTxn** ring, uint32_t* next_idx, int* open) {

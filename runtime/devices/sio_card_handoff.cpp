@@ -21,6 +21,8 @@ constexpr uint64_t kPulseSpacing = 17640;
 constexpr int32_t kMaxPulses = 128;
 constexpr uint64_t kPresentHoldLimit = 5644800;
 
+// zav: the card-read unstick workaround (unstick wanted, pulses since the last
+// torn read, no pulse before this cycle).
 int32_t s_zav_unstick_pending;
 int32_t s_zav_torn_pulses;
 uint64_t s_zav_unstick_cool_cyc;
@@ -32,7 +34,7 @@ int32_t s_hold_armed;
 uint32_t s_hold_seq;
 uint64_t s_hold_progress_cyc;
 
-bool zav_enabled() { return psx_switches().zav_card_unstick; }
+bool card_unstick_enabled() { return psx_switches().zav_card_unstick; }
 
 // Unmasks line 7 and clears its status bit so that the raise is seen as new.
 void open_line7() {
@@ -46,6 +48,7 @@ void pulse_irq7() {
   psx_irq_raise(7, 0);
 }
 
+// zav: the card-read unstick step; pulses line 7 while the guest still waits.
 void zav_card_unstick_maybe() {
   const uint64_t now = psx_get_cycle_count();
   if (now < s_zav_unstick_cool_cyc) return;
@@ -85,20 +88,20 @@ void card_handoff_push(int kind, int value) {
   s_card_handoff_idx = (s_card_handoff_idx + 1) % kSioHandoffCap;
 }
 
-void sio_zav_pending_check() {
-  if (s_zav_unstick_pending && zav_enabled() && !sio_txn_open) zav_card_unstick_maybe();
+void sio_card_unstick_pending_check() {
+  if (s_zav_unstick_pending && card_unstick_enabled() && !sio_txn_open) zav_card_unstick_maybe();
 }
 
-void sio_zav_card_unstick_pump() { sio_zav_pending_check(); }
+void sio_zav_card_unstick_pump() { sio_card_unstick_pending_check(); }
 
-void zav_inspect_closed_txn(const SioCardTxn& t) {
+void card_unstick_inspect_closed_txn(const SioCardTxn& t) {
   if (t.close_code != 6 || t.byte_count != 3 || t.sent[0] != 0x81 || t.sent[1] != 0x52) return;
   s_card_handoff_armed = 1;
   s_zav_torn_pulses = 0;
   card_handoff_push(1, 0x52);
   const uint64_t mark = psx_get_cycle_count() + kSioCardHoldoffCycles;
   if (mark > s_card_ct_defer_until_cyc) s_card_ct_defer_until_cyc = mark;
-  if (!zav_enabled()) return;
+  if (!card_unstick_enabled()) return;
   const uint32_t w1 = psx_read_word(kW1);
   const uint32_t w3 = psx_read_word(kW3);
   if (static_cast<int32_t>(w1) >= 0 && w3 == 0) {
@@ -108,8 +111,8 @@ void zav_inspect_closed_txn(const SioCardTxn& t) {
   }
 }
 
-void zav_after_close() {
-  if (!zav_enabled()) return;
+void card_unstick_after_close() {
+  if (!card_unstick_enabled()) return;
   s_zav_unstick_pending = 1;
   zav_card_unstick_maybe();
 }
@@ -118,14 +121,14 @@ void sio_card_handoff_on_imask(uint32_t old_mask, uint32_t new_mask) {
   if (!s_card_handoff_armed) return;
   if ((old_mask & 0x80) && !(new_mask & 0x80)) {
     card_handoff_push(3, 0);
-    if (zav_enabled()) sio_zav_pending_check();
+    if (card_unstick_enabled()) sio_card_unstick_pending_check();
   } else if (!(old_mask & 0x80) && (new_mask & 0x80)) {
     card_handoff_push(2, 0);
   }
 }
 
 int sio_card_should_hold_imask_bit7() {
-  if (!zav_enabled()) {
+  if (!card_unstick_enabled()) {
     s_hold_left = -1;
     return 0;
   }
@@ -172,7 +175,7 @@ void sio_get_card_handoff(const SioCardHandoff** ring, int* next_idx, int* count
 int sio_card_handoff_cap() { return kSioHandoffCap; }
 int sio_card_handoff_armed() { return s_card_handoff_armed; }
 
-void zav_reset_state() {
+void card_handoff_reset_state() {
   psx_switches_reload();
   s_zav_unstick_pending = 0;
   s_zav_torn_pulses = 0;
@@ -187,4 +190,4 @@ void zav_reset_state() {
   s_hold_progress_cyc = 0;
 }
 
-int zav_unstick_pending() { return s_zav_unstick_pending; }
+int card_unstick_pending() { return s_zav_unstick_pending; }

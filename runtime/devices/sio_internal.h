@@ -174,13 +174,13 @@ extern uint32_t sio_trace_seq;
 extern int32_t s_card_handoff_armed;
 extern uint64_t s_card_ct_defer_until_cyc;
 void card_handoff_push(int kind, int value);
-void sio_zav_pending_check();
+void sio_card_unstick_pending_check();
 // Called by txn_close with the record about to be stored (torn-read detection).
-void zav_inspect_closed_txn(const SioCardTxn& t);
-void zav_after_close();
-int zav_unstick_pending();
+void card_unstick_inspect_closed_txn(const SioCardTxn& t);
+void card_unstick_after_close();
+int card_unstick_pending();
 // Back to the power-on state with the environment switch read again (tests).
-void zav_reset_state();
+void card_handoff_reset_state();
 
 // ---- arm audit ------------------------------------------------------------------------
 struct SioArmAudit {

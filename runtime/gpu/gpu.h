@@ -129,7 +129,7 @@ void mat_inverse(double out[9], const double m[9]);
 void rgb_to_xyz(double out[9], const double chroma[8]);
 
 // VRAM band of the 24-bit display scanned out (inclusive bounds), for the
-// OpenGL renderer's 24-bit upload policy.
+// OpenGL renderer's 24-bit upload policy (d24 = 24-bit colour depth).
 struct Depth24ScanoutBand {
   int32_t x1, y1, x2, y2, valid;
 };

@@ -48,9 +48,9 @@ void gp1_display_area(uint32_t w) {
 
 void gp1_vertical_range(uint32_t w) {
   const int32_t y1 = int32_t(w & 0x3FF), y2 = int32_t((w >> 10) & 0x3FF);
-  const bool d24 = display_depth & 1;
+  const bool depth24 = display_depth & 1;
   if (y1 < y2) {
-    if (d24 && s_d24_prev_disp_h != 0 && s_d24_prev_disp_h != y2 - y1) {
+    if (depth24 && s_d24_prev_disp_h != 0 && s_d24_prev_disp_h != y2 - y1) {
       s_d24_upload_x1 = 0;
       s_d24_present_hold = 3;
     }
@@ -58,7 +58,7 @@ void gp1_vertical_range(uint32_t w) {
     v_display_y2 = y2;
     s_d24_prev_disp_h = y2 - y1;
   } else {
-    if (d24 && s_d24_prev_disp_h != 0) {
+    if (depth24 && s_d24_prev_disp_h != 0) {
       s_d24_upload_x1 = 0;
       s_d24_present_hold = 3;
     }

@@ -772,14 +772,15 @@ struct PackDirty {
   int x1, y1, x2, y2, valid;
 } s_pack_dirty = {0, 0, 0, 0, 0};
 
-// Present-dirty map and coherence ring.
+// Present-dirty map and coherence ring (coh = coherence: every event that moves
+// pixels between CPU VRAM and the GL target).
 uint64_t s_present_dirty[32];
-struct CohEntry {
+struct CoherenceEntry {
   uint32_t frame;
   uint8_t kind;
   int16_t x1, y1, x2, y2;
 };
-CohEntry* s_coh_ring = nullptr;  // 65536 entries, allocated on first use
+CoherenceEntry* s_coh_ring = nullptr;  // 65536 entries, allocated on first use
 uint64_t s_coh_seq = 0;
 uint64_t s_probe_dirty_marks = 0, s_probe_swap = 0, s_probe_skip = 0;
 
@@ -851,12 +852,12 @@ bool gl_path() { return s_raster_ok && s_ctx; }
 
 // ---- Coherence log and present-dirty map -----------------------------------
 
-void coh_write(int kind, int x1, int y1, int x2, int y2) {
+void coherence_ring_write(int kind, int x1, int y1, int x2, int y2) {
   if (!s_coh_ring) {
-    s_coh_ring = static_cast<CohEntry*>(std::calloc(65536, sizeof(CohEntry)));
+    s_coh_ring = static_cast<CoherenceEntry*>(std::calloc(65536, sizeof(CoherenceEntry)));
     if (!s_coh_ring) return;
   }
-  CohEntry& e = s_coh_ring[s_coh_seq & 65535];
+  CoherenceEntry& e = s_coh_ring[s_coh_seq & 65535];
   e.frame = static_cast<uint32_t>(s_frame_count);
   e.kind = static_cast<uint8_t>(kind);
   e.x1 = static_cast<int16_t>(x1);
@@ -878,8 +879,9 @@ void present_dirty_mark(int x1, int y1, int x2, int y2) {
   ++s_probe_dirty_marks;
 }
 
+// coh = coherence: logs the event and marks what it changed on screen.
 void coh_record(int kind, int x1, int y1, int x2, int y2) {
-  coh_write(kind, x1, y1, x2, y2);
+  coherence_ring_write(kind, x1, y1, x2, y2);
   if (kind == 1 || kind == 2 || kind == 4 || kind == 5) present_dirty_mark(x1, y1, x2, y2);
 }
 
@@ -1385,7 +1387,7 @@ void ensure_cpu() {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   }
   s_gpu_dirty = 0;
-  coh_write(7, 0, 0, 1023, 511);
+  coherence_ring_write(7, 0, 0, 1023, 511);
 }
 
 // Before a CPU read: bring the CPU array up to date unless it is the authority.
@@ -1399,8 +1401,8 @@ void cpu_read_sync() {
 }
 
 void depth24_upload_policy() {
-  const int d24 = gpu_display_is_depth24() ? 1 : 0;
-  if (d24 && !s_depth24_skip_up) {
+  const int depth24 = gpu_display_is_depth24() ? 1 : 0;
+  if (depth24 && !s_depth24_skip_up) {
     if (gl_path() && s_gpu_dirty) {
       if (s_cpu_auth_dual || g_psx_hooks.netplay_active())
         s_gpu_dirty = 0;
@@ -1409,7 +1411,7 @@ void depth24_upload_policy() {
     }
     s_up_nrects = 0;
     s_d24_skip_fb.valid = 0;
-  } else if (!d24 && s_depth24_skip_up) {
+  } else if (!depth24 && s_depth24_skip_up) {
     if (gl_path() && s_d24_skip_fb.valid) {
       flush_batches();
       const int S = s_scale;
@@ -1435,7 +1437,7 @@ void depth24_upload_policy() {
     gpu_depth24_upload_span_reset();
     reset_present_memory();
   }
-  s_depth24_skip_up = d24;
+  s_depth24_skip_up = depth24;
 }
 
 }  // namespace
@@ -3726,7 +3728,7 @@ int gl_renderer_vram_diff(uint32_t* count, int32_t* bounds, uint32_t* sample_pos
   if (s_up_nrects) flush_cpu_upload();
   pack_dirty_add(0, 0, kVW - 1, kVH - 1);
   pack_flush();
-  coh_write(11, 0, 0, kVW - 1, kVH - 1);
+  coherence_ring_write(11, 0, 0, kVW - 1, kVH - 1);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, s_raw_fbo);
   glPixelStorei(GL_PACK_ALIGNMENT, 2);
   glReadPixels(0, 0, kVW, kVH, GL_RED_INTEGER, GL_UNSIGNED_SHORT, gl.data());
@@ -3755,10 +3757,10 @@ int gl_renderer_vram_diff(uint32_t* count, int32_t* bounds, uint32_t* sample_pos
 
 uint64_t gl_renderer_coh_total() { return s_coh_seq; }
 
-int gl_renderer_coh_get(uint64_t index, GlCohEntry* out) {
+int gl_renderer_coh_get(uint64_t index, GlCoherenceEntry* out) {
   if (!s_coh_ring || index >= s_coh_seq || s_coh_seq - index > 65536 || !out) return 0;
-  const CohEntry& e = s_coh_ring[index & 65535];
-  *out = GlCohEntry{e.frame, e.kind, e.x1, e.y1, e.x2, e.y2};
+  const CoherenceEntry& e = s_coh_ring[index & 65535];
+  *out = GlCoherenceEntry{e.frame, e.kind, e.x1, e.y1, e.x2, e.y2};
   return 1;
 }
 

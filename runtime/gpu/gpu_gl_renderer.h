@@ -61,7 +61,7 @@ int gl_renderer_set_bezel(const uint8_t* rgba, int width, int height);
 int gl_renderer_has_bezel();
 
 // Coherence log, present log and diagnostics.
-struct GlCohEntry {
+struct GlCoherenceEntry {
   uint32_t frame;
   uint8_t kind;
   int16_t x1, y1, x2, y2;
@@ -83,8 +83,9 @@ int gl_renderer_present_probe_take(uint64_t* skip, uint64_t* swap, uint64_t* dir
 int gl_renderer_fbo_peek(int x, int y, int w, int h, uint16_t* out);
 int gl_renderer_vram_diff(uint32_t* count, int32_t* bounds, uint32_t* sample_pos,
                           uint32_t* sample_val);
+// coh = coherence log: events counted so far, and one entry by its number.
 uint64_t gl_renderer_coh_total();
-int gl_renderer_coh_get(uint64_t index, GlCohEntry* out);
+int gl_renderer_coh_get(uint64_t index, GlCoherenceEntry* out);
 uint64_t gl_renderer_pres_total();
 int gl_renderer_pres_get(uint64_t index, GlPresEntry* out);
 void gl_renderer_runtime_diag(uint64_t out[6]);

@@ -45,7 +45,8 @@ extern int32_t display_disabled, irq1_flag, dma_direction, lcf, interlace_field;
 extern uint32_t gpuread_latch, gpustat_poll_count;
 extern void (*vblank_callback)(void);
 
-// 24-bit display bookkeeping.
+// 24-bit display bookkeeping (d24 = 24-bit colour depth): the upload span's right
+// end, frames to hold presentation, and the last display height.
 extern int32_t s_d24_upload_x1, s_d24_present_hold, s_d24_prev_disp_h;
 
 // Packet counters and per-frame drawing-offset statistics.

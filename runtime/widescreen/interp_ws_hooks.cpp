@@ -8,9 +8,9 @@
 
 #include "runtime/core/code_guards.h"
 #include "runtime/core/cpu_state.h"
+#include "runtime/core/interpreter.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/r3000_isa.h"
-#include "runtime/core/stub_interpreter.h"
 #include "runtime/widescreen/gpu_ws.h"
 #include "runtime/widescreen/ws_sites.h"
 

@@ -7,15 +7,15 @@
 
 namespace {
 
-uint64_t g_now;
-uint64_t test_clock() { return g_now; }
+uint64_t s_now;
+uint64_t test_clock() { return s_now; }
 
 class LatencyRing : public ::testing::Test {
  protected:
   void SetUp() override {
     latency_ring_set_clock(test_clock, 1000000);  // ticks are microseconds
     latency_ring_reset();
-    g_now = 1000;
+    s_now = 1000;
   }
   void TearDown() override {
     latency_ring_set_clock(nullptr, 0);
@@ -45,11 +45,11 @@ TEST_F(LatencyRing, PercentilesOfTenSamples) {
   const int order[] = {70, 10, 100, 40, 30, 90, 20, 60, 80, 50};
   for (int d : order) {
     latency_ring_frame_begin();
-    g_now += uint64_t(d);
+    s_now += uint64_t(d);
     latency_ring_mark(2);
-    g_now += 5;
+    s_now += 5;
     latency_ring_mark(3);
-    g_now += 1000;
+    s_now += 1000;
   }
   latency_ring_set_backend("opengl-with-a-long-name");
   latency_ring_set_present_mode(0);
@@ -69,7 +69,7 @@ TEST_F(LatencyRing, PercentilesOfTenSamples) {
 
 TEST_F(LatencyRing, SingleFrameAndMissingMarks) {
   latency_ring_frame_begin();
-  g_now += 40;
+  s_now += 40;
   latency_ring_mark(1);
   latency_ring_mark(7);  // not a mark
   const std::string s = summary(5);
@@ -79,7 +79,7 @@ TEST_F(LatencyRing, SingleFrameAndMissingMarks) {
             std::string::npos);
   EXPECT_NE(s.find("\"input_to_paced\":{\"mean_us\":40.0,"), std::string::npos);
   EXPECT_EQ(dump(0), "[{\"f\":0,\"input\":0.0,\"paced\":40.0,\"swap_begin\":-1.0,\"swap_end\":-1.0}]");
-  g_now += 100;
+  s_now += 100;
   latency_ring_restamp_input();
   EXPECT_EQ(dump(0), "[{\"f\":0,\"input\":0.0,\"paced\":-100.0,\"swap_begin\":-1.0,\"swap_end\":-1.0}]");
 }
@@ -87,7 +87,7 @@ TEST_F(LatencyRing, SingleFrameAndMissingMarks) {
 TEST_F(LatencyRing, OverwrittenSlotsAreSkipped) {
   for (int i = 0; i < 4100; i++) {
     latency_ring_frame_begin();
-    g_now += 16667;
+    s_now += 16667;
   }
   // A window of 5000 reaches back to frame 0; frames 0-3 now live in slots of 4096-4099.
   const std::string s = summary(5000);

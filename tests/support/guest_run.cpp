@@ -8,11 +8,11 @@
 #include <stdexcept>
 
 #include "runtime/core/code_guards.h"
-#include "runtime/core/dirty_ram_interp.h"
 #include "runtime/core/dispatch.h"
+#include "runtime/core/interpreted_dispatch.h"
 #include "runtime/core/interrupts.h"
-#include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/memory.h"
+#include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/psx_helpers.h"
 #include "runtime/core/scheduler.h"

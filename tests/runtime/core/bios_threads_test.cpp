@@ -12,8 +12,8 @@
 #include "platform/fiber.h"
 #include "platform/switches.h"
 #include "runtime/core/bios_threads.h"
-#include "runtime/core/dirty_ram_interp.h"
 #include "runtime/core/dispatch.h"
+#include "runtime/core/interpreted_dispatch.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_bios_backend.h"
@@ -32,14 +32,14 @@ constexpr uint32_t kAfterLoad = 0x80030000u;
 
 // Guest "code": host bodies keyed by guest PC, run by a test back end's
 // dispatcher loop exactly as compiled functions are (store the next PC, return).
-std::map<uint32_t, std::function<void(CPUState*)>>* g_code = nullptr;
-std::vector<std::string>* g_log = nullptr;
+std::map<uint32_t, std::function<void(CPUState*)>>* s_code = nullptr;
+std::vector<std::string>* s_log = nullptr;
 
 void test_dispatch(CPUState* ctx, uint32_t pc) {
   ++g_psx_dispatch_depth;
   while (pc) {
-    auto it = g_code->find(pc);
-    if (it == g_code->end()) {
+    auto it = s_code->find(pc);
+    if (it == s_code->end()) {
       ADD_FAILURE() << std::hex << "no guest code at 0x" << pc;
       break;
     }
@@ -66,8 +66,8 @@ class BiosThreads : public ::testing::Test {
   void SetUp() override {
     test_support::reset_core(&ctx_);
     psx_threads_reset_for_tests();
-    g_code = &code_;
-    g_log = &log_;
+    s_code = &code_;
+    s_log = &log_;
     prev_backend_ = psx_bios_active;
     psx_bios_active = &kBackend;
     ctx_.write_word(0x108, kCurWord);
@@ -85,8 +85,8 @@ class BiosThreads : public ::testing::Test {
   void TearDown() override {
     psx_threads_reset_for_tests();
     psx_bios_active = prev_backend_;
-    g_code = nullptr;
-    g_log = nullptr;
+    s_code = nullptr;
+    s_log = nullptr;
     unsetenv("PSX_HLE_SCHEDULER");
     unsetenv("PSX_FIBER_STACK_KB");
     test_support::reset_core();

@@ -2,13 +2,12 @@
 // BIOS back end and game table.
 #include <gtest/gtest.h>
 
-#include "runtime/core/stub_interpreter.h"
-
 #include <cstring>
 
 #include "runtime/core/code_guards.h"
 #include "runtime/core/dispatch.h"
 #include "runtime/core/fntrace.h"
+#include "runtime/core/interpreter.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_cycles.h"

@@ -719,23 +719,23 @@ TEST_F(Dma, SnapshotBytesFollowTheRecordLayout) {
   using namespace dma_detail;
   test_support::RecordBuilder want;
   for (int c = 0; c < DMA_CHANNELS; ++c) {
-    s.ch[c] = Channel{0x00010004u + 0x1110u * c, 0x00030000u | (0x21u + c), 0x01000200u | c};
-    want.u32(s.ch[c].madr).u32(s.ch[c].bcr).u32(s.ch[c].chcr);
+    g_dma.ch[c] = Channel{0x00010004u + 0x1110u * c, 0x00030000u | (0x21u + c), 0x01000200u | c};
+    want.u32(g_dma.ch[c].madr).u32(g_dma.ch[c].bcr).u32(g_dma.ch[c].chcr);
   }
-  s.dpcr = 0x0ABCDEF1u;
-  s.dicr = 0x7F84807Fu & ~0x8000u;
-  want.at(84).u32(s.dpcr).at(88).u32(s.dicr);
+  g_dma.dpcr = 0x0ABCDEF1u;
+  g_dma.dicr = 0x7F84807Fu & ~0x8000u;
+  want.at(84).u32(g_dma.dpcr).at(88).u32(g_dma.dicr);
   for (int i = 0; i < 3; ++i) {
-    AsyncRecord& a = s.async[i];
+    AsyncRecord& a = g_dma.async[i];
     a = AsyncRecord{1, uint8_t(i & 1), 0x100u + i, 0x80u + i, 0x7000u + i, 0x00123450u + 4u * i};
     want.at(92 + 18 * i).u8(a.active).u8(a.started).u32(a.total).u32(a.left).u32(a.credit).u32(a.start_addr);
   }
-  s.ll = DmaGpuLlState{1, 2, 1, 0, 0x2000, 0x2010, 0x2020, 5, 12, 3, 0x40000, 20, -1};
+  g_dma.ll = DmaGpuLlState{1, 2, 1, 0, 0x2000, 0x2010, 0x2020, 5, 12, 3, 0x40000, 20, -1};
   want.at(146).u8(1).u8(2).u8(1).u8(0);
   for (uint32_t v : {0x2000u, 0x2010u, 0x2020u, 5u, 12u, 3u, 0x40000u, 20u, 0xFFFFFFFFu}) want.u32(v);
   for (int c = 0; c < DMA_CHANNELS; ++c) {
-    s.delayed[c] = Delayed{uint8_t(c & 1), 0x40u + c, 0x9000u + 3u * c};
-    want.at(186 + 9 * c).u8(s.delayed[c].pending).u32(s.delayed[c].words).u32(s.delayed[c].cycles_left);
+    g_dma.delayed[c] = Delayed{uint8_t(c & 1), 0x40u + c, 0x9000u + 3u * c};
+    want.at(186 + 9 * c).u8(g_dma.delayed[c].pending).u32(g_dma.delayed[c].words).u32(g_dma.delayed[c].cycles_left);
   }
   ASSERT_EQ(want.size(), 249u);
   const std::vector<uint8_t> got = snap();

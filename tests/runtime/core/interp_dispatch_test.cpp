@@ -123,36 +123,36 @@ TEST_F(InterpTest, KernelRunEndsAtItsFirstTransferGameRunFollowsDirtyJumps) {
 // ---- the call hand-off into compiled code -----------------------------------
 
 constexpr uint32_t kTwin = 0x80020000u;
-int g_twin_calls = 0;
-int g_twin_mode = 0;  // 0 correct, 1 changes sp, 2 stores a wrong value
+int s_twin_calls = 0;
+int s_twin_mode = 0;  // 0 correct, 1 changes sp, 2 stores a wrong value
 
 // Guest code of the twin: v0 = mem[a0] + 1; mem[a0 + 4] = v0.
 const uint32_t kTwinCode[] = {lw(8, 0, 4), addiu(8, 8, 1), sw(8, 4, 4), jr(31), or_(2, 8, 0)};
 
 void twin_fn(CPUState* ctx) {
-  g_twin_calls++;
+  s_twin_calls++;
   ls_at_leader(kTwin & 0x1FFFFFFFu, ctx);
   const uint32_t v = ctx->read_word(ctx->gpr[4]) + 1;
-  ctx->write_word(ctx->gpr[4] + 4, g_twin_mode == 2 ? v + 1 : v);
+  ctx->write_word(ctx->gpr[4] + 4, s_twin_mode == 2 ? v + 1 : v);
   ctx->gpr[8] = v;
   ctx->gpr[2] = v;
-  if (g_twin_mode == 1) ctx->gpr[29] -= 16;
+  if (s_twin_mode == 1) ctx->gpr[29] -= 16;
   ctx->pc = 0;  // returned to the caller
 }
 
 const PsxCodeRange kTwinRange[] = {{kTwin, sizeof kTwinCode}};
 const PsxGameDispatchEntry kTwinRows[] = {{kTwin, 0, 0, 1, twin_fn}};
-uint8_t g_text_ref[0x1000];
+uint8_t s_text_ref[0x1000];
 
 class HandOff : public InterpTest {
  protected:
   void SetUp() override {
     InterpTest::SetUp();
-    g_twin_calls = 0;
-    g_twin_mode = 0;
+    s_twin_calls = 0;
+    s_twin_mode = 0;
     put(kTwin, {kTwinCode[0], kTwinCode[1], kTwinCode[2], kTwinCode[3], kTwinCode[4]});
-    std::memcpy(g_text_ref, memory_get_ram_ptr() + (kTwin & 0x1FFFFFu), sizeof g_text_ref);
-    dirty_ram_register_text_image(kTwin & 0x1FFFFFu, g_text_ref, sizeof g_text_ref);
+    std::memcpy(s_text_ref, memory_get_ram_ptr() + (kTwin & 0x1FFFFFu), sizeof s_text_ref);
+    dirty_ram_register_text_image(kTwin & 0x1FFFFFu, s_text_ref, sizeof s_text_ref);
     psx_game_tables_install(kTwinRows, 1, kTwinRange, 1);
     // Caller: a0 = data; jal twin (slot: nop); sw v0 to out; then spin.
     put(kCode, {lui(4, 0x8018), jal(kTwin), NOP, sw(2, 0x10, 4), j(kCode + 0x20), NOP, NOP, NOP, j(kCode + 0x20),
@@ -168,7 +168,7 @@ class HandOff : public InterpTest {
 
 TEST_F(HandOff, JalIntoACompiledTwinReturnsIntoTheInterpreterAtPcPlus8) {
   ASSERT_EQ(dirty_ram_dispatch(&ctx, kCode, kCode + 0x20), 1);
-  EXPECT_EQ(g_twin_calls, 1);
+  EXPECT_EQ(s_twin_calls, 1);
   EXPECT_EQ(ram_word(0x80180010u), 42u) << "the interpreter continued after the call in the same run";
   EXPECT_EQ(ctx.pc, kCode + 0x20);
   EXPECT_EQ(g_psx_call_bail, 0);
@@ -176,7 +176,7 @@ TEST_F(HandOff, JalIntoACompiledTwinReturnsIntoTheInterpreterAtPcPlus8) {
 }
 
 TEST_F(HandOff, ACalleeThatMovedTheStackStartsACallBail) {
-  g_twin_mode = 1;
+  s_twin_mode = 1;
   const uint64_t bails = g_psx_bail_first;
   ASSERT_EQ(dirty_ram_dispatch(&ctx, kCode, kCode + 0x20), 1);
   EXPECT_EQ(g_psx_call_bail, 1);
@@ -200,7 +200,7 @@ TEST_F(HandOff, MoreHostStackUsedThanAllowedTurnsTheCallIntoABail) {
   int r = 0;
   eat_stack_and_dispatch(&ctx, &r);
   EXPECT_EQ(r, 1);
-  EXPECT_EQ(g_twin_calls, 0) << "the callee did not run nested";
+  EXPECT_EQ(s_twin_calls, 0) << "the callee did not run nested";
   EXPECT_EQ(g_psx_call_bail, 1);
   EXPECT_EQ(ctx.pc, kTwin) << "the bail goes to the target";
   g_psx_call_bail = 0;
@@ -241,7 +241,7 @@ TEST_F(HandOff, LockstepPassesAMatchingTwinAndReportsAWrongOneAtItsStore) {
   EXPECT_NE(std::string(json).find("\"found\":0"), std::string::npos) << json;
   EXPECT_NE(std::string(json).find("\"segments_checked\":1"), std::string::npos) << json;
 
-  g_twin_mode = 2;
+  s_twin_mode = 2;
   ASSERT_EQ(dirty_ram_dispatch(&ctx, kCode, kCode + 0x20), 1);
   ls_get_func_json(json, sizeof json);
   const std::string j = json;
@@ -257,7 +257,7 @@ TEST_F(HandOff, LockstepPassesAMatchingTwinAndReportsAWrongOneAtItsStore) {
 TEST_F(HandOff, FunctionWindowWithoutALeaderCountsUnhandled) {
   s_frame_count = 5;
   ls_func_set_window(1, 10);
-  g_twin_mode = 0;
+  s_twin_mode = 0;
   psx_game_tables_install(kTwinRows, 1, kTwinRange, 1);
   ls_func_enter(kTwin, &ctx);
   ls_func_exit(kTwin, &ctx, 1);

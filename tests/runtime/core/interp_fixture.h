@@ -6,14 +6,14 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "runtime/core/dirty_ram_interp.h"
 #include "runtime/core/dispatch.h"
 #include "runtime/core/interp_probes.h"
+#include "runtime/core/interpreted_dispatch.h"
+#include "runtime/core/interpreter.h"
 #include "runtime/core/lockstep.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/precise_slice.h"
 #include "runtime/core/scheduler.h"
-#include "runtime/core/stub_interpreter.h"
 #include "tests/support/core_machine.h"
 
 namespace interp_test {

@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "runtime/core/dispatch.h"
+#include "runtime/core/fntrace.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/psx_helpers.h"
 #include "runtime/core/scheduler.h"
-#include "runtime/core/fntrace.h"
 #include "runtime/core/traps.h"
 #include "runtime/devices/spu.h"
 #include "tests/support/core_machine.h"
@@ -149,11 +149,11 @@ struct CheckSeen {
   int entry = -1;
   int calls = 0;
 };
-CheckSeen g_seen;
+CheckSeen s_seen;
 void note_check(uint32_t pc, uint64_t, int entry) {
-  g_seen.pc = pc;
-  g_seen.entry = entry;
-  g_seen.calls++;
+  s_seen.pc = pc;
+  s_seen.entry = entry;
+  s_seen.calls++;
 }
 
 TEST_F(Irq, QuickSafePointsCountAndOweNothing) {
@@ -189,7 +189,7 @@ TEST_F(Irq, QuickSafePointsCountAndOweNothing) {
     const uint64_t runs0 = synth::g_handler_runs;
     PSX_STORE(g_psx_cyc_batch, c.batch);
     g_ls_suppress_record = c.suppress;
-    g_seen = {};
+    s_seen = {};
     g_psx_irq_check_observer = c.observe ? note_check : nullptr;
     if (c.plain) psx_check_interrupts(&ctx);
     else psx_check_interrupts_at(&ctx, 0x80010040u);
@@ -205,10 +205,10 @@ TEST_F(Irq, QuickSafePointsCountAndOweNothing) {
     EXPECT_EQ(PSX_LOAD(g_psx_cyc_batch), 0u) << c.what;
     EXPECT_EQ(psx_get_cycle_count() - clock0, c.batch) << c.what << ": waiting cycles reach the clock";
     EXPECT_EQ(g_ls_suppress_record, c.suppress > 0 ? c.suppress - 1 : 0) << c.what;
-    EXPECT_EQ(g_seen.calls, c.observe ? 1 : 0) << c.what;
+    EXPECT_EQ(s_seen.calls, c.observe ? 1 : 0) << c.what;
     if (c.observe) {
-      EXPECT_EQ(g_seen.pc, 0x80010040u) << c.what;
-      EXPECT_EQ(g_seen.entry, PSX_IRQ_CHECK_AT) << c.what;
+      EXPECT_EQ(s_seen.pc, 0x80010040u) << c.what;
+      EXPECT_EQ(s_seen.entry, PSX_IRQ_CHECK_AT) << c.what;
     }
     EXPECT_EQ(psx_compiled_irq_resume_pc(), 0u) << c.what << ": the resume PC is put back";
   }
@@ -329,8 +329,8 @@ TEST_F(Irq, PalPeriod) {
   vblank_cycles = saved;
 }
 
-int g_spu_pumps = 0;
-void count_pump() { ++g_spu_pumps; }
+int s_spu_pumps = 0;
+void count_pump() { ++s_spu_pumps; }
 
 TEST_F(Irq, SpuSampleEventEvery768CyclesWhileEnabled) {
   struct Case {
@@ -349,11 +349,11 @@ TEST_F(Irq, SpuSampleEventEvery768CyclesWhileEnabled) {
     spu_init();
     spu_write(0x1F801DAAu, c.ctrl_irq ? 0xC040u : 0xC000u);
     psx_set_midframe_audio_pump(c.pump ? count_pump : nullptr);
-    g_spu_pumps = 0;
+    s_spu_pumps = 0;
     EXPECT_EQ(psx_spu_sample_event_cycles_to_next(), c.expect ? 768u : 0xFFFFFFFFu) << (c.env ? c.env : "unset");
     for (int i = 0; i < 10 * 768; i += 100) psx_advance_cycles(100);
     psx_advance_cycles(10 * 768 - (10 * 768 / 100) * 100);
-    EXPECT_EQ(g_spu_pumps, c.expect) << (c.env ? c.env : "unset") << " ctrl " << c.ctrl_irq << " pump " << c.pump;
+    EXPECT_EQ(s_spu_pumps, c.expect) << (c.env ? c.env : "unset") << " ctrl " << c.ctrl_irq << " pump " << c.pump;
   }
   psx_set_midframe_audio_pump(nullptr);
 }

@@ -452,7 +452,7 @@ TEST_F(MemoryMap, StoreGuardsProtectLowRamOnceTheGameHasStarted) {
 TEST_F(MemoryMap, StoresOfTheTracedWordAreRecordedWithTheirOldValue) {
   psx_set_game_profile(&kTestProfile);
   uint64_t seq_before = 0;
-  memory_get_d44_ring(&seq_before);
+  memory_get_traced_word_ring(&seq_before);
   const uint32_t address = 0x80000000u | kTestProfile.traced_word_offset;
   psx_write_word(address, 0x11u);
   g_debug_last_store_pc = 0x80020200u;
@@ -460,9 +460,9 @@ TEST_F(MemoryMap, StoresOfTheTracedWordAreRecordedWithTheirOldValue) {
   psx_write_word(address + 4, 0x33u);  // the next word is not traced
   psx_write_half(address, 0x44u);      // nor are half-word stores
   uint64_t seq = 0;
-  const PsxD44Record* ring = memory_get_d44_ring(&seq);
+  const D44WriteRecord* ring = memory_get_traced_word_ring(&seq);
   ASSERT_EQ(seq, seq_before + 2);
-  const PsxD44Record& last = ring[(seq - 1) % PSX_D44_RING_SIZE];
+  const D44WriteRecord& last = ring[(seq - 1) % PSX_TRACED_WORD_RING_SIZE];
   EXPECT_EQ(last.new_value, 0x22u);
   EXPECT_EQ(last.old_value, 0x11u);
   EXPECT_EQ(last.store_pc, 0x80020200u);

@@ -18,19 +18,19 @@ using cdrom_test::Drive;
 using Bytes = std::vector<uint8_t>;
 using Frames = std::vector<int16_t>;
 
-Frames g_pushed;
-std::vector<int> g_blocks;
+Frames s_pushed;
+std::vector<int> s_blocks;
 void sink(const int16_t* f, int n) {
-  g_pushed.insert(g_pushed.end(), f, f + 2 * n);
-  g_blocks.push_back(n);
+  s_pushed.insert(s_pushed.end(), f, f + 2 * n);
+  s_blocks.push_back(n);
 }
 
 class CdromAudio : public Drive {
  protected:
   void SetUp() override {
     Drive::SetUp();
-    g_pushed.clear();
-    g_blocks.clear();
+    s_pushed.clear();
+    s_blocks.clear();
     cdrom_debug_set_audio_sink(sink);
   }
   void TearDown() override {
@@ -54,7 +54,7 @@ class CdromAudio : public Drive {
   // Steps, acknowledging whatever is posted, until `blocks` audio blocks were pushed.
   void run_until_blocks(size_t blocks, uint64_t limit = 200000000) {
     const uint64_t end = now() + limit;
-    while (g_blocks.size() < blocks && now() < end) {
+    while (s_blocks.size() < blocks && now() < end) {
       step(20000);
       if (flag()) ack();
     }
@@ -114,10 +114,10 @@ TEST_F(CdromAudio, XaStereoSectorsDecodeToTheEncodersReconstruction) {
   cmd(0x06);
   ack();
   run_until_blocks(3);
-  ASSERT_EQ(g_blocks.size(), 3u);
+  ASSERT_EQ(s_blocks.size(), 3u);
   size_t off = 0;
   for (size_t s = 0; s < 3; s++) {
-    ASSERT_EQ(g_blocks[s], 2352) << "a 37,800 Hz stereo sector";
+    ASSERT_EQ(s_blocks[s], 2352) << "a 37,800 Hz stereo sector";
     const Frames& rec = disc.recon[s];
     ASSERT_EQ(rec.size(), 2u * 2016);
     for (int k = 0; k < 2352; k++) {
@@ -125,7 +125,7 @@ TEST_F(CdromAudio, XaStereoSectorsDecodeToTheEncodersReconstruction) {
       // between the two neighbours otherwise.
       const int j = k * 6 / 7, rem = (k * 6) % 7;
       for (int ch = 0; ch < 2; ch++) {
-        const int16_t got = g_pushed[off + 2 * k + ch];
+        const int16_t got = s_pushed[off + 2 * k + ch];
         const int16_t a = rec[2 * j + ch];
         const int16_t b = rec[2 * std::min(j + 1, 2015) + ch];
         if (rem == 0) {
@@ -151,8 +151,8 @@ TEST_F(CdromAudio, FramesPushedPerCoding) {
     int frames;
   } cases[] = {{0x01, 2352}, {0x05, 4704}, {0x00, 4704}, {0x04, 9408}};
   for (const auto& c : cases) {
-    g_pushed.clear();
-    g_blocks.clear();
+    s_pushed.clear();
+    s_blocks.clear();
     const XaDisc disc = make_xa_disc("xa_" + std::to_string(c.coding), {{0, c.coding}});
     mount(disc.cue);
     cmd(0x0E, {0x40});
@@ -161,12 +161,12 @@ TEST_F(CdromAudio, FramesPushedPerCoding) {
     cmd(0x06);
     ack();
     run_until_blocks(1);
-    ASSERT_EQ(g_blocks.size(), 1u) << int(c.coding);
-    EXPECT_EQ(g_blocks[0], c.frames) << "coding " << int(c.coding);
+    ASSERT_EQ(s_blocks.size(), 1u) << int(c.coding);
+    EXPECT_EQ(s_blocks[0], c.frames) << "coding " << int(c.coding);
     if (c.coding == 0x04) {
       // Mono 18,900 Hz: every output frame has equal channels and the first is the first sample.
-      EXPECT_EQ(g_pushed[0], disc.recon[0][0]);
-      for (int k = 0; k < c.frames; k++) ASSERT_EQ(g_pushed[2 * k], g_pushed[2 * k + 1]) << k;
+      EXPECT_EQ(s_pushed[0], disc.recon[0][0]);
+      for (int k = 0; k < c.frames; k++) ASSERT_EQ(s_pushed[2 * k], s_pushed[2 * k + 1]) << k;
     }
   }
 }
@@ -187,7 +187,7 @@ TEST_F(CdromAudio, FilteredXaSectorIsNeitherPlayedNorDelivered) {
     if (flag() == 1) data_ready++;
     if (flag()) ack();
   }
-  EXPECT_EQ(g_blocks.size(), 0u);
+  EXPECT_EQ(s_blocks.size(), 0u);
   EXPECT_EQ(data_ready, 0);
   // Without the XA bit, the same sectors arrive as data.
   cmd(0x0E, {0x00});
@@ -218,10 +218,10 @@ TEST_F(CdromCdda, PlayedTrackEqualsItsPcm) {
   EXPECT_EQ(response(), Bytes{0x82});
   ack();
   run_until_blocks(40);
-  ASSERT_GE(g_blocks.size(), 40u);
+  ASSERT_GE(s_blocks.size(), 40u);
   const Bytes pcm = track_pcm(40);
   for (size_t i = 0; i < 40 * 588 * 2; i++)
-    ASSERT_EQ(g_pushed[i], static_cast<int16_t>(pcm[2 * i] | pcm[2 * i + 1] << 8)) << "sample " << i;
+    ASSERT_EQ(s_pushed[i], static_cast<int16_t>(pcm[2 * i] | pcm[2 * i + 1] << 8)) << "sample " << i;
 }
 
 TEST_F(CdromCdda, VolumeMatrixSwapsAndSaturates) {
@@ -230,30 +230,30 @@ TEST_F(CdromCdda, VolumeMatrixSwapsAndSaturates) {
   cmd(0x03, {0x02});
   ack();
   run_until_blocks(4);
-  ASSERT_GE(g_blocks.size(), 4u);
+  ASSERT_GE(s_blocks.size(), 4u);
   const Bytes pcm = track_pcm(4);
   auto sample = [&](size_t i) { return static_cast<int16_t>(pcm[2 * i] | pcm[2 * i + 1] << 8); };
   for (size_t k = 0; k < 4 * 588; k++) {
-    ASSERT_EQ(g_pushed[2 * k], sample(2 * k + 1)) << k;
-    ASSERT_EQ(g_pushed[2 * k + 1], sample(2 * k)) << k;
+    ASSERT_EQ(s_pushed[2 * k], sample(2 * k + 1)) << k;
+    ASSERT_EQ(s_pushed[2 * k + 1], sample(2 * k)) << k;
   }
   // Left at 0xFF plus right added in: large samples saturate instead of wrapping.
-  g_pushed.clear();
-  g_blocks.clear();
+  s_pushed.clear();
+  s_blocks.clear();
   set_volumes(0xFF, 0x00, 0xFF, 0x80);
   cmd(0x09);
   ack();
   step(5000000);
   if (flag()) ack();
-  g_pushed.clear();
-  g_blocks.clear();
+  s_pushed.clear();
+  s_blocks.clear();
   cmd(0x03, {0x02});
   ack();
   run_until_blocks(4);
   for (size_t k = 0; k < 4 * 588; k++) {
     const int64_t l = sample(2 * k), r = sample(2 * k + 1);
     const int64_t want = std::clamp<int64_t>(((l * 255) >> 7) + ((r * 255) >> 7), -32768, 32767);
-    ASSERT_EQ(g_pushed[2 * k], want) << k;
+    ASSERT_EQ(s_pushed[2 * k], want) << k;
   }
 }
 
@@ -298,7 +298,7 @@ TEST_F(CdromCdda, PlayStopsAtTheEndOfTheLastTrackWithDataEnd) {
   EXPECT_EQ(code, 4);
   EXPECT_EQ(response(), Bytes{0x02}) << "the playing bit is gone";
   ack();
-  EXPECT_EQ(g_blocks.size(), 3u);
+  EXPECT_EQ(s_blocks.size(), 3u);
 }
 
 }  // namespace

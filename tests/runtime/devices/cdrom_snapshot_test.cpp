@@ -111,7 +111,7 @@ TEST_F(CdromSnapshot, SameGuestStateAtDifferentHostFramesIsByteIdentical) {
 TEST_F(CdromSnapshot, RecordBytesFollowTheLayout) {
   mount_none();
   const int32_t div = g_disc_speed_divisor, game = g_game_divisor, instant = g_instant_max_per_frame;
-  cdrom_internal::Drive& s = cdrom_internal::d;
+  cdrom_internal::Drive& s = cdrom_internal::g_drive;
   test_support::RecordBuilder r;
   s.index_reg = 2, s.stat_reg = 0x22, s.request_reg = 0x40, s.irq_enable = 0x1F, s.irq_flag = 3;
   s.cdrom_intc_request_latched = 1, s.cdrom_irq_generation = 77, s.cdrom_intc_latched_generation = 76;

@@ -70,7 +70,7 @@ TEST_F(SioHandoffTest, TornReadPulsesUntilGuestFinishes) {
   EXPECT_TRUE(pump_after(17640));
   poke_word(kW3, 1);
   EXPECT_FALSE(pump_after(17640));
-  EXPECT_EQ(zav_unstick_pending(), 0);
+  EXPECT_EQ(card_unstick_pending(), 0);
   poke_word(kW3, 0);
   EXPECT_FALSE(pump_after(17640)) << "no longer pending";
 }
@@ -81,7 +81,7 @@ TEST_F(SioHandoffTest, PulsesStopAfter128) {
   int pulses = 1;  // the one given at the close
   for (int i = 0; i < 200; ++i) pulses += pump_after(17640);
   EXPECT_EQ(pulses, 128);
-  EXPECT_EQ(zav_unstick_pending(), 0);
+  EXPECT_EQ(card_unstick_pending(), 0);
 }
 
 TEST_F(SioHandoffTest, GuestNotWaitingGetsNoPulse) {
@@ -89,14 +89,14 @@ TEST_F(SioHandoffTest, GuestNotWaitingGetsNoPulse) {
   cut_off({0x81, 0x52, 0x00});
   EXPECT_EQ(i_stat & 0x80, 0u);
   EXPECT_EQ(i_mask & 0x80, 0u);
-  EXPECT_EQ(zav_unstick_pending(), 0);
+  EXPECT_EQ(card_unstick_pending(), 0);
   EXPECT_EQ(count_of(kinds(), 1), 1) << "the torn read is still logged";
 }
 
 TEST_F(SioHandoffTest, SwitchedOffChangesNoInterruptState) {
   ::setenv("PSX_ZAV_CARD_UNSTICK", "0", 1);
   psx_switches_reload();
-  zav_reset_state();
+  card_handoff_reset_state();
   words(0, 1, 0);
   cut_off({0x81, 0x52, 0x00});
   EXPECT_EQ(i_stat & 0x80, 0u);

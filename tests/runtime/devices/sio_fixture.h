@@ -49,7 +49,7 @@ class SioTest : public ::testing::Test {
     ::unsetenv("PSX_SIO_PAD_SYNC_RX");
     ::unsetenv("PSX_ZAV_CARD_UNSTICK");
     psx_switches_reload();
-    zav_reset_state();
+    card_handoff_reset_state();
     memcard_init_slots(nullptr, nullptr);
     sio_init();
     sio_set_legacy_cfg(0);

@@ -198,7 +198,7 @@ TEST(OpenglDraw, CoherenceLogAndPresentDirtyCells) {
   EXPECT_EQ(gl_renderer_present_rect_dirty(496, 400, 8, 8), 1);
   std::vector<int> kinds;
   for (uint64_t i = first; i < gl_renderer_coh_total(); ++i) {
-    GlCohEntry e{};
+    GlCoherenceEntry e{};
     ASSERT_EQ(gl_renderer_coh_get(i, &e), 1);
     kinds.push_back(e.kind);
   }

@@ -136,27 +136,27 @@ TEST_F(GpuDisplay, Gp1ResetOfTheCommandBufferDropsAnOpenTransfer) {
   EXPECT_EQ(px(2, 0), 0);
 }
 
-int g_presents = 0;
+int s_presents = 0;
 
 TEST_F(GpuDisplay, VblankTickRaisesTheInterruptAndPresents) {
   test_support::reset_core();
   gpu_init();
-  g_presents = 0;
-  gpu_set_vblank_callback([] { ++g_presents; });
+  s_presents = 0;
+  gpu_set_vblank_callback([] { ++s_presents; });
   gpu_write_gp1(0x08000020u);  // interlaced: the field follows the line flag
   const uint32_t before = gpu_read_gpustat();
   gpu_vblank_tick();
   const uint32_t after = gpu_read_gpustat();
   EXPECT_NE(before >> 31, after >> 31);
   EXPECT_EQ(i_stat & 1u, 1u);
-  EXPECT_EQ(g_presents, 1);
+  EXPECT_EQ(s_presents, 1);
   gpu_vblank_tick();
   EXPECT_EQ((gpu_read_gpustat() >> 13) & 1, after >> 31) << "field takes the flag before the toggle";
   // Deferred presents run at the interrupt check when armed.
   EXPECT_EQ(gpu_vblank_arm_deferred_present(), 0);
   EXPECT_TRUE(gpu_vblank_present_pending());
   gpu_vblank_flush_present();
-  EXPECT_EQ(g_presents, 3);
+  EXPECT_EQ(s_presents, 3);
   EXPECT_FALSE(gpu_vblank_present_pending());
   gpu_set_vblank_callback(nullptr);
 }

@@ -100,45 +100,45 @@ struct Record {
   int n;
   int calls;
 };
-Record g_rec;
+Record s_rec;
 
-void rec_reset() { std::memset(&g_rec, 0, sizeof g_rec); }
-void put(int v) { g_rec.ints[g_rec.n++] = v; }
+void rec_reset() { std::memset(&s_rec, 0, sizeof s_rec); }
+void put(int v) { s_rec.ints[s_rec.n++] = v; }
 
 GpuBackend recording_table() {
   GpuBackend b{};
   b.name = "recording";
   b.fill_rect = [](int x, int y, int w, int h, uint16_t c) {
-    ++g_rec.calls;
+    ++s_rec.calls;
     put(x), put(y), put(w), put(h), put(c);
   };
   b.draw_flat_triangle = [](int x0, int y0, int x1, int y1, int x2, int y2, uint16_t c) {
-    ++g_rec.calls;
+    ++s_rec.calls;
     put(x0), put(y0), put(x1), put(y1), put(x2), put(y2), put(c);
   };
   b.draw_gouraud_triangle = [](int, int, uint16_t c0, int, int, uint16_t c1, int, int,
                                uint16_t c2) {
-    ++g_rec.calls;
+    ++s_rec.calls;
     put(c0), put(c1), put(c2);
   };
   b.draw_textured_rect = [](int, int, int, int, int u, int v, uint16_t cx, uint16_t cy,
                             uint16_t tp) {
-    ++g_rec.calls;
+    ++s_rec.calls;
     put(u), put(v), put(cx), put(cy), put(tp);
   };
   b.draw_shaded_textured_triangle = [](int, int, int, int, uint32_t rgb0, int, int, int, int,
                                        uint32_t rgb1, int, int, int, int, uint32_t rgb2,
                                        uint16_t cx, uint16_t cy, uint16_t tp, int raw) {
-    ++g_rec.calls;
-    g_rec.rgb[0] = rgb0, g_rec.rgb[1] = rgb1, g_rec.rgb[2] = rgb2;
+    ++s_rec.calls;
+    s_rec.rgb[0] = rgb0, s_rec.rgb[1] = rgb1, s_rec.rgb[2] = rgb2;
     put(cx), put(cy), put(tp), put(raw);
   };
   b.vram_write = [](int x, int y, uint16_t v) {
-    ++g_rec.calls;
+    ++s_rec.calls;
     put(x), put(y), put(v);
   };
   b.set_texture_window = [](uint32_t v) {
-    ++g_rec.calls;
+    ++s_rec.calls;
     put(int(v));
   };
   return b;
@@ -150,36 +150,36 @@ TEST(RenderInterface, ForwardersNarrowOnlySixteenBitValues) {
 
   rec_reset();
   gr_fill_rect(-3, 70000, 5, 6, 0xDEAD7FFFu);
-  EXPECT_EQ(std::vector<int>(g_rec.ints, g_rec.ints + 5), (std::vector<int>{-3, 70000, 5, 6, 0x7FFF}));
+  EXPECT_EQ(std::vector<int>(s_rec.ints, s_rec.ints + 5), (std::vector<int>{-3, 70000, 5, 6, 0x7FFF}));
 
   rec_reset();
   gr_draw_flat_triangle(1, 2, 3, 4, 5, 6, 0x12348001u);
-  EXPECT_EQ(g_rec.ints[6], 0x8001);
+  EXPECT_EQ(s_rec.ints[6], 0x8001);
 
   rec_reset();
   gr_draw_gouraud_triangle(0, 0, 0xFFFF0001u, 0, 0, 0x00010002u, 0, 0, 0x80000003u);
-  EXPECT_EQ(std::vector<int>(g_rec.ints, g_rec.ints + 3), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(std::vector<int>(s_rec.ints, s_rec.ints + 3), (std::vector<int>{1, 2, 3}));
 
   rec_reset();
   gr_draw_textured_rect(0, 0, 8, 8, 300, -4, 0x10020u, 0xF01F0u, 0xABC0085u);
-  EXPECT_EQ(std::vector<int>(g_rec.ints, g_rec.ints + 5),
+  EXPECT_EQ(std::vector<int>(s_rec.ints, s_rec.ints + 5),
             (std::vector<int>{300, -4, 0x0020, 0x01F0, 0x0085}));
 
   rec_reset();
   gr_draw_shaded_textured_triangle(0, 0, 0, 0, 0x00FFEEDDu, 0, 0, 0, 0, 0x01FFFFFFu, 0, 0, 0, 0,
                                    0xFF808080u, 0x30040u, 0x401FFu, 0x1000Fu, 1);
-  EXPECT_EQ(g_rec.rgb[0], 0x00FFEEDDu);  // vertex colours pass whole
-  EXPECT_EQ(g_rec.rgb[1], 0x01FFFFFFu);
-  EXPECT_EQ(g_rec.rgb[2], 0xFF808080u);
-  EXPECT_EQ(std::vector<int>(g_rec.ints, g_rec.ints + 4), (std::vector<int>{0x0040, 0x01FF, 0x000F, 1}));
+  EXPECT_EQ(s_rec.rgb[0], 0x00FFEEDDu);  // vertex colours pass whole
+  EXPECT_EQ(s_rec.rgb[1], 0x01FFFFFFu);
+  EXPECT_EQ(s_rec.rgb[2], 0xFF808080u);
+  EXPECT_EQ(std::vector<int>(s_rec.ints, s_rec.ints + 4), (std::vector<int>{0x0040, 0x01FF, 0x000F, 1}));
 
   rec_reset();
   gr_vram_write(5, 6, 0x1ABCDu);
-  EXPECT_EQ(g_rec.ints[2], 0xABCD);
+  EXPECT_EQ(s_rec.ints[2], 0xABCD);
 
   rec_reset();
   gr_set_texture_window(0xFFFFFu);  // 20 bits: not a 16-bit value
-  EXPECT_EQ(g_rec.ints[0], 0xFFFFF);
+  EXPECT_EQ(s_rec.ints[0], 0xFFFFF);
 
   gr_set_backend_table_for_test(nullptr, 0);
 }
@@ -201,7 +201,7 @@ TEST(RenderInterface, AbsentOptionalSlotsAreSkipped) {
   int w = -1, h = -1;
   EXPECT_EQ(gr_render_wide_display(out, 16, 0, 0, 1), 0);
   EXPECT_EQ(gr_wide_dump_full(out, 4, &w, &h, 0), 0);
-  EXPECT_EQ(g_rec.calls, 0);
+  EXPECT_EQ(s_rec.calls, 0);
   EXPECT_EQ(out[0], 1u);
   EXPECT_EQ(w, -1);
   gr_set_backend_table_for_test(nullptr, 0);

@@ -5,8 +5,6 @@
 // by interpreted code may run their callee natively on the host stack and
 // come back; the nesting that allows is bounded by the recursion guard and the
 // host-stack guard.
-#include "runtime/core/dirty_ram_interp.h"
-
 #include <pthread.h>
 
 #include <cstdlib>
@@ -21,12 +19,13 @@
 #include "runtime/core/game_profile.h"
 #include "runtime/core/hooks.h"
 #include "runtime/core/interp_probes.h"
+#include "runtime/core/interpreted_dispatch.h"
+#include "runtime/core/interpreter.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/lockstep.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/r3000_isa.h"
 #include "runtime/core/scheduler.h"
-#include "runtime/core/stub_interpreter.h"
 #include "runtime/core/traps.h"
 
 int g_dirty_interp_active = 0;
@@ -188,7 +187,8 @@ RunEnd interpret(CPUState* ctx, Run& run) {
     }
     g_dirty_ram_insns_run++;
     run.insns++;
-    // 1. Refusal.
+    // An instruction the interpreter refuses: decline the run when it is the
+    // first, else end the run before it.
     if (__builtin_expect(g_unsupported_seen, 0)) {
       if (run.insns == 1) {
         run.insns = 0;
@@ -203,7 +203,7 @@ RunEnd interpret(CPUState* ctx, Run& run) {
       end_run(ctx, run, true);
       return kRunEnded;
     }
-    // 2. MTC0 to SR or CAUSE with a software interrupt unmasked: a safe point
+    // MTC0 to SR or CAUSE with a software interrupt unmasked: a safe point
     // right after the write.
     if (__builtin_expect((insn & 0xFFE00000u) == 0x40800000u, 0) && res == 0) {
       const uint32_t rd = r3k_rd(insn);
@@ -220,7 +220,8 @@ RunEnd interpret(CPUState* ctx, Run& run) {
       }
     }
     if (res == 0) {
-      // 3. Sequential.
+      // Falling through: hand over to compiled code, stop at the return
+      // address or a clean page, else go on.
       const uint32_t n = next;
       if (run.in_text && psx_game_text_native_ok_full(n)) {
         if (interp_enter_compiled(ctx, n)) {
@@ -254,7 +255,7 @@ RunEnd interpret(CPUState* ctx, Run& run) {
       pc = n;
       continue;
     }
-    // 4. Control transfer.
+    // A jump or branch was taken.
     if (g_psx_call_bail) {
       end_run(ctx, run, false);
       return kRunEnded;
@@ -301,7 +302,7 @@ RunEnd interpret(CPUState* ctx, Run& run) {
       continue;
     }
   guard:
-    // 5. Instruction guard: yield to the dispatcher, which comes back here.
+    // Instruction guard: yield to the dispatcher, which comes back here.
     {
       const uint32_t at = ctx->pc;
       uint32_t w = 0;
@@ -556,14 +557,14 @@ int interp_call_handoff(CPUState* ctx, uint32_t call_pc, uint32_t target, uint32
 }
 
 int dirty_ram_dispatch(CPUState* ctx, uint32_t pc, uint32_t ret) {
-  // 1. Recursion guard.
+  // Recursion guard.
   if (!s_recursion_tripped && g_psx_dispatch_depth > recursion_limit()) {
     s_recursion_tripped = true;
     psx_fatal_halt(
         "dispatch recursion guard tripped \xE2\x80\x94 runaway self-call (see dispatch_depth + dirty_block cycle "
         "for the recursing PC)");
   }
-  // 2.
+  // Mark the interpreter active for this entry; note the probed dispatch sites.
   fntrace_maybe_mark_game_started(ctx, pc);
   PhaseGuard guard;
   g_dirty_interp_active = 1;
@@ -572,7 +573,7 @@ int dirty_ram_dispatch(CPUState* ctx, uint32_t pc, uint32_t ret) {
   if (profile.probe_dispatch_site_a != 0 && pc == profile.probe_dispatch_site_a) interp_probe_site_hit(&g_site_dd954);
   else if (profile.probe_dispatch_site_b != 0 && pc == profile.probe_dispatch_site_b)
     interp_probe_site_hit(&g_site_dd264);
-  // 3. The exception sentinel.
+  // The exception sentinel: an interrupt handler returned to no resumable code.
   if (pc == PSX_EXCEPTION_SENTINEL) {
     g_sentinel_reach_dirty++;
     if (!psx_get_in_exception()) g_sentinel_reach_traps++;
@@ -584,19 +585,20 @@ int dirty_ram_dispatch(CPUState* ctx, uint32_t pc, uint32_t ret) {
     return 1;
   }
   const uint32_t phys = pc & kPhys;
-  // 4. Compiled code, when the text guard accepts it.
+  // Compiled code, when the text guard accepts it.
   if (psx_game_text_native_ok(pc) && run_compiled(ctx, pc)) {
     if (ctx->pc == 0) latch_pczero(ctx, pc);
     end_of_run_pump(ctx);
     return 1;
   }
-  // 5. Native overlay.
+  // Native overlay.
   if (g_psx_hooks.overlay_dispatch(ctx, pc)) {
     if (ctx->pc == 0) latch_pczero(ctx, pc);
     end_of_run_pump(ctx);
     return 1;
   }
-  // 6. Interpretable?
+  // Interpretable? Code outside modified pages and the game's text must look
+  // like code; its word is then marked as code.
   if (!(page_dirty(pc) || psx_game_address_in_text(pc))) {
     if (phys > kRamTop) return 0;
     if (phys < g_overlay_region_floor && (phys < 0x10000u || phys >= g_text_image_lo)) return 0;
@@ -605,11 +607,11 @@ int dirty_ram_dispatch(CPUState* ctx, uint32_t pc, uint32_t ret) {
     if (w == 0xFFFFFFFFu || w == 0xFFFFFFFDu || !r3k_word_looks_decodable(w)) return 0;
     dirty_ram_mark_executable_range(phys, 4);
   }
-  // 7.
+  // Counters, and the plugins' function-entry hook.
   if (phys < 0x10000u || phys >= g_overlay_region_floor || page_dirty(pc)) g_dirty_window_dispatches++;
   g_unsupported_seen = 0;
   g_psx_hooks.mod_function_entry(ctx->gpr, pc);
-  // 8. Entry-PC table.
+  // Entry-PC table.
   Run run;
   run.entry = pc;
   run.ret = ret;
@@ -621,7 +623,7 @@ int dirty_ram_dispatch(CPUState* ctx, uint32_t pc, uint32_t ret) {
   }
   if (phys <= kRamTop) g_dirty_ram_dispatch_pc_bitmap[phys >> 7] |= 1u << ((phys >> 2) & 31u);
   g_dirty_interp_chain_target = 0;
-  // 9. Entry poll.
+  // Entry poll: an interrupt due at the entry is delivered before the run.
   if (entry_poll_on()) {
     const uint32_t sr = ctx->cop0[PSX_COP0_SR];
     bool poll = (PSX_LOAD(i_stat) & PSX_LOAD(i_mask)) != 0 && !psx_get_in_exception() && (sr & 0x401u) == 0x401u;
@@ -641,16 +643,15 @@ int dirty_ram_dispatch(CPUState* ctx, uint32_t pc, uint32_t ret) {
       }
     }
   }
-  // 10.-11. The run.
+  // The run.
   if (interpret(ctx, run) == kRunDeclined) {
     g_unsupported_seen = 0;
     ctx->pc = pc;
     return 0;
   }
   g_unsupported_seen = 0;
-  // 12.
+  // A run that returned (PC 0) is noted; a long run owes the devices a pump.
   if (ctx->pc == 0) latch_pczero(ctx, pc);
-  // 13.
   end_of_run_pump(ctx);
   return 1;
 }

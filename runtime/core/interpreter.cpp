@@ -1,13 +1,13 @@
 // The R3000 interpreter core: one fetched word per call. Timing, instruction
 // cache and memory accesses go through the same helpers compiled code uses, so
 // interpreted and compiled code can alternate at any instruction boundary.
-#include "runtime/core/stub_interpreter.h"
+#include "runtime/core/interpreter.h"
 
 #include <cstring>
 
 #include "runtime/core/code_guards.h"
-#include "runtime/core/dirty_ram_interp.h"
 #include "runtime/core/hooks.h"
+#include "runtime/core/interpreted_dispatch.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_helpers.h"

@@ -1,9 +1,9 @@
 /* The R3000 interpreter: executes one fetched guest word at a time on the
  * CPUState, timed and trapped exactly like compiled code. The loops that fetch,
  * follow control transfers and hand control back to compiled code live in
- * dirty_ram_interp.cpp and precise_slice.cpp. C-compatible. */
-#ifndef TESSARIN_STUB_INTERPRETER_H
-#define TESSARIN_STUB_INTERPRETER_H
+ * interpreted_dispatch.cpp and precise_slice.cpp. C-compatible. */
+#ifndef TESSARIN_INTERPRETER_H
+#define TESSARIN_INTERPRETER_H
 
 #include "runtime/core/cpu_state.h"
 

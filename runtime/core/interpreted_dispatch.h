@@ -2,8 +2,8 @@
  * and the hand-off through which interpreted code calls compiled or overlay
  * code natively and returns. Also the interpreter state the clock, the
  * dispatcher and the interrupt check consult. C-compatible. */
-#ifndef TESSARIN_DIRTY_RAM_INTERP_H
-#define TESSARIN_DIRTY_RAM_INTERP_H
+#ifndef TESSARIN_INTERPRETED_DISPATCH_H
+#define TESSARIN_INTERPRETED_DISPATCH_H
 
 #include <stddef.h>
 
