@@ -127,14 +127,30 @@ static inline void psx_cyc_charge_full(uint32_t n) {
   }
 }
 
+/* Zero in the state the common cases assume: normal stepping, no service
+ * running, no accumulator (one OR of the switches, one test). */
+static inline uintptr_t psx_cyc_uncommon(void) {
+  return (uintptr_t)(uint32_t)(g_ls_replay_active | g_event_step_conservative | psx_in_device_service) |
+         (uintptr_t)g_psx_cyc_local_acc;
+}
+
+/* The flush of v cycles (the batch, with whatever is charged together with it)
+ * in that common state when v cannot have carried: the batch empties and v goes
+ * to the clock, which services the devices when it reaches the deadline. */
+static inline void psx_cyc_batch_commit(uint32_t v) {
+  PSX_STORE(g_psx_cyc_batch, 0u);
+  g_psx_cyc_batch_limit = 0;
+  uint64_t c = PSX_LOAD(psx_cycle_count) + v;
+  PSX_STORE(psx_cycle_count, c);
+  if (c >= psx_next_service_cycle) psx_devices_service_to_now();
+}
+
 /* Charge n cycles, batched when possible. The common case (normal stepping,
  * no service running, no accumulator, the sum fits the open batch or compiled
  * code is running) is tested first; it does exactly what the full procedure
  * would do in that case. */
 static inline void psx_cyc_charge(uint32_t n) {
-  uintptr_t off = (uintptr_t)(uint32_t)(g_ls_replay_active | g_event_step_conservative | psx_in_device_service) |
-                  (uintptr_t)g_psx_cyc_local_acc;
-  if (__builtin_expect(off == 0, 1)) {
+  if (__builtin_expect(psx_cyc_uncommon() == 0, 1)) {
     uint32_t b = PSX_LOAD(g_psx_cyc_batch);
     uint32_t v = b + n;
     if (__builtin_expect(v >= b, 1) &&
@@ -146,16 +162,24 @@ static inline void psx_cyc_charge(uint32_t n) {
   psx_cyc_charge_full(n);
 }
 
-/* The instruction's own cycle: hidden behind an open load window, or charged. */
-static inline void psx_cyc_instruction_cycle(CPUState* ctx) {
-  uint8_t r = ctx->absorb_reg;
-  if (ctx->load_absorb[r] > 0) ctx->load_absorb[r]--;
-  else psx_cyc_charge(1);
-}
+/* The instruction's own cycle against the open load window: a count of the
+ * window hides it, or the statement `charge` runs (a charge to the clock, or a
+ * count a caller charges later). A macro because the charge differs: helper
+ * functions returning whether the cycle was hidden make the compiler lay out
+ * this branch the other way round. */
+#define PSX_CYC_OWN_CYCLE(ctx, charge)                                  \
+  do {                                                                  \
+    uint8_t psx_own_r_ = (ctx)->absorb_reg;                             \
+    if ((ctx)->load_absorb[psx_own_r_] > 0) (ctx)->load_absorb[psx_own_r_]--; \
+    else charge;                                                        \
+  } while (0)
 
-/* Per-instruction step of a non-load instruction. */
-static inline void psx_cyc_step(CPUState* ctx, uint32_t mask) {
-  psx_cyc_instruction_cycle(ctx);
+/* The instruction's own cycle: hidden behind an open load window, or charged. */
+static inline void psx_cyc_instruction_cycle(CPUState* ctx) { PSX_CYC_OWN_CYCLE(ctx, psx_cyc_charge(1)); }
+
+/* The step of a non-load instruction after its own cycle: the windows of the
+ * registers it uses close, and a pending load's window opens. */
+static inline void psx_cyc_step_windows(CPUState* ctx, uint32_t mask) {
   mask &= ~1u;
   while (mask) {
     ctx->load_absorb[__builtin_ctz(mask)] = 0;
@@ -170,6 +194,12 @@ static inline void psx_cyc_step(CPUState* ctx, uint32_t mask) {
     ctx->absorb_reg |= (uint8_t)(p & 0x1F);
     ctx->pending_load_reg = PSX_NO_REG;
   }
+}
+
+/* Per-instruction step of a non-load instruction. */
+static inline void psx_cyc_step(CPUState* ctx, uint32_t mask) {
+  psx_cyc_instruction_cycle(ctx);
+  psx_cyc_step_windows(ctx, mask);
 }
 
 /* Timing of the inline RAM load (the instruction's cycle, the load-delay
@@ -279,11 +309,7 @@ static inline int psx_cyc_ram_load_common(CPUState* ctx, uint32_t addr, uint32_t
     /* The latency's charge reaches the limit: the advance it makes, in this
      * state (a batch, normal stepping, no service running, no carry). */
     ctx->pending_load_reg = PSX_NO_REG;
-    PSX_STORE(g_psx_cyc_batch, 0u);
-    g_psx_cyc_batch_limit = 0;
-    uint64_t c = PSX_LOAD(psx_cycle_count) + v;
-    PSX_STORE(psx_cycle_count, c);
-    if (c >= psx_next_service_cycle) psx_devices_service_to_now();
+    psx_cyc_batch_commit(v);
   }
   ctx->pending_load_reg = (uint8_t)rt;
   return 1;
@@ -329,17 +355,10 @@ static inline uint32_t psx_cyc_load_half(CPUState* ctx, uint32_t addr, uint32_t 
 
 /* Commit the local accumulator and the batch to the clock now. */
 static inline void psx_cyc_batch_flush(void) {
-  /* Normal stepping, no service running, no accumulator: one test. */
-  uintptr_t off = (uintptr_t)(uint32_t)(g_ls_replay_active | g_event_step_conservative | psx_in_device_service) |
-                  (uintptr_t)g_psx_cyc_local_acc;
-  if (__builtin_expect(off == 0, 1)) {
+  if (__builtin_expect(psx_cyc_uncommon() == 0, 1)) {
     uint32_t b = PSX_LOAD(g_psx_cyc_batch);
     if (b == 0) return;
-    PSX_STORE(g_psx_cyc_batch, 0u);
-    g_psx_cyc_batch_limit = 0;
-    uint64_t c = PSX_LOAD(psx_cycle_count) + b;
-    PSX_STORE(psx_cycle_count, c);
-    if (c >= psx_next_service_cycle) psx_devices_service_to_now();
+    psx_cyc_batch_commit(b);
     return;
   }
   uint32_t* acc = g_psx_cyc_local_acc;
