@@ -220,7 +220,7 @@ void psx_game_tables_install(const PsxGameDispatchEntry* rows, uint32_t row_coun
 }
 
 int psx_game_address_in_text(uint32_t addr) {
-  const PsxGameProfile& profile = *g_psx_game_profile;
+  const PsxGameProfile& profile = g_psx_game_profile;
   return ((addr & kPhysMask) - profile.text_start) < profile.text_length ? 1 : 0;
 }
 

@@ -18,7 +18,7 @@ const PsxGameProfile kQuiet = {
 };
 }  // namespace
 
-const PsxGameProfile* g_psx_game_profile = &kQuiet;
+PsxGameProfile g_psx_game_profile = kQuiet;
 
-void psx_set_game_profile(const PsxGameProfile* profile) { g_psx_game_profile = profile ? profile : &kQuiet; }
+void psx_set_game_profile(const PsxGameProfile* profile) { g_psx_game_profile = profile ? *profile : kQuiet; }
 const PsxGameProfile* psx_quiet_game_profile(void) { return &kQuiet; }

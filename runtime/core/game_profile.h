@@ -34,9 +34,11 @@ struct PsxGameProfile {
   uint32_t probe_call_site, probe_dispatch_site_a, probe_dispatch_site_b;
 };
 
-// The installed profile; never null.
-extern const PsxGameProfile* g_psx_game_profile;
-// Installs a profile (null: the quiet one).
+// The installed profile, held by value so the store path reads its fields as
+// plain globals.
+extern PsxGameProfile g_psx_game_profile;
+// Installs a copy of a profile (null: the quiet one); the address lists it
+// points to must outlive it.
 void psx_set_game_profile(const PsxGameProfile* profile);
 // The quiet profile: nothing is special.
 const PsxGameProfile* psx_quiet_game_profile(void);

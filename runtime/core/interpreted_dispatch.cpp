@@ -426,7 +426,7 @@ int dirty_ram_pump_boundary(CPUState* ctx, uint32_t p, int kind) {
 }
 
 int interp_enter_compiled(CPUState* ctx, uint32_t target) {
-  const uint32_t call_site = g_psx_game_profile->probe_call_site;
+  const uint32_t call_site = g_psx_game_profile.probe_call_site;
   if (call_site != 0 && target == call_site) interp_probe_site_hit(&g_site_interp);
   if (!psx_game_text_native_ok(target)) return 0;
   if (mixed_owner_on() && dirty_ram_host_stack_used() > dirty_ram_host_stack_limit()) {
@@ -569,7 +569,7 @@ int dirty_ram_dispatch(CPUState* ctx, uint32_t pc, uint32_t ret) {
   PhaseGuard guard;
   g_dirty_interp_active = 1;
   g_exec_phase = 1;
-  const PsxGameProfile& profile = *g_psx_game_profile;
+  const PsxGameProfile& profile = g_psx_game_profile;
   if (profile.probe_dispatch_site_a != 0 && pc == profile.probe_dispatch_site_a) interp_probe_site_hit(&g_site_dd954);
   else if (profile.probe_dispatch_site_b != 0 && pc == profile.probe_dispatch_site_b)
     interp_probe_site_hit(&g_site_dd264);

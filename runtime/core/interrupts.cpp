@@ -157,7 +157,7 @@ void deliver(CPUState* ctx, uint32_t P) {
   put32(rec, 20, PSX_LOAD(i_stat));
   put32(rec, 24, PSX_LOAD(i_mask));
   put32(rec, 28, ctx->cop0[PSX_COP0_SR]);
-  const uint32_t sampled = g_psx_game_profile->interrupt_record_word;
+  const uint32_t sampled = g_psx_game_profile.interrupt_record_word;
   put32(rec, 32, sampled ? ctx->read_word(sampled) : 0u);
   put32(rec, 36, static_cast<uint32_t>(dma_cdrom_transfer_active()));
   put32(rec, 40, vb ? 1u : 0u);

@@ -191,7 +191,7 @@ uint32_t io_read(uint32_t p) {
 
 uint32_t gp0_source(uint32_t p) {
   // A BIOS copy loop stores words it has just read from RAM: name the RAM word.
-  const uint32_t loop = g_psx_game_profile->bios_gp0_copy_loop_pc;
+  const uint32_t loop = g_psx_game_profile.bios_gp0_copy_loop_pc;
   if (loop != 0 && g_debug_last_store_pc == loop && debug_cpu_ptr) return (debug_cpu_ptr->gpr[4] - 4u) & 0x1FFFFCu;
   return p;
 }
@@ -294,7 +294,7 @@ int card_event_block_protect_enabled() { return psx_switches().krel_card_evcb_pr
 
 bool word_store_guarded(uint32_t off, uint32_t v) {
   if (!fntrace_is_game_started()) return false;
-  const PsxGameProfile& profile = *g_psx_game_profile;
+  const PsxGameProfile& profile = g_psx_game_profile;
   const uint32_t pc = g_debug_last_store_pc;
   if (pc == 0) return false;
   // Keep the first bytes of RAM intact against known late stray stores.
@@ -320,7 +320,7 @@ void traced_word_record(uint32_t v) {
   D44WriteRecord& r = g_d44_ring[g_d44_seq % PSX_TRACED_WORD_RING_SIZE];
   r.seq = g_d44_seq;
   r.new_value = v;
-  r.old_value = ram_load<4>(g_psx_game_profile->traced_word_offset);
+  r.old_value = ram_load<4>(g_psx_game_profile.traced_word_offset);
   r.store_pc = g_debug_last_store_pc;
   r.dma_depth = g_dma_exec_depth;
   r.dma_channel = g_dma_cur_channel;
@@ -336,7 +336,7 @@ template <int W>
 void ram_guest_store(uint32_t off, uint32_t v) {
   if constexpr (W == 4) {
     // Only stores into the first 16 bytes or of the card event block's value can be guarded.
-    const PsxGameProfile& profile = *g_psx_game_profile;
+    const PsxGameProfile& profile = g_psx_game_profile;
     if ((off <= 15u || v == profile.card_event_block_store_value) && word_store_guarded(off, v)) return;
     if (off == profile.traced_word_offset) traced_word_record(v);
   }
@@ -490,7 +490,7 @@ inline bool quiet_ram_store(uint32_t addr, uint32_t v) {
   const uint32_t off = addr & (PSX_RAM_SIZE - 1);
   if (off <= 0xFFFFu || off > PSX_RAM_SIZE - W) return false;
   if constexpr (W == 4) {
-    const PsxGameProfile& profile = *g_psx_game_profile;
+    const PsxGameProfile& profile = g_psx_game_profile;
     if (off == profile.traced_word_offset || v == profile.card_event_block_store_value) return false;
   }
   if (g_overlay_flush_pending_cycles != nullptr || (g_ls_mode | g_debug_write_check_active |

@@ -821,7 +821,13 @@ void mdec_init() {
   std::memset(mdec.luma_quant, 1, 64);
   std::memset(mdec.chroma_quant, 1, 64);
   mdec_last_color_decode_cycle = kNeverDecoded;
-  self_test();
+  // The fast paths behave the same for the whole process: one check at the
+  // first start-up is enough, however often the machine is built again.
+  static bool s_fast_paths_checked = false;
+  if (!s_fast_paths_checked) {
+    self_test();
+    s_fast_paths_checked = true;
+  }
   mdec.output_signed = 0;
   mdec.output_depth = 3;
 }

@@ -33,7 +33,7 @@ TEST(Machine, InstallWiresTheRealDevicesIntoTheCore) {
   machine_reset(&ctx);
   EXPECT_EQ(psx_cycles_get_devices(), machine_clock_devices());
   EXPECT_EQ(dma_set_device_ops(machine_dma_device_ops()), machine_dma_device_ops());
-  EXPECT_EQ(g_psx_game_profile, machine_game_profile());
+  EXPECT_EQ(std::memcmp(&g_psx_game_profile, machine_game_profile(), sizeof(PsxGameProfile)), 0);
   // The GPU answers at its port through the memory map.
   EXPECT_EQ(psx_read_word(0x1F801814u), gpu_read_gpustat());
   EXPECT_EQ(g_psx_hooks.vblank_tick, &gpu_vblank_tick);
@@ -53,7 +53,7 @@ TEST(Machine, WithoutItThePortsAreOpenBusAndTheCoreRunsAlone) {
 TEST(Machine, TheGameProfileGuardsEachListedStore) {
   CPUState ctx;
   machine_reset(&ctx);
-  const PsxGameProfile& profile = *g_psx_game_profile;
+  const PsxGameProfile& profile = g_psx_game_profile;
   ASSERT_GT(profile.null_word_store_pc_count, 0u);
   fntrace_set_game_range(0x80010000u, 0);
   fntrace_mark_game_started(&ctx);
