@@ -9,7 +9,7 @@
 #include "frontend/runtime_paths.h"
 #include "frontend/startup.h"
 #include "platform/fs.h"
-#include "tests/frontend/frontend_fixture.h"
+#include "tests/support/program_runner.h"
 #include "tests/support/test_paths.h"
 
 namespace fs = std::filesystem;

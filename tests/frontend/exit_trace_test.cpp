@@ -7,7 +7,7 @@
 
 #include "frontend/shutdown.h"
 #include "runtime/core/fntrace.h"
-#include "tests/frontend/frontend_fixture.h"
+#include "tests/support/program_runner.h"
 #include "tests/support/test_paths.h"
 
 namespace fs = std::filesystem;

@@ -10,7 +10,7 @@
 #include "frontend/startup.h"
 #include "frontend/startup_args.h"
 #include "platform/switches.h"
-#include "tests/frontend/frontend_fixture.h"
+#include "tests/support/program_runner.h"
 #include "tests/support/test_paths.h"
 
 namespace fs = std::filesystem;

@@ -4,7 +4,8 @@
 
 #include <cstdlib>
 
-#include "tests/frontend/frontend_fixture.h"
+#include "runtime/core/memory.h"
+#include "tests/support/program_runner.h"
 #include "tests/support/test_paths.h"
 
 namespace fs = std::filesystem;
@@ -104,6 +105,30 @@ TEST_F(SyntheticRun, RunsFromTheResetVectorAndExitsZeroAfterTheExitTrace) {
   EXPECT_NE(t.find("{\"addr\":\"0x801FFF5C\","), std::string::npos) << t;
   // The memory cards were created in the command line's folder.
   EXPECT_TRUE(fs::exists(dir_ / "cards" / "card1.mcd"));
+}
+
+// The test back end that boots a guest program: the program runs interpreted
+// from its entry, and its end ends the run through the normal shutdown.
+TEST_F(SyntheticRun, AGuestProgramBootsInPlaceOfTheBiosAndItsEndEndsTheRun) {
+  const std::vector<std::string> args = {"--headless", "--bios", bios_.image.string(), "--memcard-dir",
+                                         (dir_ / "cards").string()};
+  const SyntheticBios b = bios_;
+  const fs::path program = test_support::guest_dir() / "hello.bin";
+  ProcResult r = run_startup_child(args, dir_, [b, program] {
+    register_exe_boot_backend(b, program);
+    // The child's exit handlers run after the shutdown: note what the program wrote.
+    std::atexit([] {
+      std::string words;
+      for (uint32_t i = 0; i < 16; ++i) words += std::to_string(psx_read_word(0x801F0000u + 4 * i)) + "\n";
+      write_text(fs::absolute("guest_out.txt"), words);
+    });
+  });
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("tessarin runtime: execution completed, PC=0x00000000"), std::string::npos) << r.out;
+  const std::vector<std::string> words = lines_of(read_text(dir_ / "guest_out.txt"));
+  ASSERT_EQ(words.size(), 16u);
+  for (uint32_t i = 0; i < 16; ++i) EXPECT_EQ(std::stoul(words[i]), 0xC0DE0000u | (i * i)) << i;
+  EXPECT_TRUE(fs::exists(dir_ / "psx_cps_exit_trace.json"));
 }
 
 TEST_F(SyntheticRun, ServicesAreCalledInStartUpOrder) {

@@ -1,4 +1,4 @@
-#include "tests/frontend/frontend_fixture.h"
+#include "tests/support/program_runner.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -9,11 +9,16 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <optional>
 
+#include "config/ps1_exe_parser.h"
 #include "frontend/startup.h"
+#include "runtime/core/code_guards.h"
+#include "runtime/core/dispatch.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/devices/crc32.h"
+#include "tests/support/test_paths.h"
 
 namespace fs = std::filesystem;
 
@@ -89,6 +94,71 @@ void synthetic_entry(CPUState* ctx, uint32_t pc) {
   ctx->pc = 0;
 }
 
+std::vector<uint8_t> s_boot_program;
+uint32_t s_boot_raw_address = 0;
+
+// Copies `bytes` into RAM at `address` as code the interpreter may run.
+void load_code(uint32_t address, const uint8_t* bytes, size_t size) {
+  std::memcpy(memory_get_ram_ptr() + (address & 0x1FFFFFu), bytes, size);
+  dirty_ram_mark_executable_range(address & 0x1FFFFFu, static_cast<uint32_t>(size));
+}
+
+bool fits_in_ram(uint32_t address, uint64_t size) {
+  const uint32_t phys = address & 0x1FFFFFFFu;
+  return phys < 0x200000u && size <= 0x200000u - phys;
+}
+
+void exe_boot_reset(CPUState* ctx) {
+  uint32_t entry = s_boot_raw_address, gp = 0, sp = 0x801FFF00u;
+  uint32_t load = s_boot_raw_address;
+  size_t size = s_boot_program.size();
+  const uint8_t* bytes = s_boot_program.data();
+  std::string error;
+  std::optional<Tessarin::PS1Executable> exe;
+  if (s_boot_program.size() >= 8 && std::memcmp(s_boot_program.data(), "PS-X EXE", 8) == 0) {
+    exe = Tessarin::PS1ExeParser::parse_buffer(s_boot_program, error);
+    if (!exe) {
+      std::fprintf(stderr, "exe boot: %s\n", error.c_str());
+      ctx->pc = 0;
+      return;
+    }
+    const Tessarin::PS1ExeHeader& h = exe->header;
+    entry = h.entry_pc;
+    gp = h.initial_gp;
+    if (h.stack_base) sp = h.stack_base + h.stack_offset;
+    load = h.load_address;
+    bytes = exe->payload.data();
+    size = exe->payload.size();
+    if (h.bss_size && fits_in_ram(h.bss_address, h.bss_size))
+      std::memset(memory_get_ram_ptr() + (h.bss_address & 0x1FFFFFu), 0, h.bss_size);
+  }
+  if (!fits_in_ram(load, size)) {
+    std::fprintf(stderr, "exe boot: the program does not fit in RAM\n");
+    ctx->pc = 0;
+    return;
+  }
+  load_code(load, bytes, size);
+  // crt0 ends in `b .` (and a delay slot); a jump to 0 ends the guest run.
+  std::vector<uint8_t> image(bytes, bytes + size);
+  if (const uint32_t spin = test_support::guest_exit_pc(image, load)) {
+    const uint32_t jr_zero = 0x00000008u;
+    std::memcpy(memory_get_ram_ptr() + (spin & 0x1FFFFFu), &jr_zero, 4);
+  }
+  ctx->gpr[28] = gp;
+  ctx->gpr[29] = ctx->gpr[30] = sp;
+  ctx->cop0[PSX_COP0_SR] = 0;
+  ctx->pc = entry;
+}
+
+// The whole BIOS is one row: the reset vector boots the program. Everything else
+// goes through the real dispatcher (RAM code interpreted; a ROM address with no
+// row stops the run as an unknown dispatch).
+const PsxDispatchEntry kBootRows[] = {{0x1FC00000u, 0, exe_boot_reset}};
+void exe_boot_dispatch(CPUState* ctx, uint32_t pc) { psx_dispatch_impl_table(ctx, pc, 0, kBootRows, 1); }
+void exe_boot_dispatch_call(CPUState* ctx, uint32_t pc, uint32_t ret) {
+  psx_dispatch_impl_table(ctx, pc, ret, kBootRows, 1);
+}
+
 }  // namespace
 
 ProcResult run_binary(const fs::path& program, const std::vector<std::string>& args, const fs::path& cwd,
@@ -157,6 +227,14 @@ void register_synthetic_backend(const SyntheticBios& bios) {
   s_backend = PsxBiosBackend{&s_image, synthetic_entry, nullptr, nullptr, 0};
   psx_bios_registry_reset();
   psx_bios_register(&s_backend);
+}
+
+void register_exe_boot_backend(const SyntheticBios& bios, const fs::path& program, uint32_t raw_load_address) {
+  register_synthetic_backend(bios);
+  s_boot_program = test_support::read_file(program);
+  s_boot_raw_address = raw_load_address;
+  s_backend.dispatch = exe_boot_dispatch;
+  s_backend.dispatch_call = exe_boot_dispatch_call;
 }
 
 }  // namespace frontend_test

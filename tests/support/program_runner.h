@@ -43,4 +43,14 @@ SyntheticBios make_synthetic_bios(const std::filesystem::path& dir);
 // sets sp = 0x801FFF02, ra = 0x80001234 and leaves nothing to continue at.
 void register_synthetic_backend(const SyntheticBios& bios);
 
+// Registers a back end for the synthetic image whose entry boots a guest
+// program instead of a BIOS (call in the child's setup): a PS-X EXE, or a raw
+// binary loaded at `raw_load_address`, goes into RAM (its BSS cleared), gp and
+// sp are set from the header (sp 0x801FFF00 by default) and the program runs
+// interpreted from its entry. The status register is left at 0: no BIOS means
+// no exception vectors. crt0's spin at _exit becomes a jump to 0, so the
+// program's end ends the guest run and the program shuts down normally.
+void register_exe_boot_backend(const SyntheticBios& bios, const std::filesystem::path& program,
+                               uint32_t raw_load_address = 0x80010000u);
+
 }  // namespace frontend_test
