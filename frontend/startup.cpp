@@ -653,6 +653,8 @@ extern "C" int SDL_main(int argc, char* argv[]) {
               unsigned(g_slice_exit_in_text), unsigned(g_slice_exit_want));
   note("shutdown_runtime");
   shutdown_runtime();
+  // A save that could not be written is not a clean end.
+  const int status = run_exit_status();
   if (g_gl_active) gl_renderer_shutdown();
   if (g_vk_active) vk_renderer_shutdown();
   if (sdl_texture) SDL_DestroyTexture(sdl_texture);
@@ -662,5 +664,5 @@ extern "C" int SDL_main(int argc, char* argv[]) {
   sdl_renderer = nullptr;
   sdl_window = nullptr;
   SDL_Quit();
-  return 0;
+  return status;
 }
