@@ -37,13 +37,16 @@ std::string toml_check_bounds(std::string_view text, const TomlLimits& limits) {
   const size_t n = text.size();
   for (size_t i = 0; i <= n; ++i) {
     const char c = i < n ? text[i] : '\n';
+    if (i - line_start > limits.max_line_bytes) {
+      // Said before anything else on the line is looked at.
+      const size_t end = text.find('\n', line_start);
+      const size_t length = (end == std::string_view::npos ? n : end) - line_start;
+      return fmt::format(
+          "line {} is {} bytes long; lines longer than {} bytes are not accepted (split long arrays over "
+          "several lines)",
+          line, length, limits.max_line_bytes);
+    }
     if (c == '\n') {
-      const size_t length = i - line_start;
-      if (length > limits.max_line_bytes)
-        return fmt::format(
-            "line {} is {} bytes long; lines longer than {} bytes are not accepted (split long arrays over "
-            "several lines)",
-            line, length, limits.max_line_bytes);
       ++line;
       line_start = i + 1;
       line_blank = true;
@@ -136,7 +139,7 @@ std::string toml_check_bounds(std::string_view text, const TomlLimits& limits) {
         break;
       case ',':
         if (!open.empty()) {
-          if (++open.back().commas >= limits.max_items)
+          if (++open.back().commas > limits.max_items)
             return fmt::format("line {}: an array or inline table of more than {} entries is not accepted", line,
                                limits.max_items);
           if (open.back().kind == '{') start_key();

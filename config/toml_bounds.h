@@ -11,12 +11,17 @@
 
 namespace TessarinV4 {
 
+// The defaults hold every configuration file this program reads with room to
+// spare (a complete game.toml is about 24 KB with lines under 900 bytes) and
+// keep the worst accepted file's parse under 100 ms (bench/bench_config).
+// Nesting is bounded far below what the stack would take because deep nesting
+// is also what costs the library most per byte.
 struct TomlLimits {
-  uint64_t max_file_bytes = 256 * 1024;
-  uint32_t max_line_bytes = 2048;
-  uint32_t max_depth = 64;          // arrays and inline tables inside one another
-  uint32_t max_items = 4096;        // values of one array or keys of one inline table
-  uint32_t max_key_parts = 64;      // parts of one dotted key or table header
+  uint64_t max_file_bytes = 48 * 1024;
+  uint32_t max_line_bytes = 1024;
+  uint32_t max_depth = 16;       // arrays and inline tables inside one another
+  uint32_t max_items = 4096;     // values of one array or keys of one inline table
+  uint32_t max_key_parts = 16;   // parts of one dotted key or table header
 };
 
 // Empty when `text` keeps the limits; otherwise one sentence naming the line
