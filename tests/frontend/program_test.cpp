@@ -182,6 +182,20 @@ TEST_F(SyntheticRun, EarlyStopsEndWithStatusOne) {
   }
 }
 
+// Without a game description a disc that cannot be opened is not a stop: the
+// BIOS starts with an empty drive, after one warning that names the disc.
+TEST_F(SyntheticRun, WithoutAGameDescriptionAMissingDiscLeavesTheDriveEmpty) {
+  ProcResult r = run({"--disc", "missing.cue"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string warning = "tessarin: the disc image missing.cue could not be opened; the BIOS starts with an "
+                              "empty drive";
+  const size_t at = r.err.find(warning);
+  EXPECT_NE(at, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(warning, at + 1), std::string::npos) << "said once:\n" << r.err;
+  const auto calls = lines_of(read_text(dir_ / "calls.txt"));
+  EXPECT_NE(index_of(calls, "psx_scheduler_run"), std::string::npos);
+}
+
 TEST_F(SyntheticRun, AGameDescriptionWithADiscRunsWithTheDiscMounted) {
   fs::create_directories(dir_ / "iso");
   write_text(dir_ / "iso" / "README.TXT", "not a game\n");
