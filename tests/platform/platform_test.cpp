@@ -146,7 +146,9 @@ TEST(PlatformFs, AtomicReplaceFollowsLinksKeepsModesAndRefusesWhatItMustNotRepla
     EXPECT_EQ(platform_atomic_replace(target, std::string("new"), true, &err), c.ok) << err;
     if (c.ok) {
       EXPECT_EQ(slurp(dir / c.written), "new");
-      if (mode_before) EXPECT_EQ(mode_of(dir / c.written), mode_before);
+      if (mode_before) {
+        EXPECT_EQ(mode_of(dir / c.written), mode_before);
+      }
       EXPECT_EQ(fs::is_symlink(fs::symlink_status(target, ec)), was_link) << "a link stays a link";
     } else {
       EXPECT_NE(err.find(c.error), std::string::npos) << err;
