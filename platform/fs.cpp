@@ -39,7 +39,7 @@ std::string kind_of(mode_t mode) {
   if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
   if (S_ISSOCK(mode)) return "a socket";
   if (S_ISLNK(mode)) return "a symbolic link";
-  return "not a regular file";
+  return "a special file";
 }
 
 // The file a write to `path` lands in: symbolic links followed to their last
@@ -283,23 +283,10 @@ bool platform_read_file(const fs::path& path, std::vector<uint8_t>& out, uint64_
   return true;
 }
 
-bool platform_file_id(const fs::path& path, PlatformFileId& out) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return false;
-  out.device = uint64_t(st.st_dev);
-  out.inode = uint64_t(st.st_ino);
-  return true;
-}
-
 bool platform_same_file(const fs::path& a, const fs::path& b) {
-  PlatformFileId ia, ib;
-  return platform_file_id(a, ia) && platform_file_id(b, ib) && ia == ib;
-}
-
-std::string platform_file_kind(const fs::path& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return "nothing";
-  return kind_of(st.st_mode);
+  struct stat sa, sb;
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
 }
 
 bool platform_path_exists(const std::filesystem::path& path) {

@@ -1,5 +1,6 @@
 #pragma once
-// File-system services: the program's own folder and crash-safe file rewriting.
+// File-system services: the program's own folder, crash-safe file rewriting,
+// and reading the files a user points at without blocking or over-allocating.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -86,16 +87,6 @@ int platform_open_regular(const std::filesystem::path& path, uint64_t* size_out,
 bool platform_read_file(const std::filesystem::path& path, std::vector<uint8_t>& out,
                         uint64_t max_bytes, std::string* error = nullptr);
 
-// Device and inode of what `path` names (links followed); false when it
-// cannot be examined.
-struct PlatformFileId {
-  uint64_t device = 0;
-  uint64_t inode = 0;
-  bool operator==(const PlatformFileId&) const = default;
-};
-bool platform_file_id(const std::filesystem::path& path, PlatformFileId& out);
-// Whether two paths name one existing file (hard links and symbolic links included).
+// Whether two paths name one existing file (hard links and symbolic links
+// included): device and inode compared.
 bool platform_same_file(const std::filesystem::path& a, const std::filesystem::path& b);
-// "a folder", "a FIFO", "a device", ... for a file-type word in messages;
-// "a regular file" for a regular one, "nothing" for a missing one.
-std::string platform_file_kind(const std::filesystem::path& path);
