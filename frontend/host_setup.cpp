@@ -163,6 +163,13 @@ bool host_setup(const char* argv0, const StartupValues& v) {
   int w = 0, h = 0;
   host_window_size(known, bounds.w, bounds.h, g_video_win_w, g_video_aspect_num, g_video_aspect_den, &w, &h);
   sdl_window = SDL_CreateWindow(v.window_title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+  if (!sdl_window && (flags & SDL_WINDOW_OPENGL)) {
+    // A video driver without OpenGL refuses such a window: the software path
+    // still has one to show frames in.
+    std::printf("tessarin: OpenGL window unavailable (%s); presenting through the SDL renderer\n", SDL_GetError());
+    flags &= ~Uint32(SDL_WINDOW_OPENGL);
+    sdl_window = SDL_CreateWindow(v.window_title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+  }
   if (!sdl_window) {
     std::fprintf(stderr, "SDL_CreateWindow failed: %s\n", SDL_GetError());
     return false;
@@ -173,7 +180,7 @@ bool host_setup(const char* argv0, const StartupValues& v) {
 
   if (g_video_renderer == 1) {
     gl_renderer_set_swap_interval(present_effective_swap_interval());
-    g_gl_active = gl_renderer_init_context(sdl_window) != 0 ? 1 : 0;
+    g_gl_active = (flags & SDL_WINDOW_OPENGL) && gl_renderer_init_context(sdl_window) != 0 ? 1 : 0;
     if (g_gl_active) {
       load_bezel();
     } else {
