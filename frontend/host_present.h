@@ -23,6 +23,8 @@ int present_shot_request(const char* path);
 // another file.
 int present_shot_take(char* path_buffer, int capacity);
 void present_shot_done(int ok);
+// 1 while a request waits: the next frame must be presented even when unchanged.
+int present_shot_pending();
 // Number of screenshots finished, and the last one's result (0 or 1).
 uint32_t present_shot_seq();
 int present_shot_ok();

@@ -179,7 +179,9 @@ int present_effective_swap_interval(void) { return present_vsync_owns_cadence() 
 int psx_present_vsync_owns_cadence() { return s_test_vsync ? 1 : present_vsync_owns_cadence(); }
 
 int host_osd_needs_present() {
-  return (s_test_needs || psx_rewind_needs_present() || savestate_menu_is_open()) ? 1 : 0;
+  // A waiting screenshot is taken by the next present: a presenter that skips
+  // unchanged frames would otherwise keep its requester waiting for good.
+  return (s_test_needs || psx_rewind_needs_present() || savestate_menu_is_open() || present_shot_pending()) ? 1 : 0;
 }
 
 void host_present_set_test_flags(int vsync, int needs) {

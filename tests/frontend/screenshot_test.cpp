@@ -44,12 +44,16 @@ TEST(ScreenshotMailbox, RefusedRequestsLeaveTheWaitingOneAlone) {
   g_headless = 1;
   EXPECT_EQ(present_shot_request("/tmp/headless.png"), 0);
   g_headless = 0;
+  // While it waits, presenters must not skip the next frame.
+  EXPECT_EQ(present_shot_pending(), 1);
+  EXPECT_EQ(host_osd_needs_present(), 1);
   char buf[512];
   EXPECT_EQ(present_shot_take(nullptr, 512), 0);
   EXPECT_EQ(present_shot_take(buf, 0), 0);
   ASSERT_EQ(present_shot_take(buf, sizeof buf), 1);
   EXPECT_STREQ(buf, "/tmp/first.png");
   EXPECT_EQ(present_shot_take(buf, sizeof buf), 0) << "taken once";
+  EXPECT_EQ(host_osd_needs_present(), 0);
 
   // Two requests before a present: one file, at the second path.
   EXPECT_EQ(present_shot_request(longest.c_str()), 1);
