@@ -12,6 +12,7 @@
 #include "frontend/host_present.h"
 #include "frontend/host_setup.h"
 #include "frontend/startup.h"
+#include "platform/fs.h"
 #include "platform/png_writer.h"
 
 namespace {
@@ -63,7 +64,12 @@ int present_shot_last_result() { return s_present_shot_ok.load(); }
 bool present_shot_write_png(const char* path, int width, int height, const uint8_t* rgb) {
   if (!path || !*path) return false;
   std::string error;
-  if (platform_png_write_rgb(path, width, height, rgb, size_t(width) * 3, &error, PngMode::stored)) return true;
+  std::vector<uint8_t> png;
+  // Whole or not at all, but not flushed to the disk: a screenshot is not
+  // worth a frame's stall.
+  if (platform_png_encode_rgb(width, height, rgb, size_t(width) * 3, png, &error, PngMode::stored) &&
+      platform_atomic_replace(path, png.data(), png.size(), false, &error))
+    return true;
   std::fprintf(stderr, "tessarin: screenshot %s not written: %s\n", path, error.c_str());
   return false;
 }
