@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <numeric>
 
 #include "frontend/config_handover.h"
@@ -22,7 +21,6 @@
 #include "runtime/gpu/gpu.h"
 #include "runtime/gpu/gpu_gl_renderer.h"
 #include "runtime/gpu/gpu_render.h"
-#include "runtime/gpu/gpu_vk_renderer.h"
 #include "runtime/widescreen/gpu_ws.h"
 #include "state/latency_ring.h"
 #include "state/psx_netplay.h"

@@ -181,6 +181,16 @@ TEST_F(WindowRun, SoftwareRendererUnderTheDummyDriverShowsThePattern) {
   EXPECT_EQ(read_text(dir_ / "exit_state.txt"), "origin= sdl=0 window=closed\n");
 }
 
+// The default renderer on a video driver without OpenGL: the window is made
+// without it and the software path shows the frames.
+TEST_F(WindowRun, ADriverWithoutOpenGlFallsBackToTheSoftwarePath) {
+  ProcResult r = run({}, true, End::guest_returns);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("tessarin: OpenGL window unavailable ("), std::string::npos) << r.out;
+  EXPECT_EQ(read_text(dir_ / "presenter.txt"), "software");
+  expect_pattern(load_shot(dir_ / "shot.png"), 0.0, 1.0);
+}
+
 TEST_F(WindowRun, ClosingTheWindowTearsDownAndEndsWithStatusZero) {
   ProcResult r = run({"--renderer", "software"}, true, End::window_closed);
   ASSERT_EQ(r.status, 0) << r.out << r.err;
