@@ -168,6 +168,7 @@ TEST(PngStored, SizesBlockEdgesAndAForeignDecoder) {
       {85, 256, 2, 1},       // 65,536: one full block and a final block of 1 byte
   };
   const fs::path dir = test_support::temp_dir();
+  std::string python_args;
   uint32_t seed = 7;
   for (const Case& c : cases) {
     std::vector<uint8_t> rgb(size_t(c.w) * c.h * 3);
@@ -187,7 +188,7 @@ TEST(PngStored, SizesBlockEdgesAndAForeignDecoder) {
       EXPECT_EQ(png[at + 1] | png[at + 2] << 8, int(len)) << c.w << " block " << b;
       EXPECT_EQ(png[at + 3] | png[at + 4] << 8, int(~len & 0xFFFF)) << c.w << " block " << b;
     }
-    // Python's zlib inflates the stream to the filtered rows; stb decodes the file.
+    // stb decodes the file; Python's zlib inflates the stream to the rows (below).
     const fs::path file = dir / ("stored_" + std::to_string(c.w) + ".png");
     ASSERT_TRUE(platform_png_write_rgb(file, c.w, c.h, rgb.data(), size_t(c.w) * 3, nullptr, PngMode::stored));
     std::vector<uint8_t> rows;
@@ -196,18 +197,22 @@ TEST(PngStored, SizesBlockEdgesAndAForeignDecoder) {
       rows.insert(rows.end(), rgb.begin() + ptrdiff_t(size_t(y) * c.w * 3),
                   rgb.begin() + ptrdiff_t(size_t(y + 1) * c.w * 3));
     }
-    std::ofstream(dir / "rows.bin", std::ios::binary).write(reinterpret_cast<const char*>(rows.data()),
-                                                            std::streamsize(rows.size()));
-    const std::string py =
-        "python3 -c \"import sys,zlib,struct\nd=open(sys.argv[1],'rb').read()\np=8\nz=b''\n"
-        "while p<len(d):\n n,t=struct.unpack('>I4s',d[p:p+8])\n if t==b'IDAT': z+=d[p+8:p+8+n]\n p+=12+n\n"
-        "sys.exit(0 if zlib.decompress(z)==open(sys.argv[2],'rb').read() else 1)\" '" +
-        file.string() + "' '" + (dir / "rows.bin").string() + "'";
-    EXPECT_EQ(std::system(py.c_str()), 0) << c.w << "x" << c.h;
+    const fs::path rows_file = dir / ("rows_" + std::to_string(c.w) + ".bin");
+    std::ofstream(rows_file, std::ios::binary).write(reinterpret_cast<const char*>(rows.data()),
+                                                     std::streamsize(rows.size()));
+    python_args += " '" + file.string() + "' '" + rows_file.string() + "'";
     Decoded d = decode(file);
     EXPECT_EQ(d.w, c.w);
     EXPECT_EQ(d.rgb, rgb) << c.w << "x" << c.h;
   }
+  // Each PNG's IDAT data, inflated by Python's zlib, is exactly its rows.
+  const std::string py =
+      "python3 -c \"import sys,zlib,struct\nfor png,rows in zip(sys.argv[1::2],sys.argv[2::2]):\n"
+      " d=open(png,'rb').read()\n p=8\n z=b''\n while p<len(d):\n  n,t=struct.unpack('>I4s',d[p:p+8])\n"
+      "  z+=d[p+8:p+8+n] if t==b'IDAT' else b''\n  p+=12+n\n"
+      " assert zlib.decompress(z)==open(rows,'rb').read(), png\n\"" +
+      python_args;
+  EXPECT_EQ(std::system(py.c_str()), 0);
 }
 
 }  // namespace
