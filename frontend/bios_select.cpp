@@ -42,13 +42,20 @@ fs::path shipped_image(const PsxBiosBackend* b, const char* argv0) {
 
 const PsxBiosBackend* bios_backend_for_file(const fs::path& path, uint32_t* crc_out, uint64_t* size_out,
                                             std::string* why) {
-  // A folder, FIFO or device given as the BIOS is refused before it is read;
-  // nothing larger than the limit is loaded into memory.
+  // A folder, FIFO or device given as the BIOS is refused before it is read.
   uint64_t size = 0;
   const int fd = platform_open_regular(path, &size, why);
   if (fd < 0) return nullptr;
   ::close(fd);
+  // The size decides next: only a file as long as some back end's image is
+  // read and summed (a picked 700 MB disc image is not loaded).
   if (size_out) *size_out = size;
+  bool size_matches = false;
+  for (uint32_t i = 0; i < psx_bios_registry_count; ++i) {
+    const PsxBiosBackend* b = psx_bios_registry[i];
+    size_matches = size_matches || (b && b->image && b->image->size == size);
+  }
+  if (!size_matches) return nullptr;
   if (size < 1) return nullptr;
   std::vector<uint8_t> buf;
   if (!platform_read_file(path, buf, kBiosFileLimit, why)) return nullptr;
@@ -102,6 +109,7 @@ fs::path read_cached_path(const char* argv0, const char* file_name) {
 }
 
 void write_cached_path(const char* argv0, const char* file_name, const fs::path& path) {
+  // Written whole or not at all: a cut-off path would name another file.
   platform_atomic_replace(exe_dir_from_argv(argv0) / file_name, path.string() + "\n", false);
 }
 

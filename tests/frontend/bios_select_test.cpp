@@ -153,7 +153,8 @@ TEST_F(BiosSelect, SpecialFilesAndHugeFilesAreRefusedWithoutReadingThem) {
       {dir_ / "folder", "a folder, not a regular file"},
       {dir_ / "fifo", "a FIFO, not a regular file"},
       {"/dev/zero", "a device, not a regular file"},
-      {dir_ / "huge.bin", "8589934592 bytes, more than the 4194304 accepted here"},
+      // No back end has this size: it is never read, and the message names the size.
+      {dir_ / "huge.bin", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path.string());
@@ -161,7 +162,10 @@ TEST_F(BiosSelect, SpecialFilesAndHugeFilesAreRefusedWithoutReadingThem) {
     EXPECT_TRUE(resolve_bios_for_runtime(c.path.string().c_str(), "tessarin", true).empty());
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("BIOS Mismatch: That BIOS"), std::string::npos) << err;
-    EXPECT_NE(err.find("tessarin: cannot read " + c.path.string() + ": it is " + c.why), std::string::npos) << err;
+    if (c.why.empty())
+      EXPECT_NE(err.find("That BIOS (8589934592 bytes"), std::string::npos) << err;
+    else
+      EXPECT_NE(err.find("tessarin: cannot read " + c.path.string() + ": it is " + c.why), std::string::npos) << err;
   }
   // The shipped image's place taken by a folder reads as a missing image.
   psx_bios_registry_reset();
