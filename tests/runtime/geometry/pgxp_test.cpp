@@ -365,8 +365,12 @@ TEST_F(PgxpAlu, RulesTable) {
       continue;
     }
     EXPECT_EQ(d.flags & 3, c.flags) << c.what;
-    if (c.flags & 1) EXPECT_EQ(d.x, c.x) << c.what;
-    if (c.flags & 2) EXPECT_EQ(d.y, c.y) << c.what;
+    if (c.flags & 1) {
+      EXPECT_EQ(d.x, c.x) << c.what;
+    }
+    if (c.flags & 2) {
+      EXPECT_EQ(d.y, c.y) << c.what;
+    }
   }
 }
 

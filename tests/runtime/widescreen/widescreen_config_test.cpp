@@ -11,6 +11,7 @@
 #include "runtime/core/psx_cycles.h"
 #include "runtime/geometry/mdec.h"
 #include "runtime/gpu/gpu.h"
+#include "runtime/machine/machine.h"
 #include "runtime/widescreen/gpu_ws.h"
 
 namespace {
@@ -25,7 +26,9 @@ class Widescreen : public ::testing::Test {
     gpu_ws_test_reset_force_2d();
   }
   static void reset() {
-    // A 320-pixel display (the margins are computed from the displayed width).
+    // A 320-pixel display (the margins are computed from the displayed width,
+    // which the engine reads from the GPU through the machine's hooks).
+    machine_install();
     gpu_reset_state(0);
     gpu_write_gp1(0x08000001u);
     gpu_write_gp1(0x06C60260u);
