@@ -329,7 +329,8 @@ void ds_init(const char* base, const char* game_id) {
 void ds_set_enabled(int on) { s_enabled = on ? 1 : 0; }
 
 void ds_note_read(uint32_t address, uint32_t width) {
-  if (!g_ds_recording || s_poisoned) return;
+  // The flag alone, without an armed capture (its arrays), records nothing.
+  if (!g_ds_recording || s_poisoned || !s_rd_flag) return;
   uint32_t offset = 0;
   const int kind = compact(address, &offset);
   if (kind < 0) {
@@ -347,7 +348,7 @@ void ds_note_read(uint32_t address, uint32_t width) {
 }
 
 void ds_note_write(uint32_t address, uint32_t width) {
-  if (!g_ds_recording || s_poisoned) return;
+  if (!g_ds_recording || s_poisoned || !s_rd_flag) return;
   uint32_t offset = 0;
   const int kind = compact(address, &offset);
   if (kind < 0) {
