@@ -30,7 +30,7 @@ struct TagEntry {
   int32_t value;
 };
 constexpr uint32_t kTagSlots = 4096;
-TagEntry s_tags[kTagSlots];
+TagEntry ws_tags[kTagSlots];
 
 constexpr int kItemCap = 2048;
 constexpr int kDroppedCap = 8;
@@ -55,12 +55,12 @@ struct RejectCounters {
   uint32_t opcode, not_axis, degenerate, too_big, cap, rank;
 };
 
-PrepassItem s_items[kItemCap];
+PrepassItem ws_ui_prepass[kItemCap];
 WsUiGroupItem s_groups[kItemCap];
-int s_item_count = 0;
-uint16_t s_prepass_rank = 0xFFFF;
-int32_t s_dense = 0;
-uint64_t s_candidates = 0, s_transforms = 0;
+int ws_ui_prepass_count = 0;
+uint16_t ws_ui_prepass_rank = 0xFFFF;
+int32_t ws_auto_ui_dense = 0;
+uint64_t ws_auto_ui_candidate_count = 0, ws_auto_ui_transform_count = 0;
 RejectCounters s_rejects{};
 DroppedItem s_dropped[kDroppedCap];
 int s_dropped_count = 0;
@@ -70,7 +70,7 @@ bool fresh(uint32_t stamp) { return frame_now() - stamp <= 2; }
 const TagEntry* find_tag(uint32_t key) {
   const uint32_t home = (key >> 2) & (kTagSlots - 1);
   for (uint32_t i = 0; i < 8; ++i) {
-    const TagEntry& e = s_tags[(home + i) & (kTagSlots - 1)];
+    const TagEntry& e = ws_tags[(home + i) & (kTagSlots - 1)];
     if (e.key == key && fresh(e.frame)) return &e;
   }
   return nullptr;
@@ -80,17 +80,17 @@ void insert_tag(uint32_t key, int32_t value) {
   const uint32_t home = (key >> 2) & (kTagSlots - 1);
   TagEntry* slot = nullptr;
   for (uint32_t i = 0; i < 8 && !slot; ++i) {
-    TagEntry& e = s_tags[(home + i) & (kTagSlots - 1)];
+    TagEntry& e = ws_tags[(home + i) & (kTagSlots - 1)];
     if (e.key == key || e.key == 0) slot = &e;
   }
   if (!slot) {
     // All eight are taken by other packets: reuse a stale one, the home slot
     // when every one is fresh.
     for (uint32_t i = 1; i < 8; ++i) {
-      TagEntry& e = s_tags[(home + i) & (kTagSlots - 1)];
+      TagEntry& e = ws_tags[(home + i) & (kTagSlots - 1)];
       if (!fresh(e.frame)) slot = &e;
     }
-    if (!slot) slot = &s_tags[home];
+    if (!slot) slot = &ws_tags[home];
   }
   *slot = TagEntry{key, frame_now(), value};
 }
@@ -120,8 +120,8 @@ bool too_big(const View& v, int x, int w, int y, int h) {
 
 const PrepassItem* item_for(uint32_t source) {
   const uint32_t src = source & 0x1FFFFCu;
-  for (int i = 0; i < s_item_count; ++i)
-    if (s_items[i].src == src) return &s_items[i];
+  for (int i = 0; i < ws_ui_prepass_count; ++i)
+    if (ws_ui_prepass[i].src == src) return &ws_ui_prepass[i];
   return nullptr;
 }
 
@@ -149,7 +149,7 @@ int32_t vy(uint32_t w) { return static_cast<int32_t>((w >> 16) << 21) >> 21; }
 
 void consider(const Command& c, int rank, const View& v) {
   const uint32_t op = c.words[0] >> 24;
-  if (s_item_count >= kItemCap) {
+  if (ws_ui_prepass_count >= kItemCap) {
     ++s_rejects.cap;
     return;
   }
@@ -218,10 +218,10 @@ void consider(const Command& c, int rank, const View& v) {
   const uint32_t clut = c.words[2] >> 16;
   uint32_t key = band ^ tex_bits ^ (clut * 0x9E3779B1u) ^ static_cast<uint32_t>(family);
   if (key == 0) key = 1;
-  PrepassItem& it = s_items[s_item_count];
-  it = PrepassItem{key, x - v.base, w, y, h, 0, static_cast<uint32_t>(s_item_count),
+  PrepassItem& it = ws_ui_prepass[ws_ui_prepass_count];
+  it = PrepassItem{key, x - v.base, w, y, h, 0, static_cast<uint32_t>(ws_ui_prepass_count),
                    c.address & 0x1FFFFCu, static_cast<uint16_t>(rank), y, h, static_cast<uint8_t>(op)};
-  ++s_item_count;
+  ++ws_ui_prepass_count;
 }
 
 // Walks the list; false when it never reached the end marker.
@@ -328,9 +328,9 @@ void ws_auto_ui_transform_quad(int xs[4], int ys[4]) {
   if (!auto_squash_on(source)) return;
   const PrepassItem* it = item_for(source);
   if (!it) return;
-  ++s_candidates;
+  ++ws_auto_ui_candidate_count;
   for (int k = 0; k < 4; ++k) xs[k] = squash_about(xs[k], it->anchor);
-  ++s_transforms;
+  ++ws_auto_ui_transform_count;
 }
 
 int ws_auto_ui_transform_rect(int* x, int y, int* w, int h) {
@@ -342,10 +342,10 @@ int ws_auto_ui_transform_rect(int* x, int y, int* w, int h) {
   if (!auto_squash_on(source)) return 0;
   const PrepassItem* it = item_for(source);
   if (!it) return 0;
-  ++s_candidates;
+  ++ws_auto_ui_candidate_count;
   *x = squash_about(*x, it->anchor);
   *w = squash_width(*w);
-  ++s_transforms;
+  ++ws_auto_ui_transform_count;
   return 1;
 }
 
@@ -368,10 +368,10 @@ int ws_sprt_fixed_transform(int* x, int y, int size) {
 }
 
 void ws_ui_prepass_reset() {
-  s_item_count = 0;
-  s_dense = 0;
-  s_candidates = s_transforms = 0;
-  s_prepass_rank = 0xFFFF;
+  ws_ui_prepass_count = 0;
+  ws_auto_ui_dense = 0;
+  ws_auto_ui_candidate_count = ws_auto_ui_transform_count = 0;
+  ws_ui_prepass_rank = 0xFFFF;
 }
 
 int ws_ui_anchor_for_bounds(int x, int w, int view_width) {
@@ -455,45 +455,45 @@ void ws_ui_group_assign(WsUiGroupItem* items, size_t n, int view_width, int dens
 }
 
 void gpu_ws_prepass_linked_list(uint32_t head) {
-  s_item_count = 0;
-  s_dense = 0;
+  ws_ui_prepass_count = 0;
+  ws_auto_ui_dense = 0;
   s_rejects = RejectCounters{};
   s_dropped_count = 0;
-  s_prepass_rank = 0xFFFF;
+  ws_ui_prepass_rank = 0xFFFF;
   if (!ws_auto_ui_squash || !stretch_active() || gpu_ws_present_native_43()) return;
   const View v = view_of(true);
   if (!walk(head, v)) {
-    s_item_count = 0;
+    ws_ui_prepass_count = 0;
     return;
   }
-  if (s_item_count == 0) return;
+  if (ws_ui_prepass_count == 0) return;
   uint16_t top = 0;
-  for (int i = 0; i < s_item_count; ++i) top = std::max(top, s_items[i].rank);
-  s_prepass_rank = top;
+  for (int i = 0; i < ws_ui_prepass_count; ++i) top = std::max(top, ws_ui_prepass[i].rank);
+  ws_ui_prepass_rank = top;
   // HUDs are drawn in the last ordering-table slot: keep only its items.
   int kept = 0;
-  for (int i = 0; i < s_item_count; ++i) {
-    const PrepassItem& it = s_items[i];
+  for (int i = 0; i < ws_ui_prepass_count; ++i) {
+    const PrepassItem& it = ws_ui_prepass[i];
     if (it.rank == top) {
-      s_items[kept++] = it;
+      ws_ui_prepass[kept++] = it;
       continue;
     }
     ++s_rejects.rank;
     if (s_dropped_count < kDroppedCap)
       s_dropped[s_dropped_count++] = DroppedItem{it.x, it.y, it.w, it.h, it.rank, it.op};
   }
-  s_item_count = kept;
-  if (kept >= 32 && !ws_gte_game_mode_cfg) s_dense = 1;
+  ws_ui_prepass_count = kept;
+  if (kept >= 32 && !ws_gte_game_mode_cfg) ws_auto_ui_dense = 1;
   if (kept == 0) return;
   for (int i = 0; i < kept; ++i) {
-    const PrepassItem& it = s_items[i];
+    const PrepassItem& it = ws_ui_prepass[i];
     s_groups[i] = WsUiGroupItem{it.key, it.x, it.w, it.y, it.h, 0, static_cast<uint32_t>(i)};
   }
-  ws_ui_group_assign(s_groups, static_cast<size_t>(kept), v.width, s_dense);
+  ws_ui_group_assign(s_groups, static_cast<size_t>(kept), v.width, ws_auto_ui_dense);
   const int base = ws_disp_x();
   for (int i = 0; i < kept; ++i) {
-    s_items[i].anchor = base + s_groups[i].anchor;
-    s_items[i].index = s_groups[i].index;
+    ws_ui_prepass[i].anchor = base + s_groups[i].anchor;
+    ws_ui_prepass[i].index = s_groups[i].index;
   }
 }
 
@@ -505,17 +505,17 @@ void gpu_set_gp0_linked_list_node(uint32_t, uint32_t words) {
 }
 
 void ws_hud_debug_fill(GpuWsDebug* out) {
-  out->auto_ui_dense = s_dense;
-  out->ui_rank = s_prepass_rank == 0xFFFF ? -1 : s_prepass_rank;
-  out->auto_ui_candidates = s_candidates;
-  out->auto_ui_transforms = s_transforms;
+  out->auto_ui_dense = ws_auto_ui_dense;
+  out->ui_rank = ws_ui_prepass_rank == 0xFFFF ? -1 : ws_ui_prepass_rank;
+  out->auto_ui_candidates = ws_auto_ui_candidate_count;
+  out->auto_ui_transforms = ws_auto_ui_transform_count;
 }
 
-int ws_ui_prepass_item_count() { return s_item_count; }
+int ws_ui_prepass_item_count() { return ws_ui_prepass_count; }
 
 int ws_ui_prepass_item(int i, WsUiPrepassView* out) {
-  if (i < 0 || i >= s_item_count || !out) return 0;
-  const PrepassItem& it = s_items[i];
+  if (i < 0 || i >= ws_ui_prepass_count || !out) return 0;
+  const PrepassItem& it = ws_ui_prepass[i];
   *out = WsUiPrepassView{it.key, it.x, it.w, it.y, it.h, it.anchor, it.index, it.src, it.rank, it.op};
   return 1;
 }
@@ -531,9 +531,10 @@ int psx_ws_ui_groups_json(char* buf, int size) {
   const GpuDisplayInfo d = display_info();
   put("\"active\":%d,\"squash\":%d,\"dense\":%d,\"rank\":%d,\"disp_x\":%d,\"disp_w\":%d,\"join_gap\":%d,"
       "\"rejected\":{\"opcode\":%u,\"not_axis\":%u,\"degenerate\":%u,\"too_big\":%u,\"cap\":%u,\"rank\":%u},\"n\":%u,",
-      stretch_active() ? 1 : 0, ws_auto_ui_squash, s_dense, s_prepass_rank == 0xFFFF ? -1 : int(s_prepass_rank),
+      stretch_active() ? 1 : 0, ws_auto_ui_squash, ws_auto_ui_dense,
+      ws_ui_prepass_rank == 0xFFFF ? -1 : int(ws_ui_prepass_rank),
       ws_disp_x(), d.width, kJoinGap, s_rejects.opcode, s_rejects.not_axis, s_rejects.degenerate, s_rejects.too_big,
-      s_rejects.cap, s_rejects.rank, static_cast<unsigned>(s_item_count));
+      s_rejects.cap, s_rejects.rank, static_cast<unsigned>(ws_ui_prepass_count));
   put("\"rank_dropped\":[");
   for (int i = 0; i < s_dropped_count && size - len >= 120; ++i) {
     const DroppedItem& r = s_dropped[i];
@@ -541,8 +542,8 @@ int psx_ws_ui_groups_json(char* buf, int size) {
         static_cast<unsigned>(r.rank), static_cast<unsigned>(r.op));
   }
   put("],\"items\":[");
-  for (int i = 0; i < s_item_count && size - len >= 220; ++i) {
-    const PrepassItem& it = s_items[i];
+  for (int i = 0; i < ws_ui_prepass_count && size - len >= 220; ++i) {
+    const PrepassItem& it = ws_ui_prepass[i];
     const int centre = it.report_y + it.report_h / 2;
     const int band = (centre / 24) & 31;
     const int family = (it.op >= 0x60) ? 2 : 1;

@@ -37,7 +37,9 @@ struct SiteList {
   }
 };
 
-SiteList s_bias, s_slti, s_range, s_slti_lower, s_negsub, s_vxrange, s_depth, s_plane_nx, s_xclip_load;
+SiteList ws_explicit_bias_sites, ws_explicit_slti_sites, ws_explicit_range_sites, ws_explicit_slti_lower_sites,
+    ws_explicit_negsub_sites, ws_explicit_vxrange_sites, ws_explicit_depth_sites, ws_explicit_plane_nx_sites,
+    ws_explicit_xclip_load_sites;
 
 struct KeepSite {
   uint32_t addr, expected;
@@ -147,16 +149,16 @@ int32_t ws_auto_cull_on_cfg = 0, ws_auto_backdrop_on_cfg = 0;
 
 void gpu_ws_set_explicit_cull_sites(const uint32_t* bias, int bias_n, const uint32_t* slti, int slti_n,
                                     const uint32_t* range, int range_n) {
-  s_bias.set(bias, bias_n);
-  s_slti.set(slti, slti_n);
-  s_range.set(range, range_n);
+  ws_explicit_bias_sites.set(bias, bias_n);
+  ws_explicit_slti_sites.set(slti, slti_n);
+  ws_explicit_range_sites.set(range, range_n);
 }
-void gpu_ws_set_slti_lower_cull_sites(const uint32_t* sites, int n) { s_slti_lower.set(sites, n); }
-void gpu_ws_set_negsub_cull_sites(const uint32_t* sites, int n) { s_negsub.set(sites, n); }
-void gpu_ws_set_vxrange_cull_sites(const uint32_t* sites, int n) { s_vxrange.set(sites, n); }
-void gpu_ws_set_depth_cull_sites(const uint32_t* sites, int n) { s_depth.set(sites, n); }
-void gpu_ws_set_plane_nx_sites(const uint32_t* sites, int n) { s_plane_nx.set(sites, n); }
-void gpu_ws_set_xclip_load_sites(const uint32_t* sites, int n) { s_xclip_load.set(sites, n); }
+void gpu_ws_set_slti_lower_cull_sites(const uint32_t* sites, int n) { ws_explicit_slti_lower_sites.set(sites, n); }
+void gpu_ws_set_negsub_cull_sites(const uint32_t* sites, int n) { ws_explicit_negsub_sites.set(sites, n); }
+void gpu_ws_set_vxrange_cull_sites(const uint32_t* sites, int n) { ws_explicit_vxrange_sites.set(sites, n); }
+void gpu_ws_set_depth_cull_sites(const uint32_t* sites, int n) { ws_explicit_depth_sites.set(sites, n); }
+void gpu_ws_set_plane_nx_sites(const uint32_t* sites, int n) { ws_explicit_plane_nx_sites.set(sites, n); }
+void gpu_ws_set_xclip_load_sites(const uint32_t* sites, int n) { ws_explicit_xclip_load_sites.set(sites, n); }
 
 void gpu_ws_set_cull_keep_sites(const uint32_t* addrs, const uint32_t* expected, const int32_t* results, int n) {
   s_keep_n = addrs && expected && results ? std::clamp(n, 0, kMaxSites) : 0;
@@ -230,15 +232,15 @@ void gpu_ws_set_auto_hooks(int auto_screen_x, int auto_backdrop) {
 
 // ---- site tests --------------------------------------------------------------------
 
-int psx_ws_is_cull_bias_site(uint32_t pc) { return s_bias.has(pc); }
-int psx_ws_is_cull_slti_site(uint32_t pc) { return s_slti.has(pc); }
-int psx_ws_is_cull_range_site(uint32_t pc) { return s_range.has(pc); }
-int psx_ws_is_cull_slti_lower_site(uint32_t pc) { return s_slti_lower.has(pc); }
-int psx_ws_is_cull_negsub_site(uint32_t pc) { return s_negsub.has(pc); }
-int psx_ws_is_cull_vxrange_site(uint32_t pc) { return s_vxrange.has(pc); }
-int psx_ws_is_cull_depth_site(uint32_t pc) { return s_depth.has(pc); }
-int psx_ws_is_cull_plane_nx_site(uint32_t pc) { return s_plane_nx.has(pc); }
-int psx_ws_is_cull_xclip_load_site(uint32_t pc) { return s_xclip_load.has(pc); }
+int psx_ws_is_cull_bias_site(uint32_t pc) { return ws_explicit_bias_sites.has(pc); }
+int psx_ws_is_cull_slti_site(uint32_t pc) { return ws_explicit_slti_sites.has(pc); }
+int psx_ws_is_cull_range_site(uint32_t pc) { return ws_explicit_range_sites.has(pc); }
+int psx_ws_is_cull_slti_lower_site(uint32_t pc) { return ws_explicit_slti_lower_sites.has(pc); }
+int psx_ws_is_cull_negsub_site(uint32_t pc) { return ws_explicit_negsub_sites.has(pc); }
+int psx_ws_is_cull_vxrange_site(uint32_t pc) { return ws_explicit_vxrange_sites.has(pc); }
+int psx_ws_is_cull_depth_site(uint32_t pc) { return ws_explicit_depth_sites.has(pc); }
+int psx_ws_is_cull_plane_nx_site(uint32_t pc) { return ws_explicit_plane_nx_sites.has(pc); }
+int psx_ws_is_cull_xclip_load_site(uint32_t pc) { return ws_explicit_xclip_load_sites.has(pc); }
 
 int psx_ws_is_signed_x_bound_site(uint32_t pc, uint32_t insn) {
   const uint32_t p = pc & kPhys;
