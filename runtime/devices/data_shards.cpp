@@ -377,11 +377,8 @@ void ds_load_key(uint32_t key) {
   std::snprintf(pattern, sizeof pattern, "%08X_*.dss", key);
   for (const std::string& name : platform_list_files(s_cache_dir, pattern)) {
     const std::filesystem::path path = std::filesystem::path(s_cache_dir) / name;
-    std::error_code ec;
-    const uintmax_t size = std::filesystem::file_size(path, ec);
-    if (ec || size > kDsMaxFileBytes) continue;
     std::vector<uint8_t> bytes;
-    if (!platform_read_file(path, bytes)) continue;
+    if (!platform_read_file(path, bytes, kDsMaxFileBytes)) continue;
     std::unique_ptr<DataShard> s = parse_shard(bytes, key);
     if (s) add_shard(s.release());
   }

@@ -169,7 +169,7 @@ TEST_F(DataShards, RecordsKeepFirstReadsAndFinalWrites) {
   const std::vector<std::string> files = platform_list_files(shard_dir(), "*.dss");
   ASSERT_EQ(files.size(), 1u);
   std::vector<uint8_t> f;
-  ASSERT_TRUE(platform_read_file(shard_dir() / files[0], f));
+  ASSERT_TRUE(platform_read_file(shard_dir() / files[0], f, 4u << 20));
   auto get = [&](size_t at) { return uint32_t(f[at]) | f[at + 1] << 8 | f[at + 2] << 16 | uint32_t(f[at + 3]) << 24; };
   EXPECT_EQ(get(16), 1u) << "one read record";
   EXPECT_EQ(get(20), 1u) << "one write record";
