@@ -107,10 +107,12 @@ const PsxBiosBackend kBackend{&kImage, psx_dispatch_installed, psx_dispatch_call
 // ---- the safe points the runs pass -------------------------------------------------
 
 uint32_t s_safe_points = 0, s_loop_points = 0, s_restart_at = 0;
+std::function<void(uint32_t)> s_on_loop_point;
 
 void observe(uint32_t pc, uint64_t, int entry) {
   if (entry == PSX_IRQ_CHECK_NO_SNAPSHOT) {
     s_loop_points++;
+    if (s_on_loop_point) s_on_loop_point(s_loop_points);
     return;
   }
   if (pc == 0 || psx_get_in_exception() || !psx_is_dispatchable(pc)) return;
@@ -210,6 +212,7 @@ HwHarness::HwHarness(std::vector<const HwFunction*> functions, HwHarnessOptions 
   ls_reset_for_tests();
   hw_verify_reset();
   g_psx_call_bail = 0;
+  g_sched_return_tcb = 0;
   g_overlay_region_floor = 0x200000u;  // only the tests' own pages are code loaded at run time
   uint8_t* ram = memory_get_ram_ptr();
   std::memcpy(ram + kKernelRam, rom.data() + kKernelRomOff, kKernelSpan);
@@ -238,6 +241,7 @@ HwHarness::HwHarness(std::vector<const HwFunction*> functions, HwHarnessOptions 
     text_ref_image = nullptr;
   }
 
+  s_on_loop_point = opt.on_loop_point;
   psx_bios_activate(&kBackend);
   hw_install(functions_, hw_machine_images(), opt.resolve);
   for (const PsxDispatchEntry& row : tables().bios_rows) rows_.push_back(row);
@@ -262,6 +266,7 @@ HwHarness::~HwHarness() {
   g_overlay_region_floor = 0x98000u;
   s_stub_count = 0;
   s_calls = nullptr;
+  s_on_loop_point = nullptr;
 }
 
 const HwTables& HwHarness::tables() const { return *hw_installed(); }

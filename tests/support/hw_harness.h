@@ -61,6 +61,9 @@ struct HwHarnessOptions {
   // Other BIOS rows of the tests (key, function).
   std::vector<std::pair<uint32_t, void (*)(CPUState*)>> extra_rows;
   HwResolveOptions resolve;
+  // Called as the n-th no-snapshot safe point of a run starts (n from 1),
+  // before it looks for interrupts: a test may raise one there.
+  std::function<void(uint32_t n)> on_loop_point;
 };
 
 class HwHarness {
