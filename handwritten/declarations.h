@@ -84,6 +84,22 @@ struct HwPoint {
   }
 };
 
+// Points, as a declaration lists them.
+// A call of `target` (JAL). Refine with .returns_to(addr) (the return address
+// the Part names), .with_args(n) (the callee's arguments in a0-a3),
+// .interpreted() (no native resume at its return) or .returns_elsewhere().
+constexpr HwPoint hw_call(uint32_t target) { return HwPoint{HW_POINT_CALL, 0, 4, target, 0}; }
+// A call through a register (JALR), matched in declared order.
+constexpr HwPoint hw_call_reg() { return HwPoint{HW_POINT_CALL_REG, 0, 4, 0, 0}; }
+// A branch-and-link call (BGEZAL/BLTZAL) of `target`, matched in declared order.
+constexpr HwPoint hw_bal(uint32_t target) { return HwPoint{HW_POINT_BAL, 0, 4, target, 0}; }
+// A block boundary the Part names.
+constexpr HwPoint hw_label(uint32_t addr) { return HwPoint{HW_POINT_LABEL, 0, 0, 0, addr}; }
+// A place another routine (from: that routine's entry, when named) enters.
+constexpr HwPoint hw_entry(uint32_t addr, uint32_t from = 0) { return HwPoint{HW_POINT_ENTRY, 0, 0, from, addr}; }
+// A SYSCALL, matched in declared order.
+constexpr HwPoint hw_syscall_site() { return HwPoint{HW_POINT_SYSCALL, 0, 0, 0, 0}; }
+
 using HwEntryFn = void (*)(CPUState* ctx);
 using HwAliasBodyFn = void (*)(CPUState* ctx, uint32_t entry_pc);
 

@@ -141,21 +141,22 @@ void check_function(Work& w, const HwImages& img) {
     w.refuse(format("count: %u calls in the code, %u declared", unsigned(s.jal.size()), unsigned(d_call.size())));
     return;
   }
-  // JAL targets as a multiset.
+  // JAL targets as a multiset (compared physically, reported as given).
   {
-    std::vector<uint32_t> code, decl;
-    for (const Scan::Site& site : s.jal) code.push_back(site.target & kPhys);
-    for (uint32_t k : d_call) decl.push_back(f.points[k].target & kPhys);
+    std::vector<std::pair<uint32_t, uint32_t>> code, decl;
+    for (const Scan::Site& site : s.jal) code.push_back({site.target & kPhys, site.target});
+    for (uint32_t k : d_call) decl.push_back({f.points[k].target & kPhys, f.points[k].target});
     std::sort(code.begin(), code.end());
     std::sort(decl.begin(), decl.end());
-    if (code != decl) {
-      size_t i = 0;
-      while (i < code.size() && code[i] == decl[i]) i++;
-      const bool declared_missing = std::find(code.begin(), code.end(), decl[i]) == code.end();
+    size_t i = 0;
+    while (i < code.size() && code[i].first == decl[i].first) i++;
+    if (i < code.size()) {
+      const bool declared_missing =
+          std::none_of(code.begin(), code.end(), [&](const auto& c) { return c.first == decl[i].first; });
       if (declared_missing)
-        w.refuse(format("target: the code makes no call of 0x%08X", decl[i]));
+        w.refuse(format("target: the code makes no call of 0x%08X", decl[i].second));
       else
-        w.refuse(format("target: the code calls 0x%08X, which is not declared", code[i]));
+        w.refuse(format("target: the code calls 0x%08X, which is not declared", code[i].second));
       return;
     }
   }
@@ -245,10 +246,9 @@ void check_function(Work& w, const HwImages& img) {
                             pc));
             return;
           }
-        } else if (!inside) {
-          w.refuse(format("return 0x%08X of the call at 0x%08X lies outside the function", pc, w.at[k]));
-          return;
         }
+        // A return outside the function is refused with the other functions
+        // in view (it may be one's entry).
         break;
       }
       case HW_POINT_SYSCALL:
@@ -375,11 +375,15 @@ HwTables hw_resolve(const std::vector<const HwFunction*>& functions, const HwIma
       if (p.flags & HW_POINT_RETURNS_ELSEWHERE) {
         const int other = e != by_entry.end() ? e->second : containing(f.area, ret);
         if (other >= 0) link_units(w, me, other);
-      } else if (e != by_entry.end() && e->second != me) {
-        // The return is another function's entry: neither can run as declared.
-        Work& o = w[e->second];
-        x.refuse(format("return 0x%08X of the call at 0x%08X is the entry of %s", ret, x.at[k], o.fn->name));
-        o.refuse(format("its entry 0x%08X is a return address of %s", ret, f.name));
+      } else if ((ret & kPhys) < (x.entry & kPhys) || (ret & kPhys) >= (x.end & kPhys)) {
+        if (e != by_entry.end() && e->second != me) {
+          // The return is another function's entry: neither can run as declared.
+          Work& o = w[e->second];
+          x.refuse(format("return 0x%08X of the call at 0x%08X is the entry of %s", ret, x.at[k], o.fn->name));
+          o.refuse(format("its entry 0x%08X is a return address of %s", ret, f.name));
+        } else {
+          x.refuse(format("return 0x%08X of the call at 0x%08X lies outside the function", ret, x.at[k]));
+        }
       }
     }
   }
