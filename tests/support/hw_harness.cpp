@@ -197,7 +197,10 @@ HwHarness::HwHarness(std::vector<const HwFunction*> functions, HwHarnessOptions 
     for (const auto& [run, word] : hw_synthetic_code(*f)) {
       const uint32_t phys = run & kPhys;
       switch (f->area) {
-        case HW_AREA_GAME: text_words[run] = word; break;
+        case HW_AREA_GAME:
+          // A real program's text stands in for the game's as it is.
+          if (!opt.text) text_words[run] = word;
+          break;
         case HW_AREA_BIOS_ROM: rom_put(phys - 0x1FC00000u, word); break;
         case HW_AREA_KERNEL: rom_put(kKernelRomOff + ((run & 0x1FFFFFu) - kKernelRam), word); break;
         case HW_AREA_SHELL: rom_put(kShellRomOff + ((run & 0x1FFFFFu) - kShellRam), word); break;
