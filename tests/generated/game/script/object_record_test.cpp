@@ -9,7 +9,7 @@
 #include "handwritten/registry.h"
 #include "tests/support/hw_harness.h"
 
-namespace {
+namespace object_record_test {
 
 using test_support::HwHarness;
 using test_support::HwRun;
@@ -95,4 +95,4 @@ TEST_F(ObjectRecordTest, TheEmptyRoutineChangesNothing) {
   EXPECT_TRUE(run.calls.empty());
 }
 
-}  // namespace
+}  // namespace object_record_test
