@@ -9,6 +9,7 @@
 #include "runtime/core/hooks.h"
 #include "runtime/core/interpreter.h"
 #include "runtime/core/interrupts.h"
+#include "runtime/core/psx_cycles.h"
 #include "runtime/core/scheduler.h"
 #include "tests/handwritten/samples.h"
 #include "tests/support/hw_harness.h"
@@ -264,6 +265,34 @@ TEST(HandwrittenRom, ARomRoutineResumesThroughItsContinuationRowAndRowlessRomRun
   EXPECT_EQ(run.cpu.gpr[2], 5u * 2u + 7u + 1u);
   EXPECT_EQ(g_resumes - resumes_before, 1u);
   EXPECT_GE(g_dirty_ram_insns_run - interpreted_before, 3u);
+}
+
+TEST(HandwrittenRom, InterpretedRomCodePaysItsUncachedFetchesPerLineAsCompiledCodeDoes) {
+  // Two straight ROM routines without rows, of 2 and 4 lines (16-byte aligned):
+  // addiu v0, a0, 7, then nops, then jr ra; nop.
+  constexpr uint32_t kShort = 0xBFC30000u, kLong = 0xBFC30100u;
+  test_support::HwHarnessOptions opt;
+  auto straight = [&](uint32_t at, uint32_t words) {
+    opt.rom_words[at] = 0x24820007u;
+    for (uint32_t i = 1; i + 2 < words; i++) opt.rom_words[at + 4 * i] = 0;
+    opt.rom_words[at + 4 * (words - 2)] = 0x03E00008u;
+    opt.rom_words[at + 4 * (words - 1)] = 0;
+  };
+  straight(kShort, 8);
+  straight(kLong, 16);
+  HwHarness h({}, opt);
+  auto cost = [&](uint32_t entry) {
+    const uint64_t before = psx_get_cycle_count();
+    const HwRun run = h.call(entry, {1});
+    EXPECT_TRUE(run.completed);
+    EXPECT_EQ(run.cpu.gpr[2], 8u);
+    return psx_get_cycle_count() - before;
+  };
+  cost(kShort);  // the first run warms up whatever a first dispatch does
+  const uint64_t short_cost = cost(kShort), long_cost = cost(kLong);
+  // Eight more words: eight instruction cycles and two more line fetches of 4
+  // cycles (word by word it would be eight fetches).
+  EXPECT_EQ(long_cost - short_cost, 8u + 2u * 4u);
 }
 
 }  // namespace
