@@ -506,8 +506,10 @@ HwTables hw_resolve(const std::vector<const HwFunction*>& functions, const HwIma
 
 std::string hw_refusal_report(const HwTables& t) {
   std::string s;
+  // Functions without their image (no disc, no BIOS) or declared to run
+  // interpreted are only counted in the summary: they are no refusals.
   for (const HwVerdict& v : t.verdicts)
-    if (v.status != HW_ACCEPTED) s += std::string(v.fn->name) + ": " + v.reason + "\n";
+    if (v.status == HW_REFUSED) s += std::string(v.fn->name) + ": " + v.reason + "\n";
   return s;
 }
 

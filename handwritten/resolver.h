@@ -66,7 +66,7 @@ HwTables hw_resolve(const std::vector<const HwFunction*>& functions, const HwIma
 // The guest word at a run address of an area's code, when the image holds it.
 bool hw_image_word(const HwImages& images, HwArea area, uint32_t run_addr, uint32_t* word);
 
-// The refusal report: one line per function not accepted ("name: reason").
+// The refusal report: one line per refused function ("name: reason").
 std::string hw_refusal_report(const HwTables& tables);
 // The summary line for standard output.
 std::string hw_summary_line(const HwTables& tables);

@@ -3,6 +3,8 @@
 // installs what it accepts; the refusals go to a report, the summary to
 // standard output.
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "handwritten/install.h"
 #include "handwritten/registry.h"
@@ -19,6 +21,9 @@ void machine_install_handwritten(const std::filesystem::path& refused_list, cons
   const std::string text = hw_refusal_report(t);
   if (!report.empty() && !text.empty() && !platform_atomic_replace(report, text, false, nullptr))
     std::fprintf(stderr, "tessarin: could not write %s\n", report.string().c_str());
+  // A report of an earlier run would name refusals this run does not have.
+  std::error_code ignored;
+  if (!report.empty() && text.empty()) std::filesystem::remove(report, ignored);
   std::printf("%s%s%s\n", hw_summary_line(t).c_str(), text.empty() || report.empty() ? "" : "; see ",
               text.empty() || report.empty() ? "" : report.string().c_str());
 }

@@ -213,7 +213,10 @@ TEST(HandwrittenResolver, SwitchesAndTheMissingImageDecideBeforeAnyRowIsPublishe
   EXPECT_EQ(hw_summary_line(none),
             "tessarin: hand-written code: 0 of 1 functions native (game 0, BIOS 0); 0 refused, 1 without their image, "
             "0 kept interpreted");
-  EXPECT_EQ(hw_refusal_report(none), "func_80030000: no game executable registered\n");
+  EXPECT_EQ(verdict_of(none, a.fn).reason, "no game executable registered");
+  // Only refusals make the report; the missing image is in the summary.
+  EXPECT_EQ(hw_refusal_report(none), "");
+  EXPECT_EQ(hw_refusal_report(t), "func_80030000: hand-written code is switched off (PSX_HANDWRITTEN=0)\n");
 }
 
 TEST(HandwrittenResolver, BiosRowsAreKeyedByTheDispatcherKeyWithKernelBodies) {
