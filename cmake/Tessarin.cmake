@@ -39,3 +39,46 @@ function(tessarin_link_all)
   list(GET TESSARIN_LAYERS -1 top)
   target_link_libraries(tessarin_all INTERFACE tessarin_${top})
 endfunction()
+
+# The Part list of the hand-written BIOS and game code: every .cpp under
+# generated/bios/<topic>/ and generated/game/<topic>/ is a Part file that
+# defines hw_part_<path>() (its path below generated/ with '/' as '_' and no
+# extension; HW_PART_BEGIN/END). The list is made from the folders each time
+# CMake runs (the glob re-runs it when files come or go), so a new Part file
+# needs no edit anywhere else.
+function(tessarin_part_list target)
+  file(GLOB_RECURSE parts CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/generated/bios/*.cpp
+       ${CMAKE_SOURCE_DIR}/generated/game/*.cpp)
+  list(SORT parts)
+  set(decls "")
+  set(calls "")
+  set(count 0)
+  foreach(p IN LISTS parts)
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/generated ${p})
+    # Files directly in generated/bios or generated/game are no Parts.
+    if(NOT rel MATCHES "^(bios|game)/[^/]+/.+\\.cpp$")
+      continue()
+    endif()
+    string(REGEX REPLACE "\\.cpp$" "" id "${rel}")
+    string(REPLACE "/" "_" id "${id}")
+    string(APPEND decls "const HwPart* hw_part_${id}();\n")
+    string(APPEND calls "      hw_part_${id}(),\n")
+    math(EXPR count "${count} + 1")
+  endforeach()
+  if(count EQUAL 0)
+    set(body "  *count = 0;\n  return nullptr;\n")
+  else()
+    set(body "  static const HwPart* const parts[] = {\n${calls}  };\n  *count = ${count};\n  return parts;\n")
+  endif()
+  set(out ${CMAKE_BINARY_DIR}/generated_parts/part_list.cpp)
+  file(CONFIGURE OUTPUT ${out} CONTENT
+"// Made by the build from the Part files under generated/bios/<topic>/ and
+// generated/game/<topic>/ (cmake/Tessarin.cmake). Do not edit.
+#include \"handwritten/registry.h\"
+
+${decls}
+const HwPart* const* hw_generated_parts(uint32_t* count) {
+${body}}
+" @ONLY)
+  target_sources(${target} PRIVATE ${out})
+endfunction()

@@ -510,6 +510,8 @@ extern "C" int SDL_main(int argc, char* argv[]) {
     if (!id.region.empty()) std::printf("tessarin: disc region %s (serial %s)\n", id.region.c_str(), id.boot_serial.c_str());
   }
   if (v.game_loaded) arm_text_image_guard(v.exe_path.string().c_str(), v.load_address, disc.c_str());
+  machine_install_handwritten(fs::path(v.state_dir) / "handwritten_refused.txt",
+                              platform_report_path("handwritten_refusals.txt"));
   mod_runtime_enable_disc_patches();
   int speed = disc_speed_from_text(v);
   if (g_mod_disc_speed_divisor >= 0) speed = g_mod_disc_speed_divisor;

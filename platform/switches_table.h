@@ -32,6 +32,13 @@ PSX_SWITCH_FLAG(fail_fast_unknown_dispatch, "PSX_FAIL_FAST_UNKNOWN_DISPATCH", tr
                 "stop with a report at an address with no code; off: log it and go on")
 PSX_SWITCH_FLAG(kernel_bless, "PSX_KERNEL_BLESS", true,
                 "run compiled kernel code in RAM while it matches the ROM; off: interpret all of it")
+PSX_SWITCH_FLAG(handwritten, "PSX_HANDWRITTEN", true,
+                "run the hand-written BIOS and game functions that match your files; off: interpret all of them")
+PSX_SWITCH_TEXT(handwritten_refuse, "PSX_HANDWRITTEN_REFUSE",
+                "hand-written functions to run interpreted, by name (blank, comma or semicolon separated)")
+PSX_SWITCH_INT(handwritten_verify, "PSX_HANDWRITTEN_VERIFY", psx_int_at_least(0, 0),
+               "replay the first N runs of each hand-written function in the interpreter and compare; a difference "
+               "refuses the function from the next start-up (0: off)")
 PSX_SWITCH_FLAG(force_interp, "PSX_FORCE_INTERP", false, "interpret all game code above 0x10000")
 PSX_SWITCH_FLAG(shellwin_interp, "PSX_SHELLWIN_INTERP", false, "interpret the shell's code window 0x30000-0x5AFFF")
 PSX_SWITCH_FLAG(fntrace_all, "PSX_FNTRACE_ALL", false, "record every dispatched function in the function-entry trace")

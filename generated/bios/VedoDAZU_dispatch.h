@@ -6,6 +6,8 @@
 
 PSX_EXTERN_C_BEGIN
 extern const PsxBiosBackend VedoDAZU_psx_bios_backend;
+void VedoDAZU_psx_dispatch(CPUState* ctx, uint32_t pc);
+void VedoDAZU_psx_dispatch_call(CPUState* ctx, uint32_t pc, uint32_t ret);
 PSX_EXTERN_C_END
 
 #endif

@@ -24,6 +24,13 @@ uint64_t g_dispatch_static_hits = 0;
 
 namespace {
 
+// The BIOS rows published at start-up (the bundled back end dispatches over
+// them), and the table the innermost running loop searches.
+const PsxDispatchEntry* s_bios_rows = nullptr;
+uint32_t s_bios_row_count = 0;
+const PsxDispatchEntry* s_loop_table = nullptr;
+uint32_t s_loop_table_count = 0;
+
 const PsxGameDispatchEntry* s_game_rows = nullptr;
 uint32_t s_game_row_count = 0;
 const PsxCodeRange* s_game_ranges = nullptr;
@@ -94,6 +101,10 @@ void psx_dispatch_impl_table(CPUState* ctx, uint32_t pc, uint32_t ret, const Psx
                              uint32_t count) {
   const int32_t depth0 = g_psx_dispatch_depth++;
   const uint32_t sp0 = ctx->gpr[29];
+  // Every loop of a run searches the same table; interpreted BIOS code asks
+  // it where the rowed code begins.
+  s_loop_table = table;
+  s_loop_table_count = count;
   for (;;) {
     // The code that runs sets the PC to continue at; 0 means it returned.
     fntrace_record(ctx, pc);
@@ -199,6 +210,31 @@ void psx_dispatch_impl_table(CPUState* ctx, uint32_t pc, uint32_t ret, const Psx
     }
     pc = ctx->pc;
   }
+}
+
+int psx_dispatch_bios_row_at(uint32_t pc) {
+  const uint32_t key = psx_dispatch_bios_key(pc);
+  if (!psx_dispatch_table_find(s_loop_table, s_loop_table_count, key)) return 0;
+  if (key >= PSX_KERNEL_BLESS_KEY_LO && key <= PSX_KERNEL_BLESS_KEY_HI) return psx_kernel_bless_dispatchable(key);
+  return 1;
+}
+
+void psx_bios_tables_install(const PsxDispatchEntry* rows, uint32_t row_count) {
+  s_bios_rows = rows;
+  s_bios_row_count = rows ? row_count : 0;
+}
+
+const PsxDispatchEntry* psx_bios_installed_rows(uint32_t* count) {
+  if (count) *count = s_bios_row_count;
+  return s_bios_rows;
+}
+
+void psx_dispatch_installed(CPUState* ctx, uint32_t pc) {
+  psx_dispatch_impl_table(ctx, pc, 0, s_bios_rows, s_bios_row_count);
+}
+
+void psx_dispatch_call_installed(CPUState* ctx, uint32_t pc, uint32_t ret) {
+  psx_dispatch_impl_table(ctx, pc, ret, s_bios_rows, s_bios_row_count);
 }
 
 void psx_dispatch(CPUState* ctx, uint32_t pc) {

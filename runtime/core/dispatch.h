@@ -64,6 +64,17 @@ void psx_dispatch_impl_table(CPUState* ctx, uint32_t pc, uint32_t ret, const Psx
 const PsxDispatchEntry* psx_dispatch_table_find(const PsxDispatchEntry* table, uint32_t count, uint32_t key);
 /* The BIOS key of a guest address (kernel ROM copy and shell window folded). */
 uint32_t psx_dispatch_bios_key(uint32_t pc);
+/* 1 when the BIOS table of the running dispatcher loop has a row for pc that
+ * may run (a kernel row only while the kernel bless allows it). */
+int psx_dispatch_bios_row_at(uint32_t pc);
+
+/* The BIOS rows published at start-up for the hand-written BIOS code (sorted
+ * by key, keys unique); none by default. The bundled back end's two entries
+ * dispatch over them. */
+void psx_bios_tables_install(const PsxDispatchEntry* rows, uint32_t row_count);
+const PsxDispatchEntry* psx_bios_installed_rows(uint32_t* count);
+void psx_dispatch_installed(CPUState* ctx, uint32_t pc);
+void psx_dispatch_call_installed(CPUState* ctx, uint32_t pc, uint32_t ret);
 
 /* The game's tables (generated with the game code): installed by the
  * generated dispatch file or by tests; none by default. */

@@ -126,6 +126,14 @@ DirtyRamPcSlot* pc_slot(uint32_t phys) {
 
 inline bool page_dirty(uint32_t pc) { return dirty_ram_is_dirty(pc & kPhys) != 0; }
 
+// BIOS ROM code without a row (unwritten or refused hand-written code) runs
+// from the user's image.
+constexpr uint32_t kRomLo = 0x1FC00000u;
+constexpr uint32_t kRomSpan = 0x80000u;
+inline bool in_rom(uint32_t pc) { return (pc & kPhys) - kRomLo < kRomSpan; }
+// An interpreted ROM run goes on while it stays in ROM where no row takes over.
+inline bool rom_continues(uint32_t pc) { return in_rom(pc) && !psx_dispatch_bios_row_at(pc); }
+
 // Run state shared by the run loop's helpers.
 struct Run {
   uint32_t entry;
@@ -171,6 +179,7 @@ enum RunEnd { kRunEnded, kRunDeclined };
 RunEnd interpret(CPUState* ctx, Run& run) {
   uint32_t pc = run.entry;
   const bool follows = (run.entry & kPhys) >= 0x10000u;
+  const bool rom_run = in_rom(run.entry);
   uint32_t page = 0xFFFFFFFFu;  // page found dirty most recently
   bool page_is_dirty = false;
   for (;;) {
@@ -238,6 +247,19 @@ RunEnd interpret(CPUState* ctx, Run& run) {
         end_run(ctx, run, !g_psx_call_bail);
         return kRunEnded;
       }
+      if (rom_run) {
+        if (!rom_continues(n)) {
+          dirty_ram_pump_boundary(ctx, n, 3);
+          end_run(ctx, run, !g_psx_call_bail);
+          return kRunEnded;
+        }
+        if (__builtin_expect(run.insns >= DIRTY_RAM_INSN_GUARD, 0)) {
+          ctx->pc = n;
+          goto guard;
+        }
+        pc = n;
+        continue;
+      }
       const uint32_t npage = (n & kPhys) >> 12;
       if (npage != page || !page_is_dirty) {
         if (!page_dirty(n)) {
@@ -272,7 +294,7 @@ RunEnd interpret(CPUState* ctx, Run& run) {
         return kRunEnded;
       }
       const uint32_t tpage = (t & kPhys) >> 12;
-      const bool t_dirty = (tpage == page && page_is_dirty) || page_dirty(t);
+      const bool t_dirty = rom_run ? rom_continues(t) : (tpage == page && page_is_dirty) || page_dirty(t);
       if (!follows || t == run.ret || (t & kPhys) < 0x10000u || !t_dirty) {
         end_run(ctx, run, true);
         return kRunEnded;
@@ -298,7 +320,7 @@ RunEnd interpret(CPUState* ctx, Run& run) {
       }
       pc = t;
       page = (t & kPhys) >> 12;
-      page_is_dirty = true;
+      page_is_dirty = !rom_run;
       continue;
     }
   guard:
@@ -536,7 +558,12 @@ int interp_call_handoff(CPUState* ctx, uint32_t call_pc, uint32_t target, uint32
       } else {
         const uint32_t phys = target & kPhys;
         bool follow = phys >= 0x10000u && phys <= kRamTop && dirty_ram_is_dirty(phys);
-        if (follow && !is_jalr) {
+        // A call made by ROM code or into the ROM becomes a plain transfer
+        // with ra set: the run follows it, or ends so that the dispatcher
+        // finds the callee (and later the return) without a nested loop.
+        const bool rom_side = in_rom(target) || in_rom(call_pc);
+        if (rom_side) follow = true;
+        if (follow && !is_jalr && !rom_side) {
           const uint32_t w = fetch_word(phys);
           follow = w != 0xFFFFFFFFu && w != 0xFFFFFFFDu && r3k_word_looks_decodable(w);
         }
@@ -599,7 +626,7 @@ int dirty_ram_dispatch(CPUState* ctx, uint32_t pc, uint32_t ret) {
   }
   // Interpretable? Code outside modified pages and the game's text must look
   // like code; its word is then marked as code.
-  if (!(page_dirty(pc) || psx_game_address_in_text(pc))) {
+  if (!(page_dirty(pc) || psx_game_address_in_text(pc) || in_rom(pc))) {
     if (phys > kRamTop) return 0;
     if (phys < g_overlay_region_floor && (phys < 0x10000u || phys >= g_text_image_lo)) return 0;
     uint32_t w;

@@ -59,8 +59,18 @@ int address_error(CPUState* ctx, uint32_t pc, uint32_t bad, uint32_t code) {
   return 1;
 }
 
+// Uncached fetches (KSEG1: the BIOS ROM) are charged per 16-byte line and at
+// every block start, as compiled code is charged for them: a word that follows
+// the previous fetch inside the same line costs nothing more.
+uint32_t s_prev_uncached_fetch = 0;
+
 inline void feed_icache(CPUState* ctx, uint32_t pc) {
   if (g_ls_replay_active) return;
+  if (pc > 0x9FFFFFFFu) {
+    const bool same_line = pc == s_prev_uncached_fetch + 4 && (pc & 15u) != 0;
+    s_prev_uncached_fetch = pc;
+    if (same_line) return;
+  }
   const int32_t a = g_psx_icache_active;
   if (a < 0) psx_icache_fetch(ctx, pc);
   else if (a && g_psx_icache_tv[(pc >> 2) & 0x3FFu] != pc) psx_icache_fetch_miss(ctx, pc);

@@ -56,6 +56,12 @@ uint64_t exception_entries_total = 0;
 uint64_t exception_reentry_blocks = 0;
 uint64_t post_exception_cooldown_until = 0;
 uint32_t s_defer_switch_pending = 0, s_defer_switch_from = 0, s_defer_switch_target = 0;
+// A no-snapshot safe point is running: code with no dispatch row to resume at
+// lies below it, so nothing may snapshot the machine or switch threads there.
+uint32_t s_no_snapshot = 0;
+// Maintenance polls that fell due at such a point: the next full safe point
+// runs them.
+uint32_t s_polls_owed = 0;
 uint16_t s_last = 0;
 uint32_t s_last_istat = 0;
 uint64_t s_irq_path_entry = 0, s_irq_path_fast_sr = 0, s_irq_path_fast_none = 0, s_irq_path_eval = 0;
@@ -72,6 +78,11 @@ inline void ls_suppress_release() {
 }
 
 void maintenance_polls(CPUState* ctx, uint32_t pc) {
+  if (s_no_snapshot) {
+    s_polls_owed = 1;
+    g_psx_hooks.debug_server_poll();
+    return;
+  }
   g_psx_hooks.savestate_poll(ctx, pc);
   g_psx_hooks.netplay_poll_snap(ctx, pc);
   g_psx_hooks.selfcheck_poll(ctx, pc);
@@ -236,6 +247,9 @@ void deliver(CPUState* ctx, uint32_t P) {
   std::memcpy(&saved_jb, &exception_jmpbuf, sizeof(sigjmp_buf));
   const int saved_phase = g_exec_phase;
   g_exec_phase = 3;
+  // The handler's own safe points are ordinary ones.
+  const uint32_t no_snapshot = s_no_snapshot;
+  s_no_snapshot = 0;
   const int32_t saved_depth = g_psx_dispatch_depth;
   g_psx_dispatch_depth = 0;
   g_exc_setjmp_epoch++;
@@ -267,6 +281,7 @@ void deliver(CPUState* ctx, uint32_t P) {
   std::memcpy(&exception_jmpbuf, &saved_jb, sizeof(sigjmp_buf));
   g_exec_phase = saved_phase;
   g_psx_dispatch_depth = saved_depth;
+  s_no_snapshot = no_snapshot;
 
   // Decide whether the interrupted code gets its registers back, and where it
   // goes on.
@@ -352,8 +367,10 @@ void deliver(CPUState* ctx, uint32_t P) {
   if (g_psx_hooks.overlay_shadow_native_thread_switch_bail()) return;
   const uint32_t e = g_exception_real_epc;
   const bool below = g_psx_dispatch_depth != 0 || g_call_unit_depth != 0;
-  if (defer_switch_switch() && (e & 0x1FFF0000u) && below && e && !(e & 3u) && e != kSentinel &&
-      psx_is_dispatchable(e)) {
+  // Below a no-snapshot point there is no row to resume the old thread at:
+  // the switch always waits for the next full safe point there.
+  if (no_snapshot || (defer_switch_switch() && (e & 0x1FFF0000u) && below && e && !(e & 3u) && e != kSentinel &&
+                      psx_is_dispatchable(e))) {
     std::memcpy(ctx->gpr, snap.gpr, sizeof snap.gpr);
     ctx->hi = snap.hi;
     ctx->lo = snap.lo;
@@ -389,11 +406,17 @@ void check_body(CPUState* ctx, bool full, uint32_t P0, uint32_t S0) {
     if (pending_enabled() == 0) psx_idle_note_check(ctx, s_last_interrupt_check_pc);
     if (!in_exception) {
       const uint32_t pc = s_last_interrupt_check_pc;
-      g_psx_hooks.savestate_poll(ctx, pc);
-      g_psx_hooks.netplay_poll_snap(ctx, pc);
-      g_psx_hooks.selfcheck_poll(ctx, pc);
-      g_psx_hooks.rewind_poll(ctx, pc);
-      run_deferred_switch(ctx);
+      if (s_no_snapshot) {
+        // Saves, loads and a deferred switch wait for the next full safe point.
+        s_polls_owed = 1;
+      } else {
+        s_polls_owed = 0;
+        g_psx_hooks.savestate_poll(ctx, pc);
+        g_psx_hooks.netplay_poll_snap(ctx, pc);
+        g_psx_hooks.selfcheck_poll(ctx, pc);
+        g_psx_hooks.rewind_poll(ctx, pc);
+        run_deferred_switch(ctx);
+      }
       dispatch_count++;
     }
     const uint32_t st = PSX_LOAD(i_stat);
@@ -508,6 +531,12 @@ inline void check_impl(CPUState* ctx) {
   }
   psx_cyc_batch_flush();
   s_irq_path_entry++;
+  // Polls owed by a no-snapshot point are paid at the first full one.
+  if (__builtin_expect(s_polls_owed, 0) && !s_no_snapshot && !in_exception) {
+    s_polls_owed = 0;
+    latch_check_pc();
+    maintenance_polls(ctx, s_last_interrupt_check_pc);
+  }
   // The two common quick paths, when idle skipping is known to be off.
   if (!in_exception && !s_defer_switch_pending && g_idle_skip_enabled == 0) {
     const uint32_t sr = ctx->cop0[PSX_COP0_SR];
@@ -609,6 +638,7 @@ void interrupts_init(void) {
   s_cycles_since_vblank = 0;
   PSX_STORE(g_vblank_raise_count, uint64_t{0});
   s_defer_switch_pending = s_defer_switch_from = s_defer_switch_target = 0;
+  s_no_snapshot = s_polls_owed = 0;
   s_compiled_interrupt_resume_pc = 0;
   s_last_interrupt_check_pc = 0;
   g_rfe_escape_pending = 0;
@@ -627,6 +657,7 @@ void interrupts_resync_after_restore(void) {
   in_exception = 0;
   exception_nest_depth = 0;
   s_defer_switch_pending = s_defer_switch_from = s_defer_switch_target = 0;
+  s_no_snapshot = s_polls_owed = 0;
   s_compiled_interrupt_resume_pc = 0;
   s_last_interrupt_check_pc = 0;
   s_last_interrupt_check_cycle = kNoCycle;
@@ -672,7 +703,7 @@ inline void check_at(CPUState* ctx, uint32_t pc, int entry) {
 // idle quick paths count. Anything else takes the full sequence.
 inline bool quick_check(const CPUState* ctx) {
   // A negative suppression count or idle switch also goes the full way, which handles it.
-  if ((in_exception | s_defer_switch_pending | static_cast<uint32_t>(g_idle_skip_enabled) |
+  if ((in_exception | s_defer_switch_pending | s_polls_owed | static_cast<uint32_t>(g_idle_skip_enabled) |
        static_cast<uint32_t>(g_ls_suppress_record) | PSX_LOAD(g_psx_cyc_batch)) != 0)
     return false;
   if ((reinterpret_cast<uintptr_t>(g_psx_cyc_local_acc) | reinterpret_cast<uintptr_t>(g_psx_irq_check_observer)) != 0)
@@ -714,6 +745,24 @@ int psx_interrupts_checked_at_current_cycle(uint32_t pc) {
              ? 1
              : 0;
 }
+
+void psx_check_interrupts_no_snapshot(CPUState* ctx) {
+  // No resume PC: an interrupt taken here gets the sentinel as EPC and the
+  // interrupted registers back, as at any point without a row.
+  const uint32_t saved = s_compiled_interrupt_resume_pc;
+  const uint32_t outer = s_no_snapshot;
+  s_compiled_interrupt_resume_pc = 0;
+  s_no_snapshot = 1;
+  observe_check(PSX_IRQ_CHECK_NO_SNAPSHOT);
+  check_impl(ctx);
+  ls_suppress_release();
+  s_no_snapshot = outer;
+  s_compiled_interrupt_resume_pc = saved;
+}
+
+int psx_safe_point_no_snapshot(void) { return s_no_snapshot ? 1 : 0; }
+
+void interrupts_set_fast_maintenance_for_tests(uint32_t count) { s_fast_maintenance = count; }
 
 void psx_check_interrupts_dispatch_entry(CPUState* ctx, uint32_t pc) {
   if (psx_interrupts_checked_at_current_cycle(pc)) return;
@@ -832,6 +881,7 @@ int psx_irq_resume_context_snapshot_site(void) { return g_cosim_dirty_pump_site;
 uint32_t psx_irq_resume_context_snapshot_pc(void) { return g_dirty_safe_resume_pc; }
 
 int psx_irq_resume_context_snapshot_safe_at(uint32_t pc) {
+  if (s_no_snapshot) return 0;
   if (g_cosim_dirty_pump_site == 0 && g_dirty_safe_resume_pc == 0) return 1;
   const int k = g_cosim_dirty_pump_site;
   return g_psx_dispatch_depth <= 1 && pc != 0 && !in_exception && g_call_unit_depth == 0 && !(pc & 3u) &&

@@ -44,6 +44,15 @@ void psx_check_interrupts(CPUState* ctx);
 void psx_check_interrupts_at(CPUState* ctx, uint32_t pc);
 void psx_check_interrupts_dispatch_entry(CPUState* ctx, uint32_t pc);
 int psx_interrupts_checked_at_current_cycle(uint32_t pc);
+/* The safe point of a loop back edge in hand-written code, where no dispatch
+ * row could resume the code: interrupts are delivered (EPC the sentinel, the
+ * interrupted registers put back), but saves, state loads, the other
+ * snapshotting polls and thread switches wait for the next full safe point. */
+void psx_check_interrupts_no_snapshot(CPUState* ctx);
+/* 1 while such a check runs (outside the handlers it delivers to). */
+int psx_safe_point_no_snapshot(void);
+/* Tests only: set the count of quick checks that paces the maintenance polls. */
+void interrupts_set_fast_maintenance_for_tests(uint32_t count);
 int psx_interrupt_delivery_needed(CPUState* ctx);
 uint32_t cycles_to_next_event(void);
 
@@ -51,7 +60,7 @@ uint32_t cycles_to_next_event(void);
  * the PC the check latches (the interpreter's safe resume PC, else the
  * compiled resume PC), the guest clock with batched cycles included, and the
  * entry point that ran it. Null in the program. */
-enum { PSX_IRQ_CHECK_PLAIN = 0, PSX_IRQ_CHECK_AT = 1, PSX_IRQ_CHECK_DISPATCH_ENTRY = 2 };
+enum { PSX_IRQ_CHECK_PLAIN = 0, PSX_IRQ_CHECK_AT = 1, PSX_IRQ_CHECK_DISPATCH_ENTRY = 2, PSX_IRQ_CHECK_NO_SNAPSHOT = 3 };
 typedef void (*PsxIrqCheckObserver)(uint32_t resume_pc, uint64_t cycle, int entry);
 extern PsxIrqCheckObserver g_psx_irq_check_observer;
 

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <unordered_map>
 
 #include "runtime/core/hooks.h"
 #include "runtime/core/interpreted_dispatch.h"
@@ -29,6 +31,21 @@ int s_ls_trace_n = 0, s_ls_trace_idx = 0, s_ls_overflow = 0;
 int s_ls_mismatch = 0, s_ls_replay_done = 0, s_ls_m_kind = 0;
 uint32_t s_ls_m_pc = 0, s_ls_m_addr = 0, s_ls_m_exp = 0, s_ls_m_act = 0;
 int s_ls_shadow_owner = 0, s_ls_shadow_saw_exception = 0;
+
+// Effects verifier: the copy of memory as the recorded run found it, the
+// replay's own writes over it, and where the replay stands in the recorded
+// I/O accesses.
+constexpr int kEffectsOwner = 3;
+constexpr uint32_t kRamBytes = 0x200000u, kScratchBytes = 0x400u;
+uint8_t* s_fx_ram = nullptr;
+uint8_t s_fx_scratch[kScratchBytes];
+CPUState s_fx_R0;
+int s_fx_saw_exception = 0;
+int s_fx_replaying = 0;
+int s_fx_io_idx = 0;         // next trace entry to look at for I/O
+int s_fx_io_mismatch = 0;    // first I/O difference seen by the replay
+uint32_t s_fx_io_addr = 0, s_fx_io_native = 0, s_fx_io_replay = 0;
+std::unordered_map<uint32_t, uint8_t> s_fx_replay_writes;  // memory key -> the replay's last byte
 
 struct Divergence {
   int found = 0, kind = 0;
@@ -302,6 +319,96 @@ void put_trace(Out& o, const Divergence& d) {
   o.put("]}");
 }
 
+
+// ---- effects verifier: memory model of the replay -----------------------------
+
+// Where a guest address lives for the comparison: 1..0x200000 RAM bytes (key
+// = offset + 1), 0x80000000 + offset for the scratchpad, 0 for anything else
+// (I/O, the ROM and the rest, which the replay does not model as memory).
+uint32_t fx_key(uint32_t addr) {
+  if (addr > 0xBFFFFFFFu) return 0;
+  const uint32_t p = addr & 0x1FFFFFFFu;
+  if (p < 0x800000u) return (p & (kRamBytes - 1)) + 1;
+  if (p >= 0x1F800000u && p < 0x1F800000u + kScratchBytes) return 0x80000000u + (p - 0x1F800000u);
+  return 0;
+}
+
+uint8_t fx_initial(uint32_t key) {
+  return key >= 0x80000000u ? s_fx_scratch[key - 0x80000000u] : s_fx_ram[key - 1];
+}
+
+uint8_t fx_byte(uint32_t key) {
+  const auto it = s_fx_replay_writes.find(key);
+  return it != s_fx_replay_writes.end() ? it->second : fx_initial(key);
+}
+
+bool fx_is_rom(uint32_t addr) {
+  const uint32_t p = addr & 0x1FFFFFFFu;
+  return addr <= 0xBFFFFFFFu && p >= 0x1FC00000u && p < 0x1FC80000u;
+}
+
+void fx_io_differs(uint32_t addr, uint32_t native, uint32_t replay) {
+  if (s_fx_io_mismatch) return;
+  s_fx_io_mismatch = 1;
+  s_fx_io_addr = addr;
+  s_fx_io_native = native;
+  s_fx_io_replay = replay;
+}
+
+// The next recorded I/O access (memory accesses are skipped), or null.
+const LsTraceEntry* fx_next_io() {
+  while (s_fx_io_idx < s_ls_trace_n) {
+    const LsTraceEntry& e = s_ls_trace[s_fx_io_idx++];
+    if (fx_key(e.addr) == 0 && !(e.kind == 0 && fx_is_rom(e.addr))) return &e;
+  }
+  return nullptr;
+}
+
+uint32_t fx_read(uint32_t addr, uint32_t size) {
+  if (fx_key(addr) != 0) {
+    uint32_t v = 0;
+    for (uint32_t i = 0; i < size; i++) v |= static_cast<uint32_t>(fx_byte(fx_key(addr + i))) << (8 * i);
+    return v;
+  }
+  if (fx_is_rom(addr)) {
+    uint32_t v = 0;
+    std::memcpy(&v, memory_get_bios_ptr() + ((addr & 0x1FFFFFFFu) - 0x1FC00000u), size);
+    return v;
+  }
+  const LsTraceEntry* e = fx_next_io();
+  if (!e || e->kind != 0 || e->size != size || e->addr != addr) {
+    fx_io_differs(addr, e ? e->addr : 0, addr);
+    return 0;
+  }
+  return e->value;
+}
+
+void fx_write(uint32_t addr, uint32_t size, uint32_t value) {
+  if (fx_key(addr) != 0) {
+    for (uint32_t i = 0; i < size; i++)
+      s_fx_replay_writes[fx_key(addr + i)] = static_cast<uint8_t>(value >> (8 * i));
+    return;
+  }
+  const LsTraceEntry* e = fx_next_io();
+  if (!e || e->kind != 1 || e->size != size || e->addr != addr) {
+    fx_io_differs(addr, e ? e->addr : 0, addr);
+    return;
+  }
+  if (e->value != value) fx_io_differs(addr, e->value, value);
+}
+
+// Words the replay stops before: their effect reaches beyond the replay's
+// private registers (a trap, a system call, an interrupt check).
+bool fx_not_replayable(uint32_t w) {
+  const uint32_t op = w >> 26;
+  if (op == 0 && ((w & 63u) == 12u || (w & 63u) == 13u)) return true;
+  if ((w & 0xFFE00000u) == 0x40800000u || (w & 0xFFE00000u) == 0x40C00000u) {
+    const uint32_t rd = (w >> 11) & 31u;
+    return rd == 12 || rd == 13;
+  }
+  return false;
+}
+
 }  // namespace
 
 // ---- hooks -------------------------------------------------------------------
@@ -312,6 +419,7 @@ uint32_t ls_read_hook(uint32_t addr, uint32_t size, uint32_t value) {
     return value;
   }
   if (g_ls_mode != 2) return value;
+  if (s_fx_replaying) return fx_read(addr, size);
   if (!s_ls_trace || s_ls_trace_idx >= s_ls_trace_n) {
     s_ls_replay_done = 1;
     return 0;
@@ -331,6 +439,10 @@ void ls_write_hook(uint32_t addr, uint32_t size, uint32_t value) {
     return;
   }
   if (g_ls_mode != 2) return;
+  if (s_fx_replaying) {
+    fx_write(addr, size, value);
+    return;
+  }
   if (!s_ls_trace || s_ls_trace_idx >= s_ls_trace_n) {
     s_ls_replay_done = 1;
     return;
@@ -346,6 +458,7 @@ void ls_write_hook(uint32_t addr, uint32_t size, uint32_t value) {
 
 void ls_note_exception_entry(void) {
   if (s_lsf_active) s_lsf_saw_irq = 1;
+  if (s_ls_shadow_owner == kEffectsOwner) s_fx_saw_exception = 1;
   if (s_ls_shadow_owner == 1) s_ls_shadow_saw_exception = 1;
 }
 
@@ -528,6 +641,202 @@ int ls_get_func_json(char* buf, int size) {
   return o.len;
 }
 
+// ---- effects verifier ----------------------------------------------------------
+
+int ls_effects_begin(const CPUState* ctx) {
+  if (!ctx || s_ls_shadow_owner || g_ls_mode || g_ls_replay_active || s_lsf_active || s_ls_prev_valid) return 0;
+  if (!ensure_trace()) return 0;
+  if (!s_fx_ram) s_fx_ram = static_cast<uint8_t*>(std::malloc(kRamBytes));
+  if (!s_fx_ram) return 0;
+  std::memcpy(s_fx_ram, memory_get_ram_ptr(), kRamBytes);
+  std::memcpy(s_fx_scratch, memory_get_scratchpad_ptr(), kScratchBytes);
+  s_fx_R0 = *ctx;
+  clear_trace_and_outcome();
+  s_fx_saw_exception = 0;
+  s_ls_shadow_owner = kEffectsOwner;
+  g_ls_mode = 1;
+  return 1;
+}
+
+void ls_effects_end_native(void) {
+  if (s_ls_shadow_owner == kEffectsOwner) g_ls_mode = 0;
+}
+
+int ls_effects_recording(void) { return s_ls_shadow_owner == kEffectsOwner && g_ls_mode == 1 ? 1 : 0; }
+
+void ls_effects_abort(void) {
+  if (s_ls_shadow_owner != kEffectsOwner) return;
+  g_ls_mode = 0;
+  g_ls_replay_active = 0;
+  s_fx_replaying = 0;
+  s_ls_shadow_owner = 0;
+}
+
+void ls_effects_compare(const CPUState* fin, uint32_t start_pc, uint32_t lo, uint32_t hi, uint32_t compare_mask,
+                        LsEffectsOutcome* out) {
+  LsEffectsOutcome r{};
+  r.verdict = LS_EFFECTS_SKIPPED;
+  if (s_ls_shadow_owner != kEffectsOwner || !fin) {
+    if (out) *out = r;
+    return;
+  }
+  g_ls_mode = 0;
+  if (s_fx_saw_exception || s_ls_overflow) {
+    ls_effects_abort();
+    if (out) *out = r;
+    return;
+  }
+  // The replay keeps the live interpreter's records out of its way, as the
+  // other replays do.
+  const int u_seen = g_unsupported_seen;
+  const uint32_t u_pc = g_unsupported_pc, u_insn = g_unsupported_insn;
+  const char* u_reason = g_unsupported_reason;
+  const uint64_t aborts = g_dirty_ram_aborts;
+  const int pa = s_ld_pend_armed, pg = s_ld_pend_age;
+  const uint32_t prt = s_ld_pend_rt, pval = s_ld_pend_val;
+  const uint32_t store_pc = g_debug_last_store_pc, func_addr = g_debug_current_func_addr;
+  const uint64_t insns = g_dirty_ram_insns_run;
+  dirty_ram_ld_delay_discard();
+  g_unsupported_seen = 0;
+  psx_cyc_batch_flush();
+  s_fx_replay_writes.clear();
+  s_fx_io_idx = 0;
+  s_fx_io_mismatch = 0;
+  s_fx_replaying = 1;
+  g_ls_replay_active = 1;
+  g_ls_mode = 2;
+  CPUState c = s_fx_R0;
+  c.pc = 0;
+  const uint32_t end_pc = fin->pc;
+  uint32_t pc = start_pc;
+  bool reached = false, stopped = false;
+  while (r.steps < 250000u) {
+    if (((pc ^ end_pc) & 0x1FFFFFFFu) == 0 && (r.steps > 0 || ((start_pc ^ end_pc) & 0x1FFFFFFFu) != 0)) {
+      reached = true;
+      break;
+    }
+    uint32_t w = 0;
+    if (!interp_fetch(pc, &w) || fx_not_replayable(w)) {
+      stopped = true;
+      break;
+    }
+    s_ls_cur_pc = pc;
+    uint32_t next = 0;
+    const int res = exec_one_fetched(&c, pc, w, &next);
+    r.steps++;
+    if (g_unsupported_seen) {
+      r.kind = LS_EFFECT_REFUSED;
+      r.addr = pc;
+      r.replay = g_unsupported_insn;
+      break;
+    }
+    if (s_fx_io_mismatch) break;
+    if (res) {
+      pc = c.pc;
+      c.pc = 0;
+      const uint32_t p = pc & 0x1FFFFFFFu;
+      if (((pc ^ end_pc) & 0x1FFFFFFFu) != 0 && (p < (lo & 0x1FFFFFFFu) || p >= (hi & 0x1FFFFFFFu))) break;
+    } else {
+      pc = next;
+    }
+  }
+  dirty_ram_ld_delay_flush(c.gpr);
+  s_fx_replaying = 0;
+  g_ls_mode = 0;
+  g_ls_replay_active = 0;
+  g_unsupported_seen = u_seen;
+  g_unsupported_pc = u_pc;
+  g_unsupported_insn = u_insn;
+  g_unsupported_reason = u_reason;
+  g_dirty_ram_aborts = aborts;
+  s_ld_pend_armed = pa;
+  s_ld_pend_age = pg;
+  s_ld_pend_rt = prt;
+  s_ld_pend_val = pval;
+  g_debug_last_store_pc = store_pc;
+  g_debug_current_func_addr = func_addr;
+  g_dirty_ram_insns_run = insns;
+  s_ls_shadow_owner = 0;
+
+  if (stopped) {
+    if (out) *out = r;
+    return;
+  }
+  r.verdict = LS_EFFECTS_DIFFERENT;
+  if (r.kind == LS_EFFECT_REFUSED) {
+    if (out) *out = r;
+    return;
+  }
+  if (s_fx_io_mismatch) {
+    r.kind = LS_EFFECT_IO;
+    r.addr = s_fx_io_addr;
+    r.native = s_fx_io_native;
+    r.replay = s_fx_io_replay;
+    if (out) *out = r;
+    return;
+  }
+  if (!reached) {
+    r.kind = LS_EFFECT_PATH;
+    r.addr = pc;
+    r.native = end_pc;
+    r.replay = pc;
+    if (out) *out = r;
+    return;
+  }
+  // I/O the native run made and the replay did not.
+  if (const LsTraceEntry* left = fx_next_io()) {
+    r.kind = LS_EFFECT_IO;
+    r.addr = left->addr;
+    r.native = left->value;
+    r.replay = 0;
+    if (out) *out = r;
+    return;
+  }
+  // The final value of every byte either run wrote (unwritten: as found).
+  std::map<uint32_t, uint8_t> native_bytes, replay_bytes;
+  for (int i = 0; i < s_ls_trace_n; i++) {
+    const LsTraceEntry& e = s_ls_trace[i];
+    if (e.kind != 1 || fx_key(e.addr) == 0) continue;
+    for (uint32_t b = 0; b < e.size; b++) native_bytes[fx_key(e.addr + b)] = static_cast<uint8_t>(e.value >> (8 * b));
+  }
+  for (const auto& [key, v] : s_fx_replay_writes) replay_bytes[key] = v;
+  uint32_t diff_key = 0;
+  uint8_t diff_native = 0, diff_replay = 0;
+  auto consider = [&](uint32_t key) {
+    const auto n = native_bytes.find(key);
+    const auto p = replay_bytes.find(key);
+    const uint8_t nv = n != native_bytes.end() ? n->second : fx_initial(key);
+    const uint8_t rv = p != replay_bytes.end() ? p->second : fx_initial(key);
+    if (nv != rv && (diff_key == 0 || key < diff_key)) {
+      diff_key = key;
+      diff_native = nv;
+      diff_replay = rv;
+    }
+  };
+  for (const auto& kv : native_bytes) consider(kv.first);
+  for (const auto& kv : replay_bytes) consider(kv.first);
+  if (diff_key != 0) {
+    r.kind = LS_EFFECT_MEMORY;
+    r.addr = diff_key >= 0x80000000u ? 0x1F800000u + (diff_key - 0x80000000u) : diff_key - 1;
+    r.native = diff_native;
+    r.replay = diff_replay;
+    if (out) *out = r;
+    return;
+  }
+  for (uint32_t i = 1; i < 32; i++) {
+    if (!(compare_mask & (1u << i)) || c.gpr[i] == fin->gpr[i]) continue;
+    r.kind = LS_EFFECT_REGISTER;
+    r.addr = i;
+    r.native = fin->gpr[i];
+    r.replay = c.gpr[i];
+    if (out) *out = r;
+    return;
+  }
+  r.verdict = LS_EFFECTS_SAME;
+  r.kind = LS_EFFECT_NONE;
+  if (out) *out = r;
+}
+
 void ls_reset_for_tests(void) {
   g_ls_mode = 0;
   g_ls_replay_active = 0;
@@ -544,4 +853,7 @@ void ls_reset_for_tests(void) {
   s_lsf_checked = s_lsf_skip_irq = s_lsf_skip_overflow = s_lsf_skip_unhandled = s_lsf_skip_conflict =
       s_lsf_skip_disabled = 0;
   s_lsf_trace_ops = s_lsf_replay_ops = s_lsf_steps = 0;
+  s_fx_replaying = 0;
+  s_fx_saw_exception = 0;
+  s_fx_replay_writes.clear();
 }

@@ -57,6 +57,49 @@ void ls_get_outcome(LsReplayOutcome* out);
 /* Guest PC the replay is executing (mismatches report it). */
 extern uint32_t s_ls_cur_pc;
 
+/* The effects verifier of hand-written code. One native run is recorded
+ * (ls_effects_begin .. ls_effects_end_native: every access, with a copy of RAM
+ * and the scratchpad taken first); then the guest's own code is replayed in
+ * the interpreter from the same registers over that copy, and the two runs
+ * are compared by their effects: the final value of every RAM and scratchpad
+ * byte either of them wrote, the I/O accesses in order, the exit PC and the
+ * registers in compare_mask (bit n = register n). Order and count of plain
+ * memory accesses may differ. The live machine is left as the native run left
+ * it; the replay touches neither memory nor the clock. */
+enum {
+  LS_EFFECTS_SAME = 0,
+  LS_EFFECTS_DIFFERENT = 1,
+  LS_EFFECTS_SKIPPED = 2 /* not comparable: an exception, a full trace, a SYSCALL, BREAK or SR/CAUSE write */
+};
+enum {
+  LS_EFFECT_NONE = 0,
+  LS_EFFECT_REGISTER = 1, /* addr = register number */
+  LS_EFFECT_MEMORY = 2,   /* addr = the lowest differing byte address (physical) */
+  LS_EFFECT_IO = 3,       /* addr = the I/O address where the sequences part */
+  LS_EFFECT_PATH = 4,     /* the replay did not reach the native exit PC; addr = where it stopped */
+  LS_EFFECT_REFUSED = 5   /* the interpreter refused a word; addr = its PC */
+};
+typedef struct LsEffectsOutcome {
+  int verdict;
+  int kind;
+  uint32_t addr;
+  uint32_t native; /* the native run's value (register, byte, I/O word, exit PC) */
+  uint32_t replay; /* the replay's value */
+  uint32_t steps;  /* instructions replayed */
+} LsEffectsOutcome;
+/* 0 when the recorder is busy (another verifier, a replay). */
+int ls_effects_begin(const CPUState* ctx);
+void ls_effects_end_native(void);
+/* 1 while a native run is being recorded for the effects verifier. */
+int ls_effects_recording(void);
+/* Drops a recording without a replay (the run escaped, or is not wanted). */
+void ls_effects_abort(void);
+/* Replays from start_pc with the registers given to ls_effects_begin until the
+ * PC equals native_final->pc (low 29 bits); a taken transfer that lands
+ * outside [lo, hi) first ends it as a path difference. */
+void ls_effects_compare(const CPUState* native_final, uint32_t start_pc, uint32_t lo, uint32_t hi,
+                        uint32_t compare_mask, LsEffectsOutcome* out);
+
 /* Tests only: recorder, verifiers and divergence records back to start-up. */
 void ls_reset_for_tests(void);
 PSX_EXTERN_C_END

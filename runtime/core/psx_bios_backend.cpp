@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "runtime/core/bios_hle.h"
+#include "runtime/core/code_guards.h"
 #include "tessarin/bios_digests.h"
 
 const PsxBiosBackend* psx_bios_registry[PSX_BIOS_REGISTRY_CAPACITY];
@@ -54,6 +55,12 @@ int psx_bios_activate(const PsxBiosBackend* backend) {
   psx_bios_kernel_body_count = backend->kernel_bodies ? backend->kernel_body_count : 0;
   psx_bios_hle_configure(0, 0);
   return 1;
+}
+
+void psx_bios_set_kernel_bodies(const PsxBiosKernelBody* bodies, uint32_t count) {
+  psx_bios_kernel_bodies = bodies;
+  psx_bios_kernel_body_count = bodies ? count : 0;
+  psx_kernel_bless_resync_after_restore();
 }
 
 const PsxBiosBackend* psx_bios_bundled(void) {

@@ -51,6 +51,9 @@ int psx_bios_register(const PsxBiosBackend* backend);
 /* Tests only: empty the registry and deactivate. */
 void psx_bios_registry_reset(void);
 int psx_bios_activate(const PsxBiosBackend* backend);
+/* Replaces the active kernel body list (the rows published with hand-written
+ * kernel code); every kernel bless verdict is dropped. */
+void psx_bios_set_kernel_bodies(const PsxBiosKernelBody* bodies, uint32_t count);
 const PsxBiosBackend* psx_bios_bundled(void);
 int psx_bios_has_selectable(void);
 const PsxBiosBackend* psx_bios_find(const char* name);

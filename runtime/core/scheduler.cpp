@@ -14,6 +14,7 @@
 #include "runtime/core/hooks.h"
 #include "runtime/core/interpreted_dispatch.h"
 #include "runtime/core/interrupts.h"
+#include "runtime/core/lockstep.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/psx_fiber.h"
 #include "runtime/core/traps.h"
@@ -55,6 +56,8 @@ void repair_after_escape() {
   }
   g_psx_cyc_bb_defer = 0;
   PSX_STORE(g_psx_cyc_batch, 0u);
+  // A native run the effects verifier was recording will never come back.
+  ls_effects_abort();
 }
 
 PSX_NORETURN void sched_fatal(const char* fmt, uint32_t a, uint32_t b) {

@@ -3,6 +3,7 @@
 // bring-up order that the program, the tools, the benches and the tests use.
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/dma_devices.h"
@@ -61,3 +62,12 @@ void machine_reset(CPUState* ctx);
 // not null, at most cap bytes); unknown expected digests never match.
 int psx_bios_image_verify(const PsxBiosImage* image, const uint8_t* data, uint64_t size, char* err,
                           uint32_t cap);
+
+// The hand-written BIOS and game code for the run: resolves what the build
+// registered against the registered text reference and the loaded BIOS image,
+// installs the accepted functions into the dispatcher, arms the verifier
+// (PSX_HANDWRITTEN_VERIFY) with the persisted refusal list, writes the
+// refusals to `report` (one line each; nothing when all were accepted) and
+// prints the summary line. Call once the machine is built and the text image
+// registered, before the guest runs.
+void machine_install_handwritten(const std::filesystem::path& refused_list, const std::filesystem::path& report);

@@ -244,7 +244,7 @@ struct Source {
 std::vector<Source> program_sources() {
   std::vector<Source> out;
   const fs::path root = test_support::source_dir();
-  for (const char* dir : {"runtime", "config", "state", "overlays", "mods", "debug", "frontend", "platform",
+  for (const char* dir : {"runtime", "handwritten", "config", "state", "overlays", "mods", "debug", "frontend", "platform",
                           "generated", "tools"}) {
     if (!fs::exists(root / dir)) continue;
     for (const auto& e : fs::recursive_directory_iterator(root / dir)) {

@@ -1,0 +1,432 @@
+#include "tests/support/hw_harness.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+#include <cstdio>
+#include <cstring>
+
+#include "handwritten/install.h"
+#include "handwritten/registry.h"
+#include "handwritten/verifier.h"
+#include "runtime/core/code_guards.h"
+#include "runtime/core/dispatch.h"
+#include "runtime/core/interpreted_dispatch.h"
+#include "runtime/core/interrupts.h"
+#include "runtime/core/lockstep.h"
+#include "runtime/core/memory.h"
+#include "runtime/core/psx_bios_backend.h"
+#include "runtime/core/psx_cycles.h"
+#include "runtime/core/r3000_isa.h"
+#include "runtime/core/scheduler.h"
+#include "tests/support/core_machine.h"
+
+namespace test_support {
+namespace {
+
+constexpr uint32_t kPhys = 0x1FFFFFFFu;
+constexpr uint32_t kRomSize = 0x80000u;
+constexpr uint32_t kKernelRomOff = 0x1E4D4u, kKernelRam = 0x500u, kKernelSpan = 0x46A0u;
+constexpr uint32_t kShellRomOff = 0xA500u, kShellRam = 0x30000u, kShellSpan = 0x13D44u;
+
+constexpr uint32_t kJrRa = 0x03E00008u;
+constexpr uint32_t kJalrRaT9 = 0x0320F809u;
+constexpr uint32_t kSyscall = 0x0000000Cu;
+
+bool same_key(uint32_t a, uint32_t b) { return psx_dispatch_bios_key(a) == psx_dispatch_bios_key(b); }
+
+bool is_call_kind(HwPointKind k) { return k == HW_POINT_CALL || k == HW_POINT_CALL_REG || k == HW_POINT_BAL; }
+
+uint32_t call_word(const HwPoint& p, uint32_t site) {
+  switch (p.kind) {
+    case HW_POINT_CALL: return 0x0C000000u | ((p.target >> 2) & 0x03FFFFFFu);
+    case HW_POINT_CALL_REG: return kJalrRaT9;
+    case HW_POINT_BAL: return 0x04110000u | (((p.target - (site + 4)) >> 2) & 0xFFFFu);
+    default: return 0;
+  }
+}
+
+// ---- the stubs, the sentinel and the back end --------------------------------
+
+struct Stub {
+  uint32_t target = 0;
+  uint32_t result = 0;
+  std::function<void(CPUState&)> behaviour;
+};
+constexpr int kStubs = 96;
+Stub s_stubs[kStubs];
+int s_stub_count = 0;
+std::vector<HwStubCall>* s_calls = nullptr;
+bool s_reached_sentinel = false;
+
+void run_stub(CPUState* ctx, int i) {
+  const Stub& s = s_stubs[i];
+  ctx->pc = 0;
+  HwStubCall c;
+  c.target = s.target;
+  for (int k = 0; k < 4; k++) c.a[k] = ctx->gpr[4 + k];
+  c.sp = ctx->gpr[29];
+  c.ra = ctx->gpr[31];
+  for (int k = 0; k < 4; k++) c.stack[k] = ctx->read_word(c.sp + 16 + 4 * k);
+  if (s_calls) s_calls->push_back(c);
+  // A callee may leave anything in the registers a caller may not rely on.
+  static const int clobbered[] = {1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 24, 25};
+  for (int r : clobbered) ctx->gpr[r] = 0xDEAD0000u | (static_cast<uint32_t>(r) << 8) | (s.target & 0xFFu);
+  ctx->gpr[2] = s.result;
+  if (s.behaviour) {
+    CPUState view = *ctx;
+    for (int k = 0; k < 4; k++) view.gpr[4 + k] = c.a[k];
+    s.behaviour(view);
+    // What the behaviour set stays; the arguments it was shown do not.
+    for (int r = 1; r < 32; r++)
+      if (r < 4 || r > 7 || view.gpr[r] != c.a[r - 4]) ctx->gpr[r] = view.gpr[r];
+    ctx->hi = view.hi;
+    ctx->lo = view.lo;
+  }
+  ctx->pc = ctx->gpr[31];
+}
+
+template <int I>
+void stub_fn(CPUState* ctx) {
+  run_stub(ctx, I);
+}
+template <int... I>
+constexpr std::array<void (*)(CPUState*), sizeof...(I)> stub_table(std::integer_sequence<int, I...>) {
+  return {&stub_fn<I>...};
+}
+constexpr auto kStubFns = stub_table(std::make_integer_sequence<int, kStubs>{});
+
+void sentinel_fn(CPUState* ctx) {
+  s_reached_sentinel = true;
+  ctx->pc = 0;
+}
+
+const PsxBiosImage kImage{kKernelRam, 0x4BA0u, kKernelRomOff, 0x30000u, 0, kRomSize, 0, 0, nullptr, "HWTEST", 0};
+const PsxBiosBackend kBackend{&kImage, psx_dispatch_installed, psx_dispatch_call_installed, nullptr, 0};
+
+// ---- the safe points the runs pass -------------------------------------------------
+
+uint32_t s_safe_points = 0, s_loop_points = 0, s_restart_at = 0;
+std::function<void(uint32_t)> s_on_loop_point;
+
+void observe(uint32_t pc, uint64_t, int entry) {
+  if (entry == PSX_IRQ_CHECK_NO_SNAPSHOT) {
+    s_loop_points++;
+    if (s_on_loop_point) s_on_loop_point(s_loop_points);
+    return;
+  }
+  if (pc == 0 || psx_get_in_exception() || !psx_is_dispatchable(pc)) return;
+  s_safe_points++;
+  if (s_restart_at && s_safe_points == s_restart_at) {
+    // As a state load would: the machine stays as saved here, every host frame
+    // above the scheduler is abandoned, and the guest resumes at pc.
+    s_restart_at = 0;
+    psx_scheduler_resume_at(pc);
+  }
+}
+
+std::vector<uint8_t> s_text;  // the registered text reference (the guard may write into it)
+
+}  // namespace
+
+std::map<uint32_t, uint32_t> hw_synthetic_code(const HwFunction& fn) {
+  std::map<uint32_t, uint32_t> out;
+  if (fn.flags & HW_ALIAS_THUNK) return out;
+  const uint32_t entry = hw_run_address(fn.area, fn.entry), end = hw_run_address(fn.area, fn.end);
+  if (end <= entry) return out;
+  const uint32_t n = (end - entry) / 4;
+  std::vector<uint32_t> w(n, 0);
+  std::vector<bool> used(n, false);
+  auto transfer_before = [&](uint32_t i) { return i > 0 && used[i - 1] && r3k_is_control_transfer(w[i - 1]); };
+  auto free_pair = [&](uint32_t i) { return i + 1 < n && !used[i] && !used[i + 1] && !transfer_before(i); };
+  auto place = [&](uint32_t i, uint32_t word, bool with_slot) {
+    w[i] = word;
+    used[i] = true;
+    if (with_slot && i + 1 < n) used[i + 1] = true;
+  };
+  if (!(fn.flags & HW_FALLS_INTO_NEXT) && n >= 2) {
+    place(n - 2, kJrRa, true);
+  }
+  // Sites the Part names (a call's return address), then the others in
+  // declared order after them.
+  for (uint32_t k = 0; k < fn.point_count; k++) {
+    const HwPoint& p = fn.points[k];
+    if (!is_call_kind(p.kind) || p.addr == 0) continue;
+    const uint32_t site = hw_run_address(fn.area, p.addr) - 8;
+    if (site >= entry && site < end) place((site - entry) / 4, call_word(p, site), true);
+  }
+  uint32_t cursor = 0;
+  for (uint32_t k = 0; k < fn.point_count; k++) {
+    const HwPoint& p = fn.points[k];
+    const bool call = is_call_kind(p.kind) && p.addr == 0;
+    if (!call && p.kind != HW_POINT_SYSCALL) {
+      if (is_call_kind(p.kind)) cursor = std::max(cursor, (hw_run_address(fn.area, p.addr) - 8 - entry) / 4 + 2);
+      continue;
+    }
+    uint32_t i = cursor;
+    while (i < n && !free_pair(i)) i++;
+    if (i >= n) break;  // too small: the resolver will say so
+    const uint32_t site = entry + 4 * i;
+    place(i, call ? call_word(p, site) : kSyscall, call);
+    cursor = i + 2;
+  }
+  // A branch to every label (never taken: it only makes the label a block start).
+  for (uint32_t k = 0; k < fn.point_count; k++) {
+    const HwPoint& p = fn.points[k];
+    if (p.kind != HW_POINT_LABEL) continue;
+    const uint32_t target = hw_run_address(fn.area, p.addr);
+    uint32_t i = 0;
+    while (i < n && !(free_pair(i) && entry + 4 * i != target)) i++;
+    if (i >= n) break;
+    const uint32_t at = entry + 4 * i;
+    place(i, 0x14000000u | (((target - (at + 4)) >> 2) & 0xFFFFu), true);
+  }
+  for (uint32_t i = 0; i < n; i++) out[entry + 4 * i] = w[i];
+  return out;
+}
+
+HwHarness::HwHarness(std::vector<const HwFunction*> functions, HwHarnessOptions opt)
+    : functions_(std::move(functions)) {
+  // The synthetic ROM and the game text the declarations imply.
+  std::vector<uint8_t> rom(kRomSize, 0);
+  std::map<uint32_t, uint32_t> text_words;
+  auto rom_put = [&](uint32_t off, uint32_t v) {
+    if (off + 4 <= kRomSize) std::memcpy(rom.data() + off, &v, 4);
+  };
+  for (const HwFunction* f : functions_) {
+    for (const auto& [run, word] : hw_synthetic_code(*f)) {
+      const uint32_t phys = run & kPhys;
+      switch (f->area) {
+        case HW_AREA_GAME:
+          // A real program's text stands in for the game's as it is.
+          if (!opt.text) text_words[run] = word;
+          break;
+        case HW_AREA_BIOS_ROM: rom_put(phys - 0x1FC00000u, word); break;
+        case HW_AREA_KERNEL: rom_put(kKernelRomOff + ((run & 0x1FFFFFu) - kKernelRam), word); break;
+        case HW_AREA_SHELL: rom_put(kShellRomOff + ((run & 0x1FFFFFu) - kShellRam), word); break;
+      }
+    }
+  }
+  for (const auto& [addr, word] : opt.rom_words) rom_put((addr & kPhys) - 0x1FC00000u, word);
+  for (const auto& [addr, word] : opt.text_words) text_words[addr] = word;
+
+  reset_core(&cpu_, &rom);
+  dirty_ram_interp_reset_for_tests();
+  ls_reset_for_tests();
+  hw_verify_reset();
+  g_psx_call_bail = 0;
+  g_sched_return_tcb = 0;
+  g_overlay_region_floor = 0x200000u;  // only the tests' own pages are code loaded at run time
+  uint8_t* ram = memory_get_ram_ptr();
+  std::memcpy(ram + kKernelRam, rom.data() + kKernelRomOff, kKernelSpan);
+  std::memcpy(ram + kShellRam, rom.data() + kShellRomOff, kShellSpan);
+
+  // The game text: a real program's bytes, or the words of the declarations.
+  s_text.clear();
+  uint32_t text_lo = 0;
+  if (opt.text) {
+    text_lo = opt.text_addr & 0x1FFFFFu;
+    s_text = *opt.text;
+    for (const auto& [addr, word] : text_words) {
+      const uint32_t off = (addr & 0x1FFFFFu) - text_lo;
+      if (off + 4 <= s_text.size()) std::memcpy(s_text.data() + off, &word, 4);
+    }
+  } else if (!text_words.empty()) {
+    text_lo = text_words.begin()->first & 0x1FFFFFu;
+    const uint32_t hi = (text_words.rbegin()->first & 0x1FFFFFu) + 4;
+    s_text.assign(hi - text_lo, 0);
+    for (const auto& [addr, word] : text_words) std::memcpy(s_text.data() + ((addr & 0x1FFFFFu) - text_lo), &word, 4);
+  }
+  if (!s_text.empty()) {
+    std::memcpy(ram + text_lo, s_text.data(), s_text.size());
+    dirty_ram_register_text_image(text_lo, s_text.data(), static_cast<uint32_t>(s_text.size()));
+  } else {
+    text_ref_image = nullptr;
+  }
+
+  s_on_loop_point = opt.on_loop_point;
+  psx_bios_activate(&kBackend);
+  hw_install(functions_, hw_machine_images(), opt.resolve);
+  for (const PsxDispatchEntry& row : tables().bios_rows) rows_.push_back(row);
+  for (const PsxBiosKernelBody& b : tables().kernel_bodies) bodies_.push_back(b);
+  rows_.push_back({psx_dispatch_bios_key(kSentinel), 0, sentinel_fn});
+  for (const auto& [key, fn] : opt.extra_rows) rows_.push_back({key, 0, fn});
+  s_stub_count = 0;
+  std::sort(rows_.begin(), rows_.end(), [](const PsxDispatchEntry& a, const PsxDispatchEntry& b) { return a.key < b.key; });
+  psx_bios_tables_install(rows_.data(), static_cast<uint32_t>(rows_.size()));
+  psx_bios_set_kernel_bodies(bodies_.empty() ? nullptr : bodies_.data(), static_cast<uint32_t>(bodies_.size()));
+}
+
+HwHarness::~HwHarness() {
+  g_psx_irq_check_observer = nullptr;
+  hw_verify_reset();
+  hw_uninstall();
+  psx_bios_tables_install(nullptr, 0);
+  psx_bios_set_kernel_bodies(nullptr, 0);
+  psx_bios_active = nullptr;
+  psx_game_tables_install(nullptr, 0, nullptr, 0);
+  text_ref_image = nullptr;
+  g_overlay_region_floor = 0x98000u;
+  s_stub_count = 0;
+  s_calls = nullptr;
+  s_on_loop_point = nullptr;
+}
+
+const HwTables& HwHarness::tables() const { return *hw_installed(); }
+
+const HwVerdict& HwHarness::verdict(const HwFunction& fn) const {
+  for (const HwVerdict& v : tables().verdicts)
+    if (v.fn == &fn) return v;
+  static const HwVerdict none{};
+  return none;
+}
+
+namespace {
+uint8_t* host_byte(uint32_t addr) {
+  const uint32_t p = addr & kPhys;
+  if (p < 0x800000u) return memory_get_ram_ptr() + (p & 0x1FFFFFu);
+  if (p >= 0x1F800000u && p < 0x1F800400u) return memory_get_scratchpad_ptr() + (p - 0x1F800000u);
+  return nullptr;
+}
+}  // namespace
+
+void HwHarness::write32(uint32_t addr, uint32_t v) {
+  if (uint8_t* b = host_byte(addr)) std::memcpy(b, &v, 4);
+  else cpu_.write_word(addr, v);
+}
+void HwHarness::write16(uint32_t addr, uint32_t v) {
+  const uint16_t h = static_cast<uint16_t>(v);
+  if (uint8_t* b = host_byte(addr)) std::memcpy(b, &h, 2);
+  else cpu_.write_half(addr, v);
+}
+void HwHarness::write8(uint32_t addr, uint32_t v) {
+  if (uint8_t* b = host_byte(addr)) *b = static_cast<uint8_t>(v);
+  else cpu_.write_byte(addr, v);
+}
+uint32_t HwHarness::read32(uint32_t addr) const {
+  uint32_t v = 0;
+  if (const uint8_t* b = host_byte(addr)) std::memcpy(&v, b, 4);
+  return v;
+}
+uint32_t HwHarness::read16(uint32_t addr) const {
+  uint16_t v = 0;
+  if (const uint8_t* b = host_byte(addr)) std::memcpy(&v, b, 2);
+  return v;
+}
+uint32_t HwHarness::read8(uint32_t addr) const {
+  const uint8_t* b = host_byte(addr);
+  return b ? *b : 0;
+}
+
+void HwHarness::stub(uint32_t target, uint32_t result) {
+  stub(target, std::function<void(CPUState&)>{});
+  s_stubs[s_stub_count - 1].result = result;
+}
+
+void HwHarness::stub(uint32_t target, std::function<void(CPUState&)> behaviour) {
+  for (int i = 0; i < s_stub_count; i++)
+    if (same_key(s_stubs[i].target, target)) {
+      s_stubs[i].behaviour = std::move(behaviour);
+      s_stubs[i].result = 0;
+      return;
+    }
+  if (s_stub_count >= kStubs) return;
+  const int i = s_stub_count++;
+  s_stubs[i] = Stub{target, 0, std::move(behaviour)};
+  const uint32_t key = psx_dispatch_bios_key(target);
+  rows_.push_back({key, 0, kStubFns[i]});
+  std::sort(rows_.begin(), rows_.end(), [](const PsxDispatchEntry& a, const PsxDispatchEntry& b) { return a.key < b.key; });
+  psx_bios_tables_install(rows_.data(), static_cast<uint32_t>(rows_.size()));
+  if (key >= PSX_KERNEL_BLESS_KEY_LO && key <= PSX_KERNEL_BLESS_KEY_HI) {
+    bodies_.push_back({key, key, key + 4});
+    std::sort(bodies_.begin(), bodies_.end(),
+              [](const PsxBiosKernelBody& a, const PsxBiosKernelBody& b) { return a.entry < b.entry; });
+    psx_bios_set_kernel_bodies(bodies_.data(), static_cast<uint32_t>(bodies_.size()));
+  }
+}
+
+HwRun HwHarness::call(uint32_t entry, std::initializer_list<uint32_t> args, const std::vector<uint32_t>& stack) {
+  uint32_t i = 0;
+  for (uint32_t a : args) cpu_.gpr[4 + (i++ & 3)] = a;
+  cpu_.gpr[29] = kStackTop;
+  cpu_.gpr[31] = kSentinel;
+  for (size_t k = 0; k < stack.size(); k++) write32(kStackTop + 16 + 4 * static_cast<uint32_t>(k), stack[k]);
+  uint32_t keeps = kHwCalleeSaved;
+  for (const HwFunction* f : functions_)
+    if (((hw_run_address(f->area, f->entry) ^ entry) & kPhys) == 0) keeps = f->keeps;
+  return run(entry, keeps);
+}
+
+HwRun HwHarness::run_from(uint32_t pc) { return run(pc, 0); }
+
+HwRun HwHarness::run(uint32_t pc, uint32_t keeps) {
+  HwRun out;
+  s_calls = &out.calls;
+  s_reached_sentinel = false;
+  s_safe_points = s_loop_points = 0;
+  g_psx_irq_check_observer = observe;
+  const CPUState before = cpu_;
+  cpu_.pc = pc;
+  psx_scheduler_run(&cpu_);
+  g_psx_irq_check_observer = nullptr;
+  s_calls = nullptr;
+  out.completed = s_reached_sentinel;
+  out.safe_points = s_safe_points;
+  out.loop_points = s_loop_points;
+  out.cpu = cpu_;
+  static const char* const names[32] = {"zero", "at", "v0", "v1", "a0", "a1", "a2", "a3", "t0", "t1", "t2",
+                                        "t3",   "t4", "t5", "t6", "t7", "s0", "s1", "s2", "s3", "s4", "s5",
+                                        "s6",   "s7", "t8", "t9", "k0", "k1", "gp", "sp", "fp", "ra"};
+  for (int r = 1; r < 32; r++)
+    if ((keeps & (1u << r)) && cpu_.gpr[r] != before.gpr[r]) out.kept.push_back(names[r]);
+  return out;
+}
+
+HwRestartReport HwHarness::call_restarting(uint32_t entry, std::initializer_list<uint32_t> args,
+                                           const std::vector<uint32_t>& stack) {
+  HwRestartReport rep;
+  std::vector<uint8_t> ram0(memory_get_ram_ptr(), memory_get_ram_ptr() + 0x200000);
+  std::vector<uint8_t> scratch0(memory_get_scratchpad_ptr(), memory_get_scratchpad_ptr() + 0x400);
+  const CPUState cpu0 = cpu_;
+  auto restore = [&] {
+    std::memcpy(memory_get_ram_ptr(), ram0.data(), ram0.size());
+    std::memcpy(memory_get_scratchpad_ptr(), scratch0.data(), scratch0.size());
+    cpu_ = cpu0;
+  };
+  const HwRun first = call(entry, args, stack);
+  const std::vector<uint8_t> ram1(memory_get_ram_ptr(), memory_get_ram_ptr() + 0x200000);
+  const std::vector<uint8_t> scratch1(memory_get_scratchpad_ptr(), memory_get_scratchpad_ptr() + 0x400);
+  for (uint32_t i = 1; i <= first.safe_points; i++) {
+    restore();
+    s_restart_at = i;
+    const HwRun again = call(entry, args, stack);
+    s_restart_at = 0;
+    rep.restarts++;
+    std::string why;
+    if (again.completed != first.completed) why += " completion";
+    for (int r = 1; r < 32; r++)
+      if (again.cpu.gpr[r] != first.cpu.gpr[r]) {
+        char b[48];
+        std::snprintf(b, sizeof b, " r%d=0x%08X(want 0x%08X)", r, again.cpu.gpr[r], first.cpu.gpr[r]);
+        why += b;
+      }
+    if (again.cpu.hi != first.cpu.hi || again.cpu.lo != first.cpu.lo) why += " hi/lo";
+    const uint8_t* ram = memory_get_ram_ptr();
+    for (size_t a = 0; a < ram1.size(); a++)
+      if (ram[a] != ram1[a]) {
+        char b[48];
+        std::snprintf(b, sizeof b, " RAM[0x%06zX]=0x%02X(want 0x%02X)", a, ram[a], ram1[a]);
+        why += b;
+        break;
+      }
+    if (std::memcmp(memory_get_scratchpad_ptr(), scratch1.data(), scratch1.size()) != 0) why += " scratchpad";
+    if (!why.empty()) {
+      char b[64];
+      std::snprintf(b, sizeof b, "restart at safe point %u:", i);
+      rep.differences.push_back(b + why);
+    }
+  }
+  return rep;
+}
+
+}  // namespace test_support

@@ -1,0 +1,112 @@
+#pragma once
+// The test harness of hand-written BIOS and game code.
+//
+// A machine with fixtures in RAM and a synthetic ROM: the code images are
+// built from the functions' own declarations (a call word at every named site,
+// the others spread in declared order, a branch to every label, a return at
+// the end), so the real resolver checks and publishes them as it does the
+// user's files at start-up. Callees are stubs that record what they were given
+// (target, a0-a3, the stack words at sp+16, the return address) and return a
+// value; they clobber every caller-saved register. A call runs through the
+// real scheduler and dispatcher with a sentinel return address, and checks
+// that the function kept s0-s7, gp, sp and fp (unless its declaration says
+// otherwise). The restart mode runs a call once per full safe point of a first
+// run, abandoning it there as a state load would, and requires the same RAM
+// and registers at the end of each.
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "handwritten/resolver.h"
+#include "runtime/core/cpu_state.h"
+
+namespace test_support {
+
+// The guest words a function's declaration implies, by run address.
+std::map<uint32_t, uint32_t> hw_synthetic_code(const HwFunction& fn);
+
+struct HwStubCall {
+  uint32_t target = 0;
+  uint32_t a[4] = {};
+  uint32_t stack[4] = {};  // the words at sp+16 .. sp+28
+  uint32_t ra = 0, sp = 0;
+};
+
+struct HwRun {
+  bool completed = false;     // returned to the sentinel
+  CPUState cpu{};             // registers at the end
+  std::vector<HwStubCall> calls;
+  std::vector<std::string> kept;  // registers the function should have kept and did not ("s0", "sp" ...)
+  uint32_t safe_points = 0;   // full safe points the run passed (rowed resume PC)
+  uint32_t loop_points = 0;   // no-snapshot safe points
+};
+
+struct HwRestartReport {
+  uint32_t restarts = 0;  // runs made, one per full safe point of the first run
+  std::vector<std::string> differences;  // one line per restart that ended differently
+};
+
+struct HwHarnessOptions {
+  // The game's text from a real program (its bytes loaded at text_addr) in
+  // place of the synthetic image built from the declarations.
+  const std::vector<uint8_t>* text = nullptr;
+  uint32_t text_addr = 0x80010000u;
+  // Words to place into the synthetic ROM (by KSEG1 address) or the game text
+  // (by KSEG0 address) over what the declarations imply: code the tests
+  // interpret, or a deliberate difference for the resolver.
+  std::map<uint32_t, uint32_t> rom_words, text_words;
+  // Other BIOS rows of the tests (key, function).
+  std::vector<std::pair<uint32_t, void (*)(CPUState*)>> extra_rows;
+  HwResolveOptions resolve;
+  // Called as the n-th no-snapshot safe point of a run starts (n from 1),
+  // before it looks for interrupts: a test may raise one there.
+  std::function<void(uint32_t n)> on_loop_point;
+};
+
+class HwHarness {
+ public:
+  explicit HwHarness(std::vector<const HwFunction*> functions, HwHarnessOptions options = {});
+  ~HwHarness();
+  HwHarness(const HwHarness&) = delete;
+  HwHarness& operator=(const HwHarness&) = delete;
+
+  CPUState& cpu() { return cpu_; }
+  const HwTables& tables() const;
+  const HwVerdict& verdict(const HwFunction& fn) const;
+
+  void write32(uint32_t addr, uint32_t v);
+  void write16(uint32_t addr, uint32_t v);
+  void write8(uint32_t addr, uint32_t v);
+  uint32_t read32(uint32_t addr) const;
+  uint32_t read16(uint32_t addr) const;
+  uint32_t read8(uint32_t addr) const;
+
+  // A call of `target` returns at once with v0 = result, or runs `behaviour`
+  // (which sees the machine as the callee would and sets what it returns).
+  void stub(uint32_t target, uint32_t result = 0);
+  void stub(uint32_t target, std::function<void(CPUState&)> behaviour);
+
+  // Calls `entry` (a guest address: a function entry, or a resume point with
+  // the registers prepared) with a0-a3 = args and the words of `stack` at
+  // sp+16 onwards; ra is the sentinel. sp starts at 0x801FFE00.
+  HwRun call(uint32_t entry, std::initializer_list<uint32_t> args = {}, const std::vector<uint32_t>& stack = {});
+  // Starts at `pc` with the registers as they are in cpu() (ra included).
+  HwRun run_from(uint32_t pc);
+  HwRestartReport call_restarting(uint32_t entry, std::initializer_list<uint32_t> args = {},
+                                  const std::vector<uint32_t>& stack = {});
+
+  static constexpr uint32_t kSentinel = 0x8000FF00u;
+  static constexpr uint32_t kStackTop = 0x801FFE00u;
+
+ private:
+  HwRun run(uint32_t pc, uint32_t keeps);
+  CPUState cpu_{};
+  std::vector<const HwFunction*> functions_;
+  std::vector<PsxDispatchEntry> rows_;
+  std::vector<PsxBiosKernelBody> bodies_;
+};
+
+}  // namespace test_support
