@@ -89,10 +89,13 @@ void hw_uninstall() {
   s_installed = false;
 }
 
+// The list names at most every declared function, one short line each.
+constexpr uint64_t kRefusedListMaxBytes = 4u << 20;
+
 std::set<std::string> hw_read_refused_list(const std::filesystem::path& path) {
   std::set<std::string> out;
   std::vector<uint8_t> bytes;
-  if (!platform_read_file(path, bytes)) return out;
+  if (!platform_read_file(path, bytes, kRefusedListMaxBytes)) return out;
   std::istringstream in(std::string(bytes.begin(), bytes.end()));
   std::string line;
   while (std::getline(in, line)) {
@@ -107,7 +110,7 @@ std::set<std::string> hw_read_refused_list(const std::filesystem::path& path) {
 bool hw_add_to_refused_list(const std::filesystem::path& path, const std::string& name, const std::string& reason) {
   std::vector<uint8_t> bytes;
   std::string text;
-  if (platform_read_file(path, bytes)) text.assign(bytes.begin(), bytes.end());
+  if (platform_read_file(path, bytes, kRefusedListMaxBytes)) text.assign(bytes.begin(), bytes.end());
   if (hw_read_refused_list(path).count(name)) return true;
   if (text.empty())
     text = "# Hand-written functions the verifier found to differ from your files; they run interpreted.\n"
