@@ -152,7 +152,9 @@ std::filesystem::path package_asset_path(const std::filesystem::path& directory,
   std::string host = name;
   for (char& c : host)
     if (c == '\\') c = '/';
-  return directory / std::filesystem::path(host);
+  // The name is opened in the form it was checked in: "sub/../x" must not
+  // need a folder "sub", nor follow a link named "sub" out of the package.
+  return directory / std::filesystem::path(host).lexically_normal();
 }
 
 }  // namespace TessarinV4

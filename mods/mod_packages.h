@@ -97,7 +97,8 @@ bool is_linked_lui_ori_pair(const uint8_t* bytes);
 // element.
 bool safe_archive_name(const std::string& name);
 // The host path of a name that passed safe_archive_name, inside `directory`:
-// "\" separates elements as it did in the check.
+// "\" separates elements as it did in the check, and the name is normalised
+// the same way before it is joined.
 std::filesystem::path package_asset_path(const std::filesystem::path& directory, const std::string& name);
 
 }  // namespace TessarinV4

@@ -177,13 +177,15 @@ TEST(ManifestValues, SafeArchiveNames) {
   }
 }
 
-TEST(ManifestValues, AssetPathsSeparateAtBackslashesToo) {
-  // The check treats "\" as a separator, so the host path must too: otherwise
-  // "a\b/../../c" would be checked as "c" but open "../c" on the host.
+TEST(ManifestValues, AssetPathsAreTheCheckedNames) {
+  // The check treats "\" as a separator and normalises lexically, so the host
+  // path does too: otherwise "a\b/../../c", checked as "c", would open "../c"
+  // on the host, and "sub/../x" would need (or follow) an entry "sub".
   EXPECT_TRUE(safe_archive_name("a\\b/../../c"));
-  EXPECT_EQ(package_asset_path("/pkg", "a\\b/../../c"), std::filesystem::path("/pkg/a/b/../../c"));
-  EXPECT_EQ(package_asset_path("/pkg", "a\\b/../../c").lexically_normal(), std::filesystem::path("/pkg/c"));
-  EXPECT_EQ(package_asset_path("/pkg/1.0.0", "data/x.bin"), std::filesystem::path("/pkg/1.0.0/data/x.bin"));
+  EXPECT_EQ(package_asset_path("/pkg", "a\\b/../../c"), std::filesystem::path("/pkg/c"));
+  EXPECT_EQ(package_asset_path("/pkg", "./sub/../x.bin"), std::filesystem::path("/pkg/x.bin"));
+  EXPECT_EQ(package_asset_path("/pkg/1.0.0", "data//x.bin"), std::filesystem::path("/pkg/1.0.0/data/x.bin"));
+  EXPECT_EQ(package_asset_path("/pkg/1.0.0", "data\\x.bin"), std::filesystem::path("/pkg/1.0.0/data/x.bin"));
 }
 
 }  // namespace
