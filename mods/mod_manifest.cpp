@@ -774,7 +774,9 @@ bool ModPackageManager::read_manifest(const std::filesystem::path& manifest, Mod
     {
       std::istringstream in(std::string(bytes.begin(), bytes.end()));
       std::vector<uint8_t>().swap(bytes);
-      root = toml::parse<toml::discard_comments, std::map, std::vector>(in, manifest.string());
+      // toml11 copies the source name into every region it makes: a short
+      // one stays in the string's own buffer. Messages carry our path.
+      root = toml::parse<toml::discard_comments, std::map, std::vector>(in, "manifest.toml");
     }
     ManifestReader(root, manifest, out).read();
     return true;
