@@ -747,6 +747,93 @@ class ManifestReader {
   }
 };
 
+// toml11 parses nested arrays and inline tables by recursion (a few thousand
+// levels overflow the stack) and dotted keys in time quadratic in their length
+// (tens of thousands of parts take minutes). A manifest is untrusted input,
+// so a lexical pass bounds both before toml11 sees the text. It follows the
+// TOML string and comment rules just far enough to count brackets, braces and
+// key dots outside strings; where toml11 would read the text differently it
+// stops at a syntax error before it could recurse further.
+constexpr int kMaxTomlNesting = 64;
+
+void check_toml_nesting(const std::string& text) {
+  std::vector<char> open;  // '[' array or '{' inline table, innermost last
+  bool line_start = true;  // nothing but blanks since the last newline at top level
+  bool key = false;        // reading a key: a table header, before "=", or in an inline table
+  bool header = false;     // inside a [table] or [[table]] header
+  int key_parts = 1;
+  const auto begin_key = [&] {
+    key = true;
+    key_parts = 1;
+  };
+  const size_t n = text.size();
+  for (size_t i = 0; i < n; ++i) {
+    const char c = text[i];
+    if (c == '\n') {
+      if (open.empty()) {
+        line_start = true;
+        key = header = false;
+      }
+      continue;
+    }
+    if (c == ' ' || c == '\t' || c == '\r') continue;
+    if (c == '#') {
+      while (i + 1 < n && text[i + 1] != '\n') ++i;
+      continue;
+    }
+    if (line_start && open.empty()) {
+      line_start = false;
+      begin_key();
+      if (c == '[') {
+        header = true;
+        if (i + 1 < n && text[i + 1] == '[') ++i;
+        continue;
+      }
+    }
+    if (c == '"' || c == '\'') {
+      const bool multi = i + 2 < n && text[i + 1] == c && text[i + 2] == c;
+      if (multi) {
+        i += 3;
+        while (i < n && !(text[i] == c && i + 2 < n && text[i + 1] == c && text[i + 2] == c)) {
+          if (c == '"' && text[i] == '\\') ++i;
+          ++i;
+        }
+        i += 2;
+        // Up to two more quotes belong to the string's content.
+        for (int extra = 0; extra < 2 && i + 1 < n && text[i + 1] == c; ++extra) ++i;
+      } else {
+        for (++i; i < n && text[i] != c && text[i] != '\n'; ++i)
+          if (c == '"' && text[i] == '\\') ++i;
+        if (i < n && text[i] == '\n') --i;  // unterminated: toml11 stops here
+      }
+      continue;
+    }
+    if (header) {
+      if (c == ']') header = key = false;
+      else if (c == '.' && ++key_parts > kMaxTomlNesting) fail("a key has more than 64 dotted parts");
+      continue;
+    }
+    if (key) {
+      if (c == '=') key = false;
+      else if (c == '.' && ++key_parts > kMaxTomlNesting) fail("a key has more than 64 dotted parts");
+      else if (c == '}' && !open.empty() && open.back() == '{') {
+        open.pop_back();
+        key = false;
+      }
+      continue;
+    }
+    if (c == '[' || c == '{') {
+      if (int(open.size()) >= kMaxTomlNesting) fail("arrays and inline tables nest deeper than 64 levels");
+      open.push_back(c);
+      if (c == '{') begin_key();
+    } else if ((c == ']' || c == '}') && !open.empty()) {
+      open.pop_back();
+    } else if (c == ',' && !open.empty() && open.back() == '{') {
+      begin_key();
+    }
+  }
+}
+
 // toml11's syntax messages span several lines (an excerpt of the file); the
 // error line keeps the line number and the first line of the text.
 std::string syntax_message(const toml::syntax_error& e) {
@@ -772,8 +859,10 @@ bool ModPackageManager::read_manifest(const std::filesystem::path& manifest, Mod
     if (!read_file(manifest, bytes, &why)) fail(why);
     Value root;
     {
-      std::istringstream in(std::string(bytes.begin(), bytes.end()));
+      std::string text(bytes.begin(), bytes.end());
       std::vector<uint8_t>().swap(bytes);
+      check_toml_nesting(text);
+      std::istringstream in(std::move(text));
       // toml11 copies the source name into every region it makes: a short
       // one stays in the string's own buffer. Messages carry our path.
       root = toml::parse<toml::discard_comments, std::map, std::vector>(in, "manifest.toml");

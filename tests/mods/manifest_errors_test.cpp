@@ -35,6 +35,12 @@ std::string disc(const std::string& keys) {
          "\"\noutput_size = 1000\noutput_sha256 = \"" + kOtherSha + "\"\n" + keys + "\n";
 }
 
+std::string repeat(const std::string& piece, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += piece;
+  return out;
+}
+
 std::vector<Case> header_cases() {
   const std::string h = "id = \"pkg\"\nversion = \"1.0.0\"\nname = \"Package\"\n";
   const std::string t = "\n[[target]]\ngame_id = \"QRTV-51806\"\n";
@@ -88,6 +94,21 @@ std::vector<Case> header_cases() {
       {"conflict_second_upper", head(1, "conflicts = [\"ok\", \"Bad\", 5]\n"), "invalid conflict id"},
       {"conflict_string", head(1, "conflicts = \"other\"\n"), "key \"conflicts\" must be an array of strings"},
       {"conflict_integer", head(1, "conflicts = [\"ok\", 5]\n"), "key \"conflicts\" must be an array of strings"},
+      // Bounded before toml11 sees the text: its recursion overflows the stack
+      // a few thousand levels down, and long dotted keys take quadratic time.
+      {"deep_arrays", head(1, "deep = " + std::string(20000, '[') + std::string(20000, ']') + "\n"),
+       "arrays and inline tables nest deeper than 64 levels"},
+      {"deep_65_arrays", head(1, "deep = " + std::string(65, '[') + std::string(65, ']') + "\n"),
+       "arrays and inline tables nest deeper than 64 levels"},
+      {"deep_inline_tables", head(1, "deep = " + repeat("{ a = ", 65) + "1" + std::string(65, '}') + "\n"),
+       "arrays and inline tables nest deeper than 64 levels"},
+      {"deep_mixed_multiline", head(1, "deep = [\n" + repeat("[ # a comment ]\n { a = ", 33) + "1" + "\n"),
+       "arrays and inline tables nest deeper than 64 levels"},
+      {"dotted_key_65", head(1, "x" + repeat(".x", 64) + " = 1\n"), "a key has more than 64 dotted parts"},
+      {"dotted_key_quoted_parts", head(1, "\"a.b\"" + repeat(".'c.d'", 64) + " = 1\n"),
+       "a key has more than 64 dotted parts"},
+      {"dotted_header_65", head(1) + "\n[x" + repeat(".x", 64) + "]\n", "a key has more than 64 dotted parts"},
+      {"dotted_inline_key_65", head(1, "t = { y = 1, x" + repeat(".x", 64) + " = 1 }\n"), "a key has more than 64 dotted parts"},
       {"integer_overflow", head(1, "author = \"x\"\n").replace(0, 18, "format_version = 9223372036854775808"),
        "key \"format_version\" is out of the 64-bit integer range"},
   };

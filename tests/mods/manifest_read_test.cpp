@@ -10,6 +10,7 @@
 
 #include "mods/mod_packages.h"
 #include "tests/mods/manifest_fixtures.h"
+#include "tests/support/disc_fixtures.h"
 #include "tests/support/test_paths.h"
 
 namespace {
@@ -232,6 +233,9 @@ TEST(ManifestRead, FeatureStyleVersion5) {
   EXPECT_EQ(o1.offset, 2352u);
   EXPECT_EQ(o1.file, dir / "payload.bin");
   EXPECT_EQ(o1.sha256, kPayloadSha);
+  std::string sum;
+  ASSERT_EQ(test_support::run_command({"sha256sum", o1.file.string()}, &sum), 0) << sum;
+  EXPECT_EQ(sum.substr(0, 64), o1.sha256) << "the digest the reader checked is sha256sum's";
   EXPECT_EQ(o1.size, std::string(kPayload).size());
   EXPECT_EQ(o1.order, 0);
   EXPECT_TRUE(o1.has_when_feature);
@@ -339,6 +343,24 @@ TEST(ManifestRead, ReadingReplacesTheWholeRecord) {
   EXPECT_EQ(p.resolver, "declarative");
 }
 
+// Root keys nested as deep as the reader allows, and brackets where they do
+// not nest anything.
+std::string nesting_at_the_bounds() {
+  std::string key = "x", header = "t";
+  for (int i = 1; i < 64; ++i) {
+    key += ".x";
+    header += ".t";
+  }
+  const std::string brackets(70, '[');
+  return "deep = " + std::string(64, '[') + std::string(64, ']') + "\n" + key + " = 1\n" +
+         "inline = { " + key + " = 1 }\n" +
+         "text = \"" + brackets + " \\\" " + brackets + "\" # " + brackets + "\n" +
+         "literal = '" + brackets + "'\n" +
+         "multi = \"\"\"\n" + brackets + "\n\"\"\"\"\"\n" +
+         "multi_literal = '''" + brackets + "\n'''\n" +
+         "[" + header + "]\n";
+}
+
 // Small manifests that pass, each with the field that shows the rule.
 TEST(ManifestRead, AcceptedEdges) {
   const auto io = [](const std::string& keys) {
@@ -407,6 +429,8 @@ TEST(ManifestRead, AcceptedEdges) {
        [](const ModPackage& p) { EXPECT_EQ(conditions(p.overlay[0].when), "n=1;"); }},
       {"overlay_key_without_entries", feature_style(4, "", "overlay = []\n") + "\n[[target]]\ngame_id = \"X\"\n",
        [](const ModPackage& p) { EXPECT_EQ(p.target.size(), 2u) << "no overlay, so no disc digest needed"; }},
+      {"nesting_at_the_bounds", head(1, nesting_at_the_bounds()),
+       [](const ModPackage& p) { EXPECT_EQ(p.id, "pkg") << "64 levels pass; brackets in strings and comments do not count"; }},
       {"derived_disc_kind_number", legacy(1, std::string("\n[[derived_disc]]\nkind = 3\npatch = \"game.vcdiff\"\npatch_sha256 = \"") +
                                                  kDiscSha + "\"\noutput_size = 1\noutput_sha256 = \"" + kDiscSha + "\"\n"),
        [](const ModPackage& p) { EXPECT_EQ(p.derived_disc[0].kind, "vcdiff"); }},
