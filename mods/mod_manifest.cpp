@@ -6,6 +6,7 @@
 // into "<path>: <message>" at its edge; toml11 stays inside this file.
 #include <toml.hpp>
 
+#include <algorithm>
 #include <limits>
 #include <map>
 #include <set>
@@ -834,6 +835,39 @@ void check_toml_nesting(const std::string& text) {
   }
 }
 
+// A TOML document is UTF-8 throughout. toml11 finds a bad sequence inside a
+// literal string only after it has copied the string, and then moves an
+// iterator of the copy over the original text, reading past its end; a
+// manifest is checked whole before toml11 sees it. Overlong forms, surrogates
+// and code points above U+10FFFF are refused like any other bad sequence.
+void check_utf8(const std::string& text) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  for (size_t i = 0; i < n;) {
+    const unsigned c = s[i];
+    size_t len = 0;
+    unsigned lo = 0x80, hi = 0xBF;  // range of the first continuation byte
+    if (c < 0x80) len = 1;
+    else if (c >= 0xC2 && c <= 0xDF) len = 2;
+    else if (c == 0xE0) len = 3, lo = 0xA0;
+    else if (c == 0xED) len = 3, hi = 0x9F;
+    else if (c >= 0xE1 && c <= 0xEF) len = 3;
+    else if (c == 0xF0) len = 4, lo = 0x90;
+    else if (c == 0xF4) len = 4, hi = 0x8F;
+    else if (c >= 0xF1 && c <= 0xF3) len = 4;
+    bool ok = len != 0 && n - i >= len;
+    for (size_t k = 1; ok && k < len; ++k) {
+      const unsigned b = s[i + k];
+      ok = k == 1 ? b >= lo && b <= hi : b >= 0x80 && b <= 0xBF;
+    }
+    if (!ok) {
+      const size_t line = 1 + size_t(std::count(text.begin(), text.begin() + std::ptrdiff_t(i), '\n'));
+      fail("TOML syntax error at line " + std::to_string(line) + ": invalid UTF-8 sequence");
+    }
+    i += len;
+  }
+}
+
 // toml11's syntax messages span several lines (an excerpt of the file); the
 // error line keeps the line number and the first line of the text.
 std::string syntax_message(const toml::syntax_error& e) {
@@ -861,6 +895,7 @@ bool ModPackageManager::read_manifest(const std::filesystem::path& manifest, Mod
     {
       std::string text(bytes.begin(), bytes.end());
       std::vector<uint8_t>().swap(bytes);
+      check_utf8(text);
       check_toml_nesting(text);
       std::istringstream in(std::move(text));
       // toml11 copies the source name into every region it makes: a short

@@ -109,6 +109,18 @@ std::vector<Case> header_cases() {
        "a key has more than 64 dotted parts"},
       {"dotted_header_65", head(1) + "\n[x" + repeat(".x", 64) + "]\n", "a key has more than 64 dotted parts"},
       {"dotted_inline_key_65", head(1, "t = { y = 1, x" + repeat(".x", 64) + " = 1 }\n"), "a key has more than 64 dotted parts"},
+      // Checked whole before toml11 parses: it reads past the end of its own
+      // copy of a literal string that holds a bad sequence.
+      {"utf8_fuzz_literal_key", std::string("'\xe0when_value ='il A y \xdb" "aB"),
+       "TOML syntax error at line 1: invalid UTF-8 sequence"},
+      {"utf8_literal_string", head(1, "author = 'caf\xe9'\n"), "TOML syntax error at line 5: invalid UTF-8 sequence"},
+      {"utf8_multiline_literal", head(1, "description = '''\nline\n\xff'''\n"),
+       "TOML syntax error at line 7: invalid UTF-8 sequence"},
+      {"utf8_overlong_in_comment", head(1, "# \xc0\xaf\n"), "TOML syntax error at line 5: invalid UTF-8 sequence"},
+      {"utf8_surrogate", head(1, "author = \"\xed\xa0\x80\"\n"), "TOML syntax error at line 5: invalid UTF-8 sequence"},
+      {"utf8_above_10ffff", head(1, "author = \"\xf4\x90\x80\x80\"\n"),
+       "TOML syntax error at line 5: invalid UTF-8 sequence"},
+      {"utf8_cut_at_the_end", head(1) + "\xe2\x82", "TOML syntax error at line 9: invalid UTF-8 sequence"},
       {"integer_overflow", head(1, "author = \"x\"\n").replace(0, 18, "format_version = 9223372036854775808"),
        "key \"format_version\" is out of the 64-bit integer range"},
   };

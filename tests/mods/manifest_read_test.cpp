@@ -429,6 +429,14 @@ TEST(ManifestRead, AcceptedEdges) {
        [](const ModPackage& p) { EXPECT_EQ(conditions(p.overlay[0].when), "n=1;"); }},
       {"overlay_key_without_entries", feature_style(4, "", "overlay = []\n") + "\n[[target]]\ngame_id = \"X\"\n",
        [](const ModPackage& p) { EXPECT_EQ(p.target.size(), 2u) << "no overlay, so no disc digest needed"; }},
+      {"utf8_text_in_every_string_form",
+       head(1, "author = 'Zo\u00eb \u2713 \U0001d11e'\nlicense = \"\u00e9\xf4\x8f\xbf\xbf\"\n"
+               "description = '''\n\xe4\xb8\xad\n'''  # \xc3\xa9\n"),
+       [](const ModPackage& p) {
+         EXPECT_EQ(p.author, "Zo\u00eb \u2713 \U0001d11e");
+         EXPECT_EQ(p.license, "\u00e9\xf4\x8f\xbf\xbf") << "U+10FFFF is the last code point";
+         EXPECT_EQ(p.description, "\xe4\xb8\xad\n");
+       }},
       {"nesting_at_the_bounds", head(1, nesting_at_the_bounds()),
        [](const ModPackage& p) { EXPECT_EQ(p.id, "pkg") << "64 levels pass; brackets in strings and comments do not count"; }},
       {"derived_disc_kind_number", legacy(1, std::string("\n[[derived_disc]]\nkind = 3\npatch = \"game.vcdiff\"\npatch_sha256 = \"") +
