@@ -6,14 +6,15 @@
 // into "<path>: <message>" at its edge; toml11 stays inside this file.
 #include <toml.hpp>
 
-#include <algorithm>
 #include <limits>
 #include <map>
 #include <set>
 #include <sstream>
 #include <stdexcept>
 
+#include "config/toml_bounds.h"
 #include "mods/mod_packages.h"
+#include "platform/fs.h"
 
 namespace TessarinV4 {
 
@@ -748,124 +749,18 @@ class ManifestReader {
   }
 };
 
-// toml11 parses nested arrays and inline tables by recursion (a few thousand
-// levels overflow the stack) and dotted keys in time quadratic in their length
-// (tens of thousands of parts take minutes). A manifest is untrusted input,
-// so a lexical pass bounds both before toml11 sees the text. It follows the
-// TOML string and comment rules just far enough to count brackets, braces and
-// key dots outside strings; where toml11 would read the text differently it
-// stops at a syntax error before it could recurse further.
-constexpr int kMaxTomlNesting = 64;
-
-void check_toml_nesting(const std::string& text) {
-  std::vector<char> open;  // '[' array or '{' inline table, innermost last
-  bool line_start = true;  // nothing but blanks since the last newline at top level
-  bool key = false;        // reading a key: a table header, before "=", or in an inline table
-  bool header = false;     // inside a [table] or [[table]] header
-  int key_parts = 1;
-  const auto begin_key = [&] {
-    key = true;
-    key_parts = 1;
-  };
-  const size_t n = text.size();
-  for (size_t i = 0; i < n; ++i) {
-    const char c = text[i];
-    if (c == '\n') {
-      if (open.empty()) {
-        line_start = true;
-        key = header = false;
-      }
-      continue;
-    }
-    if (c == ' ' || c == '\t' || c == '\r') continue;
-    if (c == '#') {
-      while (i + 1 < n && text[i + 1] != '\n') ++i;
-      continue;
-    }
-    if (line_start && open.empty()) {
-      line_start = false;
-      begin_key();
-      if (c == '[') {
-        header = true;
-        if (i + 1 < n && text[i + 1] == '[') ++i;
-        continue;
-      }
-    }
-    if (c == '"' || c == '\'') {
-      const bool multi = i + 2 < n && text[i + 1] == c && text[i + 2] == c;
-      if (multi) {
-        i += 3;
-        while (i < n && !(text[i] == c && i + 2 < n && text[i + 1] == c && text[i + 2] == c)) {
-          if (c == '"' && text[i] == '\\') ++i;
-          ++i;
-        }
-        i += 2;
-        // Up to two more quotes belong to the string's content.
-        for (int extra = 0; extra < 2 && i + 1 < n && text[i + 1] == c; ++extra) ++i;
-      } else {
-        for (++i; i < n && text[i] != c && text[i] != '\n'; ++i)
-          if (c == '"' && text[i] == '\\') ++i;
-        if (i < n && text[i] == '\n') --i;  // unterminated: toml11 stops here
-      }
-      continue;
-    }
-    if (header) {
-      if (c == ']') header = key = false;
-      else if (c == '.' && ++key_parts > kMaxTomlNesting) fail("a key has more than 64 dotted parts");
-      continue;
-    }
-    if (key) {
-      if (c == '=') key = false;
-      else if (c == '.' && ++key_parts > kMaxTomlNesting) fail("a key has more than 64 dotted parts");
-      else if (c == '}' && !open.empty() && open.back() == '{') {
-        open.pop_back();
-        key = false;
-      }
-      continue;
-    }
-    if (c == '[' || c == '{') {
-      if (int(open.size()) >= kMaxTomlNesting) fail("arrays and inline tables nest deeper than 64 levels");
-      open.push_back(c);
-      if (c == '{') begin_key();
-    } else if ((c == ']' || c == '}') && !open.empty()) {
-      open.pop_back();
-    } else if (c == ',' && !open.empty() && open.back() == '{') {
-      begin_key();
-    }
-  }
-}
-
-// A TOML document is UTF-8 throughout. toml11 finds a bad sequence inside a
-// literal string only after it has copied the string, and then moves an
-// iterator of the copy over the original text, reading past its end; a
-// manifest is checked whole before toml11 sees it. Overlong forms, surrogates
-// and code points above U+10FFFF are refused like any other bad sequence.
-void check_utf8(const std::string& text) {
-  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-  const size_t n = text.size();
-  for (size_t i = 0; i < n;) {
-    const unsigned c = s[i];
-    size_t len = 0;
-    unsigned lo = 0x80, hi = 0xBF;  // range of the first continuation byte
-    if (c < 0x80) len = 1;
-    else if (c >= 0xC2 && c <= 0xDF) len = 2;
-    else if (c == 0xE0) len = 3, lo = 0xA0;
-    else if (c == 0xED) len = 3, hi = 0x9F;
-    else if (c >= 0xE1 && c <= 0xEF) len = 3;
-    else if (c == 0xF0) len = 4, lo = 0x90;
-    else if (c == 0xF4) len = 4, hi = 0x8F;
-    else if (c >= 0xF1 && c <= 0xF3) len = 4;
-    bool ok = len != 0 && n - i >= len;
-    for (size_t k = 1; ok && k < len; ++k) {
-      const unsigned b = s[i + k];
-      ok = k == 1 ? b >= lo && b <= hi : b >= 0x80 && b <= 0xBF;
-    }
-    if (!ok) {
-      const size_t line = 1 + size_t(std::count(text.begin(), text.begin() + std::ptrdiff_t(i), '\n'));
-      fail("TOML syntax error at line " + std::to_string(line) + ": invalid UTF-8 sequence");
-    }
-    i += len;
-  }
+// A manifest is untrusted input (archives install it), so it is held to the
+// bounds every TOML text here is checked against before toml11 parses it, with
+// room for what packages need: a raw sector's guard in hex, a blank between
+// byte pairs, fits on one line (a longer guard can span the lines of a
+// multi-line string), and the file holds some 4,000 patches. toml11's time
+// grows with the square of a line's entries and its memory many times the
+// file's size.
+TomlLimits manifest_limits() {
+  TomlLimits limits;
+  limits.max_file_bytes = 1024 * 1024;
+  limits.max_line_bytes = 8192;
+  return limits;
 }
 
 // toml11's syntax messages span several lines (an excerpt of the file); the
@@ -886,17 +781,18 @@ std::string syntax_message(const toml::syntax_error& e) {
 
 bool ModPackageManager::read_manifest(const std::filesystem::path& manifest, ModPackage& out, std::string* error) {
   try {
-    // read_file refuses anything but a regular file before allocating, so a
-    // folder named manifest.toml gives "cannot open", not a huge allocation.
+    // Only a regular file within the size bound is read: a folder named
+    // manifest.toml is refused with the reason, before anything is allocated.
+    const TomlLimits limits = manifest_limits();
     std::vector<uint8_t> bytes;
     std::string why;
-    if (!read_file(manifest, bytes, &why)) fail(why);
+    if (!platform_read_file(manifest, bytes, limits.max_file_bytes, &why)) fail(why);
     Value root;
     {
       std::string text(bytes.begin(), bytes.end());
       std::vector<uint8_t>().swap(bytes);
-      check_utf8(text);
-      check_toml_nesting(text);
+      const std::string refused = toml_check_bounds(text, limits);
+      if (!refused.empty()) fail(refused);
       std::istringstream in(std::move(text));
       // toml11 copies the source name into every region it makes: a short
       // one stays in the string's own buffer. Messages carry our path.

@@ -95,32 +95,34 @@ std::vector<Case> header_cases() {
       {"conflict_string", head(1, "conflicts = \"other\"\n"), "key \"conflicts\" must be an array of strings"},
       {"conflict_integer", head(1, "conflicts = [\"ok\", 5]\n"), "key \"conflicts\" must be an array of strings"},
       // Bounded before toml11 sees the text: its recursion overflows the stack
-      // a few thousand levels down, and long dotted keys take quadratic time.
+      // a few thousand levels down, its time grows with the square of a
+      // line's entries, and it reads past the end of its copy of a literal
+      // string that is not UTF-8.
       {"deep_arrays", head(1, "deep = " + std::string(20000, '[') + std::string(20000, ']') + "\n"),
-       "arrays and inline tables nest deeper than 64 levels"},
-      {"deep_65_arrays", head(1, "deep = " + std::string(65, '[') + std::string(65, ']') + "\n"),
-       "arrays and inline tables nest deeper than 64 levels"},
-      {"deep_inline_tables", head(1, "deep = " + repeat("{ a = ", 65) + "1" + std::string(65, '}') + "\n"),
-       "arrays and inline tables nest deeper than 64 levels"},
-      {"deep_mixed_multiline", head(1, "deep = [\n" + repeat("[ # a comment ]\n { a = ", 33) + "1" + "\n"),
-       "arrays and inline tables nest deeper than 64 levels"},
-      {"dotted_key_65", head(1, "x" + repeat(".x", 64) + " = 1\n"), "a key has more than 64 dotted parts"},
-      {"dotted_key_quoted_parts", head(1, "\"a.b\"" + repeat(".'c.d'", 64) + " = 1\n"),
-       "a key has more than 64 dotted parts"},
-      {"dotted_header_65", head(1) + "\n[x" + repeat(".x", 64) + "]\n", "a key has more than 64 dotted parts"},
-      {"dotted_inline_key_65", head(1, "t = { y = 1, x" + repeat(".x", 64) + " = 1 }\n"), "a key has more than 64 dotted parts"},
-      // Checked whole before toml11 parses: it reads past the end of its own
-      // copy of a literal string that holds a bad sequence.
+       "line 5: arrays and inline tables nested more than 16 deep are not accepted"},
+      {"deep_17_arrays", head(1, "deep = " + std::string(17, '[') + std::string(17, ']') + "\n"),
+       "line 5: arrays and inline tables nested more than 16 deep are not accepted"},
+      {"deep_inline_tables", head(1, "deep = " + repeat("{ a = ", 17) + "1" + std::string(17, '}') + "\n"),
+       "line 5: arrays and inline tables nested more than 16 deep are not accepted"},
+      {"deep_mixed_multiline", head(1, "deep = [\n" + repeat("[ # a comment ]\n { a = ", 9) + "1" + "\n"),
+       "line 14: arrays and inline tables nested more than 16 deep are not accepted"},
+      {"dotted_key_17", head(1, "x" + repeat(".x", 16) + " = 1\n"),
+       "line 5: a key or table name of more than 16 dotted parts is not accepted"},
+      {"dotted_key_quoted_parts", head(1, "\"a.b\"" + repeat(".'c.d'", 16) + " = 1\n"),
+       "line 5: a key or table name of more than 16 dotted parts is not accepted"},
+      {"dotted_header_17", head(1) + "\n[x" + repeat(".x", 16) + "]\n",
+       "line 10: a key or table name of more than 16 dotted parts is not accepted"},
+      {"dotted_inline_key_17", head(1, "t = { y = 1, x" + repeat(".x", 16) + " = 1 }\n"),
+       "line 5: a key or table name of more than 16 dotted parts is not accepted"},
+      {"line_of_8193_bytes", head(1, "author = \"" + std::string(8193 - 11, 'x') + "\"\n"),
+       "line 5 is 8193 bytes long; lines longer than 8192 bytes are not accepted (split long arrays over several lines)"},
+      {"array_of_4097_entries", head(1, "list = [\n" + repeat("1,\n", 4097) + "]\n"),
+       "line 4102: an array or inline table of more than 4096 entries is not accepted"},
       {"utf8_fuzz_literal_key", std::string("'\xe0when_value ='il A y \xdb" "aB"),
-       "TOML syntax error at line 1: invalid UTF-8 sequence"},
-      {"utf8_literal_string", head(1, "author = 'caf\xe9'\n"), "TOML syntax error at line 5: invalid UTF-8 sequence"},
+       "line 1: text that is not UTF-8 is not accepted"},
+      {"utf8_literal_string", head(1, "author = 'caf\xe9'\n"), "line 5: text that is not UTF-8 is not accepted"},
       {"utf8_multiline_literal", head(1, "description = '''\nline\n\xff'''\n"),
-       "TOML syntax error at line 7: invalid UTF-8 sequence"},
-      {"utf8_overlong_in_comment", head(1, "# \xc0\xaf\n"), "TOML syntax error at line 5: invalid UTF-8 sequence"},
-      {"utf8_surrogate", head(1, "author = \"\xed\xa0\x80\"\n"), "TOML syntax error at line 5: invalid UTF-8 sequence"},
-      {"utf8_above_10ffff", head(1, "author = \"\xf4\x90\x80\x80\"\n"),
-       "TOML syntax error at line 5: invalid UTF-8 sequence"},
-      {"utf8_cut_at_the_end", head(1) + "\xe2\x82", "TOML syntax error at line 9: invalid UTF-8 sequence"},
+       "line 7: text that is not UTF-8 is not accepted"},
       {"integer_overflow", head(1, "author = \"x\"\n").replace(0, 18, "format_version = 9223372036854775808"),
        "key \"format_version\" is out of the 64-bit integer range"},
   };
@@ -582,10 +584,23 @@ TEST(ManifestErrors, FilesThatCannotBeRead) {
   fs::create_directories(dir / "folder" / "manifest.toml");
   const fs::path folder = dir / "folder" / "manifest.toml";
   EXPECT_FALSE(ModPackageManager::read_manifest(folder, out, &error));
-  EXPECT_EQ(error, folder.string() + ": cannot open " + folder.string());
+  EXPECT_EQ(error, folder.string() + ": cannot read " + folder.string() + ": it is a folder, not a regular file");
   const fs::path missing = dir / "none" / "manifest.toml";
   EXPECT_FALSE(ModPackageManager::read_manifest(missing, out, &error));
-  EXPECT_EQ(error, missing.string() + ": cannot open " + missing.string());
+  EXPECT_EQ(error, missing.string() + ": cannot read " + missing.string() + ": No such file or directory");
+  // At most 1 MiB, whatever it holds (a comment here); the size is checked
+  // before the file is read.
+  std::string full = head(1);
+  while (full.size() + 64 <= 1024 * 1024) full += "#" + std::string(62, ' ') + "\n";
+  full += "#" + std::string(1024 * 1024 - full.size() - 2, ' ') + "\n";
+  package_dir(dir / "at_limit", full);
+  ASSERT_EQ(fs::file_size(dir / "at_limit" / "manifest.toml"), 1024u * 1024u);
+  EXPECT_TRUE(ModPackageManager::read_manifest(dir / "at_limit" / "manifest.toml", out, &error)) << error;
+  package_dir(dir / "over_limit", full + "\n");
+  const fs::path over = dir / "over_limit" / "manifest.toml";
+  out.id = "kept";
+  EXPECT_FALSE(ModPackageManager::read_manifest(over, out, &error));
+  EXPECT_EQ(error, over.string() + ": cannot read " + over.string() + ": it is 1048577 bytes, more than the 1048576 accepted here");
   // A syntax error: our prefix and the line; the rest is the TOML library's.
   package_dir(dir / "syntax", "format_version = 1\nid = \"pkg\"\nversion = \n");
   const fs::path syntax = dir / "syntax" / "manifest.toml";

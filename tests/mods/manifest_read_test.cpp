@@ -347,18 +347,26 @@ TEST(ManifestRead, ReadingReplacesTheWholeRecord) {
 // not nest anything.
 std::string nesting_at_the_bounds() {
   std::string key = "x", header = "t";
-  for (int i = 1; i < 64; ++i) {
+  for (int i = 1; i < 16; ++i) {
     key += ".x";
     header += ".t";
   }
   const std::string brackets(70, '[');
-  return "deep = " + std::string(64, '[') + std::string(64, ']') + "\n" + key + " = 1\n" +
+  return "deep = " + std::string(16, '[') + std::string(16, ']') + "\n" + key + " = 1\n" +
          "inline = { " + key + " = 1 }\n" +
          "text = \"" + brackets + " \\\" " + brackets + "\" # " + brackets + "\n" +
          "literal = '" + brackets + "'\n" +
-         "multi = \"\"\"\n" + brackets + "\n\"\"\"\"\"\n" +
+         "multi = \"\"\"\n" + brackets + "\n\"\"\"\n" +
          "multi_literal = '''" + brackets + "\n'''\n" +
          "[" + header + "]\n";
+}
+
+// A guard of a whole raw sector in hex, a blank between byte pairs, on one line.
+std::string raw_sector_guard() {
+  std::string hex;
+  for (int i = 0; i < 2352; ++i) hex += i ? " a5" : "a5";
+  return "\n[[patch]]\nfeature = \"f\"\ntarget = \"disc_raw\"\noffset = 2352\nexpected = \"" + hex +
+         "\"\nreplace = \"" + hex + "\"\n";
 }
 
 // Small manifests that pass, each with the field that shows the rule.
@@ -438,7 +446,11 @@ TEST(ManifestRead, AcceptedEdges) {
          EXPECT_EQ(p.description, "\xe4\xb8\xad\n");
        }},
       {"nesting_at_the_bounds", head(1, nesting_at_the_bounds()),
-       [](const ModPackage& p) { EXPECT_EQ(p.id, "pkg") << "64 levels pass; brackets in strings and comments do not count"; }},
+       [](const ModPackage& p) { EXPECT_EQ(p.id, "pkg") << "16 levels pass; brackets in strings and comments do not count"; }},
+      {"raw_sector_guard_on_one_line", feature_style(1, raw_sector_guard()),
+       [](const ModPackage& p) { EXPECT_EQ(p.patch[0].expected, std::vector<uint8_t>(2352, 0xA5)); }},
+      {"line_of_8192_bytes", head(1, "author = \"" + std::string(8192 - 11, 'x') + "\"\n"),
+       [](const ModPackage& p) { EXPECT_EQ(p.author.size(), 8181u); }},
       {"derived_disc_kind_number", legacy(1, std::string("\n[[derived_disc]]\nkind = 3\npatch = \"game.vcdiff\"\npatch_sha256 = \"") +
                                                  kDiscSha + "\"\noutput_size = 1\noutput_sha256 = \"" + kDiscSha + "\"\n"),
        [](const ModPackage& p) { EXPECT_EQ(p.derived_disc[0].kind, "vcdiff"); }},
