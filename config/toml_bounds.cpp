@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace TessarinV4 {
@@ -17,9 +18,45 @@ struct Open {
   uint32_t commas;  // separators seen at this level
 };
 
+// Offset of the first byte that does not begin a well-formed UTF-8 sequence
+// (no overlong forms, surrogates or code points above U+10FFFF), or npos.
+size_t first_bad_utf8(std::string_view text) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  for (size_t i = 0; i < n;) {
+    const unsigned c = s[i];
+    size_t len = 0;
+    unsigned lo = 0x80, hi = 0xBF;  // range of the first continuation byte
+    if (c < 0x80) len = 1;
+    else if (c >= 0xC2 && c <= 0xDF) len = 2;
+    else if (c == 0xE0) len = 3, lo = 0xA0;
+    else if (c == 0xED) len = 3, hi = 0x9F;
+    else if (c >= 0xE1 && c <= 0xEF) len = 3;
+    else if (c == 0xF0) len = 4, lo = 0x90;
+    else if (c == 0xF4) len = 4, hi = 0x8F;
+    else if (c >= 0xF1 && c <= 0xF3) len = 4;
+    bool ok = len != 0 && n - i >= len;
+    for (size_t k = 1; ok && k < len; ++k) {
+      const unsigned b = s[i + k];
+      ok = k == 1 ? b >= lo && b <= hi : b >= 0x80 && b <= 0xBF;
+    }
+    if (!ok) return i;
+    i += len;
+  }
+  return std::string_view::npos;
+}
+
 }  // namespace
 
 std::string toml_check_bounds(std::string_view text, const TomlLimits& limits) {
+  // A TOML text is UTF-8 throughout, and the library refuses anything else,
+  // but inside a literal string it finds a bad sequence only after copying the
+  // string and then moves an iterator of the copy over the original text,
+  // reading past its end. So the whole text is checked first.
+  if (const size_t bad = first_bad_utf8(text); bad != std::string_view::npos) {
+    const size_t line = 1 + size_t(std::count(text.begin(), text.begin() + std::ptrdiff_t(bad), '\n'));
+    return fmt::format("line {}: text that is not UTF-8 is not accepted", line);
+  }
   enum class In { code, basic, literal, multi_basic, multi_literal, comment };
   In in = In::code;
   std::vector<Open> open;

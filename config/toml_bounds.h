@@ -1,5 +1,6 @@
 #pragma once
-// Bounds a TOML text must keep before the TOML library sees it. The library
+// Bounds a TOML text must keep before the TOML library sees it: UTF-8
+// throughout, and limits on its shape. The library
 // parses nested arrays and inline tables recursively (a few thousand levels
 // overflow the stack) and slows down with the length of the line it is on (a
 // 140 KB one-line array takes many seconds), so every reader checks the text

@@ -1,0 +1,104 @@
+#pragma once
+// Package code shared by the manifest reader, the catalogue, the selections
+// and the resolution: the id rule, semantic versions, look-ups and value
+// rules over one package, whole-file reading and digests, and the manifest
+// reader with its value helpers.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "mods/mod_package.h"
+
+namespace TessarinV4 {
+
+class ModPackageManager {
+ public:
+  // Reads and validates one manifest.toml into `out`, stopping at the first
+  // violation. On failure returns false with "<path>: <message>" in `error`;
+  // `out` is then unspecified (untouched when the file could not be read or
+  // parsed). Never throws.
+  static bool read_manifest(const std::filesystem::path& manifest, ModPackage& out, std::string* error);
+};
+
+// The one id rule for packages, dependencies, conflicts, features, options,
+// resources and plugins: 1 to 96 bytes of a-z 0-9 - . _, not starting or
+// ending with ".".
+bool valid_id(const std::string& id);
+
+// ---- semantic versions ------------------------------------------------------
+
+struct SemanticVersion {
+  int64_t major = 0;
+  int64_t minor = 0;
+  int64_t patch = 0;
+  std::string prerelease;  // everything after the first "-", possibly empty
+  bool valid = false;
+};
+
+// MAJOR.MINOR.PATCH of decimal digits (leading zeros allowed, each at most
+// 2^63 - 1), optionally "-" and any pre-release text. No build metadata.
+SemanticVersion parse_semver(const std::string& text);
+// Sign gives the order. Valid versions compare numerically, a pre-release
+// orders before its release and pre-releases compare byte-wise as whole
+// texts; if either text is invalid the two whole texts compare byte-wise.
+int compare_semver(const std::string& a, const std::string& b);
+// Requirement forms: "" or "*", ">=V", "<=V", ">V", "<V", "^V" (same major and
+// not older), anything else the exact text.
+bool version_satisfies(const std::string& version, const std::string& requirement);
+
+// ---- look-ups and value rules -----------------------------------------------
+
+const ModFeature* find_feature(const ModPackage& package, const std::string& feature_id);
+const ModOption* find_option(const ModPackage& package, const std::string& feature_id, const std::string& option_id);
+// Whether `value` is an allowed value text of the option.
+bool valid_option_value(const ModOption& option, const std::string& value);
+// A decimal int64 written in its one canonical form (no "+", no leading
+// zeros, no blanks, no "-0").
+bool parse_canonical_int64(const std::string& text, int64_t& value);
+// Whether an ordered_integer constraint holds with each option's value text
+// given by `value_of`; on failure `reason` (may be null) says why.
+bool constraint_satisfied(const ModPackage& package, const ModConstraint& constraint,
+                          const std::function<std::string(const std::string&)>& value_of, std::string* reason);
+
+// ---- whole files and digests ------------------------------------------------
+
+// Largest file read_file accepts (256 MiB).
+constexpr uint64_t kModReadFileLimit = 0x10000000;
+
+// Reads a whole regular file into `out`. Failures: "cannot open <path>",
+// "archive is too large" (over kModReadFileLimit), "cannot read <path>".
+bool read_file(const std::filesystem::path& path, std::vector<uint8_t>& out, std::string* error);
+// SHA-256 of the text's bytes as 64 lowercase hex digits.
+std::string fingerprint_text(const std::string& text);
+// The same for raw bytes (payloads read with read_file).
+std::string fingerprint_bytes(const void* data, uint64_t size);
+// Exactly 64 characters of 0-9 a-f.
+bool is_lowercase_sha256(const std::string& text);
+
+// ---- manifest values --------------------------------------------------------
+
+// Hex digit pairs, "_" and white space ignored; an odd digit count or any
+// other character fails. An empty text gives no bytes and true.
+bool parse_hex_bytes(const std::string& text, std::vector<uint8_t>& bytes);
+bool parse_value_encoding(const std::string& name, ModValueEncoding& encoding);
+bool parse_integer_predicate_op(const std::string& name, ModIntegerPredicateOp& op);
+// Bytes the encoding covers and the largest value it holds.
+uint64_t value_encoding_width(ModValueEncoding encoding);
+uint64_t value_encoding_max(ModValueEncoding encoding);
+// Whether every value of the integer option plus `addend` fits the encoding.
+bool option_range_fits_encoding(const ModOption& option, ModValueEncoding encoding, int64_t addend);
+// Whether 8 bytes hold LUI rt,imm followed by ORI rt,rt,imm (rt not $zero).
+bool is_linked_lui_ori_pair(const uint8_t* bytes);
+// Whether a relative asset or archive entry name stays inside its folder:
+// not empty, at most 512 bytes, no NUL, not absolute, no drive prefix, and
+// after lexical normalisation ("/" and "\" alike) no empty, "." or ".."
+// element.
+bool safe_archive_name(const std::string& name);
+// The host path of a name that passed safe_archive_name, inside `directory`:
+// "\" separates elements as it did in the check, and the name is normalised
+// the same way before it is joined.
+std::filesystem::path package_asset_path(const std::filesystem::path& directory, const std::string& name);
+
+}  // namespace TessarinV4
