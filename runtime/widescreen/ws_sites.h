@@ -43,6 +43,13 @@ int psx_ws_cull_bltz_at(const uint32_t* words, int count, int index);
 uint32_t psx_ws_player_x_bound(uint32_t value);
 uint32_t psx_ws_plane_nx(uint32_t value);
 uint32_t psx_ws_xclip_bound(uint32_t value);
+// Questions native overlay code asks through its host callback table: the
+// sprite routine's anchor tag, a cull site's kept result, an aspect-cone
+// site's result and a widened view angle.
+void psx_ws_sprite_tag(CPUState* ctx);
+int psx_ws_cull_keep_result(int vanilla, int result);
+int psx_ws_aspect_cone_result(uint32_t pc, int vanilla, uint32_t object, int x, int z, int y);
+int psx_ws_angle_widen(int angle);
 
 // Backdrop range the interpreter's backdrop hook publishes, and a flag set
 // when the interpreter produced a backdrop value.

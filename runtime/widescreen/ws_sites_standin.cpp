@@ -52,3 +52,7 @@ int psx_ws_cull_bltz_at(const uint32_t*, int, int) { return 0; }
 uint32_t psx_ws_player_x_bound(uint32_t value) { return value; }
 uint32_t psx_ws_plane_nx(uint32_t value) { return value; }
 uint32_t psx_ws_xclip_bound(uint32_t value) { return psx_ws_x_margin() != 0 ? INT_MAX : value; }
+void psx_ws_sprite_tag(CPUState*) {}
+int psx_ws_cull_keep_result(int vanilla, int) { return vanilla; }
+int psx_ws_aspect_cone_result(uint32_t, int vanilla, uint32_t, int, int, int) { return vanilla; }
+int psx_ws_angle_widen(int angle) { return angle; }
