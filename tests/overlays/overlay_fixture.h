@@ -51,11 +51,15 @@ class OverlayTest : public ::testing::Test {
     psx_bios_activate(&kNoBios);
     psx_game_tables_install(nullptr, 0, nullptr, 0);
     g_psx_call_bail = 0;
+    // The generated code of the program marks continuation-passing form.
+    saved_cps_mode_ = g_psx_cps_mode;
+    g_psx_cps_mode = 1;
     root = test_support::temp_dir();
     make_private_dir(root);
   }
   void TearDown() override {
     overlay_loader_reset_for_tests();
+    g_psx_cps_mode = saved_cps_mode_;
     psx_bios_active = nullptr;
     test_support::reset_core();
     std::error_code ec;
@@ -97,6 +101,9 @@ class OverlayTest : public ::testing::Test {
   }
   CPUState ctx{};
   std::filesystem::path root;
+
+ private:
+  int32_t saved_cps_mode_ = 0;
 };
 
 }  // namespace overlay_test
