@@ -91,6 +91,18 @@ bool gnu_hash_symbol_count(const Segments& seg, uintptr_t table, size_t* count) 
   return false;
 }
 
+// The library's load base and dynamic section from its link map. The link map
+// belongs to the dynamic loader, which orders every change to it under its
+// own lock; that lock is invisible to the thread checker, so this read is not
+// instrumented.
+__attribute__((no_sanitize("thread"))) bool read_link_map(void* library, uintptr_t* base, const ElfW(Dyn) * *dyn) {
+  link_map* map = nullptr;
+  if (::dlinfo(library, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_ld) return false;
+  *base = map->l_addr;
+  *dyn = map->l_ld;
+  return true;
+}
+
 }  // namespace
 
 void* platform_library_open_checked(const char* path,
@@ -156,16 +168,16 @@ void platform_library_close(void* library) {
 
 bool platform_library_exports(void* library, const std::function<void(const char*, void*)>& each) {
   if (!library) return false;
-  link_map* map = nullptr;
-  if (::dlinfo(library, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_ld) return false;
-  const uintptr_t base = map->l_addr;
+  uintptr_t base = 0;
+  const ElfW(Dyn)* dynamic = nullptr;
+  if (!read_link_map(library, &base, &dynamic)) return false;
   Segments seg;
   SegmentQuery q{base, &seg, false};
   ::dl_iterate_phdr(collect_segments, &q);
   if (!q.found || seg.ranges.empty()) return false;
   uintptr_t symtab = 0, strtab = 0, hash = 0, gnu_hash = 0;
   size_t strsz = 0, syment = sizeof(ElfW(Sym));
-  for (const ElfW(Dyn)* d = map->l_ld; d->d_tag != DT_NULL; ++d) {
+  for (const ElfW(Dyn)* d = dynamic; d->d_tag != DT_NULL; ++d) {
     if (!seg.contains(reinterpret_cast<uintptr_t>(d), sizeof *d)) return false;
     switch (d->d_tag) {
       case DT_SYMTAB: symtab = dyn_address(base, d->d_un.d_ptr); break;
