@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+#include <zlib.h>
+
 #include "overlays/overlay_loader_internal.h"
 #include "platform/dynlib.h"
 #include "platform/switches.h"
@@ -23,7 +25,6 @@
 #include "runtime/core/psx_icache.h"
 #include "runtime/core/scheduler.h"
 #include "runtime/core/traps.h"
-#include "runtime/devices/crc32.h"
 #include "runtime/geometry/gte.h"
 #include "runtime/geometry/gte_precision.h"
 #include "runtime/geometry/pgxp.h"
@@ -168,26 +169,26 @@ inline uint32_t ram_word(const uint8_t* ram, uint32_t phys) {
 }
 
 // What a word is to the delay-slot rule: 0 plain, 1 a branch or jump, 2 a word
-// that must never be in hashed code (it makes the whole check fail).
+// that must never be in hashed code (it makes the whole check fail). Decided
+// by the primary opcode alone for all but SPECIAL (JR, JALR), REGIMM (its
+// four branches) and the coprocessor branches.
+enum : uint8_t { kPlain = 0, kBranch = 1, kNever = 2, kBySpecial = 3, kByRegimm = 4, kByCop = 5 };
+constexpr uint8_t kOpKind[64] = {
+    kBySpecial, kByRegimm, kBranch, kBranch, kBranch, kBranch, kBranch, kBranch,  // 0x00
+    0, 0, 0, 0, 0, 0, 0, 0,                                                       // 0x08
+    kByCop, kByCop, kByCop, kByCop, kNever, kNever, kNever, kNever,              // 0x10
+};
+
 inline int branch_kind(uint32_t w) {
-  const uint32_t op = w >> 26;
-  switch (op) {
-    case 0: {
-      const uint32_t fn = w & 63u;
-      return fn == 8 || fn == 9 ? 1 : 0;
-    }
-    case 1: {
+  switch (kOpKind[w >> 26]) {
+    case kPlain: return kPlain;
+    case kBySpecial: return (w & 0x3Eu) == 0x08u ? kBranch : kPlain;  // JR, JALR
+    case kByRegimm: {
       const uint32_t rt = (w >> 16) & 31u;
-      return rt == 0 || rt == 1 || rt == 16 || rt == 17 ? 1 : 2;
+      return rt == 0 || rt == 1 || rt == 16 || rt == 17 ? kBranch : kNever;
     }
-    case 2: case 3: case 4: case 5: case 6: case 7:
-      return 1;
-    case 0x10: case 0x11: case 0x12: case 0x13:
-      return ((w >> 21) & 31u) == 8 ? 2 : 0;
-    case 0x14: case 0x15: case 0x16: case 0x17:
-      return 2;
-    default:
-      return 0;
+    case kByCop: return ((w >> 21) & 31u) == 8 ? kNever : kPlain;
+    default: return kOpKind[w >> 26];
   }
 }
 
@@ -304,18 +305,27 @@ void* overlay_open_library_below(const char* path, const char* root, std::string
 uint32_t ranges_crc(const uint32_t* starts, const uint32_t* lens, int count) {
   const uint8_t* ram = memory_get_ram_ptr();
   if (!ram) return 0;
-  uint32_t crc = 0xFFFFFFFFu;
+  // zlib's CRC-32 is the same one (reflected 0xEDB88320, complemented at both
+  // ends, so chaining works on finished values) and about twice as fast.
+  uLong crc = ::crc32(0L, Z_NULL, 0);
   for (int i = 0; i < count; ++i) {
     const uint32_t s = starts[i] & (kRamSize - 1);
     const uint32_t l = s + lens[i] > kRamSize ? kRamSize - s : lens[i];
-    crc = crc32_update(crc, ram + s, l);
+    crc = ::crc32(crc, ram + s, l);
   }
-  return ~crc;
+  return static_cast<uint32_t>(crc);
 }
 
 uint32_t ranges_gen_sum(const uint32_t* starts, const uint32_t* lens, int count) {
+  // What overlay_watch_pagegen_sum adds up, range by range, without a call per range.
   uint32_t sum = 0;
-  for (int i = 0; i < count; ++i) sum += overlay_watch_pagegen_sum(starts[i] & kPhys, lens[i]);
+  for (int i = 0; i < count; ++i) {
+    const uint32_t s = starts[i] & kPhys;
+    if (lens[i] == 0 || s >= kRamSize) continue;
+    const uint64_t end = uint64_t{s} + lens[i] - 1;
+    const uint32_t last = end >= kRamSize ? kPages - 1 : static_cast<uint32_t>(end >> 12);
+    for (uint32_t p = s >> 12; p <= last; ++p) sum += overlay_page_gen[p];
+  }
   return sum;
 }
 
@@ -333,8 +343,10 @@ int ranges_delay_slots_hashed(const uint32_t* starts, const uint32_t* lens, int 
   for (int i = 0; i < count; ++i) {
     const uint32_t end = ps[i] + lens[i];
     for (uint32_t a = ps[i]; a < end; a += 4) {
-      const int k = branch_kind(ram_word(ram, a));
-      if (k == 0) continue;
+      const uint32_t w = ram_word(ram, a);
+      if (__builtin_expect(kOpKind[w >> 26] == kPlain, 1)) continue;
+      const int k = branch_kind(w);
+      if (k == kPlain) continue;
       if (k == 2) return 0;
       const uint32_t slot = a + 4;
       if (slot > 0x1FFFFCu) return 0;
