@@ -641,6 +641,7 @@ void overlay_loader_init(const char* cache_root, const char* game_id, uint32_t c
     loader_log("PSX_OVERLAY_NATIVE_OFF set: native overlay exec OFF from boot");
   }
   callbacks_read_switches();
+  g_overlay_fp_armed = overlay_fp_enabled();
   if (psx_switches().overlay_diff) {
     s_diff_mode = 1;
     loader_log("PSX_OVERLAY_DIFF set: native/interp shadow diff ON from boot");
@@ -667,6 +668,7 @@ const char* overlay_loader_last_msg(void) { return s_last_msg; }
 void overlay_loader_reset_for_tests(void) {
   overlay_image_warm_stop();
   g_overlay_flush_pending_cycles = nullptr;
+  g_overlay_fp_armed = 0;
   for (int i = 0; i < kLibraryCap; ++i) {
     if (s_dll_handle[i]) platform_library_close(s_dll_handle[i]);
     s_dll_handle[i] = nullptr;

@@ -21,6 +21,11 @@ namespace fs = std::filesystem;
 using namespace overlay_internal;
 
 constexpr uint32_t kBase = 0x80010000u;
+
+std::string read_text(const fs::path& p) {
+  const std::vector<uint8_t> b = test_support::read_file(p);
+  return std::string(b.begin(), b.end());
+}
 constexpr uint32_t kOut = 0x801F0000u;
 
 struct GuestOutcome {
@@ -224,6 +229,44 @@ TEST_F(OverlayTest, CallbackSlotsFromALibrary) {
   call(OV_SUM_ENTRY, 3, 4);
   EXPECT_EQ(s_ci_skip_none, 2u);
   // Slot 16: see BadEntryIsReportedAndInterpreted.
+}
+
+TEST_F(OverlayTest, FingerprintsOfNativeAndInterpretedRunsAgree) {
+  place_all();
+  build("gcc", "00100000_00000001.so", all_routines());
+  test_support::ScopedEnv fp("PSX_OVERLAY_FP_LOG", "1");
+  init();
+  const CPUState fresh = ctx;
+  call(OV_SUM_ENTRY, 3, 4);  // native
+  overlay_loader_set_native_exec(0);
+  std::memcpy(ctx.gpr, fresh.gpr, sizeof ctx.gpr);
+  ctx.hi = fresh.hi;
+  ctx.lo = fresh.lo;
+  call(OV_SUM_ENTRY, 3, 4);
+  overlay_loader_set_native_exec(1);
+  const fs::path file = root / "fp.json";
+  ASSERT_EQ(overlay_loader_write_fp_file(file.c_str()), 2);
+  const std::string text = read_text(file);
+  // Both records: the same registers in, the same registers out.
+  const size_t first = text.find("\"in\":\""), second = text.find("\"in\":\"", first + 1);
+  ASSERT_NE(second, std::string::npos) << text;
+  EXPECT_EQ(text.substr(first, 40), text.substr(second, 40)) << text;
+  EXPECT_NE(text.find("\"addr\":\"0x00100000\""), std::string::npos);
+  EXPECT_NE(text.find("\"native\":1,"), std::string::npos);
+  EXPECT_NE(text.find("\"native\":0,"), std::string::npos);
+  EXPECT_EQ(overlay_loader_write_fp_file((root / "missing" / "fp.json").c_str()), -1);
+}
+
+TEST_F(OverlayTest, FingerprintFileKeepsTheLast65536Records) {
+  init();
+  uint32_t regs[34] = {};
+  for (uint32_t i = 0; i < 65537; ++i) overlay_fp_log(0x80100000u + 4 * (i & 0xFF), regs, &ctx, 0);
+  const fs::path file = root / "fp.json";
+  ASSERT_EQ(overlay_loader_write_fp_file(file.c_str()), 65536);
+  const std::string text = read_text(file);
+  EXPECT_EQ(text.rfind("[{\"seq\":1,", 0), 0u) << "oldest first, the very first record dropped";
+  EXPECT_NE(text.find("{\"seq\":65536,"), std::string::npos);
+  EXPECT_EQ(text.substr(text.size() - 2), "]\n");
 }
 
 // ---- long jumps out of native calls ------------------------------------------------
