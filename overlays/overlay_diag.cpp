@@ -120,11 +120,11 @@ void overlay_loader_get_status(int* active, int* valid, int* nchecked, char* cac
   if (last_file_found) *last_file_found = s_last_file_found;
 }
 
-void overlay_loader_get_counters(int* ndlls, uint32_t* invalidations, uint32_t* no_manifest, uint64_t* disp_native,
+void overlay_loader_get_counters(uint32_t* ndlls, uint32_t* invalidations, uint32_t* no_manifest, uint64_t* disp_native,
                                  uint64_t* disp_interp, uint64_t* stale_blocked, uint32_t* last_write_pc,
-                                 uint32_t* last_write_addr, uint32_t* last_write_size, int* ndlls_again,
+                                 uint32_t* last_write_addr, uint32_t* last_write_size, uint32_t* ndlls_again,
                                  uint32_t* revalidations) {
-  if (ndlls) *ndlls = s_ndlls;
+  if (ndlls) *ndlls = static_cast<uint32_t>(s_ndlls);
   if (invalidations) *invalidations = s_invalidations;
   if (no_manifest) *no_manifest = s_no_manifest;
   if (disp_native) *disp_native = s_disp_native;
@@ -133,7 +133,7 @@ void overlay_loader_get_counters(int* ndlls, uint32_t* invalidations, uint32_t* 
   if (last_write_pc) *last_write_pc = s_last_write_pc;
   if (last_write_addr) *last_write_addr = s_last_write_addr;
   if (last_write_size) *last_write_size = s_last_write_size;
-  if (ndlls_again) *ndlls_again = s_ndlls;
+  if (ndlls_again) *ndlls_again = static_cast<uint32_t>(s_ndlls);
   if (revalidations) *revalidations = s_revalidations;
 }
 

@@ -10,6 +10,7 @@
 // (overlay_loader_last_msg) and printed nowhere.
 #include <cstdint>
 
+#include "overlays/overlay_stats.h"  // the counters the front end reads
 #include "runtime/core/hooks.h"
 
 struct CPUState;
@@ -78,15 +79,8 @@ const char* overlay_loader_last_msg(void);
 void overlay_loader_get_status(int* active, int* valid, int* nchecked, char* cache_dir, int cache_dir_size,
                                char* game_id, int game_id_size, uint32_t* regions, int regions_max,
                                int* regions_count, uint32_t* last_crc, int* last_file_found);
-void overlay_loader_get_counters(int* ndlls, uint32_t* invalidations, uint32_t* no_manifest, uint64_t* disp_native,
-                                 uint64_t* disp_interp, uint64_t* stale_blocked, uint32_t* last_write_pc,
-                                 uint32_t* last_write_addr, uint32_t* last_write_size, int* ndlls_again,
-                                 uint32_t* revalidations);
 void overlay_loader_get_reload_debug(int* valid, uint32_t* selfmod, int* cand_n, int* ndlls, uint32_t* last_crc,
                                      uint32_t* rehashes, uint32_t* rehash_miss, uint32_t* last_crc_again);
-void overlay_loader_get_load_timing(uint64_t* total_us, uint64_t* max_us, uint64_t* last_us);
-void overlay_loader_get_ci_skip_diag(uint64_t* unit, uint64_t* supp, uint64_t* none, uint64_t* sr, uint64_t* deliv,
-                                     uint64_t* enter);
 int overlay_loader_registered_count(void);
 uint64_t overlay_loader_gen_fastpath(void);
 int overlay_loader_range_link_count(void);
@@ -95,14 +89,12 @@ int overlay_loader_lazy_manifest_count(void);
 int overlay_loader_lazy_manifest_overflow(void);
 uint64_t overlay_loader_candidate_overflow(void);
 uint64_t overlay_loader_pair_aliases(void);
-void overlay_loader_take_hot_native(uint32_t* entry, uint64_t* count);
 void overlay_loader_cps_probe_set(uint32_t address);
 void overlay_loader_cps_probe_get(uint32_t* pc, uint64_t* count, uint32_t* found, int* ci, int* nrange, int* matched,
                                   int* outcome, int* ncand_inrange);
 void overlay_loader_bad_entry_stats(uint32_t* owner, uint32_t* pc, uint64_t* count);
 const char* overlay_loader_arch_abi(void);
 int overlay_loader_has_cached_crc(uint32_t region, uint32_t name_crc);
-void overlay_loader_get_shadow_summary(uint64_t* calls, uint64_t* divs, uint32_t* detail_addr);
 int overlay_loader_dump_shadow(char* buf, int size);
 int overlay_loader_dump_shadow_detail(char* buf, int size);
 int overlay_loader_dump_native_ring(char* buf, int size);
