@@ -36,7 +36,7 @@ const Workload& workload() {
   static Workload w = [] {
     Workload r;
     std::string err;
-    if (!platform_read_file(std::string(TESSARIN_GUEST_DIR) + "/bench_mix.bin", r.bin, &err)) return r;
+    if (!platform_read_file(std::string(TESSARIN_GUEST_DIR) + "/bench_mix.bin", r.bin, 1u << 21, &err)) return r;
     for (size_t i = 0; i + 4 <= r.bin.size(); i += 4) {
       uint32_t word;
       std::memcpy(&word, r.bin.data() + i, 4);

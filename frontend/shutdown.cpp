@@ -74,7 +74,9 @@ void shutdown_runtime(void) {
   debug_server_shutdown();
 }
 
+int run_exit_status(void) { return memcard_report_unsaved() > 0 ? 1 : 0; }
+
 void netplay_soft_exit(const char*) {
   shutdown_runtime();
-  std::exit(0);
+  std::exit(run_exit_status());
 }
