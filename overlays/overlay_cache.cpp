@@ -3,6 +3,7 @@
 #include "overlays/overlay_cache.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -25,6 +26,9 @@ using namespace overlay_internal;
 
 namespace {
 constexpr const char* kResidentText = "tessarin bios resident shard v1";
+// A full candidate table's worth of records with 16 ranges each is about 11 MB
+// of manifest text; anything much larger is not a manifest.
+constexpr uint64_t kManifestMaxBytes = 32u << 20;
 }  // namespace
 
 // ---- manifests -----------------------------------------------------------------
@@ -36,7 +40,7 @@ ManifestEntry* parse_manifest(const char* path, int* count, uint64_t* pair_id, i
   if (provenance) *provenance = 0;
   if (!path || !*path) return nullptr;
   std::vector<uint8_t> bytes;
-  if (!platform_read_file(path, bytes)) return nullptr;
+  if (!platform_read_file(path, bytes, kManifestMaxBytes)) return nullptr;
   return parse_manifest_text(reinterpret_cast<const char*>(bytes.data()), bytes.size(), count, pair_id,
                              pair_present, provenance);
 }
@@ -54,11 +58,17 @@ bool overlay_library_companion(const char* library_path, const char* ext, char* 
 int cache_path_is_bios_resident(const char* library_path) {
   char marker[800];
   if (!overlay_library_companion(library_path, ".resident", marker, sizeof marker)) return 0;
-  std::FILE* f = std::fopen(marker, "rb");
-  if (!f) return 0;
+  // A FIFO or device under the marker's name would block or never end the scan.
+  const int fd = platform_open_regular(marker, nullptr);
+  if (fd < 0) return 0;
   char buf[256];
-  const size_t got = std::fread(buf, 1, 255, f);
-  std::fclose(f);
+  size_t got = 0;
+  while (got < 255) {
+    const ssize_t n = ::read(fd, buf + got, 255 - got);
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
   buf[got] = '\0';
   // Only the text before a NUL byte counts.
   return std::strstr(buf, kResidentText) ? 1 : 0;

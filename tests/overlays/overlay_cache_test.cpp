@@ -362,5 +362,22 @@ TEST_F(OverlayTest, ResidentLibrariesArePreloaded) {
   EXPECT_EQ(s_valid_count, 0) << "RAM does not hold the routines yet";
 }
 
+TEST_F(OverlayTest, FifoCompanionFilesDoNotBlockTheScan) {
+  const fs::path a = build("gcc", "00100000_00000001.so", all_routines());
+  const fs::path b = build("gcc", "00120000_00000002.so", {Routine{0x80120000u, routine_sum().words}});
+  // A FIFO as the resident marker of one library and as the manifest of the other.
+  fs::path marker = a, manifest = b;
+  ASSERT_EQ(::mkfifo(marker.replace_extension(".resident").c_str(), 0600), 0);
+  fs::remove(manifest.replace_extension(".ranges"));
+  ASSERT_EQ(::mkfifo(manifest.c_str(), 0600), 0);
+  init();
+  ASSERT_EQ(s_cache_idx_count, 2);
+  for (int i = 0; i < 2; ++i) {
+    const bool is_a = std::strcmp(s_cache_idx[i].path, a.c_str()) == 0;
+    EXPECT_EQ(s_cache_idx[i].bios_resident, 0) << s_cache_idx[i].path;
+    EXPECT_EQ(s_cache_idx[i].has_manifest, is_a ? 1 : 0) << s_cache_idx[i].path;
+  }
+}
+
 }  // namespace
 }  // namespace overlay_test
