@@ -25,6 +25,7 @@
 #include "runtime/core/psx_icache.h"
 #include "runtime/core/scheduler.h"
 #include "runtime/core/traps.h"
+#include "runtime/devices/data_shards.h"
 #include "runtime/geometry/gte.h"
 #include "runtime/geometry/gte_precision.h"
 #include "runtime/geometry/pgxp.h"
@@ -68,7 +69,7 @@ uint32_t s_lazy_loader_gen = 1;
 namespace {
 // The precision-geometry hooks of interpreted instructions, in the order
 // libraries expect them.
-const OverlayPgxpHooks kPgxpHooks = {psx_pgxp_load, psx_pgxp_store, psx_pgxp_alu, psx_pgxp_muldiv, psx_pgxp_cop2};
+const OverlayPgxpHooks pgxp_hooks_table = {psx_pgxp_load, psx_pgxp_store, psx_pgxp_alu, psx_pgxp_muldiv, psx_pgxp_cop2};
 }  // namespace
 
 const OverlayHostCallbacks s_callbacks = {
@@ -114,7 +115,7 @@ const OverlayHostCallbacks s_callbacks = {
     psx_ws_cull_keep_result,       // 39
     psx_ws_aspect_cone_result,     // 40
     psx_ws_angle_widen,            // 41
-    &kPgxpHooks,                   // 42
+    &pgxp_hooks_table,                   // 42
 };
 
 void loader_log(const char* fmt, ...) {
@@ -628,6 +629,7 @@ void overlay_loader_init(const char* cache_root, const char* game_id, uint32_t c
   s_config_hash = config_hash;
   s_cache_root_canon_ok = 0;
   overlay_cache_root_canonical();
+  ds_init(s_cache_dir, s_game_id);  // data shards live beside the libraries
   scan_cache_dir();
   load_bios_resident_shards();
   // Boot-text libraries are mapped in the background from 5 s on.

@@ -5,6 +5,8 @@
 
 #include "runtime/core/psx_cycles.h"
 
+// Sets the data-shard folder "<base>/<game id>/datashards" and creates it.
+void ds_init(const char* base_folder, const char* game_id);
 void ds_note_read(uint32_t address, uint32_t width);
 void ds_note_write(uint32_t address, uint32_t width);
 void ds_note_dma_write(void);
