@@ -269,6 +269,49 @@ TEST_F(OverlayTest, FingerprintFileKeepsTheLast65536Records) {
   EXPECT_EQ(text.substr(text.size() - 2), "]\n");
 }
 
+TEST_F(OverlayTest, ProbeHotEntryAndCandidateDumpViews) {
+  place_all();
+  build("gcc", "00100000_00000001.so", all_routines());
+  test_support::ScopedEnv hot("PSX_RUNTIME_PERF_DIAG", "1");
+  init();
+  // The probe of an address no candidate covers: outcome 0, every dispatch counted.
+  overlay_loader_cps_probe_set(0x80180000u);
+  EXPECT_EQ(overlay_loader_dispatch(&ctx, 0x80180000u), 0);
+  EXPECT_EQ(overlay_loader_dispatch(&ctx, 0x80180000u), 0);
+  uint32_t pc = 1, found = 1;
+  uint64_t count = 0;
+  int ci = 0, nrange = 0, matched = 0, outcome = -1, inrange = -1;
+  overlay_loader_cps_probe_get(&pc, &count, &found, &ci, &nrange, &matched, &outcome, &inrange);
+  EXPECT_EQ(pc, 0x00180000u);
+  EXPECT_EQ(count, 2u);
+  EXPECT_EQ(found, 0u);
+  EXPECT_EQ(nrange, -1);
+  EXPECT_EQ(outcome, 0);
+  // The probe of a native entry: outcome 2 with the candidate found.
+  overlay_loader_cps_probe_set(OV_SUM_ENTRY);
+  call(OV_SUM_ENTRY, 3, 4);
+  overlay_loader_cps_probe_get(&pc, &count, &found, &ci, &nrange, &matched, &outcome, &inrange);
+  EXPECT_EQ(count, 1u);
+  EXPECT_EQ(found, OV_SUM_ENTRY & 0x1FFFFFFFu);
+  EXPECT_GE(ci, 0);
+  EXPECT_EQ(outcome, 2);
+  // The hot entry, then nothing until it runs again.
+  call(OV_SUM_ENTRY, 3, 4);
+  uint32_t entry = 0;
+  overlay_loader_take_hot_native(&entry, &count);
+  EXPECT_EQ(entry, OV_SUM_ENTRY & 0x1FFFFFFFu);
+  EXPECT_EQ(count, 2u);
+  overlay_loader_take_hot_native(&entry, &count);
+  EXPECT_EQ(count, 0u);
+  // A buffer too small for one candidate still holds a closed array.
+  char small[100];
+  EXPECT_EQ(overlay_loader_dump_candidates(small, sizeof small), 2);
+  EXPECT_STREQ(small, "[]");
+  std::vector<char> big(1 << 16);
+  ASSERT_GT(overlay_loader_dump_candidates(big.data(), static_cast<int>(big.size())), 2);
+  EXPECT_NE(std::string(big.data()).find("\"addr\":\"0x00100000\",\"state\":0"), std::string::npos) << big.data();
+}
+
 // ---- long jumps out of native calls ------------------------------------------------
 
 // A test hook run by the interrupt delivery as it starts: a state load that
