@@ -83,6 +83,36 @@ TEST_F(OverlayTest, OneWrongRegisterBarsTheCandidateWithKind2) {
   EXPECT_NE(std::string(cands).find("\"device_touch\":1}"), std::string::npos) << cands;
 }
 
+// What the BIOS thread switch does when the native half of a verification
+// reaches it: it asks the loader whether to abandon the switch.
+int s_switch_answers = 0;
+void thread_switch_at_helper(uint32_t*, uint32_t pc) {
+  if (pc == OV_HELPER_ENTRY) s_switch_answers += overlay_loader_shadow_native_thread_switch_bail() ? 10 : 1;
+}
+
+// The switch is refused, the nested call bails out, and the candidate is
+// blacklisted. Here the bail cuts the helper short, so the first difference
+// found is the cycle count (kind 15); kind 18 stands only for a bail after
+// which nothing differs.
+TEST_F(OverlayTest, ThreadSwitchInTheNativeHalfIsRefusedAndBlacklistsTheCandidate) {
+  place_all();
+  build("gcc", "00100000_00000001.so", all_routines());
+  test_support::ScopedEnv diff("PSX_OVERLAY_DIFF", "1");
+  init();
+  s_switch_answers = 0;
+  g_psx_hooks.mod_function_entry = thread_switch_at_helper;
+  call(OV_CALL_ENTRY, 5);
+  EXPECT_EQ(s_switch_answers, 10) << "only the native half dispatches the helper, and it is refused";
+  EXPECT_EQ(g_psx_call_bail, 0) << "the bail ends with the verification";
+  const int c = s_idx[((OV_CALL_ENTRY & 0x1FFFFFFFu) * kGoldenRatio) & (kIdxSlots - 1)].first;
+  ASSERT_GE(c, 0);
+  EXPECT_EQ(s_cand[c].state, kBlacklisted);
+  EXPECT_STREQ(overlay_loader_last_msg(), "blacklist shadow scheduler divergence 0x001000A0");
+  char buf[4096];
+  overlay_loader_dump_shadow(buf, sizeof buf);
+  EXPECT_NE(std::string(buf).find("\"addr\":\"0x001000A0\",\"kind\":15,"), std::string::npos) << buf;
+}
+
 TEST_F(OverlayTest, ChosenAddressIsVerifiedEveryTime) {
   place_all();
   build("gcc", "00100000_00000001.so", all_routines());
