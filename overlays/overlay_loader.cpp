@@ -629,7 +629,8 @@ void overlay_loader_init(const char* cache_root, const char* game_id, uint32_t c
   s_config_hash = config_hash;
   s_cache_root_canon_ok = 0;
   overlay_cache_root_canonical();
-  ds_init(s_cache_dir, s_game_id);  // data shards live beside the libraries
+  // Data shards live beside the libraries; without a cache root there is no folder for them.
+  if (s_cache_dir[0] && s_game_id[0]) ds_init(s_cache_dir, s_game_id);
   scan_cache_dir();
   load_bios_resident_shards();
   // Boot-text libraries are mapped in the background from 5 s on.
