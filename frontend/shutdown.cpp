@@ -11,6 +11,7 @@
 #include "frontend/host_audio.h"
 #include "frontend/player_devices.h"
 #include "overlays/overlay_bootstrap.h"
+#include "overlays/overlay_loader.h"
 #include "runtime/core/fntrace.h"
 #include "runtime/devices/memcard.h"
 #include "state/psx_netplay.h"
@@ -49,6 +50,7 @@ void shutdown_runtime(void) {
   psx_rewind_shutdown();
   memcard_flush_all();
   autocompile_shutdown();
+  overlay_loader_shutdown();  // the image-warm thread may be inside dlopen
   overlay_autocapture_shutdown();
   overlay_capture_wait_pending();
   overlay_capture_write_json();

@@ -15,6 +15,7 @@ void overlays_install_hooks(void) {
   h.overlay_dispatch = overlay_loader_dispatch;
   h.overlay_is_candidate = overlay_loader_is_candidate;
   h.overlay_call_native = overlay_loader_call_native;
+  h.overlay_fp_log = overlay_fp_log;
   h.overlay_capture_before_dma = overlay_capture_before_dma;
   h.overlay_capture_on_dma = overlay_capture_on_dma;
 }

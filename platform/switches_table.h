@@ -94,7 +94,8 @@ PSX_SWITCH_FLAG(pollhack_vblank, "PSX_POLLHACK_VBLANK", false,
 PSX_SWITCH_TEXT(screen, "PSX_SCREEN",
                 "screen colour model of the CPU read-out, over the setting: `raw`, `crt`, `composite` or `trinitron`")
 PSX_SWITCH_FLAG(runtime_perf_diag, "PSX_RUNTIME_PERF_DIAG", false,
-                "runtime performance diagnostics: host-time counters, a periodic report, GL upload timing")
+                "runtime performance diagnostics: host-time counters, a periodic report, GL upload timing, the "
+                "hottest native overlay entries")
 PSX_SWITCH_FLAG(gl_present_probe, "PSX_GL_PRESENT_PROBE", false,
                 "sample pixels and the GL error into each presentation record")
 PSX_SWITCH_FLAG(gl_interp_diag, "PSX_GL_INTERP_DIAG", false, "report the frame-blending cadence every 5 seconds")
@@ -193,3 +194,33 @@ PSX_SWITCH_TEXT(runtime_perf_diag_ms, "PSX_RUNTIME_PERF_DIAG_MS",
                 "interval of the runtime performance report in ms, 250-600000 (default 5000)")
 PSX_SWITCH_TEXT(bench_window, "PSX_BENCH_WINDOW",
                 "with PSX_RUNTIME_PERF_DIAG: `start:end` frame numbers of one measured window")
+
+// ---- Native overlays
+PSX_SWITCH_FLAG(overlay_cache_inventory, "PSX_OVERLAY_CACHE_INVENTORY", false,
+                "list the overlay libraries every cache scan indexed (stderr)")
+PSX_SWITCH_FLAG(overlay_image_warm, "PSX_OVERLAY_IMAGE_WARM", true,
+                "map the game's small boot-text overlay libraries in the background, 5 s after start")
+PSX_SWITCH_TEXT(native_block, "PSX_NATIVE_BLOCK",
+                "overlay entries never run natively: addresses (0x hex, 0 octal, else decimal) separated by commas "
+                "or blanks, at most 64")
+PSX_SWITCH_FLAG(overlay_native_off, "PSX_OVERLAY_NATIVE_OFF", false, "run no native overlay code from boot")
+PSX_SWITCH_FLAG(overlay_unit_defer, "PSX_OVERLAY_UNIT_DEFER", true,
+                "skip the interrupt checks of native code called from the interpreter until it returns")
+PSX_SWITCH_FLAG(overlay_irq_suppress, "PSX_OVERLAY_IRQ_SUPPRESS", false,
+                "suppress every interrupt check native overlay code requests")
+PSX_SWITCH_OPT_INT(overlay_irq_ratelimit, "PSX_OVERLAY_IRQ_RATELIMIT", psx_int_range(0, 0xFFFFFFFF, true),
+                   "without PSX_OVERLAY_IRQ_SUPPRESS: let only every n-th such check through (0 counts as 1)")
+PSX_SWITCH_OPT_INT(overlay_irq_budget, "PSX_OVERLAY_IRQ_BUDGET", psx_int_range(0, 0xFFFFFFFF, true),
+                   "let such a check through only when this many guest cycles passed since the last one")
+PSX_SWITCH_FLAG(overlay_irq_no_cdrom, "PSX_OVERLAY_IRQ_NO_CDROM", false,
+                "suppress such a check when the CD-ROM interrupt is the only one pending")
+PSX_SWITCH_FLAG(overlay_irq_defer_cdrom, "PSX_OVERLAY_IRQ_DEFER_CDROM", false,
+                "hide the CD-ROM interrupt from the deliveries such a check makes")
+PSX_SWITCH_FLAG(overlay_irq_post_pump, "PSX_OVERLAY_IRQ_POST_PUMP", false,
+                "check interrupts once after every native overlay call")
+PSX_SWITCH_FLAG(overlay_diff, "PSX_OVERLAY_DIFF", false,
+                "verify native overlay functions against the interpreter (32 passes each) before trusting them")
+PSX_SWITCH_OPT_INT(overlay_diff_addr, "PSX_OVERLAY_DIFF_ADDR", psx_int_range(0, 0xFFFFFFFF, true),
+                   "with PSX_OVERLAY_DIFF: verify only this function and those overlapping it, at every call")
+PSX_SWITCH_FLAG(overlay_fp_log, "PSX_OVERLAY_FP_LOG", false,
+                "record register fingerprints of native and interpreted overlay entries")

@@ -111,6 +111,7 @@ const PsxHooks kQuiet = {
     .overlay_dispatch = [](CPUState*, uint32_t) { return 0; },
     .overlay_is_candidate = [](uint32_t) { return 0; },
     .overlay_call_native = [](CPUState*, uint32_t) { return 0; },
+    .overlay_fp_log = [](uint32_t, const uint32_t*, const CPUState*, int) -> uint32_t { return 0; },
     .overlay_capture_before_dma = [](uint32_t, uint32_t) {},
     .overlay_capture_on_dma = [](uint32_t, uint32_t, const uint8_t*) {},
 
@@ -159,6 +160,7 @@ int g_ram_read_watch_active = 0;
 int g_parity_trace_notes_writes = 0;
 bool g_card_data_writes_armed = false;
 void (*g_overlay_flush_pending_cycles)(void) = nullptr;
+int g_overlay_fp_armed = 0;
 int g_pgxp_active = 0;
 int32_t ws_mode = 0;
 

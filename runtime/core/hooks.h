@@ -120,6 +120,9 @@ struct PsxHooks {
   int (*overlay_dispatch)(CPUState* ctx, uint32_t pc);
   int (*overlay_is_candidate)(uint32_t phys);
   int (*overlay_call_native)(CPUState* ctx, uint32_t target);
+  // Register fingerprint of an overlay entry (only while g_overlay_fp_armed):
+  // the registers before (32 GPRs, HI, LO) and the context after.
+  uint32_t (*overlay_fp_log)(uint32_t pc, const uint32_t* before34, const CPUState* after, int native);
   void (*overlay_capture_before_dma)(uint32_t address, uint32_t bytes);
   void (*overlay_capture_on_dma)(uint32_t address, uint32_t bytes, const uint8_t* data);
 
@@ -173,6 +176,9 @@ extern int g_debug_write_check_active;       // debug_trace_write_check wants gu
 extern int g_ram_read_watch_active;          // debug_trace_ram_read_watch wants RAM word reads
 extern int g_parity_trace_notes_writes;      // parity_trace_note_write wants guest stores
 extern bool g_card_data_writes_armed;        // card_data_writes_check wants guest stores
+// Set by the overlay loader when register fingerprints are recorded
+// (PSX_OVERLAY_FP_LOG): the interpreted dispatch then logs overlay entries.
+extern int g_overlay_fp_armed;
 // Set around native overlay calls to the library's cycle flush; every guest
 // write accessor calls it first when set.
 extern void (*g_overlay_flush_pending_cycles)(void);

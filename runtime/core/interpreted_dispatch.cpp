@@ -618,8 +618,19 @@ int dirty_ram_dispatch(CPUState* ctx, uint32_t pc, uint32_t ret) {
     end_of_run_pump(ctx);
     return 1;
   }
-  // Native overlay.
+  // Native overlay. Entries of overlay libraries outside clean compiled code
+  // leave a register fingerprint of whichever way they ran, when armed.
+  uint32_t fp_before[34];
+  const bool fp = __builtin_expect(g_overlay_fp_armed != 0, 0) &&
+                  !((pc & 0x1FFF0000u) != 0 && phys < g_overlay_region_floor && !dirty_ram_is_dirty(phys)) &&
+                  g_psx_hooks.overlay_is_candidate(phys);
+  if (fp) {
+    std::memcpy(fp_before, ctx->gpr, sizeof ctx->gpr);
+    fp_before[32] = ctx->hi;
+    fp_before[33] = ctx->lo;
+  }
   if (g_psx_hooks.overlay_dispatch(ctx, pc)) {
+    if (fp) g_psx_hooks.overlay_fp_log(pc, fp_before, ctx, 1);
     if (ctx->pc == 0) latch_pczero(ctx, pc);
     end_of_run_pump(ctx);
     return 1;
@@ -677,6 +688,7 @@ int dirty_ram_dispatch(CPUState* ctx, uint32_t pc, uint32_t ret) {
     return 0;
   }
   g_unsupported_seen = 0;
+  if (fp) g_psx_hooks.overlay_fp_log(pc, fp_before, ctx, 0);
   // A run that returned (PC 0) is noted; a long run owes the devices a pump.
   if (ctx->pc == 0) latch_pczero(ctx, pc);
   end_of_run_pump(ctx);

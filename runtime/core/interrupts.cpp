@@ -252,6 +252,9 @@ void deliver(CPUState* ctx, uint32_t P) {
   s_no_snapshot = 0;
   const int32_t saved_depth = g_psx_dispatch_depth;
   g_psx_dispatch_depth = 0;
+  // The epoch names the set-point a jump to exception_jmpbuf reaches: a new
+  // one for the handler's run, the outer one again once the handler is done.
+  const uint64_t saved_epoch = g_exc_setjmp_epoch;
   g_exc_setjmp_epoch++;
 
   // Run the handler; an RFE or a context restore inside it comes back here.
@@ -282,6 +285,7 @@ void deliver(CPUState* ctx, uint32_t P) {
   g_exec_phase = saved_phase;
   g_psx_dispatch_depth = saved_depth;
   s_no_snapshot = no_snapshot;
+  g_exc_setjmp_epoch = saved_epoch;
 
   // Decide whether the interrupted code gets its registers back, and where it
   // goes on.

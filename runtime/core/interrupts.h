@@ -79,7 +79,7 @@ void psx_irq_clear_resume_latches(void);
 extern sigjmp_buf exception_jmpbuf;
 extern void* g_exception_owner_fiber;
 extern int32_t g_pending_exception_longjmp;
-extern uint64_t g_exc_setjmp_epoch;
+extern uint64_t g_exc_setjmp_epoch; /* of the current exception set-point (0 outside handlers) */
 extern uint32_t g_exc_escape_reason; /* 0 none, 1 RFE, 2 thread switch in handler, 3 sentinel EPC */
 extern uint32_t g_rfe_escape_pending;
 extern uint32_t g_exception_real_epc;

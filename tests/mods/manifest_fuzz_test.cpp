@@ -15,12 +15,12 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(ManifestFuzz, BoundedRunFindsNothing) {
-  const fs::path exe = test_support::binary_dir() / "fuzz" / "manifest_fuzz";
+  const fs::path exe = test_support::binary_dir() / "fuzz" / "mod_manifest_fuzz";
   ASSERT_TRUE(fs::exists(exe)) << exe << " is built with the project when clang++ is installed (scripts/dev.sh)";
   const char* env = std::getenv("TESSARIN_FUZZ_SECONDS");
   const int seconds = std::clamp(env && *env ? std::atoi(env) : 10, 1, 60);
   const std::string seed = std::to_string(std::random_device{}() % 1000000 + 1);
-  SCOPED_TRACE("manifest_fuzz -seed=" + seed);  // replays the same mutations
+  SCOPED_TRACE("mod_manifest_fuzz -seed=" + seed);  // replays the same mutations
   const fs::path work = test_support::temp_dir();
   fs::create_directories(work / "corpus");
   const fs::path source = test_support::source_dir();
@@ -30,7 +30,7 @@ TEST(ManifestFuzz, BoundedRunFindsNothing) {
                                          "-timeout=20",
                                          "-rss_limit_mb=2048",
                                          "-print_final_stats=1",
-                                         "-dict=" + (source / "tools/manifest_fuzz/manifest.dict").string(),
+                                         "-dict=" + (source / "tools/mod_manifest_fuzz/manifest.dict").string(),
                                          "-artifact_prefix=" + (work / "").string(),
                                          (work / "corpus").string(),
                                          (source / "tests/mods/manifests").string()};
@@ -40,7 +40,7 @@ TEST(ManifestFuzz, BoundedRunFindsNothing) {
   EXPECT_EQ(rc, 0) << tail();
   EXPECT_EQ(out.find("Sanitizer"), std::string::npos) << tail();
   EXPECT_EQ(out.find("runtime error"), std::string::npos) << tail();
-  EXPECT_EQ(out.find("manifest_fuzz:"), std::string::npos) << tail();
+  EXPECT_EQ(out.find("mod_manifest_fuzz:"), std::string::npos) << tail();
   EXPECT_NE(out.find("Done "), std::string::npos) << tail();
   const size_t runs = out.find("stat::number_of_executed_units:");
   if (runs != std::string::npos) std::printf("%s", out.substr(runs, out.find('\n', runs) - runs + 1).c_str());

@@ -1,4 +1,4 @@
-// manifest_fuzz: libFuzzer target over the mod manifest reader. Each input is
+// mod_manifest_fuzz: libFuzzer target over the mod manifest reader. Each input is
 // written as the manifest.toml of a package folder that also holds the payload
 // files the seed manifests name, and read. A refusal must be one line that
 // begins with the manifest's path; an accepted package must keep the
@@ -32,7 +32,7 @@ void remove_dir() {
 }
 
 [[noreturn]] void broken(const char* what, const std::string& detail = "") {
-  std::fprintf(stderr, "manifest_fuzz: accepted package breaks an invariant: %s %s\n", what, detail.c_str());
+  std::fprintf(stderr, "mod_manifest_fuzz: accepted package breaks an invariant: %s %s\n", what, detail.c_str());
   std::abort();
 }
 
@@ -84,7 +84,7 @@ void check_patches(const ModPackage& p) {
 extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16:malloc_context_size=5"; }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char tmpl[] = "/tmp/manifest_fuzz_XXXXXX";
+  char tmpl[] = "/tmp/mod_manifest_fuzz_XXXXXX";
   if (!::mkdtemp(tmpl)) return 0;
   s_dir = tmpl;
   fs::create_directories(s_dir / "data");
@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!ModPackageManager::read_manifest(manifest, p, &error)) {
     const std::string prefix = manifest.string() + ": ";
     if (error.compare(0, prefix.size(), prefix) != 0 || error.find('\n') != std::string::npos) {
-      std::fprintf(stderr, "manifest_fuzz: malformed error line: %s\n", error.c_str());
+      std::fprintf(stderr, "mod_manifest_fuzz: malformed error line: %s\n", error.c_str());
       std::abort();
     }
     return 0;
