@@ -2,6 +2,7 @@
 
 #include "debug/debug_hooks.h"
 #include "frontend/host_present.h"
+#include "frontend/state_glue.h"
 #include "mods/mod_hooks.h"
 #include "overlays/overlay_hooks.h"
 #include "runtime/core/hooks.h"
@@ -21,6 +22,11 @@ void frontend_install_hooks(void) {
   h.present_shot_take = present_shot_take;
   h.present_shot_done = present_shot_done;
   h.present_vsync_owns_cadence = psx_present_vsync_owns_cadence;
+  h.savestate_notify = psx_frontend_on_savestate_notify;
+  h.savestate_loaded = psx_frontend_on_savestate_loaded;
+  h.rb_snap_loaded = psx_frontend_on_rb_snap_loaded;
+  h.stack_profile_json = stack_profile_json;
+  h.present_slow_counters = present_slow_counters;
 }
 
 void install_all_hooks(void) {

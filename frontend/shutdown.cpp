@@ -11,8 +11,10 @@
 #include "frontend/host_setup.h"
 #include "frontend/player_devices.h"
 #include "overlays/overlay_bootstrap.h"
+#include "platform/crash_host.h"
 #include "runtime/core/fntrace.h"
 #include "runtime/devices/memcard.h"
+#include "state/freeze_heartbeat.h"
 #include "state/psx_netplay.h"
 #include "state/psx_rewind.h"
 
@@ -45,6 +47,8 @@ bool write_exit_trace(const CPUState& ctx, const std::filesystem::path& path) {
 }
 
 void shutdown_runtime(void) {
+  // The watchdog reads what the steps below tear down.
+  freeze_heartbeat_stop();
   psx_netplay_shutdown();
   psx_rewind_shutdown();
   memcard_flush_all();
@@ -70,6 +74,14 @@ void shutdown_runtime(void) {
     p.rumble_small = p.rumble_large = p.rumble_initialised = p.rumble_error_logged = 0;
   }
   debug_server_shutdown();
+}
+
+void shutdown_on_quit_request(void) {
+  const int sig = platform_quit_requested();
+  if (!sig) return;
+  std::fprintf(stderr, "tessarin: signal %d \xE2\x80\x94 shutting down\n", sig);
+  shutdown_runtime();
+  std::exit(0);
 }
 
 void netplay_soft_exit(const char*) {

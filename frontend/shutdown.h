@@ -11,5 +11,10 @@ bool write_exit_trace(const CPUState& ctx, const std::filesystem::path& path);
 // Stops what still runs and flushes what must be kept (memory cards, overlay
 // capture store, audio, controllers, debug server).
 void shutdown_runtime(void);
+// After SIGINT or SIGTERM (the first; a second ends the process at once):
+// shutdown_runtime, then exit status 0 with the exit-time handlers (options,
+// memory cards, run report). Called by the vertical-blank step, so the
+// shutdown runs on the emulation thread, never in the signal handler.
+void shutdown_on_quit_request(void);
 // shutdown_runtime, then exit status 0 (netplay sessions end this way).
 [[noreturn]] void netplay_soft_exit(const char* reason);

@@ -18,6 +18,16 @@ int overlay_loader_shadow_native_thread_switch_bail(void);
 void overlay_loader_resync_validation_after_restore(void);
 // Guest address of the native overlay call in progress, 0 when none.
 uint32_t overlay_loader_get_inprogress(void);
+// The self-check freezes loading for a window (no library is added between
+// its recording and its replays); 1 while frozen.
+void overlay_loader_set_load_freeze(int on);
+int overlay_loader_load_frozen(void);
+// Libraries that registered a candidate.
+int overlay_loader_registered_count(void);
+// Forgets the addresses looked up in vain (a snapshot load may bring code back).
+void overlay_loader_clear_lazy_miss(void);
+// The loader's status and counters for the run report.
+void overlay_loader_report(OverlayLoaderReport* out);
 
 struct CPUState;
 // Runs a native overlay entry for a RAM PC when one matches the bytes in RAM;
