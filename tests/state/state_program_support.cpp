@@ -31,9 +31,10 @@ void observe(uint32_t, uint64_t, int) {
 
 }  // namespace
 
-GuestProgramRun prepare_guest_program_run() {
+GuestProgramRun prepare_guest_program_run(const fs::path& dir) {
   GuestProgramRun run;
-  run.dir = test_support::temp_dir();
+  run.dir = dir.empty() ? test_support::temp_dir() : dir;
+  fs::create_directories(run.dir);
   run.bios = make_synthetic_bios(run.dir);
   fs::create_directories(run.dir / "cards");
   fs::create_directories(run.dir / "iso");
@@ -71,9 +72,26 @@ void on_each_frame(std::function<void(uint64_t frame)> on_frame) {
   g_psx_irq_check_observer = observe;
 }
 
-bool json_tool_accepts(const fs::path& file) {
-  const std::string cmd = "python3 -m json.tool '" + file.string() + "' > /dev/null 2>&1";
-  return std::system(cmd.c_str()) == 0;
+std::string json_refused(const std::vector<fs::path>& files) {
+  if (files.empty()) return {};
+  const fs::path out = fs::temp_directory_path() /
+                       ("json_check_" + std::to_string(::getpid()) + "_" + std::to_string(files.size()) + ".txt");
+  std::string cmd =
+      "python3 -c 'import json, sys\nfor f in sys.argv[1:]:\n  try:\n    json.load(open(f))\n  except Exception as e:\n"
+      "    print(f, e)' ";
+  for (const fs::path& f : files) {
+    cmd += '\'';
+    cmd += f.string();
+    cmd += "' ";
+  }
+  cmd += "> '";
+  cmd += out.string();
+  cmd += "' 2>&1";
+  const int rc = std::system(cmd.c_str());
+  std::string text = read_text(out);
+  fs::remove(out);
+  if (rc != 0 && text.empty()) text = "python3 failed\n";
+  return text;
 }
 
 std::vector<std::string> lines_with(const std::string& text, const std::string& needle) {

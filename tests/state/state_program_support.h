@@ -18,8 +18,9 @@ struct GuestProgramRun {
   frontend_test::SyntheticBios bios;
 };
 
-// A fresh working folder with the BIOS image, the disc and the game description.
-GuestProgramRun prepare_guest_program_run();
+// A working folder (the test's fresh temporary folder, or `dir`, created)
+// with the BIOS image, the disc and the game description.
+GuestProgramRun prepare_guest_program_run(const std::filesystem::path& dir = {});
 
 // Runs the program in a forked child. `setup` runs in the child before
 // start-up (after the guest program's back end is registered); `env` entries
@@ -31,7 +32,10 @@ frontend_test::ProcResult run_guest_program(const GuestProgramRun& run, const st
 // safe point after the host frame counter moved (set up in `setup`).
 void on_each_frame(std::function<void(uint64_t frame)> on_frame);
 
-bool json_tool_accepts(const std::filesystem::path& file);
+// The files that Python's json module (what `python3 -m json.tool` uses)
+// refuses, one line each with the reason; empty when it accepts them all.
+// One interpreter for all of them: it is slow to start.
+std::string json_refused(const std::vector<std::filesystem::path>& files);
 std::vector<std::string> lines_with(const std::string& text, const std::string& needle);
 
 }  // namespace state_test
