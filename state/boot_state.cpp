@@ -215,15 +215,17 @@ bool section_size_ok(uint32_t id, uint64_t n) {
 }
 
 // Applies one checked section; the device records are the only ones that
-// can still be refused here.
-bool apply_section(uint32_t id, const uint8_t* p, uint64_t n, CPUState* ctx, LoadTiming* t, const char** refused) {
+// can still be refused here. Putting the machine back (`restoring`) copies
+// the registers as they were, without the canonical GTE form a load gives them.
+bool apply_section(uint32_t id, const uint8_t* p, uint64_t n, CPUState* ctx, LoadTiming* t, const char** refused,
+                   bool restoring = false) {
   const double t0 = now_ms();
   double* bucket = &t->other;
   bool ok = true;
   switch (id) {
     case kSectionCpu:
       std::memcpy(ctx, p, PSX_CPU_SAVE_BYTES);
-      gte_canonicalize_cpu_state(ctx);
+      if (!restoring) gte_canonicalize_cpu_state(ctx);
       break;
     case kSectionRam:
       std::memcpy(memory_get_ram_ptr(), p, 0x200000);
@@ -548,20 +550,25 @@ int boot_state_load_buffer(const uint8_t* data, uint64_t n, uint32_t bios_checks
     return 0;
   }
   const char* refused = nullptr;
+  uint32_t applied = 0;  // ids 1..applied were (at least partly) applied
   bool ok = true;
-  for (uint32_t id = 1; id <= kBootStateSections && ok; ++id)
-    if (sections[id].present) ok = apply_section(id, sections[id].bytes, sections[id].size, ctx, &timing, &refused);
+  for (uint32_t id = 1; id <= kBootStateSections && ok; ++id) {
+    if (!sections[id].present) continue;
+    applied = id;
+    ok = apply_section(id, sections[id].bytes, sections[id].size, ctx, &timing, &refused);
+  }
   if (!ok) {
-    // Put the machine back from the copy just taken (same build, same devices).
+    // Put back what was applied, from the copy just taken (same build, same
+    // devices); the sections after the refused one were never touched.
     Section back[kBootStateSections + 1];
     LoadTiming unused;
     const char* again = nullptr;
     bool restored = check_sections(before, before_len, back, &unused);
-    for (uint32_t id = 1; id <= kBootStateSections && restored; ++id)
-      if (back[id].present) restored = apply_section(id, back[id].bytes, back[id].size, ctx, &unused, &again);
+    for (uint32_t id = 1; id <= applied && restored; ++id)
+      if (back[id].present)
+        restored = apply_section(id, back[id].bytes, back[id].size, ctx, &unused, &again, true);
     std::free(before);
     if (!restored) psx_fatal_halt("boot_state: a refused state could not be taken back; the machine is undefined");
-    overlay_watch_invalidate_after_ram_restore();
     reject("the %s record was refused; machine unchanged", refused ? refused : "device");
     return 0;
   }
