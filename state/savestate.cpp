@@ -56,7 +56,10 @@ int s_status_last_slot = -1;
 
 constexpr uint32_t kDeferMs = 2000;
 
+double (*s_test_clock)(void) = nullptr;
+
 double now_ms() {
+  if (s_test_clock) return s_test_clock();
   using namespace std::chrono;
   return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }
@@ -589,6 +592,8 @@ int savestate_take_save_failed(void) {
   return v;
 }
 uint32_t savestate_last_save_pc(void) { return s_last_save_pc; }
+
+void savestate_set_clock_for_test(double (*now)(void)) { s_test_clock = now; }
 
 void savestate_reset_for_test(void) {
   s_configured = 0;

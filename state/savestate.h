@@ -56,5 +56,7 @@ int savestate_take_load_failed(void);
 int savestate_take_save_failed(void);
 uint32_t savestate_last_save_pc(void);
 
-// Tests only: back to the unconfigured state with nothing queued.
+// Tests only: back to the unconfigured state with nothing queued; and the
+// millisecond clock of the save deferral (null: the monotonic clock).
 void savestate_reset_for_test(void);
+void savestate_set_clock_for_test(double (*now_ms)(void));

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/switches.h"
+#include "runtime/core/bios_threads.h"
 #include "runtime/core/hooks.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/interrupts.h"
@@ -61,6 +62,7 @@ ProcResult run_guest_program(const GuestProgramRun& run, const std::vector<std::
     }
     psx_switches_reload();
     psx_cycles_reload_switches();
+    psx_threads_reset_for_tests();
     register_exe_boot_backend(bios, program);
     if (setup) setup();
   });
