@@ -464,3 +464,5 @@ void psx_crash_trace_install_handlers(void) {
 void psx_crash_trace_set_exit_origin(const char* origin) {
   if (origin) s_exit_origin = origin;
 }
+
+const char* psx_crash_trace_exit_origin(void) { return s_exit_origin; }

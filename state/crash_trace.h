@@ -23,4 +23,6 @@ PSX_EXTERN_C_BEGIN
 void psx_crash_trace_install_handlers(void);
 // Who asked the program to exit (kept by pointer: text of static lifetime).
 void psx_crash_trace_set_exit_origin(const char* origin);
+// How the run is ending, as last recorded ("unknown" when nothing was).
+const char* psx_crash_trace_exit_origin(void);
 PSX_EXTERN_C_END
