@@ -61,6 +61,25 @@ uint64_t get64(const uint8_t* p) {
   return v;
 }
 
+// Buffers kept from one save or load to the next (the emulation thread's
+// only): taking a state's worth of fresh pages every time can cost more than
+// the compression or the copy itself.
+struct Scratch {
+  std::unique_ptr<uint8_t[]> buf;
+  size_t cap = 0;
+};
+Scratch s_deflate;                            // one section's compressed bytes
+Scratch s_inflate[kBootStateSections + 1];    // each section's inflated bytes
+BootStateWriter s_before{nullptr, 0, 0, 1};  // the machine as it was before a load
+
+uint8_t* scratch(Scratch& s, size_t n) {
+  if (n > s.cap) {
+    s.buf.reset(new (std::nothrow) uint8_t[n]);
+    s.cap = s.buf ? n : 0;
+  }
+  return s.buf.get();
+}
+
 bool bs_write(BootStateWriter* w, const void* bytes, size_t n) {
   if (w->len + n > w->cap) {
     size_t cap = w->cap ? w->cap : 262144;
@@ -99,12 +118,11 @@ bool write_section_header(BootStateWriter* w, uint32_t id, uint32_t compressed, 
 bool write_section(BootStateWriter* w, uint32_t id, const void* bytes, size_t n) {
   if (!w->raw && n >= 256 && n <= 0xFFFFFFFFu) {
     uLongf bound = compressBound(uLong(n));
-    std::unique_ptr<uint8_t, decltype(&std::free)> z(static_cast<uint8_t*>(std::malloc(bound + 4)), std::free);
-    if (z) {
-      put32(z.get(), uint32_t(n));
+    if (uint8_t* z = scratch(s_deflate, size_t(bound) + 4)) {
+      put32(z, uint32_t(n));
       uLongf zlen = bound;
-      if (compress2(z.get() + 4, &zlen, static_cast<const Bytef*>(bytes), uLong(n), 1) == Z_OK)
-        return write_section_header(w, id, 1, uint64_t(zlen) + 4) && bs_write(w, z.get(), size_t(zlen) + 4);
+      if (compress2(z + 4, &zlen, static_cast<const Bytef*>(bytes), uLong(n), 1) == Z_OK)
+        return write_section_header(w, id, 1, uint64_t(zlen) + 4) && bs_write(w, z, size_t(zlen) + 4);
     }
   }
   return write_section_header(w, id, 0, n) && (n == 0 || bs_write(w, bytes, n));
@@ -174,11 +192,10 @@ bool write_vram_section(BootStateWriter* w) {
 // ---- loading --------------------------------------------------------------------
 
 // One section as the check found it: the bytes to apply (into the caller's
-// buffer, or an inflated copy this load owns).
+// buffer, or its inflated copy in the section's scratch buffer).
 struct Section {
   const uint8_t* bytes = nullptr;
   uint64_t size = 0;
-  std::unique_ptr<uint8_t[]> owned;
   bool present = false;
 };
 
@@ -333,7 +350,6 @@ bool check_sections(const uint8_t* data, uint64_t n, Section (&out)[kBootStateSe
     // Ids 0 and 17 and above are not this build's: skipped unread.
     if (id == 0 || id > kBootStateSections) continue;
     Section& s = out[id];
-    s.owned.reset();
     s.present = true;
     if (compressed == 0) {
       s.bytes = payload;
@@ -354,19 +370,19 @@ bool check_sections(const uint8_t* data, uint64_t n, Section (&out)[kBootStateSe
         return false;
       }
       const double t0 = now_ms();
-      s.owned.reset(new (std::nothrow) uint8_t[raw]);
-      if (!s.owned) {
+      uint8_t* into = scratch(s_inflate[id], raw);
+      if (!into) {
         reject("section id %u: no memory for %u bytes", id, raw);
         return false;
       }
       uLongf got = raw;
-      const int zr = uncompress(s.owned.get(), &got, payload + 4, uLong(len - 4));
+      const int zr = uncompress(into, &got, payload + 4, uLong(len - 4));
       t->inflate += now_ms() - t0;
       if (zr != Z_OK || got != raw) {
         reject("section id %u does not inflate to its raw length %u", id, raw);
         return false;
       }
-      s.bytes = s.owned.get();
+      s.bytes = into;
       s.size = raw;
     }
     if (!section_size_ok(id, s.size)) {
@@ -543,12 +559,13 @@ int boot_state_load_buffer(const uint8_t* data, uint64_t n, uint32_t bios_checks
 
   // Everything checked: keep the machine as it is, in case a device refuses
   // its record, then apply in id order.
-  uint8_t* before = nullptr;
-  uint64_t before_len = 0;
-  if (!boot_state_save_buffer_raw(ctx, bios_checksum, entry_pc, &before, &before_len)) {
+  s_before.len = 0;
+  if (!boot_state_save_to(&s_before, ctx, bios_checksum, entry_pc)) {
     reject("cannot keep the machine's state before the load");
     return 0;
   }
+  const uint8_t* before = s_before.data;
+  const uint64_t before_len = s_before.len;
   const char* refused = nullptr;
   uint32_t applied = 0;  // ids 1..applied were (at least partly) applied
   bool ok = true;
@@ -567,12 +584,10 @@ int boot_state_load_buffer(const uint8_t* data, uint64_t n, uint32_t bios_checks
     for (uint32_t id = 1; id <= applied && restored; ++id)
       if (back[id].present)
         restored = apply_section(id, back[id].bytes, back[id].size, ctx, &unused, &again, true);
-    std::free(before);
     if (!restored) psx_fatal_halt("boot_state: a refused state could not be taken back; the machine is undefined");
     reject("the %s record was refused; machine unchanged", refused ? refused : "device");
     return 0;
   }
-  std::free(before);
   overlay_watch_invalidate_after_ram_restore();
   std::fprintf(stderr,
                "savestate: load_timing read=0.0 inflate=%.1f apply_ram=%.1f apply_vram=%.1f apply_spuram=%.1f "

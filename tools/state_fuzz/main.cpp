@@ -5,12 +5,15 @@
 // undefined behaviour or crash ends the run with a report; a refused mutant
 // that changed the machine ends it with status 1. Either way the mutant is
 // left in the work folder as "mutant.pst".
-//   state_fuzz --seconds N [--seed S] --work DIR
+// The seed state is written to the work folder as "seed.pst"; --replay loads
+// one kept mutant into the seed's machine and runs it on.
+//   state_fuzz --seconds N [--seed S] --work DIR [--replay FILE]
 #include <sanitizer/common_interface_defs.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,12 +21,14 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "runtime/core/hooks.h"
+#include "runtime/core/interrupts.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/machine/machine.h"
@@ -188,9 +193,12 @@ void make_mutant(const std::vector<uint8_t>& seed, const std::vector<Section>& s
 
 bool same(const StateDigestParts& a, const StateDigestParts& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-// The machine runs on from a loaded state: a frame of device time, every
-// device port read, and a save of what it became.
+// The machine runs on from a loaded state, re-synchronised as a slot load
+// does it: a frame of device time, every device port read, and a save of what
+// it became.
 void run_on(CPUState* ctx) {
+  psx_cycles_resync_after_restore(ctx);
+  interrupts_resync_after_restore();
   for (int i = 0; i < 32; ++i) psx_advance_cycles_slow(17000);
   psx_devices_service_to_now();
   uint32_t sink = 0;
@@ -211,11 +219,32 @@ void store(const fs::path& p, const std::vector<uint8_t>& b) {
                                                               std::streamsize(b.size()));
 }
 
-// The running mutant, written out only when a sanitizer ends the run.
-const std::vector<uint8_t>* s_running = nullptr;
-fs::path s_mutant_path;
+// The running mutant, written out only when the run ends on it.
+const std::vector<uint8_t>* volatile s_running = nullptr;
+char s_mutant_file[1024];
 void keep_running_mutant() {
-  if (s_running) store(s_mutant_path, *s_running);
+  // Plain system calls: this also runs in the alarm's signal handler.
+  const std::vector<uint8_t>* m = s_running;
+  if (!m) return;
+  const int fd = open(s_mutant_file, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return;
+  size_t done = 0;
+  while (done < m->size()) {
+    const ssize_t n = write(fd, m->data() + done, m->size() - done);
+    if (n <= 0) break;
+    done += size_t(n);
+  }
+  close(fd);
+}
+
+// One mutant that runs for more than kHangSeconds has hung the machine.
+constexpr unsigned kHangSeconds = 20;
+int s_report_fd = 2;
+void on_hang(int) {
+  keep_running_mutant();
+  static const char text[] = "state_fuzz: a state hangs the machine (kept as mutant.pst)\n";
+  if (write(s_report_fd, text, sizeof text - 1) < 0) _exit(3);
+  _exit(3);
 }
 
 }  // namespace
@@ -223,12 +252,13 @@ void keep_running_mutant() {
 int main(int argc, char** argv) {
   double seconds = 3;
   uint64_t seed = 1;
-  fs::path work;
+  fs::path work, replay;
   for (int i = 1; i < argc; i++) {
     const std::string a = argv[i];
     if (a == "--seconds" && i + 1 < argc) seconds = std::atof(argv[++i]);
     else if (a == "--seed" && i + 1 < argc) seed = std::strtoull(argv[++i], nullptr, 0);
     else if (a == "--work" && i + 1 < argc) work = argv[++i];
+    else if (a == "--replay" && i + 1 < argc) replay = argv[++i];
   }
   if (work.empty()) {
     std::fprintf(stderr, "usage: state_fuzz --seconds N [--seed S] --work DIR\n");
@@ -236,7 +266,7 @@ int main(int argc, char** argv) {
   }
   fs::create_directories(work);
   const fs::path mutant_path = work / "mutant.pst";
-  s_mutant_path = mutant_path;
+  std::snprintf(s_mutant_file, sizeof s_mutant_file, "%s", mutant_path.c_str());
   __sanitizer_set_death_callback(keep_running_mutant);
 
   state_install_hooks();
@@ -263,6 +293,18 @@ int main(int argc, char** argv) {
   const std::vector<uint8_t> seed_state(data, data + len);
   std::free(data);
   const std::vector<Section> sections = sections_of(seed_state);
+  store(work / "seed.pst", seed_state);
+  if (!replay.empty()) {
+    std::ifstream in(replay, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    const int ok = boot_state_load_buffer(bytes.data(), bytes.size(), kBios, kEntry, &ctx);
+    std::printf("state_fuzz: replay %s (clock %llu, devices at %llu)\n", ok ? "loaded" : "refused",
+                (unsigned long long)psx_get_cycle_count(), (unsigned long long)psx_cycles_devices_synced_cycle());
+    std::fflush(stdout);
+    if (ok) run_on(&ctx);
+    std::printf("state_fuzz: replay ran\n");
+    return 0;
+  }
 
   // The loader's refusals go to standard error by design; the sanitizers'
   // reports and ours keep the original stream.
@@ -272,6 +314,8 @@ int main(int argc, char** argv) {
   dup2(null_fd, 2);
   close(null_fd);
   __sanitizer_set_report_fd(reinterpret_cast<void*>(intptr_t(report_fd)));
+  s_report_fd = report_fd;
+  std::signal(SIGALRM, on_hang);
   auto say = [&](const std::string& text) {
     if (write(report_fd, text.data(), text.size()) < 0) std::abort();
   };
@@ -289,6 +333,7 @@ int main(int argc, char** argv) {
     }
     make_mutant(seed_state, sections, rng, mutant);
     s_running = &mutant;
+    alarm(kHangSeconds);
     StateDigestParts before{}, after{};
     state_digest_all(&ctx, &before);
     const uint32_t pc = ctx.pc;
@@ -303,6 +348,7 @@ int main(int argc, char** argv) {
         return 1;
       }
     }
+    alarm(0);
     s_running = nullptr;
     ++runs;
   } while (std::chrono::steady_clock::now() < deadline);
