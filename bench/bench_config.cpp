@@ -1,12 +1,18 @@
-// Time to load a complete game.toml of about 20 KB (target: at most 20 ms).
+// Time to load a complete game.toml of about 20 KB (target: at most 20 ms), and
+// to read the worst files the TOML readers still accept: each shape below fills
+// the size limit with lines at the length limit in the way that costs the TOML
+// library most per byte (target: any accepted file under 100 ms).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 
 #include "config/config_loader.h"
+#include "config/toml_access.h"
+#include "config/toml_bounds.h"
 
 namespace fs = std::filesystem;
 
@@ -96,5 +102,95 @@ void BM_LoadGameToml(benchmark::State& state) {
   fs::remove_all(dir);
 }
 BENCHMARK(BM_LoadGameToml)->Unit(benchmark::kMillisecond);
+
+// Lines made by `line(i)` until the next one would pass the size limit.
+std::string fill(const std::function<std::string(int)>& line, size_t reserve = 0) {
+  const TessarinV4::TomlLimits limits;
+  std::string t;
+  for (int i = 0;; ++i) {
+    const std::string l = line(i);
+    if (t.size() + l.size() + reserve > limits.max_file_bytes) return t;
+    t += l;
+  }
+}
+
+// "kN = [e,e,...,e]" as long as a line may be.
+std::string packed(int i, const std::string& element) {
+  const TessarinV4::TomlLimits limits;
+  std::string l = "k" + std::to_string(i) + " = [";
+  while (l.size() + 2 * element.size() + 2 <= limits.max_line_bytes) l += element + ",";
+  return l + element + "]\n";
+}
+
+std::string nested(int i, const char* open, const char* inner, const char* close) {
+  const TessarinV4::TomlLimits limits;
+  std::string l = "k" + std::to_string(i) + " = ";
+  for (uint32_t d = 0; d < limits.max_depth; ++d) l += open;
+  l += inner;
+  for (uint32_t d = 0; d < limits.max_depth; ++d) l += close;
+  return l + "\n";
+}
+
+std::string worst_shape(int64_t shape, std::string& name) {
+  const TessarinV4::TomlLimits limits;
+  switch (shape) {
+    case 0:
+      name = "inline tables on full lines";
+      return fill([](int i) { return packed(i, "{a=1}"); });
+    case 1:
+      name = "nested inline tables";
+      return fill([](int i) { return nested(i, "{a=", "1", "}"); });
+    case 2:
+      name = "nested arrays";
+      return fill([](int i) { return nested(i, "[", "", "]"); });
+    case 3:
+      name = "integers on full lines";
+      return fill([](int i) { return packed(i, "1"); });
+    case 4:
+      name = "empty strings on full lines";
+      return fill([](int i) { return packed(i, "\"\""); });
+    case 5:
+      name = "dotted keys of the most parts";
+      return fill([&](int i) {
+        std::string k;
+        for (uint32_t p = 1; p < limits.max_key_parts; ++p) k += "a.";
+        return k + "b" + std::to_string(i) + "=1\n";
+      });
+    case 6:
+      name = "table headers";
+      return fill([](int i) { return "[t" + std::to_string(i) + "]\n"; });
+    case 7:
+      name = "arrays of tables";
+      return fill([](int) { return std::string("[[t]]\n"); });
+    default:
+      name = "arrays of the most entries";
+      return fill([&](int i) {
+        const int per = int(limits.max_items);
+        if (i % per == 0) return std::string(i ? "]\n" : "") + "k" + std::to_string(i) + " = [\n";
+        return std::string("1,\n");
+      }, 2) + "]\n";
+  }
+}
+
+void BM_WorstAcceptedToml(benchmark::State& state) {
+  std::string name;
+  const std::string text = worst_shape(state.range(0), name);
+  state.SetLabel(name);
+  const std::string refused = TessarinV4::toml_check_bounds(text);
+  if (!refused.empty() || text.size() > TessarinV4::TomlLimits{}.max_file_bytes) {
+    state.SkipWithError(("the shape is not accepted: " + refused).c_str());
+    return;
+  }
+  fs::path dir = fs::temp_directory_path() / ("tessarin_bench_config_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "worst.toml", std::ios::binary) << text;
+  for (auto _ : state) {
+    toml::value v = TessarinV4::toml_access::parse_file(dir / "worst.toml");
+    benchmark::DoNotOptimize(&v);
+  }
+  state.counters["bytes"] = double(text.size());
+  fs::remove_all(dir);
+}
+BENCHMARK(BM_WorstAcceptedToml)->DenseRange(0, 8)->Unit(benchmark::kMillisecond);
 
 }  // namespace

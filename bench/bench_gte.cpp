@@ -5,6 +5,8 @@
 
 #include "runtime/core/cpu_state.h"
 #include "runtime/geometry/gte.h"
+#include "runtime/geometry/gte_precision.h"
+#include "runtime/geometry/pgxp.h"
 
 namespace {
 
@@ -59,10 +61,21 @@ void BM_NCDT(benchmark::State& state) { run_command(state, 0x0080416); }
 void BM_NCLIP(benchmark::State& state) { run_command(state, 0x0000006); }
 void BM_MVMVA(benchmark::State& state) { run_command(state, 0x0080012); }
 
+// RTPT with precision tracking and the geometry-correction cache on: every
+// projected vertex goes into the shadow of the screen FIFO and the cache.
+void BM_RTPT_Precise(benchmark::State& state) {
+  pgxp_set_enabled(1);
+  gte_geometry_correction_set(1);
+  run_command(state, 0x0080030);
+  gte_geometry_correction_set(0);
+  pgxp_set_enabled(0);
+}
+
 }  // namespace
 
-// Target: at least 10 M RTPT per second.
+// Targets: at least 10 M RTPT per second, 4 M with precision geometry on.
 BENCHMARK(BM_RTPT);
+BENCHMARK(BM_RTPT_Precise);
 BENCHMARK(BM_RTPS);
 BENCHMARK(BM_NCDT);
 BENCHMARK(BM_NCLIP);

@@ -1,7 +1,9 @@
 // Interpreter throughput on a mipsel-built workload (CRC-32 over 64 KiB and a
 // sieve of Eratosthenes), run through interpreted dispatch exactly as guest
-// code without a compiled form runs, with widescreen and precision geometry
-// off. Reports guest instructions and guest cycles per second of host time.
+// code without a compiled form runs, with widescreen off and precision
+// geometry off (argument 0), tracking on (1) or tracking through integer
+// instructions too (2). Reports guest instructions and guest cycles per second
+// of host time; the target with tracking on is half the rate with it off.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -36,7 +38,7 @@ const Workload& workload() {
   static Workload w = [] {
     Workload r;
     std::string err;
-    if (!platform_read_file(std::string(TESSARIN_GUEST_DIR) + "/bench_mix.bin", r.bin, &err)) return r;
+    if (!platform_read_file(std::string(TESSARIN_GUEST_DIR) + "/bench_mix.bin", r.bin, 1u << 21, &err)) return r;
     for (size_t i = 0; i + 4 <= r.bin.size(); i += 4) {
       uint32_t word;
       std::memcpy(&word, r.bin.data() + i, 4);
@@ -75,7 +77,8 @@ void BM_InterpMixedWorkload(benchmark::State& state) {
     return;
   }
   ws_mode = 0;
-  pgxp_set_enabled(0);
+  pgxp_set_enabled(state.range(0) >= 1);
+  pgxp_set_cpu_mode(state.range(0) >= 2);
   CPUState ctx;
   uint64_t insns = 0, cycles = 0;
   for (auto _ : state) {
@@ -100,7 +103,9 @@ void BM_InterpMixedWorkload(benchmark::State& state) {
   state.counters["insns_per_run"] =
       benchmark::Counter(static_cast<double>(insns), benchmark::Counter::kAvgIterations);
   state.SetItemsProcessed(static_cast<int64_t>(insns));
+  pgxp_set_cpu_mode(0);
+  pgxp_set_enabled(0);
 }
-BENCHMARK(BM_InterpMixedWorkload)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InterpMixedWorkload)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -50,7 +50,7 @@ const Program& program() {
   static Program p = [] {
     Program r;
     std::string err;
-    if (!platform_read_file(std::string(TESSARIN_GUEST_DIR) + "/recomp_crc.bin", r.bin, &err)) return r;
+    if (!platform_read_file(std::string(TESSARIN_GUEST_DIR) + "/recomp_crc.bin", r.bin, 1u << 21, &err)) return r;
     for (size_t i = 0; i + 4 <= r.bin.size() && !r.exit_pc; i += 4) {
       uint32_t w;
       std::memcpy(&w, r.bin.data() + i, 4);

@@ -18,13 +18,14 @@ namespace TessarinV4 {
 
 using namespace toml_access;
 
-toml::value toml_access::parse_file(const fs::path& path) {
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) throw std::runtime_error("not a regular file: " + path.string());
+toml::value toml_access::parse_file(const fs::path& path, const TomlLimits& limits) {
   std::vector<uint8_t> bytes;
   std::string why;
-  if (!platform_read_file(path, bytes, &why)) throw std::runtime_error(why);
-  std::istringstream in(std::string(bytes.begin(), bytes.end()));
+  if (!platform_read_file(path, bytes, limits.max_file_bytes, &why)) throw std::runtime_error(why);
+  std::string text(bytes.begin(), bytes.end());
+  const std::string refused = toml_check_bounds(text, limits);
+  if (!refused.empty()) throw std::runtime_error(path.string() + ": " + refused);
+  std::istringstream in(std::move(text));
   return toml::parse(in, path.string());
 }
 

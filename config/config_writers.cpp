@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "config/config_loader.h"
+#include "config/toml_bounds.h"
 #include "platform/fs.h"
 
 namespace fs = std::filesystem;
@@ -193,8 +194,15 @@ bool upsert_game_toml_controller_bool(const fs::path& path, const char* key, boo
   if (!key || !*key) return false;
   std::string text;
   {
-    std::ifstream in(path, std::ios::binary);
-    if (in) text.assign(std::istreambuf_iterator<char>(in), {});
+    // Only a missing file starts empty: a file that is there but cannot be read
+    // would otherwise be replaced by the one key.
+    std::vector<uint8_t> bytes;
+    if (platform_read_file(path, bytes, TomlLimits{}.max_file_bytes)) {
+      text.assign(bytes.begin(), bytes.end());
+    } else {
+      std::error_code ec;
+      if (fs::symlink_status(path, ec).type() != fs::file_type::not_found) return false;
+    }
   }
   const std::string k = key;
   const std::string new_line = k + " = " + b(value);

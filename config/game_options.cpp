@@ -1,6 +1,8 @@
 // Persistence of game option fields between runs.
 #include "config/game_options.h"
 
+#include <unistd.h>
+
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -80,8 +82,13 @@ int game_options_configure(const char* path, const uint32_t* addrs, const uint8_
   g_have_file = g_dbg_fopen = g_dbg_matched = g_dbg_rejected = g_dbg_ver_bad = 0;
   g_count = n;
 
-  FILE* f = std::fopen(g_path, "r");
-  if (!f) return 0;  // a first run has no file
+  // Regular files only: a FIFO in the options file's place must not block the start.
+  const int fd = platform_open_regular(g_path, nullptr);
+  FILE* f = fd >= 0 ? ::fdopen(fd, "r") : nullptr;
+  if (!f) {
+    if (fd >= 0) ::close(fd);
+    return 0;  // a first run has no file
+  }
   g_dbg_fopen = 1;
   char line[256];
   int matched = 0;

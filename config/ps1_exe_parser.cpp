@@ -1,11 +1,14 @@
 #include "config/ps1_exe_parser.h"
 
 #include <fmt/format.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <string_view>
+
+#include "platform/fs.h"
 
 namespace Tessarin {
 namespace {
@@ -139,26 +142,35 @@ std::optional<PS1Executable> PS1ExeParser::parse_buffer(const std::vector<uint8_
 }
 
 std::optional<PS1Executable> PS1ExeParser::parse_file(const std::filesystem::path& path, std::string& error) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  std::error_code ec;
-  if (!in || std::filesystem::is_directory(path, ec)) {
+  // Regular files only: a FIFO named as the executable would block the reader.
+  uint64_t size = 0;
+  const int fd = platform_open_regular(path, &size);
+  if (fd < 0) {
     error = fmt::format("Failed to open file: {}", path.string());
     return std::nullopt;
   }
-  const std::streamoff size = in.tellg();
-  in.seekg(0);
-  if (size < 0 || !in) {
-    error = "Failed to read file";
-    return std::nullopt;
-  }
-  if (size < std::streamoff(kMinFileSize)) {
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  auto read_exact = [fd](uint8_t* out, size_t n, uint64_t offset) {
+    size_t done = 0;
+    while (done < n) {
+      const ssize_t got = ::pread(fd, out + done, n - done, off_t(offset + done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return false;
+      done += size_t(got);
+    }
+    return true;
+  };
+  if (size < kMinFileSize) {
     error = fmt::format("File too small: {} bytes (minimum 2052 bytes)", size);
     return std::nullopt;
   }
   // Read the header first: its text size bounds the rest, so a huge or
   // mislabelled file is refused before any of its payload is read.
   std::vector<uint8_t> head(PS1ExeHeader::kSize);
-  if (!in.read(reinterpret_cast<char*>(head.data()), std::streamsize(head.size()))) {
+  if (!read_exact(head.data(), head.size(), 0)) {
     error = "Failed to read file";
     return std::nullopt;
   }
@@ -166,12 +178,12 @@ std::optional<PS1Executable> PS1ExeParser::parse_file(const std::filesystem::pat
   exe.header = PS1ExeHeader::from_bytes(head.data());
   exe.header.normalize_addresses();
   if (!validate_header(exe.header, error)) return std::nullopt;
-  if (uint64_t(size) != PS1ExeHeader::kSize + uint64_t(exe.header.text_size)) {
-    error = size_mismatch(exe.header.text_size, uint64_t(size));
+  if (size != PS1ExeHeader::kSize + uint64_t(exe.header.text_size)) {
+    error = size_mismatch(exe.header.text_size, size);
     return std::nullopt;
   }
   exe.payload.assign(exe.header.text_size, 0);
-  if (!in.read(reinterpret_cast<char*>(exe.payload.data()), std::streamsize(exe.payload.size()))) {
+  if (!read_exact(exe.payload.data(), exe.payload.size(), PS1ExeHeader::kSize)) {
     error = "Failed to read file";
     return std::nullopt;
   }

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "config/toml_bounds.h"
+
 namespace TessarinV4::toml_access {
 
 using Value = toml::value;
@@ -29,8 +31,10 @@ inline int64_t int64(const Value& v) { return v.as_integer(); }
 inline bool boolean(const Value& v) { return v.as_boolean(); }
 inline double floating(const Value& v) { return v.as_floating(); }
 
-// Reads the whole file (which must be a regular file) and parses it. Syntax
-// errors come out as toml::syntax_error; an unreadable file as runtime_error.
-Value parse_file(const std::filesystem::path& path);
+// Reads the whole file (which must be a regular file within the size limit),
+// checks it against the limits (toml_check_bounds) and parses it. Syntax
+// errors come out as toml::syntax_error; an unreadable file or one outside the
+// limits as runtime_error, whose text begins with the path.
+Value parse_file(const std::filesystem::path& path, const TomlLimits& limits = {});
 
 }  // namespace TessarinV4::toml_access

@@ -3,8 +3,9 @@
 // match a registered back end.
 #include "frontend/bios_select.h"
 
+#include <unistd.h>
+
 #include <cstdio>
-#include <fstream>
 #include <vector>
 
 #include "frontend/runtime_paths.h"
@@ -39,36 +40,31 @@ fs::path shipped_image(const PsxBiosBackend* b, const char* argv0) {
 
 }  // namespace
 
-const PsxBiosBackend* bios_backend_for_file(const fs::path& path, uint32_t* crc_out, uint64_t* size_out) {
-  // The size decides first: only a file as long as some back end's image is
+const PsxBiosBackend* bios_backend_for_file(const fs::path& path, uint32_t* crc_out, uint64_t* size_out,
+                                            std::string* why) {
+  // A folder, FIFO or device given as the BIOS is refused before it is read.
+  uint64_t size = 0;
+  const int fd = platform_open_regular(path, &size, why);
+  if (fd < 0) return nullptr;
+  ::close(fd);
+  // The size decides next: only a file as long as some back end's image is
   // read and summed (a picked 700 MB disc image is not loaded).
-  std::error_code ec;
-  const uintmax_t file_size = fs::file_size(path, ec);
-  if (!ec) {
-    if (size_out) *size_out = file_size;
-    bool size_matches = false;
-    for (uint32_t i = 0; i < psx_bios_registry_count; ++i) {
-      const PsxBiosBackend* b = psx_bios_registry[i];
-      size_matches = size_matches || (b && b->image && b->image->size == file_size);
-    }
-    if (!size_matches) return nullptr;
-  }
-  std::ifstream f(path, std::ios::binary | std::ios::ate);
-  if (!f) return nullptr;
-  const std::streamoff end = f.tellg();
-  if (end < 0) return nullptr;
-  const uint64_t size = uint64_t(end);
   if (size_out) *size_out = size;
+  bool size_matches = false;
+  for (uint32_t i = 0; i < psx_bios_registry_count; ++i) {
+    const PsxBiosBackend* b = psx_bios_registry[i];
+    size_matches = size_matches || (b && b->image && b->image->size == size);
+  }
+  if (!size_matches) return nullptr;
   if (size < 1) return nullptr;
-  std::vector<char> buf(size);
-  f.seekg(0);
-  if (!f || !f.read(buf.data(), std::streamsize(size))) return nullptr;
-  const uint32_t crc = crc32_compute(buf.data(), size);
+  std::vector<uint8_t> buf;
+  if (!platform_read_file(path, buf, kBiosFileLimit, why)) return nullptr;
+  const uint32_t crc = crc32_compute(buf.data(), buf.size());
   if (crc_out) *crc_out = crc;
   for (uint32_t i = 0; i < psx_bios_registry_count; ++i) {
     const PsxBiosBackend* b = psx_bios_registry[i];
     if (!b || !b->image) continue;
-    if (b->image->size == size && b->image->crc32 == crc) return b;
+    if (b->image->size == buf.size() && b->image->crc32 == crc) return b;
   }
   return nullptr;
 }
@@ -88,21 +84,25 @@ std::string bios_accepted_images() {
 bool validate_bios_for_launch(const fs::path& path) {
   uint32_t crc = 0;
   uint64_t size = 0;
-  if (const PsxBiosBackend* b = bios_backend_for_file(path, &crc, &size)) return psx_bios_activate(b) != 0;
+  std::string why;
+  if (const PsxBiosBackend* b = bios_backend_for_file(path, &crc, &size, &why)) return psx_bios_activate(b) != 0;
   char text[512];
   std::snprintf(text, sizeof text,
                 "That BIOS (%llu bytes, CRC32 %08X) is not an image this build was compiled from.\n\n"
                 "This build accepts: %s\n\nThe compiled-in code would execute against mismatched data and crash.",
                 (unsigned long long)size, crc, bios_accepted_images().c_str());
   frontend_report("BIOS Mismatch", text, true);
+  // Why nothing could be read, when that was the case (a folder, a FIFO...).
+  if (!why.empty()) std::fprintf(stderr, "tessarin: %s\n", why.c_str());
   return false;
 }
 
 fs::path read_cached_path(const char* argv0, const char* file_name) {
-  std::ifstream f(exe_dir_from_argv(argv0) / file_name, std::ios::binary);
-  if (!f) return {};
-  std::string line;
-  std::getline(f, line);
+  // A path line; anything that is not a small regular file holds no cached path.
+  std::vector<uint8_t> bytes;
+  if (!platform_read_file(exe_dir_from_argv(argv0) / file_name, bytes, 64 * 1024)) return {};
+  std::string line(bytes.begin(), bytes.end());
+  line = line.substr(0, line.find('\n'));
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
   if (line.empty()) return {};
   return fs::path(line);

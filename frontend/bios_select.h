@@ -12,7 +12,11 @@ extern bool s_vedodazu_allowed;
 extern std::string s_bundled_bios_rel;
 extern std::string s_picker_game_name;
 
-const PsxBiosBackend* bios_backend_for_file(const std::filesystem::path& path, uint32_t* crc_out, uint64_t* size_out);
+// A file is read only when it is a regular file of at most kBiosFileLimit
+// bytes; `why` (optional) says why a file could not be read.
+constexpr uint64_t kBiosFileLimit = 4u << 20;
+const PsxBiosBackend* bios_backend_for_file(const std::filesystem::path& path, uint32_t* crc_out, uint64_t* size_out,
+                                            std::string* why = nullptr);
 std::string bios_accepted_images();
 bool validate_bios_for_launch(const std::filesystem::path& path);
 std::filesystem::path resolve_bios_for_runtime(const char* path, const char* argv0, bool given);

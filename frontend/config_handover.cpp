@@ -15,6 +15,7 @@
 #include "frontend/player_devices.h"
 #include "frontend/startup.h"
 #include "frontend/startup_args.h"
+#include "frontend/ws_setters.h"
 #include "mods/text_xlate.h"
 #include "platform/switches.h"
 #include "runtime/core/code_guards.h"
@@ -119,6 +120,110 @@ void handover_reset_globals() {
   g_netplay_disc_expect = TessarinV4::NetplayDiscExpect{};
 }
 
+const WidescreenSetters& widescreen_engine_setters() {
+  static const WidescreenSetters engine = {
+      gpu_ws_set_auto_ui_squash, gpu_ws_set_full_2d, gpu_ws_bg2d_configure, gpu_ws_set_gte_game_mode,
+      gpu_ws_set_precise_nclip, gpu_ws_set_gameplay_state_gate, gpu_ws_set_nw_hud_corners,
+      gpu_ws_set_nw_left_hud_packet_range, gpu_ws_set_nw_backdrop, gpu_ws_set_nw_flat_backdrop,
+      gpu_ws_set_nw_phase_backdrop, gpu_ws_set_nw_textured_edges, gl_renderer_set_wide_fast,
+      gpu_ws_set_signed_x_bound_sites, gpu_ws_set_clear_reveal, gpu_ws_set_cull_guard_pixels,
+      gpu_ws_set_activation_guard_pixels, gpu_ws_set_explicit_cull_sites, gpu_ws_set_slti_lower_cull_sites,
+      gpu_ws_set_negsub_cull_sites, gpu_ws_set_vxrange_cull_sites, gpu_ws_set_depth_cull_sites,
+      gpu_ws_set_plane_nx_sites, gpu_ws_set_xclip_load_sites, gpu_ws_set_cull_keep_sites, gpu_ws_set_angle_sites,
+      gpu_ws_set_aspect_cone, gte_ws_configure_dome_sites, gpu_ws_set_auto_hooks, gpu_ws_set_cull_imms,
+      psx_ws_set_backdrop_sites,
+  };
+  return engine;
+}
+
+WidescreenSetters g_widescreen_setters = widescreen_engine_setters();
+
+// The [widescreen] block, in the engine's order. Site records go over as
+// parallel arrays, one per field.
+void handover_widescreen(const TessarinV4::GameConfig& cfg) {
+  const WidescreenSetters& ws = g_widescreen_setters;
+  auto count = [](const auto& list) { return int(list.size()); };
+  ws.auto_ui_squash(cfg.auto_ui_squash);
+  ws.full_2d(cfg.full_2d);
+  ws.bg2d_configure(cfg.bg2d_layer_base, cfg.bg2d_ring_base, cfg.bg2d_map_size_addr, cfg.bg2d_layer_stride_addr,
+                    cfg.bg2d_ring_cols, cfg.bg2d_layer_count, cfg.bg2d_layer_struct_stride, cfg.bg2d_packet_cap);
+  ws.gte_game_mode(cfg.gte_game_mode);
+  ws.precise_nclip(cfg.precise_nclip);
+  ws.gameplay_state_gate(cfg.gameplay_state_addr, cfg.gameplay_state_values.data(),
+                         count(cfg.gameplay_state_values));
+  g_ws_native_wide = cfg.native_wide ? 1 : 0;
+  ws.nw_hud_corners(cfg.nw_hud_corners);
+  ws.nw_left_hud_packet_range(cfg.nw_left_hud_packet_lo, cfg.nw_left_hud_packet_hi);
+  ws.nw_backdrop(cfg.nw_backdrop);
+  ws.nw_flat_backdrop(cfg.nw_flat_backdrop);
+  ws.nw_phase_backdrop(cfg.nw_phase_backdrop);
+  ws.nw_textured_edges(cfg.nw_textured_edges, cfg.nw_textured_edge_scale);
+  ws.wide_fast(!cfg.nw_full_mirror);
+  {
+    std::vector<uint32_t> addrs, expected;
+    for (const auto& site : cfg.signed_x_bound_sites) {
+      addrs.push_back(site.address);
+      expected.push_back(site.expected);
+    }
+    ws.signed_x_bound_sites(addrs.data(), expected.data(), count(addrs));
+  }
+  ws.clear_reveal(cfg.clear_reveal);
+  ws.cull_guard_pixels(int(cfg.cull_guard_pixels));
+  ws.activation_guard_pixels(int(cfg.cull_activation_guard_pixels));
+  ws.explicit_cull_sites(cfg.cull_bias_sites.data(), count(cfg.cull_bias_sites), cfg.cull_slti_sites.data(),
+                         count(cfg.cull_slti_sites), cfg.cull_range_sites.data(), count(cfg.cull_range_sites));
+  ws.slti_lower_cull_sites(cfg.cull_slti_lower_sites.data(), count(cfg.cull_slti_lower_sites));
+  ws.negsub_cull_sites(cfg.cull_negsub_sites.data(), count(cfg.cull_negsub_sites));
+  ws.vxrange_cull_sites(cfg.cull_vxrange_sites.data(), count(cfg.cull_vxrange_sites));
+  ws.depth_cull_sites(cfg.cull_depth_sites.data(), count(cfg.cull_depth_sites));
+  ws.plane_nx_sites(cfg.cull_plane_nx_sites.data(), count(cfg.cull_plane_nx_sites));
+  ws.xclip_load_sites(cfg.cull_xclip_load_sites.data(), count(cfg.cull_xclip_load_sites));
+  {
+    std::vector<uint32_t> addrs, expected;
+    std::vector<int32_t> results;
+    for (const auto& site : cfg.cull_keep_sites) {
+      addrs.push_back(site.address);
+      expected.push_back(site.expected);
+      results.push_back(site.result);
+    }
+    ws.cull_keep_sites(addrs.data(), expected.data(), results.data(), count(addrs));
+  }
+  {
+    std::vector<uint32_t> addrs, expected;
+    for (const auto& site : cfg.cull_angle_sites) {
+      addrs.push_back(site.address);
+      expected.push_back(site.expected);
+    }
+    ws.angle_sites(addrs.data(), expected.data(), count(addrs));
+  }
+  {
+    std::vector<uint32_t> addrs, expected;
+    std::vector<int32_t> cosines;
+    std::vector<uint8_t> object_regs, x_regs, z_regs, y_regs, queue_guards;
+    for (const auto& site : cfg.aspect_cone_sites) {
+      addrs.push_back(site.address);
+      expected.push_back(site.expected);
+      cosines.push_back(site.cosine_threshold);
+      object_regs.push_back(uint8_t(site.object_reg));
+      x_regs.push_back(uint8_t(site.x_reg));
+      z_regs.push_back(uint8_t(site.z_reg));
+      y_regs.push_back(uint8_t(site.y_reg));
+      queue_guards.push_back(site.queue_guard ? 1 : 0);
+    }
+    ws.aspect_cone(addrs.data(), expected.data(), cosines.data(), object_regs.data(), x_regs.data(), z_regs.data(),
+                   y_regs.data(), queue_guards.data(), count(addrs), cfg.aspect_cone_forward_addr,
+                   cfg.aspect_cone_object_type_offset, cfg.aspect_cone_hysteresis_pixels,
+                   cfg.aspect_cone_queue_reserve, cfg.aspect_cone_queue_count_addrs.data(),
+                   cfg.aspect_cone_queue_capacities.data(), cfg.aspect_cone_queue_type_masks.data());
+  }
+  ws.dome_sites(cfg.dome_call_sites.data(), count(cfg.dome_call_sites));
+  ws.auto_hooks(cfg.auto_screen_x, cfg.auto_backdrop);
+  if (!cfg.screen_w_imms.empty() || !cfg.screen_h_imms.empty())
+    ws.cull_imms(cfg.screen_w_imms.data(), count(cfg.screen_w_imms), cfg.screen_h_imms.data(),
+                 count(cfg.screen_h_imms));
+  if (!cfg.backdrop_x_sites.empty()) ws.backdrop_sites(cfg.backdrop_x_sites.data(), count(cfg.backdrop_x_sites));
+}
+
 void handover_game_config(const TessarinV4::GameConfig& cfg, StartupValues& v) {
   const TessarinV4::RuntimeConfig& rt = cfg.runtime;
   // Identity, netplay disc requirements, discs.
@@ -217,18 +322,7 @@ void handover_game_config(const TessarinV4::GameConfig& cfg, StartupValues& v) {
   g_ws_anchor_addr = cfg.sprite_anchor_addr;
   g_ws_hud_sprt = cfg.hud_sprt_squash ? 1 : 0;
   // The widescreen engine's own values.
-  gpu_ws_set_auto_ui_squash(cfg.auto_ui_squash);
-  gpu_ws_set_full_2d(cfg.full_2d);
-  gpu_ws_set_gte_game_mode(cfg.gte_game_mode);
-  gpu_ws_set_precise_nclip(cfg.precise_nclip);
-  gpu_ws_set_gameplay_state_gate(cfg.gameplay_state_addr, cfg.gameplay_state_values.data(),
-                                 int(cfg.gameplay_state_values.size()));
-  g_ws_native_wide = cfg.native_wide ? 1 : 0;
-  gl_renderer_set_wide_fast(!cfg.nw_full_mirror);
-  gpu_ws_set_clear_reveal(cfg.clear_reveal);
-  gpu_ws_set_cull_guard_pixels(int(cfg.cull_guard_pixels));
-  gpu_ws_set_activation_guard_pixels(int(cfg.cull_activation_guard_pixels));
-  gte_ws_configure_dome_sites(cfg.dome_call_sites.data(), int(cfg.dome_call_sites.size()));
+  handover_widescreen(cfg);
   // Audio and pads.
   g_audio_spu_hq = rt.spu_hq ? 1 : 0;
   g_auto_skip_fmv = rt.auto_skip_fmv;

@@ -79,6 +79,8 @@ struct StartupValues {
 void handover_reset_globals();
 // game.toml hand-over (the record is read, not kept).
 void handover_game_config(const TessarinV4::GameConfig& cfg, StartupValues& v);
+// Its [widescreen] part: every engine setter, in the engine's order.
+void handover_widescreen(const TessarinV4::GameConfig& cfg);
 // The values used when there is no game description.
 void handover_no_game(StartupValues& v);
 // settings.toml beside the program: a file that cannot be parsed is moved

@@ -108,12 +108,13 @@ void fps_readout_toggle() {
 
 // Closing the window: the runtime's teardown, then the renderers, the window
 // and SDL, and only then the process ends (a changed display mode must not
-// outlive it).
+// outlive it). A card whose saves could not be written makes the status 1.
 [[noreturn]] void quit_from_window() {
   psx_crash_trace_set_exit_origin("sdl_window_close");
   shutdown_runtime();
+  const int status = run_exit_status();
   host_teardown();
-  std::exit(0);
+  std::exit(status);
 }
 
 void close_player_controllers() {

@@ -50,7 +50,7 @@ void load_bezel() {
   if (g_bezel_path.empty()) return;
   std::vector<uint8_t> bytes, rgba;
   int w = 0, h = 0;
-  if (platform_read_file(g_bezel_path, bytes) && decode_image_rgba(bytes, rgba, &w, &h)) {
+  if (platform_read_file(g_bezel_path, bytes, kImageFileLimit) && decode_image_rgba(bytes, rgba, &w, &h)) {
     gl_renderer_set_bezel(rgba.data(), w, h);
     std::printf("tessarin: bezel artwork %dx%d from %s\n", w, h, g_bezel_path.c_str());
   } else {

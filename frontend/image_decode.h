@@ -4,5 +4,9 @@
 #include <cstdint>
 #include <vector>
 
+// The largest image file read (a bezel is a screen-sized PNG): a bigger file,
+// or one that is not a regular file, is not loaded.
+constexpr uint64_t kImageFileLimit = 64u << 20;
+
 // False when the bytes are not a decodable image or it has no pixels.
 bool decode_image_rgba(const std::vector<uint8_t>& bytes, std::vector<uint8_t>& rgba, int* width, int* height);

@@ -72,7 +72,7 @@ void psx_apply_window_icon(SDL_Window* window, const char* argv0) {
   const std::string& path = psx_window_icon_path(argv0);
   if (path.empty()) return;
   std::vector<uint8_t> bytes;
-  if (!platform_read_file(path, bytes) || bytes.empty()) return;
+  if (!platform_read_file(path, bytes, kImageFileLimit) || bytes.empty()) return;
   std::vector<uint8_t> rgba;
   int w = 0, h = 0;
   if (!decode_image_rgba(bytes, rgba, &w, &h)) return;

@@ -76,15 +76,17 @@ void shutdown_runtime(void) {
   debug_server_shutdown();
 }
 
+int run_exit_status(void) { return memcard_report_unsaved() > 0 ? 1 : 0; }
+
 void shutdown_on_quit_request(void) {
   const int sig = platform_quit_requested();
   if (!sig) return;
   std::fprintf(stderr, "tessarin: signal %d \xE2\x80\x94 shutting down\n", sig);
   shutdown_runtime();
-  std::exit(0);
+  std::exit(run_exit_status());
 }
 
 void netplay_soft_exit(const char*) {
   shutdown_runtime();
-  std::exit(0);
+  std::exit(run_exit_status());
 }

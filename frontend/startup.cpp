@@ -374,6 +374,12 @@ extern "C" int SDL_main(int argc, char* argv[]) {
       std::fprintf(stderr, "tessarin: no disc image selected; exiting.\n");
       return 1;
     }
+    // Without a game description the BIOS runs with an empty drive instead;
+    // the player is told which disc that replaces.
+    const std::string& asked = args.has_disc ? args.disc_path : v.disc_path;
+    if (disc.empty() && !asked.empty())
+      std::fprintf(stderr, "tessarin: the disc image %s could not be opened; the BIOS starts with an empty drive\n",
+                   asked.c_str());
   }
   const std::string derived = TessarinV4::mod_runtime_effective_disc_path();
   if (!derived.empty()) {
@@ -662,6 +668,8 @@ extern "C" int SDL_main(int argc, char* argv[]) {
               unsigned(g_slice_exit_in_text), unsigned(g_slice_exit_want));
   note("shutdown_runtime");
   shutdown_runtime();
+  // A save that could not be written is not a clean end.
+  const int status = run_exit_status();
   host_teardown();
-  return 0;
+  return status;
 }

@@ -3,11 +3,11 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "platform/fs.h"
 #include "runtime/core/code_guards.h"
 #include "runtime/devices/iso_reader.h"
 
@@ -29,18 +29,10 @@ void register_image(uint32_t phys, std::vector<uint8_t>&& bytes) {
 }
 
 bool arm_from_local(const std::string& exe_path, uint32_t load_address) {
-  std::ifstream f(exe_path, std::ios::binary | std::ios::ate);
-  if (!f) return false;
-  const std::streamoff size = f.tellg();
-  if (size <= std::streamoff(kExeHeaderBytes) || size > std::streamoff(kTextImageMaxFileBytes)) return false;
+  // A regular file within the limit only (a FIFO there must not block).
   std::vector<uint8_t> text;
-  try {
-    text.resize(size_t(size) - kExeHeaderBytes);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  f.seekg(kExeHeaderBytes);
-  if (!f || !f.read(reinterpret_cast<char*>(text.data()), std::streamsize(text.size()))) return false;
+  if (!platform_read_file(exe_path, text, kTextImageMaxFileBytes) || text.size() <= kExeHeaderBytes) return false;
+  text.erase(text.begin(), text.begin() + kExeHeaderBytes);
   const uint32_t length = uint32_t(text.size());
   register_image(load_address & 0x1FFFFFFFu, std::move(text));
   std::printf("tessarin: text image guard armed (0x%08X..0x%08X, local EXE)\n", load_address, load_address + length);

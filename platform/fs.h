@@ -1,5 +1,6 @@
 #pragma once
-// File-system services: the program's own folder and crash-safe file rewriting.
+// File-system services: the program's own folder, crash-safe file rewriting,
+// and reading the files a user points at without blocking or over-allocating.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -9,10 +10,42 @@
 // Folder holding the running executable (from /proc/self/exe); empty on failure.
 std::filesystem::path platform_exe_dir();
 
-// Replaces `target` with `data`: the bytes go to a temporary file in the same
-// folder, are flushed (and fsync'd when `durable`), and the temporary is renamed
-// over the target. On any failure the old file is left untouched, the
-// temporary is removed, `error` (optional) says why, and false is returned.
+// Writes a file whole or not at all: the bytes go to a temporary file beside
+// the file being replaced and are renamed over it once complete, so a failed or
+// interrupted write leaves the old file. The rules are those of the user's
+// file, not of its name: a symbolic link is followed and its target replaced
+// (the link stays a link), the target's mode is kept, and a target that is
+// not a regular file (a folder, FIFO, device...) or is read-only is refused.
+class PlatformAtomicFile {
+ public:
+  PlatformAtomicFile() = default;
+  PlatformAtomicFile(const PlatformAtomicFile&) = delete;
+  PlatformAtomicFile& operator=(const PlatformAtomicFile&) = delete;
+  ~PlatformAtomicFile() { abort(); }
+
+  // Creates the temporary for `target`; false (with `error`) when the target
+  // may not be replaced or the temporary cannot be made.
+  bool open(const std::filesystem::path& target, std::string* error = nullptr);
+  // Appends bytes; false (with `error`) on a write failure, after which only
+  // abort() is left.
+  bool write(const void* data, size_t size, std::string* error = nullptr);
+  // Flushes (and fsyncs when `durable`) and renames over the target.
+  bool commit(bool durable = true, std::string* error = nullptr);
+  // Drops the temporary; the target is left as it was.
+  void abort();
+  // The file that commit() replaces (the link's target for a link).
+  const std::filesystem::path& destination() const { return dest_; }
+
+ private:
+  std::filesystem::path dest_, tmp_;
+  int fd_ = -1;
+  bool failed_ = false;
+  int64_t fail_after_ = -1;
+  unsigned mode_ = 0;
+};
+
+// Replaces `target` with `data` through PlatformAtomicFile; false (with
+// `error`) on any failure, the old file then untouched and no temporary left.
 bool platform_atomic_replace(const std::filesystem::path& target, const void* data,
                              size_t size, bool durable = true, std::string* error = nullptr);
 inline bool platform_atomic_replace(const std::filesystem::path& target, const std::string& text,
@@ -56,6 +89,21 @@ std::filesystem::path platform_report_path(const char* name);
 // cannot be examined counts as absent.
 bool platform_path_exists(const std::filesystem::path& path);
 
-// Whole-file read; false (with `error`) when the file cannot be read.
+// Files a user points at are read only when they are regular files: a FIFO
+// would block the reader for ever and a device or folder never ends or reads
+// as garbage. Opens `path` for reading (without blocking, and checked again on
+// the open descriptor against a swap in between) and returns the descriptor,
+// its size in `size_out` (optional); -1 when it is not a regular file or cannot
+// be opened, with errno kept from the failing call (ENOENT for a missing file)
+// and `error` (optional) saying why in a sentence that names the path.
+int platform_open_regular(const std::filesystem::path& path, uint64_t* size_out,
+                          std::string* error = nullptr);
+
+// Whole-file read of a regular file of at most `max_bytes` bytes: the size is
+// checked before anything is allocated. False (with `error`) otherwise.
 bool platform_read_file(const std::filesystem::path& path, std::vector<uint8_t>& out,
-                        std::string* error = nullptr);
+                        uint64_t max_bytes, std::string* error = nullptr);
+
+// Whether two paths name one existing file (hard links and symbolic links
+// included): device and inode compared.
+bool platform_same_file(const std::filesystem::path& a, const std::filesystem::path& b);

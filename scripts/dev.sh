@@ -45,7 +45,21 @@ case "$cmd" in
   test)
     install_missing; do_build
     cd "$build"
+    # Every test removes the temporary folders it makes. The run gets a
+    # temporary folder of its own (open to the tests that drop to an
+    # unprivileged user) and fails when a tessarin_test_* folder is left in it.
+    tmp=$(mktemp -d "${TMPDIR:-/tmp}/tessarin_run.XXXXXX")
+    chmod 755 "$tmp"
+    status=0
     # GL tests need a display: run the whole suite under a virtual X server.
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j"$(nproc)" "$@" ;;
+    TMPDIR="$tmp" xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j"$(nproc)" "$@" || status=$?
+    left=$(find "$tmp" -mindepth 1 -maxdepth 1 -name 'tessarin_test_*' -printf '%f\n')
+    if [ -n "$left" ]; then
+      echo "tests left temporary folders behind:" >&2
+      echo "$left" >&2
+      status=1
+    fi
+    rm -rf "$tmp"
+    exit "$status" ;;
   *) echo "usage: scripts/dev.sh run|test|build" >&2; exit 2 ;;
 esac

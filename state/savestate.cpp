@@ -531,7 +531,7 @@ int savestate_read_slot(int slot, uint8_t** out, size_t* out_len) {
   const std::string name = slot_file(slot, "pst");
   if (::stat(name.c_str(), &st) != 0 || st.st_size < 1 || st.st_size > (8 << 20)) return 0;
   std::vector<uint8_t> bytes;
-  if (!platform_read_file(name, bytes) || bytes.empty() || bytes.size() > (8u << 20)) return 0;
+  if (!platform_read_file(name, bytes, 8u << 20) || bytes.empty()) return 0;
   auto* copy = static_cast<uint8_t*>(std::malloc(bytes.size()));
   if (!copy) return 0;
   std::memcpy(copy, bytes.data(), bytes.size());

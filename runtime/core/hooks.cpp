@@ -40,16 +40,27 @@ const PsxHooks kQuiet = {
           if (out) std::memset(out, 0, sizeof *out);
           return 0;
         },
+    .gpu_get_display_regs =
+        [](GpuDisplayRegs* out) {
+          std::memset(out, 0, sizeof *out);
+          out->disabled = 1;
+        },
     .gpu_pgxp_rederive_enable = [] {},
     .gpu_draw_area =
         [](int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) {
           *left = *top = *right = *bottom = 0;
         },
-    .gpu_clip_x_bounds =
-        [](int width, int* left, int* right) {
-          *left = 0;
-          *right = width - 1;
+    .gpu_current_command =
+        [](uint32_t* source_addr) -> const uint32_t* {
+          static const uint32_t kNone[16] = {};
+          if (source_addr) *source_addr = 0xFFFFFFFFu;
+          return kNone;
         },
+    .gpu_command_word_count = [](uint32_t) { return 0; },
+    .gpu_wide_configure = [](int, int) {},
+    .gpu_wide_set_target = [](int) {},
+    .gpu_wide_disable_target = [] {},
+    .gpu_wide_clear_margins = [](int, int, int, uint32_t, int) {},
     .vblank_tick = [] {},
     .vblank_clear_deferred_present = [] {},
     .sio_get_seq = []() -> uint32_t { return 0; },

@@ -16,6 +16,7 @@
 #include "runtime/core/cpu_state.h"
 
 struct GpuDisplayInfo;
+struct GpuDisplayRegs;
 struct FrameInterpSchedule;
 
 // What the run report shows of the native overlay loader.
@@ -74,11 +75,18 @@ struct PsxHooks {
   void (*ws_note_gte_project)(unsigned vertices);
   int (*ws_present_native_43)(void);
   int (*ws_precise_nclip_enabled)(void);
-  // The GPU as the widescreen engine sees it.
+  // The GPU as the widescreen engine sees it: display and drawing state, the
+  // GP0 command being executed, and the renderer's native-wide surfaces.
   int (*gpu_get_display_info)(GpuDisplayInfo* out);
+  void (*gpu_get_display_regs)(GpuDisplayRegs* out);
   void (*gpu_pgxp_rederive_enable)(void);
   void (*gpu_draw_area)(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom);
-  void (*gpu_clip_x_bounds)(int display_width, int* left, int* right);
+  const uint32_t* (*gpu_current_command)(uint32_t* source_addr);
+  int (*gpu_command_word_count)(uint32_t opcode);
+  void (*gpu_wide_configure)(int width, int offset);
+  void (*gpu_wide_set_target)(int display_x);
+  void (*gpu_wide_disable_target)(void);
+  void (*gpu_wide_clear_margins)(int display_x, int first_line, int lines, uint32_t colour, int sides);
   // The vertical-blank counter's tick, and the deferred present it may owe.
   void (*vblank_tick)(void);
   void (*vblank_clear_deferred_present)(void);

@@ -7,10 +7,14 @@
 // read as open bus (0) and are not written.
 #include "runtime/core/memory.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/fs.h"
 #include "platform/switches.h"
 #include "runtime/core/code_guards.h"
 #include "runtime/core/dma.h"
@@ -605,14 +609,22 @@ uint32_t psx_guest_read_byte(uint32_t addr) { return accessor_read<1>(addr); }
 
 void memory_init(const char* bios_path) {
   clear_machine_memory();
-  FILE* f = std::fopen(bios_path, "rb");
-  if (!f) {
+  // Regular files only: a FIFO swapped in after the BIOS was chosen must not
+  // block the start.
+  const int fd = platform_open_regular(bios_path, nullptr);
+  if (fd < 0) {
     std::fprintf(stderr, "FATAL: cannot open BIOS file: %s\n", bios_path);
     std::exit(1);
   }
   static uint8_t image[PSX_BIOS_SIZE];
-  size_t got = std::fread(image, 1, sizeof image, f);
-  std::fclose(f);
+  size_t got = 0;
+  while (got < sizeof image) {
+    const ssize_t n = ::read(fd, image + got, sizeof image - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += size_t(n);
+  }
+  ::close(fd);
   if (got < PSX_BIOS_SIZE) {
     std::fprintf(stderr, "FATAL: BIOS file %s is %zu bytes (expected %d)\n", bios_path, got, PSX_BIOS_SIZE);
     std::exit(1);

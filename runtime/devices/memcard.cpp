@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -40,27 +41,73 @@ bool copy_path(const char* path, char (&out)[kMemcardPathCap]) {
   return true;
 }
 
-// Reads up to one card's bytes; -1 when the file does not open, else the count
-// read. A file longer than a card counts one byte more: it is some other format,
-// and taking it as a card would truncate it at the next write.
-long read_image(const char* path, uint8_t* data) {
-  FILE* f = std::fopen(path, "rb");
-  if (!f) return -1;
-  size_t got = std::fread(data, 1, kMemcardBytes, f);
+// Why a slot's last save failed; kept until a save succeeds, and reported once.
+struct SaveFailure {
+  bool reported = false;
+  std::string why;
+};
+SaveFailure s_save_failure[2];
+
+constexpr long kImageMissing = -1;   // nothing at all at the path: a card may be created there
+constexpr long kImageRefused = -2;   // something is there that must not be read or replaced
+
+// Reads up to one card's bytes; kImageMissing when nothing is at the path,
+// kImageRefused (with `why`) when something is there that cannot be read as a
+// file (no permission, a dangling link, a FIFO, a folder...), else the count
+// read. A file longer than a card counts one byte more: it is some other
+// format, and taking it as a card would truncate it at the next write.
+long read_image(const char* path, uint8_t* data, std::string* why) {
+  const int fd = platform_open_regular(path, nullptr, why);
+  if (fd < 0) {
+    struct stat st;
+    // A link whose target is missing (a card on an unplugged drive) is not a
+    // missing card: formatting it would create a blank card in its place.
+    if (errno == ENOENT && ::lstat(path, &st) != 0 && errno == ENOENT) return kImageMissing;
+    if (why && ::lstat(path, &st) == 0 && S_ISLNK(st.st_mode) && ::stat(path, &st) != 0)
+      *why = std::string("cannot read ") + path + ": it is a symbolic link whose target is missing";
+    return kImageRefused;
+  }
+  size_t got = 0;
   uint8_t extra;
-  if (got == static_cast<size_t>(kMemcardBytes) && std::fread(&extra, 1, 1, f) == 1) got += 1;
-  std::fclose(f);
+  for (;;) {
+    uint8_t* dst = got < static_cast<size_t>(kMemcardBytes) ? data + got : &extra;
+    const size_t want = got < static_cast<size_t>(kMemcardBytes) ? kMemcardBytes - got : 1;
+    const ssize_t n = ::read(fd, dst, want);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+    if (got > static_cast<size_t>(kMemcardBytes)) break;
+  }
+  ::close(fd);
   return static_cast<long>(got);
 }
 
 // The whole image goes to a temporary file beside the card and is renamed over
 // it, so an interrupted write leaves the old card or the new one, never a mix.
-bool write_image(const char* path, const uint8_t* data) {
-  return platform_atomic_replace(path, data, kMemcardBytes, true, nullptr);
+// A card that is a link is written at its target.
+bool write_image(const char* path, const uint8_t* data, std::string* why = nullptr) {
+  return platform_atomic_replace(path, data, kMemcardBytes, true, why);
 }
 
-void write_back(memcard_slot& c) {
-  if (write_image(c.path, c.data)) c.dirty = 0;
+// A failed save keeps the card's data in memory and dirty, so the next write
+// (or the flush at exit) tries again; the player hears of it once, not at
+// every sector the game writes.
+void write_back(int slot, memcard_slot& c) {
+  SaveFailure& f = s_save_failure[slot];
+  std::string why;
+  if (write_image(c.path, c.data, &why)) {
+    c.dirty = 0;
+    if (f.reported) psx_log_runtime_warn("memory card %d: saved to %s again", slot + 1, c.path);
+    f = SaveFailure{};
+    return;
+  }
+  f.why = why;
+  if (!f.reported) {
+    psx_log_runtime_warn("memory card %d: save failed: %s; the card's data stays in memory and is written at the "
+                         "next save",
+                         slot + 1, why.c_str());
+    f.reported = true;
+  }
 }
 
 void set_frame_checksum(uint8_t* frame) {
@@ -114,6 +161,7 @@ void memcard_ensure_dir(const char* path) {
 
 void memcard_init_slots(const char* folder, const memcard_slot_config* settings) {
   std::memset(cards, 0, sizeof(cards));
+  for (SaveFailure& f : s_save_failure) f = SaveFailure{};
   if (folder && *folder) memcard_ensure_dir(folder);
   for (int i = 0; i < 2; ++i) {
     memcard_slot& c = cards[i];
@@ -132,14 +180,32 @@ void memcard_init_slots(const char* folder, const memcard_slot_config* settings)
     } else {
       continue;
     }
-    long got = read_image(c.path, c.data);
+    // Two slots on one file would overwrite each other's saves.
+    if (i == 1 && cards[0].path[0] && platform_same_file(cards[0].path, c.path)) {
+      psx_log_runtime_warn("memory card 2: %s is the same file as memory card 1 (%s); no card is inserted in slot 2",
+                           c.path, cards[0].path);
+      c.path[0] = '\0';
+      continue;
+    }
+    std::string why;
+    long got = read_image(c.path, c.data, &why);
+    if (got == kImageRefused) {
+      // Whatever is there stays as it is: the slot is left empty and the path is
+      // never written.
+      psx_log_runtime_warn("memory card %d: %s; no card is inserted in this slot and the file is left as it is",
+                           i + 1, why.c_str());
+      std::memset(c.data, 0, sizeof(c.data));
+      c.path[0] = '\0';
+      continue;
+    }
     if (got >= 0) {
       // A file of any other size keeps its slot empty and is never overwritten.
       c.present = (got == kMemcardBytes) ? 1 : 0;
       continue;
     }
     memcard_format(c.data);
-    c.present = write_image(c.path, c.data) ? 1 : 0;
+    c.present = write_image(c.path, c.data, &why) ? 1 : 0;
+    if (!c.present) psx_log_runtime_warn("memory card %d: cannot create a new card: %s", i + 1, why.c_str());
   }
 }
 
@@ -169,12 +235,25 @@ void memcard_flush(int slot) {
   if (!valid_slot(slot)) return;
   memcard_slot& c = cards[slot];
   if (!c.dirty || !c.path[0]) return;
-  write_back(c);
+  write_back(slot, c);
 }
 
 void memcard_flush_all() {
   memcard_flush(0);
   memcard_flush(1);
+}
+
+int memcard_report_unsaved() {
+  int unsaved = 0;
+  for (int i = 0; i < 2; ++i) {
+    const memcard_slot& c = cards[i];
+    if (!c.dirty || !c.path[0]) continue;
+    ++unsaved;
+    const std::string& why = s_save_failure[i].why;
+    psx_log_runtime_warn("memory card %d could not be saved (%s); the changes since its last save are lost", i + 1,
+                         why.empty() ? c.path : why.c_str());
+  }
+  return unsaved;
 }
 
 int memcard_is_present(int slot) { return valid_slot(slot) && cards[slot].present ? 1 : 0; }
@@ -191,14 +270,12 @@ int memcard_summary_path(const char* path, memcard_summary* out) {
   std::memset(out, 0, sizeof(*out));
   out->total = kMemcardBlocks;
   if (!path || !*path) return 0;
-  FILE* f = std::fopen(path, "rb");
-  if (!f) return 0;
-  out->exists = 1;
   std::vector<uint8_t> buf(kMemcardBytes);
-  size_t got = std::fread(buf.data(), 1, buf.size(), f);
-  std::fclose(f);
-  out->bytes_read = static_cast<int64_t>(got);
-  if (got == static_cast<size_t>(kMemcardBytes) && buf[0] == 0x4D && buf[1] == 0x43) {
+  const long got = read_image(path, buf.data(), nullptr);
+  if (got < 0) return 0;
+  out->exists = 1;
+  out->bytes_read = std::min<int64_t>(got, kMemcardBytes);
+  if (out->bytes_read == kMemcardBytes && buf[0] == 0x4D && buf[1] == 0x43) {
     out->valid = 1;
     for (int k = 1; k <= kMemcardBlocks; ++k) {
       if ((buf[k * kMemcardSectorBytes] & 0xF0) == 0x50) {
@@ -266,7 +343,7 @@ int memcard_rebind_dir(const char* folder) {
     if (!c.present && !c.path[0]) continue;
     std::memcpy(c.path, paths[i], sizeof(c.path));
     c.dirty = 1;
-    write_back(c);
+    write_back(i, c);
     if (c.dirty) result = -1;
   }
   return result;
@@ -287,7 +364,7 @@ int memcard_rebind_paths(const char* path0, const char* path1) {
 
 int memcard_reload_bound() {
   for (memcard_slot& c : cards) {
-    long got = c.path[0] ? read_image(c.path, c.data) : -1;
+    long got = c.path[0] ? read_image(c.path, c.data, nullptr) : kImageMissing;
     if (got < 0) {
       c.present = 0;
       c.dirty = 0;

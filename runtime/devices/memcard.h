@@ -2,6 +2,10 @@
 // Memory-card images: two raw 128 KiB cards (1,024 sectors of 128 bytes) held
 // in memory, created formatted when their file is missing, served a sector at a
 // time to the card protocol and rewritten whole (crash-safe) after each change.
+// A player's saves come first: a file that is there but cannot be read (no
+// permission, a link to an unplugged drive, a FIFO...) leaves its slot empty and
+// is never written, two slots on one file are refused, and a save that cannot
+// be written is reported, kept in memory and tried again.
 #include <cstddef>
 #include <cstdint>
 
@@ -44,6 +48,9 @@ int memcard_read_sector(int slot, int sector, uint8_t* out128);
 int memcard_write_sector(int slot, int sector, const uint8_t* in128);
 void memcard_flush(int slot);
 void memcard_flush_all();
+// At the end of a run, after the last flush: reports each card whose data could
+// not be saved (one line on stderr each) and returns how many there were.
+int memcard_report_unsaved();
 int memcard_is_present(int slot);
 
 // Creates a folder and every missing parent ("/" and "\\" both separate;

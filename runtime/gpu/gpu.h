@@ -22,6 +22,11 @@ void gpu_vblank_clear_deferred_present(void);
 // Displayed area of one frame, filled from the GP1 display registers.
 // Fills all ten fields; returns screen_offset_y.
 int gpu_get_display_info(GpuDisplayInfo* out);
+// The GP1 display registers themselves.
+void gpu_get_display_regs(GpuDisplayRegs* out);
+// The words of the GP0 command being executed, and the guest address of its
+// first word (0xFFFFFFFF when it did not come from guest memory).
+const uint32_t* gpu_current_command(uint32_t* source_addr);
 // Re-derives whether precision-geometry tracking must run.
 void gpu_pgxp_rederive_enable(void);
 

@@ -203,6 +203,21 @@ uint32_t gpu_read_gpuread(void) {
   return word;
 }
 
+void gpu_get_display_regs(GpuDisplayRegs* out) {
+  out->x = display_area_x;
+  out->y = display_area_y;
+  out->h_x1 = h_display_x1;
+  out->h_x2 = h_display_x2;
+  out->v_y1 = v_display_y1;
+  out->v_y2 = v_display_y2;
+  out->hres = hres1 & 3;
+  out->hres_368 = hres2 & 1;
+  out->pal = video_mode & 1;
+  out->lines_480 = vres & 1;
+  out->depth24 = display_depth & 1;
+  out->disabled = display_disabled;
+}
+
 int gpu_get_display_info(GpuDisplayInfo* out) {
   GpuDisplayInfo d{};
   d.x = display_area_x;

@@ -12,7 +12,6 @@ uint64_t gp0_nop_count, gp0_fill_count, gp0_draw_count, gp0_env_count, gp0_copy_
 uint32_t gp0_opcode_count[256];
 int32_t g_doff_cnt_this, g_doff_min_this = 0x7FFFFFFF, g_doff_max_this = -0x7FFFFFFF;
 int32_t g_doff_cnt_last, g_doff_min_last, g_doff_max_last;
-int32_t s_bg_phase_frame, s_bg_phase_over;
 
 uint32_t frame_now() { return uint32_t(s_frame_count); }
 

@@ -227,7 +227,6 @@ static void u4i(GLint loc, int a, int b, int c, int d) { if (loc >= 0) p_glUnifo
 
 int g_ws_bd_phase_mode = 1;
 int g_ws_bd_phase_thresh = 24;
-int g_ws_tex_edge_pct = 0;
 int g_bdg_applied = 0, g_bdg_prims = 0, g_bdg_clearx = -999999, g_bdg_cur = 0, g_bdg_base = 0,
     g_bdg_w = 0, g_bdg_off = 0;
 

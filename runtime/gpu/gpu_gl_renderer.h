@@ -96,9 +96,9 @@ uint64_t gl_renderer_perf_prim_split(double* textured_share);
 int gl_renderer_perf_aggregate(uint8_t out[144]);
 
 // Backdrop-stretch settings of the native-wide passes (only the debug server
-// changes them) and the texture-edge stretch the widescreen engine sets.
+// changes them). The texture-edge stretch, g_ws_tex_edge_pct, belongs to the
+// widescreen engine (runtime/widescreen/gpu_ws_gp0.h).
 extern int g_ws_bd_phase_mode;    // 1 at start
 extern int g_ws_bd_phase_thresh;  // 24 at start
-extern int g_ws_tex_edge_pct;     // 0: use the backdrop scale
 // Per-frame native-wide counters published at every VRAM or wide present.
 extern int g_bdg_applied, g_bdg_prims, g_bdg_clearx, g_bdg_cur, g_bdg_base, g_bdg_w, g_bdg_off;

@@ -39,7 +39,6 @@ uint16_t vram_write_pixels[kVramW * kVramH / 2];
 uint16_t vram_read_x, vram_read_y, vram_read_w, vram_read_h, vram_read_col, vram_read_row;
 uint32_t vram_read_active;
 uint64_t gp0_write_count;
-int32_t gp0_ot_rank = -1;
 
 namespace {
 
@@ -155,6 +154,11 @@ void gp0_commit_cpu_to_vram() {
 }  // namespace psxgpu
 
 using namespace psxgpu;
+
+const uint32_t* gpu_current_command(uint32_t* source_addr) {
+  if (source_addr) *source_addr = gp0_cmd_source_addr;
+  return gp0_cmd_buf;
+}
 
 int gp0_command_word_count(uint32_t opcode) {
   static const int8_t kCounts[256] = {

@@ -35,7 +35,6 @@ extern uint16_t vram_write_pixels[kVramW * kVramH / 2];
 extern uint16_t vram_read_x, vram_read_y, vram_read_w, vram_read_h, vram_read_col, vram_read_row;
 extern uint32_t vram_read_active;
 extern uint64_t gp0_write_count;
-extern int32_t gp0_ot_rank;
 
 // Display registers.
 extern int32_t display_area_x, display_area_y;
@@ -54,9 +53,6 @@ extern uint64_t gp0_nop_count, gp0_fill_count, gp0_draw_count, gp0_env_count, gp
 extern uint32_t gp0_opcode_count[256];
 extern int32_t g_doff_cnt_this, g_doff_min_this, g_doff_max_this;
 extern int32_t g_doff_cnt_last, g_doff_min_last, g_doff_max_last;
-
-// Widescreen activity notes kept by command execution.
-extern int32_t s_bg_phase_frame, s_bg_phase_over;
 
 // Texture correction.
 extern int32_t s_texture_correction_enabled;

@@ -62,8 +62,8 @@ void prepare_precise_triangle(int i0, int i1, int i2, const int xs[3], const int
         gp0_cmd_source_addr == 0xFFFFFFFFu ? 0xFFFFFFFFu : gp0_cmd_source_addr + 4u * uint32_t(idx[k]);
     const int32_t rx = vtx_x(word), ry = vtx_y(word);
     int32_t px = 0, py = 0;
-    uint32_t flags = 0;
-    if (pgxp_get_precise_vertex(addr, word, rx, ry, &px, &py, &flags)) hits++;
+    uint16_t depth = 0;
+    if (pgxp_get_precise_vertex(addr, word, rx, ry, &px, &py, &depth)) hits++;
     X[k] = int32_t(uint32_t(xs[k] - rx) << 16) + px;
     Y[k] = int32_t(uint32_t(ys[k] - ry) << 16) + py;
   }

@@ -72,7 +72,13 @@ void machine_install(void) {
     *right = area.right;
     *bottom = area.bottom;
   };
-  h.gpu_clip_x_bounds = gpu_clip_x_bounds;
+  h.gpu_get_display_regs = gpu_get_display_regs;
+  h.gpu_current_command = gpu_current_command;
+  h.gpu_command_word_count = [](uint32_t opcode) { return gp0_command_word_count(opcode); };
+  h.gpu_wide_configure = gr_wide_configure;
+  h.gpu_wide_set_target = gr_wide_set_target;
+  h.gpu_wide_disable_target = gr_wide_disable_target;
+  h.gpu_wide_clear_margins = gr_wide_clear_margins;
   h.vblank_tick = gpu_vblank_tick;
   h.vblank_clear_deferred_present = gpu_vblank_clear_deferred_present;
   h.sio_get_seq = sio_get_seq;

@@ -2,8 +2,10 @@
 #include "runtime/widescreen/gpu_ws.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
+#include "platform/log.h"
 #include "platform/switches.h"
 #include "runtime/core/display_info.h"
 #include "runtime/core/hooks.h"
@@ -52,8 +54,24 @@ int flag(int v) { return v ? 1 : 0; }
 
 bool gate_configured() { return ws_gameplay_state_addr != 0 && ws_gameplay_state_value_count != 0; }
 
+// Where the gate's word lives: RAM (any mirror) or the scratchpad; null for
+// any other address. Read directly, never through the memory map, so that
+// asking the question has no side effect on a device.
+const uint8_t* gate_word(uint32_t addr) {
+  const uint32_t segment = addr >> 29;
+  if (segment != 0 && segment != 4 && segment != 5) return nullptr;
+  const uint32_t phys = addr & 0x1FFFFFFCu;
+  if (phys < 0x00800000u) return memory_get_ram_ptr() + (phys & (PSX_RAM_SIZE - 1));
+  if (phys >= 0x1F800000u && phys < 0x1F800000u + PSX_SCRATCHPAD_SIZE)
+    return memory_get_scratchpad_ptr() + (phys & (PSX_SCRATCHPAD_SIZE - 1));
+  return nullptr;
+}
+
 bool gate_matches() {
-  const uint32_t v = psx_read_word(ws_gameplay_state_addr);
+  const uint8_t* p = gate_word(ws_gameplay_state_addr);
+  if (!p) return false;
+  uint32_t v;
+  std::memcpy(&v, p, sizeof v);
   for (int i = 0; i < ws_gameplay_state_value_count; ++i)
     if (ws_gameplay_state_values[i] == v) return true;
   return false;
@@ -111,6 +129,14 @@ void gpu_ws_set_precise_nclip(int on) {
 void gpu_ws_set_gameplay_state_gate(uint32_t addr, const uint32_t* values, int n) {
   n = std::clamp(n, 0, 16);
   if (values == nullptr) n = 0;
+  if (addr != 0 && !gate_word(addr)) {
+    // An I/O address here would be read on nearly every primitive and pop
+    // device FIFOs: refuse it and run without a gate.
+    psx_log_warn("widescreen gameplay_state_addr 0x%08X is not in RAM or the scratchpad; the gameplay gate is off",
+                 addr);
+    addr = 0;
+    n = 0;
+  }
   ws_gameplay_state_addr = addr;
   for (int i = 0; i < n; ++i) ws_gameplay_state_values[i] = values[i];
   ws_gameplay_state_value_count = n;
@@ -210,7 +236,7 @@ void gpu_ws_get_debug(GpuWsDebug* out) {
   d.ovh_prev = ws_ovh_prev;
   d.sust_ovh_stamp = ws_sust_ovh_stamp;
   d.auto_ui_squash = ws_auto_ui_squash;
-  d.ui_rank = -1;
-  ws_hooks_debug_fill(&d);
+  ws_hud_debug_fill(&d);
+  ws_sites_debug_fill(&d);
   *out = d;
 }

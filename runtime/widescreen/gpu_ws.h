@@ -2,6 +2,7 @@
 // Widescreen engine: configuration (mode, aspect, X scale, margins, gates),
 // per-frame state (GTE, sprite-tag and overhang activity stamps) and the
 // plain-4:3 decision every widescreen hook consults.
+#include <cstddef>
 #include <cstdint>
 
 #include "runtime/core/hooks.h"
@@ -65,15 +66,98 @@ void psx_ws_note_gte_project(unsigned vertices);
 int gpu_ws_precise_nclip_enabled();
 void gpu_ws_get_debug(GpuWsDebug* out);
 
-// Native-wide layout and hook state (cull, HUD and native-wide modules).
+// Cull-site, backdrop and native-wide start-up setters (the [widescreen]
+// tables). Addresses are compared physically (AND 0x1FFFFFFF); every list
+// replaces the previous one and holds at most 64 entries.
+void gpu_ws_set_explicit_cull_sites(const uint32_t* bias, int bias_n, const uint32_t* slti, int slti_n,
+                                    const uint32_t* range, int range_n);
+void gpu_ws_set_slti_lower_cull_sites(const uint32_t* sites, int n);
+void gpu_ws_set_negsub_cull_sites(const uint32_t* sites, int n);
+void gpu_ws_set_vxrange_cull_sites(const uint32_t* sites, int n);
+void gpu_ws_set_depth_cull_sites(const uint32_t* sites, int n);
+void gpu_ws_set_plane_nx_sites(const uint32_t* sites, int n);
+void gpu_ws_set_xclip_load_sites(const uint32_t* sites, int n);
+void gpu_ws_set_cull_keep_sites(const uint32_t* addrs, const uint32_t* expected, const int32_t* results, int n);
+void gpu_ws_set_angle_sites(const uint32_t* addrs, const uint32_t* expected, int n);
+void gpu_ws_set_signed_x_bound_sites(const uint32_t* addrs, const uint32_t* expected, int n);
+// Parallel arrays per site (cosines, y_regs and queue_guards may be null:
+// 0, 0 and 1), then the shared settings; a null triple stores zeros.
+void gpu_ws_set_aspect_cone(const uint32_t* addrs, const uint32_t* expected, const int32_t* cosines,
+                            const uint8_t* object_regs, const uint8_t* x_regs, const uint8_t* z_regs,
+                            const uint8_t* y_regs, const uint8_t* queue_guards, int n, uint32_t forward_addr,
+                            uint32_t object_type_offset, uint32_t hysteresis_pixels, uint32_t queue_reserve,
+                            const uint32_t* count_addrs, const uint32_t* capacities, const uint32_t* type_masks);
+// At most 8 of each; a null list or a count of 0 or less keeps that list.
+void gpu_ws_set_cull_imms(const uint32_t* width_imms, int width_n, const uint32_t* height_imms, int height_n);
+void gpu_ws_set_auto_hooks(int auto_screen_x, int auto_backdrop);
+void psx_ws_set_backdrop_sites(const uint32_t* sites, int n);  // at most 16
+void gpu_ws_set_nw_backdrop(int on);
+void gpu_ws_set_nw_flat_backdrop(int on);
+void gpu_ws_set_nw_phase_backdrop(int on);
+void gpu_ws_set_nw_textured_edges(int on, int percent);
+void gpu_ws_set_nw_hud_corners(int on);
+void gpu_ws_set_nw_left_hud_packet_range(uint32_t lo, uint32_t hi);
+void gpu_ws_set_nw_hud_tag_rects(int on);
+// Netplay's local viewport (slot 1: right half); start-up passes 0, 0.
+void gpu_ws_set_netplay_local_viewport(int on, int slot);
+
+extern int32_t ws_auto_cull_on_cfg, ws_auto_backdrop_on_cfg;
+extern int32_t ws_nw_hud_corners, ws_nw_hud_tag_rects;
+extern uint32_t ws_nw_left_hud_packet_lo, ws_nw_left_hud_packet_hi;
+extern int32_t ws_local_viewport_cfg, ws_local_viewport_slot;
+
+// Native-wide layout: displayed width (half of it in the local viewport),
+// the extra columns on each side, and the renderer's target.
 int ws_disp_w();
 int ws_nw_offset();
+int ws_nw_extra();
+int ws_native_wide_active();
+int ws_nw_present_width();
 void ws_nw_sync_target();
-int ws_local_viewport_layout(int* x, int* width, int* total, int* margin);
+int ws_local_viewport_layout(int* base_x, int* width, int* wide_width, int* extra);
+int gpu_ws_netplay_local_viewport_base_x();
+int gpu_ws_netplay_local_viewport_width();
+void gpu_vertical_split_debug(int* split, int* left_age, int* right_age);
+
+// UI prepass and grouping. The grouping record: key, x, w, y, h, then the
+// anchor and the group root's position that grouping fills.
+struct WsUiGroupItem {
+  uint32_t key;
+  int32_t x, w, y, h;
+  int32_t anchor;
+  uint32_t index;
+};
+void ws_ui_group_assign(WsUiGroupItem* items, size_t n, int view_width, int dense);
+int ws_ui_anchor_for_bounds(int x, int w, int view_width);
 // Clears the UI prepass state (item count, dense flag, counters, rank none).
 void ws_ui_prepass_reset();
-// Fills the hook modules' counters of the debug snapshot.
-void ws_hooks_debug_fill(GpuWsDebug* out);
+// The items kept by the last prepass (diagnostics and tests).
+struct WsUiPrepassView {
+  uint32_t key;
+  int32_t x, w, y, h, anchor;
+  uint32_t index, src;
+  uint16_t rank;
+  uint8_t op;
+};
+int ws_ui_prepass_item_count();
+int ws_ui_prepass_item(int i, WsUiPrepassView* out);
+int psx_ws_ui_groups_json(char* buf, int size);
+
+// Per-site counters of an aspect-cone site (address with bit 31 set).
+struct WsAspectConeSiteDebug {
+  uint32_t address;
+  uint64_t counters[8];
+};
+int gpu_ws_get_aspect_cone_site_debug(uint32_t pc, WsAspectConeSiteDebug* out);
+// The modules' parts of the debug snapshot.
+void ws_sites_debug_fill(GpuWsDebug* out);
+void ws_hud_debug_fill(GpuWsDebug* out);
+
+// Backdrop diagnostics and its per-frame gate counters.
+int psx_ws_backdrop_ring_json(char* buf, int size);
+void psx_ws_dbg_gate_frame_snapshot();
+extern uint32_t g_dbg_match_n, g_dbg_match_tagged;
+extern int32_t g_ws_bd_margin;
 
 // Classifies the GP0 primitive being executed: 0 not part of the 2D backdrop,
 // 1 backdrop (stretch uniformly), 2 backdrop (stretch only its outer parts).

@@ -4,8 +4,20 @@
 // frame buffers, primitive tags and the split-screen trace.
 #include <cstdint>
 
-// Backdrop stretching of flat quads (native-wide mode).
-extern int32_t ws_nw_backdrop;
+// Backdrop switches (native-wide mode): stretch full-view quads, also
+// flat-colour backdrops, everything before the frame's first Gouraud-shaded
+// polygon, the edges of textured polygons (by g_ws_tex_edge_pct percent; 0 or
+// less: the computed stretch).
+extern int32_t ws_nw_backdrop, ws_nw_flat_backdrop, ws_nw_phase_backdrop, ws_nw_textured_edges;
+extern int g_ws_tex_edge_pct;
+// The frame's backdrop phase: its frame and whether a Gouraud-shaded polygon
+// ended it (the GPU's command execution sets the second).
+extern int32_t s_bg_phase_frame, s_bg_phase_over;
+// Per frame, the lowest and highest guest source address of primitives asked about.
+extern int32_t bdg_src_frame;
+extern uint32_t g_bdg_src_lo, g_bdg_src_hi;
+// Ordering-table rank of the GPU linked list being executed (-1 outside a list).
+extern int32_t gp0_ot_rank;
 
 // Per-frame split-screen trace: which display halves the drawing areas covered.
 struct SplitTrace {
@@ -27,6 +39,8 @@ int psx_ws_prim_is_tagged();
 int ws_nw_hud_shift(int x, int w);
 void ws_nw_hud_shift_vertices(int xs[3]);
 void ws_nw_backdrop_stretch_quad(int xs[4], int ys[4]);
+// A GP0 command byte was executed (starts a new backdrop phase each frame).
+void ws_bg_phase_note(uint32_t command);
 int ws_axis_aligned_quad(const int xs[4], const int ys[4]);
 int ws_tagged_anchor(int* anchor);
 void ws_auto_ui_transform_quad(int xs[4], int ys[4]);

@@ -10,6 +10,8 @@
 struct CPUState;
 
 int psx_ws_backdrop_preload();
+// A backdrop value at a recognised site: widened by the backdrop margin
+// (right values outward to the right, left ones to the left).
 uint32_t psx_ws_backdrop_value(uint32_t operand, int kind_is_2, int32_t magnitude);
 void psx_ws_backdrop_ring_note(uint32_t pc, int kind, int32_t magnitude, uint32_t operand, uint32_t result,
                                int32_t r23_low_half, int32_t scratch_174_high, uint32_t byte_at_r16_plus_3,
@@ -43,6 +45,16 @@ int psx_ws_cull_bltz_at(const uint32_t* words, int count, int index);
 uint32_t psx_ws_player_x_bound(uint32_t value);
 uint32_t psx_ws_plane_nx(uint32_t value);
 uint32_t psx_ws_xclip_bound(uint32_t value);
+int psx_ws_cull_keep_result(int vanilla, int result);
+// A Q12 view half-angle widened for margin m (libm atan/tan), and the same
+// for native overlay code with the current margin.
+int psx_ws_widen_angle_q12(int angle, int m);
+int psx_ws_angle_widen(int angle);
+// The aspect cone: 1 skips the object, 0 keeps it.
+int psx_ws_aspect_cone_result(uint32_t pc, int vanilla, uint32_t object, int x, int z, int y);
+int psx_ws_aspect_cone_contains(int x, int z, int y, int f0, int f1, int f2, int cosine, int m);
+// Sprite tag: native overlay code names the packet (a0) it is about to emit.
+void psx_ws_sprite_tag(CPUState* ctx);
 
 // Backdrop range the interpreter's backdrop hook publishes, and a flag set
 // when the interpreter produced a backdrop value.

@@ -1,6 +1,7 @@
 // tools/config-dump: valid JSON for a loaded description, the reader's
 // message and a non-zero status for a broken one.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -61,3 +62,33 @@ TEST(ConfigDump, BrokenFileGivesTheReadersMessage) {
 }
 
 }  // namespace
+
+// Whatever the tool is pointed at ends with a message and status 1: never a
+// crash on deep nesting, never a hang on a FIFO.
+TEST(ConfigDump, SpecialAndHostileInputsEndWithAMessage) {
+  auto dir = test_support::temp_dir();
+  config_test::write_text(dir / ".git", "");
+  config_test::write_text(dir / "nested.toml", "a = " + std::string(8000, '[') + std::string(8000, ']') + "\n");
+  config_test::write_text(dir / "tables.toml", [] {
+    std::string t = "a = ";
+    for (int i = 0; i < 4000; ++i) t += "{b = ";
+    t += "1";
+    return t + std::string(4000, '}') + "\n";
+  }());
+  std::filesystem::create_directory(dir / "folder.toml");
+  ASSERT_EQ(::mkfifo((dir / "fifo.toml").c_str(), 0644), 0);
+  const struct {
+    const char* file;
+    const char* message;
+  } cases[] = {
+      {"nested.toml", "arrays and inline tables nested more than 16 deep"},
+      {"tables.toml", "arrays and inline tables nested more than 16 deep"},
+      {"folder.toml", "it is a folder, not a regular file"},
+      {"fifo.toml", "it is a FIFO, not a regular file"},
+  };
+  for (const auto& c : cases) {
+    RunResult r = run(quoted(tool()) + " " + quoted((dir / c.file).string()) + " 2>&1");
+    EXPECT_EQ(r.status, 1) << c.file << ": " << r.out;
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << c.file << ": " << r.out;
+  }
+}

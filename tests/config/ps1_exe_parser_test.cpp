@@ -1,5 +1,6 @@
 // PS-X EXE header parser: sizes, magic, RAM bounds, BSS and the analysis bound.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 
@@ -127,6 +128,14 @@ TEST(PS1ExeParser, FileSizesAreCheckedBeforeReading) {
 
   EXPECT_FALSE(PS1ExeParser::parse_file(dir, error));
   EXPECT_EQ(error, "Failed to open file: " + dir.string());
+
+  // The executable a game.toml names is looked at to fill in its header
+  // facts: a FIFO or device there must not block the load.
+  ASSERT_EQ(::mkfifo((dir / "fifo.exe").c_str(), 0644), 0);
+  for (const std::filesystem::path& p : {dir / "fifo.exe", std::filesystem::path("/dev/zero")}) {
+    EXPECT_FALSE(PS1ExeParser::parse_file(p, error));
+    EXPECT_EQ(error, "Failed to open file: " + p.string());
+  }
 }
 
 TEST(PS1ExeParser, StaticAnalysisBound) {

@@ -1,11 +1,13 @@
 // settings.toml: lenient reader, writer round trips, in-place controller key editor.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 
 #include "config/config_loader.h"
 #include "platform/fs.h"
 #include "tests/config/config_test_util.h"
+#include "tests/support/unprivileged.h"
 
 namespace fs = std::filesystem;
 using namespace TessarinV4;
@@ -330,6 +332,30 @@ TEST(ControllerKeyEditor, Cases) {
   EXPECT_FALSE(upsert_game_toml_controller_bool(p, nullptr, true));
   EXPECT_FALSE(upsert_game_toml_controller_bool(p, "", true));
   EXPECT_EQ(read_text(p), "x = 1\n");
+}
+
+// A game.toml that is there but cannot be read is not an empty one: the editor
+// refuses instead of replacing the description with its one key.
+TEST(ControllerKeyEditor, AFileThatCannotBeReadIsLeftAlone) {
+  const auto dir = test_support::temp_dir();
+  fs::create_directory(dir / "folder.toml");
+  ASSERT_EQ(::mkfifo((dir / "fifo.toml").c_str(), 0666), 0);
+  EXPECT_FALSE(upsert_game_toml_controller_bool(dir / "folder.toml", "analog", true));
+  EXPECT_FALSE(upsert_game_toml_controller_bool(dir / "fifo.toml", "analog", true));
+  EXPECT_TRUE(fs::is_directory(dir / "folder.toml"));
+  EXPECT_TRUE(fs::is_fifo(dir / "fifo.toml"));
+
+  const auto p = dir / "game.toml";
+  write_text(p, "[game]\nname = \"kept\"\n");
+  ASSERT_EQ(::chmod(p.c_str(), 0222), 0);  // writable by anyone, readable by no one
+  ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
+  const auto run = test_support::run_unprivileged([&]() -> std::string {
+    return upsert_game_toml_controller_bool(p, "analog", true) ? "the unreadable file was rewritten" : "";
+  });
+  ::chmod(p.c_str(), 0644);
+  if (!run.ran) GTEST_SKIP() << run.skip_reason;
+  EXPECT_EQ(run.result, "");
+  EXPECT_EQ(read_text(p), "[game]\nname = \"kept\"\n");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // BIOS selection: matching by size and CRC-32, the mismatch report, the
 // shipped-image rule, the cached-path files; runtime file lookup.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -131,6 +132,68 @@ TEST_F(BiosSelect, CachedPathFilesTakeTheFirstLineOnly) {
   EXPECT_EQ(read_text(exe_dir / name), "/picked/disc.cue\n");
   fs::remove(exe_dir / name);
   EXPECT_TRUE(read_cached_path(nullptr, name).empty());
+}
+
+// Whatever a user points at as the BIOS (a folder, a FIFO, a device, a disc
+// image) is refused with a clear message, without blocking and without
+// allocating the file's size.
+TEST_F(BiosSelect, SpecialFilesAndHugeFilesAreRefusedWithoutReadingThem) {
+  psx_bios_register(&selectable_);
+  s_vedodazu_allowed = false;
+  fs::create_directory(dir_ / "folder");
+  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0644), 0);
+  {
+    std::ofstream huge(dir_ / "huge.bin");
+  }
+  fs::resize_file(dir_ / "huge.bin", uint64_t(8) << 30);  // sparse: nothing is written
+  struct Case {
+    fs::path path;
+    std::string why;
+  } cases[] = {
+      {dir_ / "folder", "a folder, not a regular file"},
+      {dir_ / "fifo", "a FIFO, not a regular file"},
+      {"/dev/zero", "a device, not a regular file"},
+      // No back end has this size: it is never read, and the message names the size.
+      {dir_ / "huge.bin", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.string());
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(resolve_bios_for_runtime(c.path.string().c_str(), "tessarin", true).empty());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("BIOS Mismatch: That BIOS"), std::string::npos) << err;
+    if (c.why.empty())
+      EXPECT_NE(err.find("That BIOS (8589934592 bytes"), std::string::npos) << err;
+    else
+      EXPECT_NE(err.find("tessarin: cannot read " + c.path.string() + ": it is " + c.why), std::string::npos) << err;
+  }
+  // The shipped image's place taken by a folder reads as a missing image.
+  psx_bios_registry_reset();
+  psx_bios_register(&shipped_);
+  s_vedodazu_allowed = true;
+  s_bundled_bios_rel = (dir_ / "folder").string();
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(resolve_bios_for_runtime(nullptr, "tessarin", false).empty());
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Bundled BIOS Missing"), std::string::npos) << err;
+  s_bundled_bios_rel = "bios/vedodazu.bin";
+}
+
+// A cached-path file that is not a small regular file holds no path; a FIFO
+// there must not block the start.
+TEST_F(BiosSelect, CachedPathFileThatIsNoRegularFileHoldsNoPath) {
+  const fs::path exe_dir = exe_dir_from_argv(nullptr);
+  const char* name = "tessarin_test_special.cfg";
+  const fs::path cfg = exe_dir / name;
+  fs::remove_all(cfg);
+  ASSERT_EQ(::mkfifo(cfg.c_str(), 0644), 0);
+  EXPECT_TRUE(read_cached_path(nullptr, name).empty());
+  write_cached_path(nullptr, name, "/picked/bios.bin");
+  EXPECT_TRUE(fs::is_fifo(cfg)) << "a FIFO is not replaced";
+  fs::remove(cfg);
+  fs::create_directory(cfg);
+  EXPECT_TRUE(read_cached_path(nullptr, name).empty());
+  fs::remove_all(cfg);
 }
 
 TEST(RuntimePaths, LookupOrderAndUpwardSearch) {

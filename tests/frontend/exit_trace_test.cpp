@@ -1,12 +1,14 @@
 // The exit trace: the tail of the function trace and the stack around sp, as
 // JSON that python's json.tool accepts.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <vector>
 
 #include "frontend/shutdown.h"
 #include "runtime/core/fntrace.h"
+#include "runtime/devices/memcard.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/test_paths.h"
 
@@ -103,3 +105,22 @@ TEST_F(ExitTrace, AFileThatCannotBeCreatedIsSkipped) {
 }
 
 }  // namespace
+
+// The end of a run is not clean while a memory card's data could not be saved.
+TEST(RunExitStatus, OneWhileAMemoryCardCouldNotBeSaved) {
+  const fs::path dir = test_support::temp_dir();
+  memcard_init_slots(dir.c_str(), nullptr);
+  EXPECT_EQ(run_exit_status(), 0);
+  ASSERT_EQ(::chmod((dir / "card2.mcd").c_str(), 0444), 0);
+  const std::vector<uint8_t> sector(128, 0x42);
+  ASSERT_EQ(memcard_write_sector(1, 9, sector.data()), 0);
+  testing::internal::CaptureStderr();
+  shutdown_runtime();
+  const int status = run_exit_status();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(err.find("memory card 2 could not be saved"), std::string::npos) << err;
+  ASSERT_EQ(::chmod((dir / "card2.mcd").c_str(), 0644), 0);
+  memcard_flush_all();
+  EXPECT_EQ(run_exit_status(), 0) << "saved at last";
+}

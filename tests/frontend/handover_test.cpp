@@ -107,27 +107,45 @@ TEST_F(Handover, CommandLineOverSettingsOverGameDescription) {
 }
 
 TEST_F(Handover, ASettingsFileWithASyntaxErrorIsMovedAsideAndIgnored) {
-  const std::string broken = "[video\nrenderer = \"software\"\n";
-  write_text(dir_ / "settings.toml", broken);
-  write_text(dir_ / "settings.toml.bad", "an older broken file");
-  StartupValues v;
-  testing::internal::CaptureStderr();
-  handover_user_settings(dir_ / "settings.toml", v, false, false, nullptr);
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_FALSE(fs::exists(dir_ / "settings.toml"));
-  EXPECT_EQ(read_text(dir_ / "settings.toml.bad"), broken) << "the older .bad file is replaced";
-  EXPECT_EQ(err.rfind("Settings file ignored: settings.toml has a TOML syntax error, so ALL settings in it were "
-                      "ignored this run",
-                      0),
-            0u)
-      << err;
-  EXPECT_NE(err.find("The broken file was preserved as:\n" + (dir_ / "settings.toml.bad").string()),
-            std::string::npos);
-  EXPECT_EQ(g_video_renderer, 1) << "defaults stay";
-  // The next start finds no settings file and says nothing.
-  testing::internal::CaptureStderr();
-  handover_user_settings(dir_ / "settings.toml", v, false, false, nullptr);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  // Text the reader refuses before parsing (nesting that would overflow the
+  // parser's stack, a line that would take it seconds) is broken the same way:
+  // set aside once, so it cannot stop every later start.
+  std::string tables = "[video]\nrenderer = ";
+  for (int i = 0; i < 4000; ++i) tables += "{a = ";
+  tables += "1" + std::string(4000, '}') + "\n";
+  const std::string cases[] = {
+      "[video\nrenderer = \"software\"\n",
+      "[video]\nrenderer = " + std::string(8000, '[') + std::string(8000, ']') + "\n",
+      tables,
+      [] {
+        std::string line = "[video]\nrenderer = [";
+        for (int i = 0; i < 40000; ++i) line += "1, ";
+        return line + "1]\n";
+      }(),
+  };
+  for (const std::string& broken : cases) {
+    SCOPED_TRACE(broken.substr(0, 40));
+    write_text(dir_ / "settings.toml", broken);
+    write_text(dir_ / "settings.toml.bad", "an older broken file");
+    StartupValues v;
+    testing::internal::CaptureStderr();
+    handover_user_settings(dir_ / "settings.toml", v, false, false, nullptr);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(fs::exists(dir_ / "settings.toml"));
+    EXPECT_EQ(read_text(dir_ / "settings.toml.bad"), broken) << "the older .bad file is replaced";
+    EXPECT_EQ(err.rfind("Settings file ignored: settings.toml has a TOML syntax error, so ALL settings in it were "
+                        "ignored this run",
+                        0),
+              0u)
+        << err;
+    EXPECT_NE(err.find("The broken file was preserved as:\n" + (dir_ / "settings.toml.bad").string()),
+              std::string::npos);
+    EXPECT_EQ(g_video_renderer, 1) << "defaults stay";
+    // The next start finds no settings file and says nothing.
+    testing::internal::CaptureStderr();
+    handover_user_settings(dir_ / "settings.toml", v, false, false, nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  }
 }
 
 TEST_F(Handover, DiscChoiceFromSettingsAndTheGamesDiscList) {

@@ -1,6 +1,7 @@
 // The program end to end: the real binary without a usable BIOS, and the
 // start-up sequence with a synthetic BIOS back end that ends the guest run.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 
@@ -179,6 +180,26 @@ TEST_F(SyntheticRun, EarlyStopsEndWithStatusOne) {
     const auto calls = lines_of(read_text(dir_ / "calls.txt"));
     EXPECT_EQ(index_of(calls, c.not_reached), std::string::npos) << c.extra[0];
     EXPECT_EQ(index_of(calls, "psx_scheduler_run"), std::string::npos) << c.extra[0];
+  }
+}
+
+// Without a game description a disc that cannot be opened is not a stop: the
+// BIOS starts with an empty drive, after one warning that names the disc. A
+// FIFO or a folder given as the disc is refused the same way, without blocking.
+TEST_F(SyntheticRun, WithoutAGameDescriptionAMissingDiscLeavesTheDriveEmpty) {
+  ASSERT_EQ(::mkfifo((dir_ / "fifo.cue").c_str(), 0644), 0);
+  fs::create_directories(dir_ / "folder.bin");
+  for (const char* disc : {"missing.cue", "fifo.cue", "folder.bin"}) {
+    SCOPED_TRACE(disc);
+    ProcResult r = run({"--disc", disc});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string warning = std::string("tessarin: the disc image ") + disc +
+                                " could not be opened; the BIOS starts with an empty drive";
+    const size_t at = r.err.find(warning);
+    EXPECT_NE(at, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(warning, at + 1), std::string::npos) << "said once:\n" << r.err;
+    const auto calls = lines_of(read_text(dir_ / "calls.txt"));
+    EXPECT_NE(index_of(calls, "psx_scheduler_run"), std::string::npos);
   }
 }
 

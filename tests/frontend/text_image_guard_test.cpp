@@ -2,6 +2,7 @@
 // the disc's boot file (named by SYSTEM.CNF), registered at the load address;
 // a directory entry that claims more than RAM holds is refused.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -84,12 +85,19 @@ TEST_F(TextImageGuard, TheDiscBootFileNamedBySystemCnfIsRegistered) {
   expect_registered(exe_);
 }
 
-TEST_F(TextImageGuard, LocalExecutableFirstAndOnlyWhenLongerThanItsHeader) {
+TEST_F(TextImageGuard, LocalExecutableFirstAndOnlyARegularFileLongerThanItsHeader) {
   write_bytes(dir_ / "local.exe", exe_);
   EXPECT_EQ(arm((dir_ / "local.exe").string(), iso_), range_line(exe_, "local EXE"));
   expect_registered(exe_);
   // Exactly a header: not registered, the disc is tried next.
   write_bytes(dir_ / "GAME.EXE", std::vector<uint8_t>(2048, 0));
+  EXPECT_EQ(arm((dir_ / "GAME.EXE").string(), iso_), range_line(exe_, "disc GAME.EXE"));
+  // A FIFO or a folder in its place is not read (a FIFO would block for ever).
+  fs::remove(dir_ / "GAME.EXE");
+  ASSERT_EQ(::mkfifo((dir_ / "GAME.EXE").c_str(), 0644), 0);
+  EXPECT_EQ(arm((dir_ / "GAME.EXE").string(), iso_), range_line(exe_, "disc GAME.EXE"));
+  fs::remove(dir_ / "GAME.EXE");
+  fs::create_directory(dir_ / "GAME.EXE");
   EXPECT_EQ(arm((dir_ / "GAME.EXE").string(), iso_), range_line(exe_, "disc GAME.EXE"));
   // Neither: only the warning.
   EXPECT_EQ(arm("", ""), "tessarin: WARNING: text image guard NOT armed (no local EXE, no disc boot EXE) \xE2\x80\x94 "

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
@@ -21,6 +22,7 @@
 #include "platform/switches.h"
 #include "runtime/core/hooks.h"
 #include "runtime/core/memory.h"
+#include "runtime/devices/memcard.h"
 #include "state/crash_trace.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/test_paths.h"
@@ -36,7 +38,7 @@ namespace {
 
 // ---- in the child ---------------------------------------------------------------
 
-enum class End { guest_returns, window_closed };
+enum class End { guest_returns, window_closed, window_closed_card_unsaved };
 
 std::atomic<bool> s_shot_finished{false};
 End s_end = End::guest_returns;
@@ -73,7 +75,17 @@ void frame_hook() {
     write_text(fs::absolute("presenter.txt"), name);
   }
   if (!s_shot_finished && s_frame_count < 4000) return;
-  if (s_end == End::window_closed) {
+  if (s_end == End::window_closed_card_unsaved) {
+    // A save to a card that has become read-only: refused, kept in memory.
+    static bool once = false;
+    if (!once) {
+      once = true;
+      ::chmod(fs::absolute("cards/card2.mcd").c_str(), 0444);
+      const std::vector<uint8_t> sector(128, 0x42);
+      memcard_write_sector(1, 9, sector.data());
+    }
+  }
+  if (s_end != End::guest_returns) {
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
@@ -199,6 +211,15 @@ TEST_F(WindowRun, ClosingTheWindowTearsDownAndEndsWithStatusZero) {
   EXPECT_EQ(read_text(dir_ / "exit_state.txt"), "origin=sdl_window_close sdl=0 window=closed\n");
   // The memory cards were flushed on the way out.
   EXPECT_TRUE(fs::exists(dir_ / "cards" / "card1.mcd"));
+}
+
+// Closing the window is not a clean end while a card's saves could not be
+// written: the card is named on stderr and the status is 1.
+TEST_F(WindowRun, ClosingTheWindowWithACardUnsavedEndsWithStatusOne) {
+  ProcResult r = run({"--renderer", "software"}, true, End::window_closed_card_unsaved);
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_NE(r.err.find("memory card 2 could not be saved"), std::string::npos) << r.err;
+  EXPECT_EQ(read_text(dir_ / "exit_state.txt"), "origin=sdl_window_close sdl=0 window=closed\n");
 }
 
 TEST_F(WindowRun, OpenGlUnderXvfbShowsThePatternAndCarriesTheIcon) {

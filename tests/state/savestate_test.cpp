@@ -33,7 +33,7 @@ constexpr uint32_t kEntry = 0x80010000u;
 
 std::vector<uint8_t> file_bytes(const fs::path& p) {
   std::vector<uint8_t> out;
-  platform_read_file(p, out);
+  platform_read_file(p, out, 64u << 20);
   return out;
 }
 

@@ -282,7 +282,7 @@ __attribute__((noinline)) void state_test_wedged_emulation_thread() {
   int copies = 0;
   while (psx_host_mono_ms() - start < 15000) {
     std::vector<uint8_t> bytes;
-    if (platform_read_file("psx_freeze_heartbeat.json", bytes) && copies < 200)
+    if (platform_read_file("psx_freeze_heartbeat.json", bytes, 1u << 20) && copies < 200)
       platform_atomic_replace("heartbeat_read_" + std::to_string(copies++) + ".json", bytes.data(), bytes.size(),
                               false);
     if (!dumped_at)

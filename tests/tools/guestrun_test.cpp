@@ -1,6 +1,7 @@
 // guestrun runs a mipsel-built program with no BIOS and writes RAM out; bad
 // files are refused with a clear message.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -149,6 +150,35 @@ TEST(Guestrun, RefusesBadFilesWithAClearMessage) {
   const ToolRun bad_dump = tool({"--dump", "0x80300000:16:x.bin", (dir / "wrong magic.exe").string()});
   EXPECT_EQ(bad_dump.rc, 1);
   EXPECT_NE(bad_dump.out.find("does not lie in RAM"), std::string::npos) << bad_dump.out;
+}
+
+// Whatever the runner is pointed at ends with a message: a folder or a huge
+// file is refused before anything is allocated, a FIFO without blocking.
+TEST(Guestrun, SpecialAndHugeInputsAreRefusedBeforeReading) {
+  const fs::path dir = test_support::temp_dir();
+  fs::create_directory(dir / "folder");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+  { std::ofstream huge(dir / "huge.exe"); }
+  fs::resize_file(dir / "huge.exe", uint64_t(8) << 30);  // sparse
+  const struct {
+    fs::path file;
+    std::vector<std::string> extra;
+    const char* message;
+  } cases[] = {
+      {dir / "folder", {}, "it is a folder, not a regular file"},
+      {dir / "fifo", {}, "it is a FIFO, not a regular file"},
+      {dir / "huge.exe", {}, "it is 8589934592 bytes, more than the 2099200 accepted here"},
+      {dir / "huge.exe", {"--raw", "0x80010000"}, "it is 8589934592 bytes, more than the 2099200 accepted here"},
+      {"/dev/zero", {"--raw", "0x80010000"}, "it is a device, not a regular file"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.extra;
+    args.push_back(c.file.string());
+    const ToolRun r = tool(args);
+    EXPECT_EQ(r.rc, 1) << c.file << ": " << r.out;
+    EXPECT_NE(r.out.find("guestrun: cannot read " + c.file.string() + ": " + c.message), std::string::npos)
+        << c.file << ": " << r.out;
+  }
 }
 
 // Host model of the CRC-32/sieve program's two results.

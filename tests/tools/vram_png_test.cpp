@@ -2,6 +2,7 @@
 // pixels, the demo scene at scale 2 as a shadow twice the size, bad input fails.
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <fcntl.h>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <set>
 
+#include "tests/support/disc_fixtures.h"
 #include "tests/support/test_paths.h"
 
 #define STB_IMAGE_STATIC
@@ -123,6 +125,32 @@ TEST(VramPngTool, BadInvocationsFail) {
   };
   for (const Case& c : cases) EXPECT_EQ(run_tool(c.args), c.status) << (c.args.empty() ? "" : c.args[0]);
   EXPECT_FALSE(fs::exists(out));
+}
+
+// A raw image that is a folder, a FIFO, a device or a huge file is refused
+// with the reason, before anything is allocated and without blocking.
+TEST(VramPngTool, SpecialAndHugeRawImagesAreRefused) {
+  const fs::path dir = test_support::temp_dir();
+  fs::create_directory(dir / "folder");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+  { std::ofstream huge(dir / "huge.bin"); }
+  fs::resize_file(dir / "huge.bin", uint64_t(8) << 30);  // sparse
+  const std::string exe = (test_support::binary_dir() / "tools" / "vram_png").string();
+  const struct {
+    fs::path raw;
+    const char* message;
+  } cases[] = {
+      {dir / "folder", "it is a folder, not a regular file"},
+      {dir / "fifo", "it is a FIFO, not a regular file"},
+      {"/dev/zero", "it is a device, not a regular file"},
+      {dir / "huge.bin", "it is 8589934592 bytes, more than the 1048576 accepted here"},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    EXPECT_EQ(test_support::run_command({exe, "--raw", c.raw.string(), (dir / "x.png").string()}, &out), 1) << out;
+    EXPECT_NE(out.find("vram_png: cannot read " + c.raw.string() + ": " + c.message), std::string::npos) << out;
+  }
+  EXPECT_FALSE(fs::exists(dir / "x.png"));
 }
 
 }  // namespace

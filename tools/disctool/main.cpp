@@ -1,5 +1,6 @@
 // disctool: inspect disc images (CUE/BIN, raw BIN/IMG/ISO, CHD) with the
 // runtime's own readers.
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fs.h"
 #include "runtime/devices/chd_reader.h"
 #include "runtime/devices/crc32.h"
 #include "runtime/devices/disc_identity.h"
@@ -43,13 +45,66 @@ const char* mode_name(const PS1::CDTrack& t) {
   return PS1::cd_mode_layout(t.mode).chd_name;
 }
 
-bool write_out(const std::string& out, const void* data, size_t n, std::FILE** fp) {
-  if (!*fp) {
-    *fp = out.empty() || out == "-" ? stdout : std::fopen(out.c_str(), "wb");
-    if (!*fp) return false;
+// Text from the image made safe for a terminal: control characters (escape
+// sequences among them) are shown as \xNN.
+std::string printable(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7F) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02X", c);
+      out += buf;
+    } else {
+      out += char(c);
+    }
   }
-  return std::fwrite(data, 1, n, *fp) == n;
+  return out;
 }
+
+// Where a command's bytes go: standard output, or a file written whole or not
+// at all (a failed run leaves the old file), never one of the image's own files.
+class Output {
+ public:
+  // False (with the reason said) when `out` is one of the image's files or
+  // cannot be written.
+  bool open(const std::string& out, const PS1::ISOReader& r, const std::string& image) {
+    if (out.empty() || out == "-") return true;
+    std::vector<std::string> inputs{image};
+    for (const auto& seg : r.segments) inputs.push_back(seg.path);
+    for (const auto& in : inputs) {
+      if (platform_same_file(out, in)) {
+        fail("refusing to write " + out + ": it is the same file as the input " + in);
+        return false;
+      }
+    }
+    std::string why;
+    if (!file_.open(out, &why)) {
+      fail(why);
+      return false;
+    }
+    to_file_ = true;
+    return true;
+  }
+  bool write(const void* data, size_t n) {
+    if (!to_file_) return std::fwrite(data, 1, n, stdout) == n;
+    std::string why;
+    if (file_.write(data, n, &why)) return true;
+    fail(why);
+    return false;
+  }
+  // Makes the file appear; false (with the reason said) when it cannot.
+  bool finish() {
+    if (!to_file_) return std::fflush(stdout) == 0;
+    std::string why;
+    if (file_.commit(false, &why)) return true;
+    fail(why);
+    return false;
+  }
+
+ private:
+  PlatformAtomicFile file_;
+  bool to_file_ = false;
+};
 
 int cmd_info(const std::string& path) {
   PS1::ISOReader r;
@@ -68,7 +123,8 @@ int cmd_info(const std::string& path) {
       std::printf("file: %s (%u sectors of %u bytes)\n", s.path.c_str(), s.sector_count, s.sector_bytes);
   }
   std::printf("sectors: %u\n", r.GetSectorCount());
-  std::printf("volume: %s\n", r.GetVolumeID().empty() ? "(no ISO 9660 file system)" : r.GetVolumeID().c_str());
+  std::printf("volume: %s\n",
+              r.GetVolumeID().empty() ? "(no ISO 9660 file system)" : printable(r.GetVolumeID()).c_str());
   for (const auto& t : r.Tracks())
     std::printf("track %02d: %s start %u pregap %u\n", t.number, mode_name(t), t.start_lba, t.pregap_lba);
   return 0;
@@ -91,7 +147,7 @@ int cmd_ls(const std::string& path, const std::string& dir) {
   const auto list = r.ListFiles(dir);
   if (list.empty() && !dir.empty()) return fail("no such directory: " + dir);
   for (const auto& e : list)
-    std::printf("%c %10u  lba %-8u %s\n", e.is_directory ? 'd' : '-', e.size, e.lba, e.name.c_str());
+    std::printf("%c %10u  lba %-8u %s\n", e.is_directory ? 'd' : '-', e.size, e.lba, printable(e.name).c_str());
   return 0;
 }
 
@@ -100,13 +156,25 @@ int cmd_cat(const std::string& path, const std::string& file, const std::string&
   if (!open_image(r, path)) return 1;
   PS1::ISOFileEntry e;
   if (!r.FindFile(file, e) || e.is_directory) return fail("no such file: " + file);
-  std::vector<uint8_t> buf(e.size);
-  const uint64_t got = r.ReadFile(file, buf.data(), buf.size());
-  if (got != e.size) return fail("read error in " + file + " after " + std::to_string(got) + " bytes");
-  std::FILE* fp = nullptr;
-  const bool ok = write_out(out, buf.data(), buf.size(), &fp) || buf.empty();
-  if (fp && fp != stdout) std::fclose(fp);
-  return ok ? 0 : fail("cannot write " + out);
+  // The directory's size is the image's word only: the file must lie inside
+  // the image, and it is copied a sector at a time, never held whole.
+  const uint64_t sectors = (uint64_t(e.size) + 2047) / 2048;
+  const uint64_t count = r.GetSectorCount();
+  if (e.lba > count || sectors > count - e.lba)
+    return fail(file + " is " + std::to_string(e.size) + " bytes from sector " + std::to_string(e.lba) +
+                ", past the end of the image (" + std::to_string(count) + " sectors)");
+  Output o;
+  if (!o.open(out, r, path)) return 1;
+  uint8_t sec[2048];
+  uint64_t left = e.size;
+  for (uint64_t i = 0; i < sectors; ++i) {
+    if (!r.ReadSector(uint32_t(e.lba + i), sec))
+      return fail("read error in " + file + " after " + std::to_string(uint64_t(e.size) - left) + " bytes");
+    const size_t take = size_t(std::min<uint64_t>(left, sizeof sec));
+    if (!o.write(sec, take)) return 1;
+    left -= take;
+  }
+  return o.finish() ? 0 : 1;
 }
 
 int cmd_sector(const std::string& path, uint32_t lba, bool raw, const std::string& out) {
@@ -117,27 +185,26 @@ int cmd_sector(const std::string& path, uint32_t lba, bool raw, const std::strin
   if (!ok)
     return fail("sector " + std::to_string(lba) + (raw ? " has no raw form or" : "") + " could not be read" +
                 (r.Chd() && !r.Chd()->error.empty() ? ": " + r.Chd()->error : ""));
-  std::FILE* fp = nullptr;
-  const bool w = write_out(out, buf, raw ? 2352 : 2048, &fp);
-  if (fp && fp != stdout) std::fclose(fp);
-  return w ? 0 : fail("cannot write " + out);
+  Output o;
+  if (!o.open(out, r, path)) return 1;
+  return o.write(buf, raw ? 2352 : 2048) && o.finish() ? 0 : 1;
 }
 
 // Reads every sector: raw where the image has raw sectors, user data elsewhere.
 int walk(const std::string& path, const std::string& out, bool write) {
   PS1::ISOReader r;
   if (!open_image(r, path)) return 1;
+  Output o;
+  if (write && !o.open(out, r, path)) return 1;
   const uint32_t n = r.GetSectorCount();
   uint8_t buf[2352];
   uint32_t crc = 0xFFFFFFFFu;
-  std::FILE* fp = nullptr;
   uint32_t raw_count = 0;
   for (uint32_t lba = 0; lba < n; lba++) {
     size_t len = 2352;
     if (!r.ReadRawSector(lba, buf)) {
       len = 2048;
       if (!r.ReadSector(lba, buf)) {
-        if (fp && fp != stdout) std::fclose(fp);
         std::string why = r.Chd() && !r.Chd()->error.empty() ? r.Chd()->error : "short read (truncated image?)";
         return fail("sector " + std::to_string(lba) + " of " + std::to_string(n) + " could not be read: " + why);
       }
@@ -145,10 +212,10 @@ int walk(const std::string& path, const std::string& out, bool write) {
       raw_count++;
     }
     crc = crc32_update(crc, buf, len);
-    if (write && !write_out(out, buf, len, &fp)) return fail("cannot write " + out);
+    if (write && !o.write(buf, len)) return 1;
   }
-  if (fp && fp != stdout) std::fclose(fp);
-  if (!write) std::printf("sectors=%u raw=%u crc32=%08x\n", n, raw_count, ~crc);
+  if (write) return o.finish() ? 0 : 1;
+  std::printf("sectors=%u raw=%u crc32=%08x\n", n, raw_count, ~crc);
   return 0;
 }
 
@@ -157,8 +224,8 @@ int cmd_identify(const std::string& path, const std::string& serial, bool crc) {
   const auto res = TessarinV4::resolve_disc_path(path);
   std::printf("mount=%s\ndata=%s\n", res.mount_path.string().c_str(), res.data_path.string().c_str());
   if (!res.message.empty()) std::printf("note=%s\n", res.message.c_str());
-  std::printf("opened=%d iso9660=%d\nvolume=%s\nserial=%s\nregion=%s\n", id.opened, id.iso9660, id.volume_id.c_str(),
-              id.boot_serial.c_str(), id.region.c_str());
+  std::printf("opened=%d iso9660=%d\nvolume=%s\nserial=%s\nregion=%s\n", id.opened, id.iso9660,
+              printable(id.volume_id).c_str(), printable(id.boot_serial).c_str(), id.region.c_str());
   if (id.has_expected_serial) std::printf("serial_matches=%d\n", id.serial_matches);
   std::printf("tracks=%d leadout=%u\nfingerprint=%s\n", id.tracks, id.leadout_lba, id.toc_fingerprint.c_str());
   if (id.crc_computed) std::printf("crc32=%08x\n", id.crc);

@@ -296,7 +296,8 @@ int guestrun_main(int argc, char** argv, const GuestrunCompiled* compiled) {
 
   std::vector<uint8_t> bytes;
   std::string error;
-  if (!platform_read_file(o.file, bytes, &error)) return fail("cannot read '%s': %s", o.file, error);
+  // Nothing larger than RAM and a PS-X EXE header can be run.
+  if (!platform_read_file(o.file, bytes, PSX_RAM_SIZE + 0x800, &error)) return fail("%s", error);
 
   CPUState ctx;
   build_machine(&ctx);

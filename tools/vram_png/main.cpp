@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
   } else {
     std::vector<uint8_t> bytes;
     std::string err;
-    if (!platform_read_file(raw, bytes, &err)) {
+    if (!platform_read_file(raw, bytes, vram.size() * 2, &err)) {
       std::fprintf(stderr, "vram_png: %s\n", err.c_str());
       return 1;
     }

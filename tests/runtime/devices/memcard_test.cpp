@@ -2,12 +2,14 @@
 // crash-safe rewriting and the card-management interface.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -16,6 +18,7 @@
 #include "platform/fs.h"
 #include "runtime/devices/memcard.h"
 #include "tests/support/test_paths.h"
+#include "tests/support/unprivileged.h"
 
 namespace fs = std::filesystem;
 using test_support::read_file;
@@ -345,13 +348,25 @@ TEST(MemcardFiles, RebindAndReload) {
 }
 
 // A process killed while it rewrites its card leaves a whole card: the old
-// content or the new one.
-TEST(MemcardFiles, KilledDuringFlushLeavesValidCard) {
+// content or the new one. A card that is a link keeps being a link to a whole
+// card.
+class MemcardKill : public ::testing::TestWithParam<bool> {};
+
+TEST_P(MemcardKill, KilledDuringFlushLeavesValidCard) {
+  const bool linked = GetParam();
   fs::path dir = temp_dir();
-  memcard_init_slots(dir.c_str(), nullptr);
   const fs::path card = dir / "card1.mcd";
+  fs::path stored = card;
+  if (linked) {
+    fs::create_directories(dir / "saves");
+    stored = dir / "saves" / "real.mcd";
+    ASSERT_EQ(memcard_format_file(stored.c_str()), 0);
+    fs::create_symlink("saves/real.mcd", card);
+  }
+  memcard_init_slots(dir.c_str(), nullptr);
   std::vector<uint8_t> formatted(131072);
   memcard_format(formatted.data());
+  ASSERT_EQ(read_file(stored), formatted);
 
   for (int round = 0; round < 12; ++round) {
     int ready[2];
@@ -382,7 +397,8 @@ TEST(MemcardFiles, KilledDuringFlushLeavesValidCard) {
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFSIGNALED(status));
 
-    auto img = read_file(card);
+    EXPECT_EQ(fs::is_symlink(card), linked) << "round " << round;
+    auto img = read_file(stored);
     ASSERT_EQ(img.size(), 131072u) << "round " << round;
     bool uniform = true;
     for (uint8_t b : img) uniform = uniform && b == img[0];
@@ -391,4 +407,243 @@ TEST(MemcardFiles, KilledDuringFlushLeavesValidCard) {
     memcard_init_slots(dir.c_str(), nullptr);
     EXPECT_EQ(memcard_is_present(0), 1);
   }
+}
+
+INSTANTIATE_TEST_SUITE_P(MemcardFiles, MemcardKill, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "LinkedCard" : "PlainCard"; });
+
+namespace {
+
+fs::file_type type_of(const fs::path& p) {
+  std::error_code ec;
+  return fs::symlink_status(p, ec).type();
+}
+
+std::vector<std::string> leftovers(const fs::path& dir) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (const auto& e : fs::recursive_directory_iterator(dir, ec))
+    if (e.path().filename().string().find(".tmp") != std::string::npos) out.push_back(e.path().string());
+  return out;
+}
+
+}  // namespace
+
+// Something is at the card's path but it cannot be read as a card file: the
+// slot stays empty, one warning names the path, and nothing is ever written
+// there (no blank card replaces a save on an unplugged drive).
+TEST(MemcardFiles, SomethingUnreadableAtTheCardPathIsNeverReplaced) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& card)> make;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"link to a missing file", [](const fs::path& card) { fs::create_symlink("gone.mcd", card); },
+       "symbolic link whose target is missing"},
+      {"link into an unmounted drive",
+       [](const fs::path& card) { fs::create_symlink(card.parent_path() / "usb" / "card.mcd", card); },
+       "symbolic link whose target is missing"},
+      {"FIFO", [](const fs::path& card) { ASSERT_EQ(::mkfifo(card.c_str(), 0644), 0); }, "a FIFO"},
+      {"folder", [](const fs::path& card) { fs::create_directory(card); }, "a folder"},
+      {"link to a device", [](const fs::path& card) { fs::create_symlink("/dev/zero", card); }, "a device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = temp_dir();
+    const fs::path card = dir / "card1.mcd";
+    c.make(card);
+    const fs::file_type before = type_of(card);
+    testing::internal::CaptureStderr();
+    memcard_init_slots(dir.c_str(), nullptr);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(memcard_is_present(0), 0);
+    EXPECT_EQ(memcard_is_present(1), 1) << "the other slot is not affected";
+    EXPECT_NE(err.find("memory card 1: cannot read " + card.string()), std::string::npos) << err;
+    EXPECT_NE(err.find(c.why), std::string::npos) << err;
+    EXPECT_NE(err.find("no card is inserted"), std::string::npos) << err;
+    uint8_t sector[128] = {1};
+    EXPECT_EQ(memcard_write_sector(0, 3, sector), -1);
+    memcard_flush_all();
+    EXPECT_EQ(memcard_rebind_paths(nullptr, nullptr), 0);
+    EXPECT_EQ(type_of(card), before) << "left as it was";
+    EXPECT_FALSE(fs::exists(dir / "gone.mcd"));
+    EXPECT_FALSE(fs::exists(dir / "usb"));
+    EXPECT_TRUE(leftovers(dir).empty());
+  }
+}
+
+// A card the player may not read (a user without the override root has).
+TEST(MemcardFiles, CardWithoutReadPermissionIsNeverReplaced) {
+  const fs::path dir = temp_dir();
+  const fs::path card = dir / "card1.mcd";
+  std::vector<uint8_t> saves(131072, 0x5A);
+  write_bytes(card, saves);
+  ASSERT_EQ(::chmod(card.c_str(), 0), 0);
+  ::chmod(dir.c_str(), 0777);
+  const auto run = test_support::run_unprivileged([&]() -> std::string {
+    memcard_init_slots(dir.c_str(), nullptr);
+    if (memcard_is_present(0)) return "slot 1 holds a card it could not read";
+    memcard_flush_all();
+    return {};
+  });
+  if (!run.ran) GTEST_SKIP() << run.skip_reason;
+  EXPECT_EQ(run.result, "");
+  EXPECT_NE(run.err.find("memory card 1: cannot read " + card.string() + ": Permission denied"), std::string::npos)
+      << run.err;
+  ::chmod(card.c_str(), 0600);
+  EXPECT_EQ(read_file(card), saves) << "the saves were not replaced by a blank card";
+  EXPECT_TRUE(leftovers(dir).empty());
+}
+
+// A save that cannot be written is reported once, kept in memory, tried again
+// at the next write, and reported as lost at the end while it stays unsaved.
+TEST(MemcardFiles, UnwritableFolderKeepsTheCardInMemoryAndReportsIt) {
+  const fs::path dir = temp_dir() / "cards";
+  memcard_init_slots(dir.c_str(), nullptr);
+  const fs::path card = dir / "card1.mcd";
+  const auto before = read_file(card);
+  ASSERT_EQ(::chmod(card.c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(dir.c_str(), 0555), 0);
+  const auto run = test_support::run_unprivileged([&]() -> std::string {
+    memcard_init_slots(dir.c_str(), nullptr);
+    if (!memcard_is_present(0)) return "the card did not load";
+    uint8_t a[128], b[128], back[128];
+    std::memset(a, 0x11, sizeof a);
+    std::memset(b, 0x22, sizeof b);
+    if (memcard_write_sector(0, 5, a) != 0) return "write refused";
+    memcard_flush(0);
+    if (memcard_write_sector(0, 6, b) != 0) return "second write refused";
+    memcard_flush(0);
+    if (memcard_read_sector(0, 5, back) != 0 || std::memcmp(back, a, 128) != 0) return "the first save was dropped";
+    if (memcard_read_sector(0, 6, back) != 0 || std::memcmp(back, b, 128) != 0) return "the second save was dropped";
+    int dirty = 0;
+    memcard_debug_info(0, nullptr, 0, nullptr, nullptr, &dirty);
+    if (!dirty) return "the card counts as saved";
+    memcard_flush_all();
+    if (memcard_report_unsaved() != 1) return "the unsaved card was not counted";
+    return {};
+  });
+  ::chmod(dir.c_str(), 0755);
+  if (!run.ran) GTEST_SKIP() << run.skip_reason;
+  EXPECT_EQ(run.result, "");
+  const std::string failed = "memory card 1: save failed: cannot create ";
+  const size_t first = run.err.find(failed);
+  EXPECT_NE(first, std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("Permission denied"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find(failed, first + 1), std::string::npos) << "reported once, not at every save:\n" << run.err;
+  EXPECT_NE(run.err.find("memory card 1 could not be saved"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("memory card 2"), std::string::npos) << run.err;
+  EXPECT_EQ(read_file(card), before);
+}
+
+// A read-only card is refused, not overwritten (a rename would not need its
+// write permission); once writable again the kept data is saved.
+TEST(MemcardFiles, ReadOnlyCardIsRefusedUntilItIsWritableAgain) {
+  const fs::path dir = temp_dir();
+  memcard_init_slots(dir.c_str(), nullptr);
+  const fs::path card = dir / "card1.mcd";
+  const auto before = read_file(card);
+  ASSERT_EQ(::chmod(card.c_str(), 0444), 0);
+  memcard_init_slots(dir.c_str(), nullptr);
+  ASSERT_EQ(memcard_is_present(0), 1) << "a read-only card still loads";
+  const auto data = sector_of(0x3C);
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(memcard_write_sector(0, 40, data.data()), 0);
+  memcard_flush(0);
+  memcard_flush(0);
+  memcard_flush_all();
+  const int unsaved = memcard_report_unsaved();
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(unsaved, 1);
+  EXPECT_EQ(read_file(card), before);
+  struct stat st;
+  ASSERT_EQ(::stat(card.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0444u) << "the card was not made writable";
+  EXPECT_NE(err.find("memory card 1: save failed: cannot write " + card.string() + ": it is read-only"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(err.find("save failed", err.find("save failed") + 1), std::string::npos) << "reported once:\n" << err;
+  EXPECT_NE(err.find("memory card 1 could not be saved"), std::string::npos) << err;
+
+  ASSERT_EQ(::chmod(card.c_str(), 0644), 0);
+  testing::internal::CaptureStderr();
+  memcard_flush_all();
+  err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("memory card 1: saved to " + card.string() + " again"), std::string::npos) << err;
+  EXPECT_EQ(memcard_report_unsaved(), 0);
+  const auto after = read_file(card);
+  ASSERT_EQ(after.size(), 131072u);
+  EXPECT_EQ(0, std::memcmp(after.data() + 40 * 128, data.data(), 128));
+  ASSERT_EQ(::stat(card.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+// Saves to a card that is a link land in the link's target; the link stays.
+TEST(MemcardFiles, LinkedCardIsSavedThroughTheLink) {
+  const fs::path dir = temp_dir();
+  fs::create_directories(dir / "sync");
+  ASSERT_EQ(memcard_format_file((dir / "sync" / "mine.mcd").c_str()), 0);
+  fs::create_symlink(dir / "sync" / "mine.mcd", dir / "card1.mcd");
+  memcard_init_slots(dir.c_str(), nullptr);
+  ASSERT_EQ(memcard_is_present(0), 1);
+  const auto data = sector_of(0x71);
+  ASSERT_EQ(memcard_write_sector(0, 200, data.data()), 0);
+  memcard_flush(0);
+  EXPECT_TRUE(fs::is_symlink(dir / "card1.mcd"));
+  const auto saved = read_file(dir / "sync" / "mine.mcd");
+  ASSERT_EQ(saved.size(), 131072u);
+  EXPECT_EQ(0, std::memcmp(saved.data() + 200 * 128, data.data(), 128));
+  EXPECT_TRUE(leftovers(dir).empty());
+}
+
+// Both slots on one file (by any name): the second slot is refused, so one
+// slot's saves cannot overwrite the other's.
+TEST(MemcardFiles, BothSlotsOnOneFileRefuseTheSecond) {
+  struct Case {
+    const char* name;
+    std::function<std::string(const fs::path& dir)> second;  // slot 2's path; slot 1's is dir/one.mcd
+  };
+  const Case cases[] = {
+      {"same name", [](const fs::path& dir) { return (dir / "one.mcd").string(); }},
+      {"another spelling", [](const fs::path& dir) { return (dir / "." / "one.mcd").string(); }},
+      {"a link to it",
+       [](const fs::path& dir) {
+         fs::create_symlink("one.mcd", dir / "alias.mcd");
+         return (dir / "alias.mcd").string();
+       }},
+      {"a hard link",
+       [](const fs::path& dir) {
+         memcard_format_file((dir / "one.mcd").c_str());
+         fs::create_hard_link(dir / "one.mcd", dir / "hard.mcd");
+         return (dir / "hard.mcd").string();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = temp_dir();
+    const std::string one = (dir / "one.mcd").string();
+    const std::string two = c.second(dir);
+    memcard_slot_config cfg[2] = {{one.c_str(), 1}, {two.c_str(), 1}};
+    testing::internal::CaptureStderr();
+    memcard_init_slots(dir.c_str(), cfg);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(memcard_is_present(0), 1);
+    EXPECT_EQ(memcard_is_present(1), 0);
+    EXPECT_NE(err.find("memory card 2: " + two + " is the same file as memory card 1"), std::string::npos) << err;
+    const auto data = sector_of(0x19);
+    ASSERT_EQ(memcard_write_sector(0, 64, data.data()), 0);
+    EXPECT_EQ(memcard_write_sector(1, 64, sector_of(0x91).data()), -1);
+    memcard_flush_all();
+    const auto saved = read_file(one);
+    ASSERT_EQ(saved.size(), 131072u);
+    EXPECT_EQ(0, std::memcmp(saved.data() + 64 * 128, data.data(), 128));
+  }
+  // Two different files are two cards.
+  const fs::path dir = temp_dir();
+  const std::string one = (dir / "one.mcd").string(), two = (dir / "two.mcd").string();
+  memcard_slot_config cfg[2] = {{one.c_str(), 1}, {two.c_str(), 1}};
+  memcard_init_slots(dir.c_str(), cfg);
+  EXPECT_EQ(memcard_is_present(0), 1);
+  EXPECT_EQ(memcard_is_present(1), 1);
 }

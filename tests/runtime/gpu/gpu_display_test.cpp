@@ -14,6 +14,7 @@ namespace {
 class GpuDisplay : public GpuFixture {
  protected:
   void SetUp() override {
+    machine_install();  // the widescreen engine reads the drawing area through the hooks
     use_software();
     gpu_init();
   }

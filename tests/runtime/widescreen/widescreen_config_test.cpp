@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "frontend/host_frame.h"
 #include "platform/switches.h"
@@ -11,6 +12,7 @@
 #include "runtime/core/psx_cycles.h"
 #include "runtime/geometry/mdec.h"
 #include "runtime/gpu/gpu.h"
+#include "runtime/machine/machine.h"
 #include "runtime/widescreen/gpu_ws.h"
 
 namespace {
@@ -25,7 +27,9 @@ class Widescreen : public ::testing::Test {
     gpu_ws_test_reset_force_2d();
   }
   static void reset() {
-    // A 320-pixel display (the margins are computed from the displayed width).
+    // A 320-pixel display (the margins are computed from the displayed width,
+    // which the engine reads from the GPU through the machine's hooks).
+    machine_install();
     gpu_reset_state(0);
     gpu_write_gp1(0x08000001u);
     gpu_write_gp1(0x06C60260u);
@@ -137,6 +141,40 @@ TEST_F(Widescreen, GameplayGateDecidesFirst) {
   EXPECT_EQ(ws_gameplay_state_value_count, 16);
   gpu_ws_get_debug(&d);
   EXPECT_EQ(d.gameplay, 0);
+}
+
+TEST_F(Widescreen, GameplayGateAcceptsOnlyRamAndScratchpad) {
+  gpu_ws_configure(16, 9, 0, 0, 1);
+  gpu_ws_set_full_2d(1);
+  const uint32_t values[] = {7};
+  // An I/O address would be read on nearly every primitive: refused with one warning.
+  for (uint32_t io : {0x1F801810u, 0x1F801800u, 0xBFC00000u, 0xFFFE0130u}) {
+    testing::internal::CaptureStderr();
+    gpu_ws_set_gameplay_state_gate(io, values, 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ws_gameplay_state_addr, 0u) << std::hex << io;
+    EXPECT_EQ(ws_gameplay_state_value_count, 0) << std::hex << io;
+    EXPECT_NE(err.find("gameplay_state_addr"), std::string::npos) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
+    EXPECT_EQ(gpu_ws_present_native_43(), 0) << "no gate: full_2d decides";
+  }
+  // The scratchpad and any RAM mirror are read directly.
+  struct Case {
+    uint32_t addr;
+    uint8_t* backing;
+  } cases[] = {{0x1F800100u, memory_get_scratchpad_ptr() + 0x100}, {0xA00F0000u, memory_get_ram_ptr() + 0xF0000},
+               {0x006F0000u, memory_get_ram_ptr() + 0xF0000}};
+  for (const Case& c : cases) {
+    gpu_ws_set_gameplay_state_gate(c.addr, values, 1);
+    EXPECT_EQ(ws_gameplay_state_addr, c.addr);
+    uint32_t v = 5;
+    std::memcpy(c.backing, &v, 4);
+    EXPECT_EQ(gpu_ws_present_native_43(), 1) << std::hex << c.addr;
+    v = 7;
+    std::memcpy(c.backing, &v, 4);
+    EXPECT_EQ(gpu_ws_present_native_43(), 0) << std::hex << c.addr;
+  }
+  gpu_ws_set_gameplay_state_gate(0, nullptr, 0);
 }
 
 TEST_F(Widescreen, WithoutAGateTagsAndOverhangDecide) {
