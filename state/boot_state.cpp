@@ -1,7 +1,9 @@
 #include "state/boot_state.h"
 
+#include <unistd.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -600,31 +602,36 @@ int boot_state_read_file(const char* path, uint8_t** out, uint64_t* out_len) {
   if (!out || !out_len) return 0;
   *out = nullptr;
   *out_len = 0;
-  std::FILE* f = path ? std::fopen(path, "rb") : nullptr;
-  if (!f) {
-    std::fprintf(stderr, "boot_state: reject \xE2\x80\x94 missing %s\n", path ? path : "(null)");
+  // A state file is a user's file: only a regular one is read (a FIFO would
+  // block the load for ever), and its size is checked before allocating.
+  uint64_t size = 0;
+  std::string why;
+  const int fd = path ? platform_open_regular(path, &size, &why) : -1;
+  if (fd < 0) {
+    if (!path || errno == ENOENT) std::fprintf(stderr, "boot_state: reject \xE2\x80\x94 missing %s\n", path ? path : "(null)");
+    else std::fprintf(stderr, "boot_state: reject \xE2\x80\x94 %s\n", why.c_str());
     return 0;
   }
-  if (std::fseek(f, 0, SEEK_END) != 0) {
-    std::fclose(f);
-    return 0;
-  }
-  const long size = std::ftell(f);
-  if (size < long(kBootStateHeaderBytes) || uint64_t(size) > kBootStateMaxBytes) {
-    std::fprintf(stderr, "boot_state: reject \xE2\x80\x94 bad size %ld for %s\n", size, path);
-    std::fclose(f);
+  if (size < kBootStateHeaderBytes || size > kBootStateMaxBytes) {
+    std::fprintf(stderr, "boot_state: reject \xE2\x80\x94 bad size %llu for %s\n", (unsigned long long)size, path);
+    ::close(fd);
     return 0;
   }
   auto* data = static_cast<uint8_t*>(std::malloc(size_t(size)));
-  const bool read =
-      data && std::fseek(f, 0, SEEK_SET) == 0 && std::fread(data, 1, size_t(size), f) == size_t(size);
-  std::fclose(f);
-  if (!read) {
+  uint64_t got = 0;
+  while (data && got < size) {
+    const ssize_t n = ::read(fd, data + got, size_t(size - got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += uint64_t(n);
+  }
+  ::close(fd);
+  if (!data || got != size) {
     std::free(data);
     return 0;
   }
   *out = data;
-  *out_len = uint64_t(size);
+  *out_len = size;
   return 1;
 }
 

@@ -4,6 +4,7 @@
 #include "state/boot_state.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -309,6 +310,14 @@ TEST_F(BootState, ADamagedStateIsRefusedWithItsLineAndTheMachineUnchanged) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(boot_state_load((dir / "none.pst").c_str(), kBios, kEntry, &ctx_), 0);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("boot_state: reject \xE2\x80\x94 missing "), std::string::npos);
+  // A FIFO in a slot's place is refused without waiting for a writer.
+  const std::string fifo = (dir / "fifo.pst").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(boot_state_load(fifo.c_str(), kBios, kEntry, &ctx_), 0);
+  const std::string fifo_err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(fifo_err.find("boot_state: reject \xE2\x80\x94 "), std::string::npos) << fifo_err;
+  EXPECT_NE(fifo_err.find("FIFO"), std::string::npos) << fifo_err;
   EXPECT_EQ(diff(digests(), before), "");
 
   // The same sections undamaged load.
