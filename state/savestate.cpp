@@ -1,9 +1,11 @@
 #include "state/savestate.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -78,6 +80,22 @@ std::string slot_file(int slot, const char* ext) {
 }
 
 bool slot_ok(int slot) { return slot >= 0 && slot < kSavestateSlots; }
+
+// Up to `n` bytes from the start of a slot's file; the count read, -1 when it
+// is missing or not a regular file (a FIFO must not block the menu).
+long read_head(const std::string& path, void* buf, size_t n) {
+  const int fd = platform_open_regular(path, nullptr);
+  if (fd < 0) return -1;
+  size_t got = 0;
+  while (got < n) {
+    const ssize_t r = ::read(fd, static_cast<uint8_t*>(buf) + got, n - got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += size_t(r);
+  }
+  ::close(fd);
+  return long(got);
+}
 
 // "state_" + 1 to 8 hex digits + "_slot" + two digits + ".pst": the names of
 // states without a disc token.
@@ -488,14 +506,13 @@ int savestate_capture_thumb(int slot) {
 
 int savestate_read_thumb(int slot, uint32_t* pixels, int width, int height) {
   if (width != kThumbWidth || height != kThumbHeight || !pixels || !s_configured || !slot_ok(slot)) return 0;
-  std::FILE* f = std::fopen(slot_file(slot, "thumb").c_str(), "rb");
-  if (!f) return 0;
+  std::vector<uint8_t> file(kThumbBytes);
+  if (read_head(slot_file(slot, "thumb"), file.data(), file.size()) != long(kThumbBytes)) return 0;
   uint32_t head[3];
-  bool ok = std::fread(head, 1, sizeof head, f) == sizeof head && head[0] == 0x48545350u &&
-            head[1] == uint32_t(kThumbWidth) && head[2] == uint32_t(kThumbHeight) &&
-            std::fread(pixels, 4, size_t(kThumbWidth) * kThumbHeight, f) == size_t(kThumbWidth) * kThumbHeight;
-  std::fclose(f);
-  return ok ? 1 : 0;
+  std::memcpy(head, file.data(), sizeof head);
+  if (head[0] != 0x48545350u || head[1] != uint32_t(kThumbWidth) || head[2] != uint32_t(kThumbHeight)) return 0;
+  std::memcpy(pixels, file.data() + 12, kThumbBytes - 12);
+  return 1;
 }
 
 void savestate_status_json(char* buf, size_t cap) {
@@ -550,14 +567,12 @@ int savestate_slot_compatible(int slot, char* why, size_t cap) {
     return 0;
   }
   uint8_t head[kBootStateHeaderBytes];
-  std::FILE* f = slot_ok(slot) ? std::fopen(slot_file(slot, "pst").c_str(), "rb") : nullptr;
-  if (!f) {
+  const long got = slot_ok(slot) ? read_head(slot_file(slot, "pst"), head, sizeof head) : -1;
+  if (got < 0) {
     say("missing");
     return 0;
   }
-  const size_t got = std::fread(head, 1, sizeof head, f);
-  std::fclose(f);
-  return boot_state_check_buffer(head, got, s_bios_checksum, s_entry_pc, why, cap);
+  return boot_state_check_buffer(head, uint64_t(got), s_bios_checksum, s_entry_pc, why, cap);
 }
 
 int savestate_write_slot(int slot, const uint8_t* bytes, size_t len) {

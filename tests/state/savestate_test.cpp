@@ -4,6 +4,7 @@
 #include "state/savestate.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cstring>
@@ -162,6 +163,31 @@ TEST_F(Slots, ASaveAtTheSafePointWritesTheStateAndItsThumbnail) {
   char status[200];
   savestate_status_json(status, sizeof status);
   EXPECT_STREQ(status, "\"generation\":1,\"pending\":0,\"last_ok\":1,\"last_op\":\"save\",\"last_slot\":5");
+}
+
+// Slot files are the user's: a FIFO in a slot's place must not block the
+// menu's questions or a load.
+TEST_F(Slots, AFifoInASlotsPlaceReadsAsMissing) {
+  savestate_configure(dir_.c_str(), kBios, kEntry, "vedodazu", 0);
+  const std::string pst = slot_path(2);
+  const std::string thumb = pst.substr(0, pst.size() - 3) + "thumb";
+  fs::create_directories(fs::path(pst).parent_path());
+  ASSERT_EQ(mkfifo(pst.c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(thumb.c_str(), 0600), 0);
+  std::vector<uint32_t> px(128 * 96);
+  EXPECT_EQ(savestate_read_thumb(2, px.data(), 128, 96), 0);
+  char why[64];
+  EXPECT_EQ(savestate_slot_compatible(2, why, sizeof why), 0);
+  EXPECT_STREQ(why, "missing");
+  uint8_t* bytes = nullptr;
+  size_t len = 0;
+  EXPECT_EQ(savestate_read_slot(2, &bytes, &len), 0);
+  EXPECT_EQ(bytes, nullptr);
+  ASSERT_EQ(savestate_request_load(2), 1);
+  testing::internal::CaptureStderr();
+  savestate_poll(&ctx_, 0x80010200u);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("savestate: LOAD FAILED slot 2 " + pst), std::string::npos) << err;
 }
 
 TEST_F(Slots, TheThumbnailSamplesTheDisplayedPicture) {
