@@ -25,6 +25,17 @@ void psx_unknown_dispatch_record(uint32_t pc, uint32_t key, uint32_t ra, uint32_
 // The debug server's dispatch ring (empty in this build).
 uint32_t crash_trace_dispatch_seq_get(void);
 uint32_t crash_trace_dispatch_ring_get(uint16_t index);
+// The failed-dispatch ring: records so far, and one record (index modulo 65536).
+uint64_t crash_trace_unknown_seq_get(void);
+void crash_trace_unknown_get(UnknownDispatchEntry* out, uint32_t index);
+// Freeze-dump exporters: one ring's newest `count` entries as a JSON array
+// written to the descriptor with write(2) only; the bytes written ("[]" for
+// an empty ring).
+int debug_server_freeze_dump_json(int ring, int fd, int count);
+// The compiled-code profile object (a fixed object in this build); its length.
+int ce_profile_json(char* buf, int size);
+// Milliseconds spent blocked in socket sends, and clients dropped (0 in this build).
+void debug_server_get_tcp_counters(uint64_t* send_stall_ms, uint32_t* clients_dropped);
 // Blocks while a debug client has paused the guest; returns at once otherwise.
 void debug_server_wait_if_paused(void);
 // Stops the server's thread and sockets (nothing runs in this build).

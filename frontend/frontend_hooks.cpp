@@ -1,7 +1,12 @@
 #include "frontend/frontend_hooks.h"
 
+#include <atomic>
+
 #include "debug/debug_hooks.h"
 #include "frontend/host_present.h"
+#include "frontend/presentation.h"
+#include "frontend/runtime_diag.h"
+#include "frontend/state_glue.h"
 #include "mods/mod_hooks.h"
 #include "overlays/overlay_hooks.h"
 #include "runtime/core/hooks.h"
@@ -21,6 +26,16 @@ void frontend_install_hooks(void) {
   h.present_shot_take = present_shot_take;
   h.present_shot_done = present_shot_done;
   h.present_vsync_owns_cadence = psx_present_vsync_owns_cadence;
+  h.savestate_notify = psx_frontend_on_savestate_notify;
+  h.savestate_loaded = psx_frontend_on_savestate_loaded;
+  h.rb_snap_loaded = psx_frontend_on_rb_snap_loaded;
+  h.stack_profile_json = [](char* buf, int size) { return size > 0 ? stack_profile_json(buf, size_t(size)) : 0; };
+  // Read by the freeze watchdog's thread while the main thread presents.
+  h.present_slow_counters = [](uint32_t* slow_count, int* vsync_disabled) {
+    if (slow_count) *slow_count = std::atomic_ref<uint32_t>(g_present_slow_count).load(std::memory_order_relaxed);
+    if (vsync_disabled)
+      *vsync_disabled = std::atomic_ref<int>(g_present_vsync_disabled).load(std::memory_order_relaxed);
+  };
 }
 
 void install_all_hooks(void) {

@@ -398,6 +398,9 @@ void sdl_vblank_present_body(HostFrameResult* result) {
 }
 
 void sdl_vblank_present(void) {
+  // A quit signal only sets a flag; the normal shutdown runs here, on the
+  // emulation thread, not in signal context.
+  shutdown_on_quit_request();
   HostFrameResult result;
   sdl_vblank_present_body(&result);
   psx_selfcheck_flush_load();

@@ -2,6 +2,7 @@
 // ports read as released pads.
 #include "frontend/host_input.h"
 #include "runtime/devices/sio.h"
+#include "state/psx_selfcheck.h"
 
 void host_keymap_load(const char*) {}
 int host_keymap_match_event(int, int, int, int) { return 0; }
@@ -9,10 +10,13 @@ int host_keymap_down(int, const uint8_t*, int) { return 0; }
 void load_input_config(const char*) {}
 void refresh_player_devices(void) {}
 void sample_pad_into_sio(void) {
-  sio_set_pad_state_slot(0, 0xFFFF);
-  sio_set_pad_state_slot(1, 0xFFFF);
+  for (int port = 0; port < 2; ++port) {
+    sio_set_pad_state_slot(port, 0xFFFF);
+    psx_selfcheck_note_pad(port, 0xFFFF, 0x80, 0x80, 0x80, 0x80, 0);
+  }
 }
 void apply_input_override_to_sio(uint16_t buttons) {
   sio_set_pad_state_slot(0, buttons);
+  psx_selfcheck_note_pad(0, buttons, 0x80, 0x80, 0x80, 0x80, 0);
   sio_set_pad_state_slot(1, 0xFFFF);
 }

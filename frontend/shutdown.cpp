@@ -12,8 +12,10 @@
 #include "frontend/player_devices.h"
 #include "overlays/overlay_bootstrap.h"
 #include "overlays/overlay_loader.h"
+#include "platform/crash_host.h"
 #include "runtime/core/fntrace.h"
 #include "runtime/devices/memcard.h"
+#include "state/freeze_heartbeat.h"
 #include "state/psx_netplay.h"
 #include "state/psx_rewind.h"
 
@@ -46,6 +48,8 @@ bool write_exit_trace(const CPUState& ctx, const std::filesystem::path& path) {
 }
 
 void shutdown_runtime(void) {
+  // The watchdog reads what the steps below tear down.
+  freeze_heartbeat_stop();
   psx_netplay_shutdown();
   psx_rewind_shutdown();
   memcard_flush_all();
@@ -75,6 +79,14 @@ void shutdown_runtime(void) {
 }
 
 int run_exit_status(void) { return memcard_report_unsaved() > 0 ? 1 : 0; }
+
+void shutdown_on_quit_request(void) {
+  const int sig = platform_quit_requested();
+  if (!sig) return;
+  std::fprintf(stderr, "tessarin: signal %d \xE2\x80\x94 shutting down\n", sig);
+  shutdown_runtime();
+  std::exit(run_exit_status());
+}
 
 void netplay_soft_exit(const char*) {
   shutdown_runtime();

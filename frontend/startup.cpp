@@ -36,6 +36,7 @@
 #include "mods/mod_runtime.h"
 #include "mods/text_xlate.h"
 #include "overlays/overlay_bootstrap.h"
+#include "platform/crash_host.h"
 #include "platform/fs.h"
 #include "platform/switches.h"
 #include "runtime/core/bios_hle.h"
@@ -305,11 +306,13 @@ extern "C" int SDL_main(int argc, char* argv[]) {
     std::exception_ptr failure;
     note("overlay_bootstrap_run");
     std::thread worker([&] {
+      platform_thread_crash_setup();
       try {
         overlay_bootstrap_run(oc);
       } catch (...) {
         failure = std::current_exception();
       }
+      platform_thread_crash_teardown();
     });
     worker.join();
     if (failure) {

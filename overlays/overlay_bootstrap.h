@@ -18,6 +18,8 @@ struct OverlayBootstrapConfig {
 void overlay_bootstrap_run(const OverlayBootstrapConfig& config);
 
 void autocompile_shutdown(void);
+// Why background compilation gave up for this run; null while it works.
+const char* autocompile_degraded_reason(void);
 void overlay_autocapture_shutdown(void);
 void overlay_capture_wait_pending(void);
 void overlay_capture_write_json(void);

@@ -370,3 +370,29 @@ int overlay_loader_dump_lazy_at(uint32_t address, char* buf, int size) {
   o.put("]}");
   return o.len < size ? o.len : size - 1;
 }
+
+void overlay_loader_report(OverlayLoaderReport* out) {
+  if (!out) return;
+  *out = OverlayLoaderReport{};
+  out->load_freeze = s_load_freeze;
+  int active = 0, valid = 0, checked = 0, file_found = 0;
+  uint32_t last_crc = 0;
+  overlay_loader_get_status(&active, &valid, &checked, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, &last_crc,
+                            &file_found);
+  out->active = active;
+  out->valid_count = valid;
+  out->registered = overlay_loader_registered_count();
+  out->regions_checked = checked;
+  out->last_crc = last_crc;
+  out->last_file_found = file_found;
+  uint32_t loads = 0, invalidations = 0, revalidations = 0;
+  uint64_t native = 0, interp = 0, stale = 0;
+  overlay_loader_get_counters(&loads, &invalidations, nullptr, &native, &interp, &stale, nullptr, nullptr, nullptr,
+                              nullptr, &revalidations);
+  out->loads = loads;
+  out->invalidations = invalidations;
+  out->revalidations = revalidations;
+  out->stale_blocked = stale;
+  out->disp_native = native;
+  out->disp_interp = interp;
+}

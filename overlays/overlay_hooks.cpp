@@ -1,5 +1,6 @@
 #include "overlays/overlay_hooks.h"
 
+#include "overlays/overlay_bootstrap.h"
 #include "overlays/overlay_loader.h"
 #include "runtime/core/hooks.h"
 
@@ -18,4 +19,10 @@ void overlays_install_hooks(void) {
   h.overlay_fp_log = overlay_fp_log;
   h.overlay_capture_before_dma = overlay_capture_before_dma;
   h.overlay_capture_on_dma = overlay_capture_on_dma;
+  h.overlay_set_load_freeze = overlay_loader_set_load_freeze;
+  h.overlay_load_frozen = overlay_loader_load_frozen;
+  h.overlay_registered_count = overlay_loader_registered_count;
+  h.overlay_clear_lazy_miss = overlay_loader_clear_lazy_miss;
+  h.overlay_report = overlay_loader_report;
+  h.autocompile_degraded_reason = autocompile_degraded_reason;
 }

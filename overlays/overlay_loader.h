@@ -30,6 +30,8 @@ void overlay_loader_resync_validation_after_restore(void);
 // Entry of the innermost native overlay call in progress, 0 when none.
 uint32_t overlay_loader_get_inprogress(void);
 uint32_t overlay_loader_native_inprogress(void);
+// The loader's status and counters for the run report.
+void overlay_loader_report(OverlayLoaderReport* out);
 // Runs a native overlay entry for a RAM PC when one matches the bytes in RAM;
 // nonzero when it ran (ctx->pc then holds the next PC).
 int overlay_loader_dispatch(CPUState* ctx, uint32_t pc);

@@ -11,10 +11,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/safe_text.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 std::atomic<int64_t> s_fail_after{-1};
+std::atomic<int> s_fail_skip{0};
 
 void set_error(std::string* error, const std::string& text) {
   if (error) *error = text;
@@ -28,7 +31,10 @@ fs::path platform_exe_dir() {
   return exe.parent_path();
 }
 
-void platform_atomic_replace_fail_after(int64_t after_bytes) { s_fail_after.store(after_bytes); }
+void platform_atomic_replace_fail_after(int64_t after_bytes, int skip) {
+  s_fail_skip.store(skip);
+  s_fail_after.store(after_bytes);
+}
 
 namespace {
 
@@ -121,7 +127,11 @@ bool PlatformAtomicFile::open(const fs::path& target, std::string* error) {
     }
     ::fchmod(fd_, mode_);
   }
-  fail_after_ = s_fail_after.exchange(-1);
+  fail_after_ = -1;
+  if (s_fail_after.load() >= 0) {
+    if (s_fail_skip.load() > 0) s_fail_skip.fetch_sub(1);
+    else fail_after_ = s_fail_after.exchange(-1);
+  }
   return true;
 }
 
@@ -198,6 +208,62 @@ bool platform_atomic_replace(const fs::path& target, const void* data, size_t si
                              std::string* error) {
   PlatformAtomicFile f;
   return f.open(target, error) && f.write(data, size, error) && f.commit(durable, error);
+}
+
+bool platform_replace_open(PlatformReplaceFile* file, const char* target) {
+  if (!file || !target) return false;
+  file->fd = -1;
+  file->failed = false;
+  SafeText t = safe_text(file->target, sizeof file->target);
+  if (!safe_put(t, target)) return false;
+  // ".<name>.tmp<pid>" beside the target, as the ordinary replace names it.
+  const char* slash = nullptr;
+  for (const char* p = target; *p; ++p)
+    if (*p == '/') slash = p;
+  SafeText tmp = safe_text(file->temp, sizeof file->temp);
+  if (slash) safe_put_n(tmp, target, size_t(slash - target + 1));
+  safe_put(tmp, ".");
+  safe_put(tmp, slash ? slash + 1 : target);
+  safe_put(tmp, ".tmp");
+  safe_put_u64(tmp, uint64_t(::getpid()));
+  if (tmp.overflow) return false;
+  ::unlink(file->temp);
+  file->fd = ::open(file->temp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  return file->fd >= 0;
+}
+
+bool platform_replace_write(PlatformReplaceFile* file, const void* data, size_t size) {
+  if (!file || file->fd < 0 || file->failed) return false;
+  const auto* p = static_cast<const uint8_t*>(data);
+  while (size > 0) {
+    const ssize_t n = ::write(file->fd, p, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      file->failed = true;
+      return false;
+    }
+    p += n;
+    size -= size_t(n);
+  }
+  return true;
+}
+
+bool platform_replace_commit(PlatformReplaceFile* file, bool durable) {
+  if (!file || file->fd < 0) return false;
+  bool ok = !file->failed;
+  if (ok && durable && ::fsync(file->fd) != 0) ok = false;
+  if (::close(file->fd) != 0) ok = false;
+  file->fd = -1;
+  if (ok && ::rename(file->temp, file->target) != 0) ok = false;
+  if (!ok) ::unlink(file->temp);
+  return ok;
+}
+
+void platform_replace_abort(PlatformReplaceFile* file) {
+  if (!file || file->fd < 0) return;
+  ::close(file->fd);
+  file->fd = -1;
+  ::unlink(file->temp);
 }
 
 std::vector<std::string> platform_list_files(const fs::path& dir, const std::string& pattern) {

@@ -53,9 +53,26 @@ inline bool platform_atomic_replace(const std::filesystem::path& target, const s
   return platform_atomic_replace(target, text.data(), text.size(), durable, error);
 }
 
-// Tests only: make the next atomic replace fail after writing `after_bytes`
-// bytes of the temporary file (negative disables the injection).
-void platform_atomic_replace_fail_after(int64_t after_bytes);
+// The same replace for callers in signal context (the crash report, freeze
+// dumps): only system calls and the caller's fixed buffers, streamed. Open
+// creates the temporary beside `target`; commit closes it and renames it over
+// the target (fsync'd first when `durable`); on any failure the temporary is
+// removed and the target left as it was.
+struct PlatformReplaceFile {
+  int fd = -1;
+  bool failed = false;
+  char target[512] = {};
+  char temp[560] = {};
+};
+bool platform_replace_open(PlatformReplaceFile* file, const char* target);
+bool platform_replace_write(PlatformReplaceFile* file, const void* data, size_t size);
+bool platform_replace_commit(PlatformReplaceFile* file, bool durable);
+void platform_replace_abort(PlatformReplaceFile* file);
+
+// Tests only: make an atomic replace fail after writing `after_bytes` bytes
+// of the temporary file: the next one, or the one after `skip` more
+// (negative after_bytes disables the injection).
+void platform_atomic_replace_fail_after(int64_t after_bytes, int skip = 0);
 
 // Names of the regular files in `dir` whose names match the glob `pattern`
 // (fnmatch syntax), sorted. Empty when the folder cannot be read.

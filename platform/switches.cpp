@@ -108,7 +108,9 @@ std::string number(int64_t n, bool hex) {
 std::string int_kind(const PsxIntRule& r) {
   std::string k = "integer";
   if (r.hex) k += " (0x hex too)";
-  if (r.clamp) {
+  if (r.clamp && r.hi != kPsxIntMax) {
+    k += ", " + number(r.lo, false) + " to " + number(r.hi, false) + " (clamped)";
+  } else if (r.clamp) {
     k += ", at least " + number(r.lo, false);
   } else if (r.lo == 0 && r.hi == 0xFFFFFFFF) {
     k += ", 32-bit unsigned";

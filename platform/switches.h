@@ -32,6 +32,8 @@ constexpr PsxIntRule psx_int_at_least(int64_t dflt, int64_t lo, bool hex = false
 constexpr PsxIntRule psx_int_within(int64_t dflt, int64_t lo, int64_t hi, bool hex = false) {
   return {dflt, lo, hi, false, hex};
 }
+// A value outside lo..hi becomes the nearer bound.
+constexpr PsxIntRule psx_int_clamped(int64_t dflt, int64_t lo, int64_t hi) { return {dflt, lo, hi, true, false}; }
 // For switches with no default of their own (PSX_SWITCH_OPT_INT).
 constexpr PsxIntRule psx_int_range(int64_t lo, int64_t hi, bool hex = false) { return {0, lo, hi, false, hex}; }
 constexpr PsxIntRule psx_int_any() { return psx_int_range(std::numeric_limits<int32_t>::min(), kPsxIntMax); }

@@ -113,6 +113,24 @@ PSX_SWITCH_FLAG(rb_cd_bisect, "PSX_RB_CD_BISECT", false, "log each CD-ROM read s
 PSX_SWITCH_FLAG(post_load_probe, "PSX_POST_LOAD_PROBE", false,
                 "after a state load: report the CD-ROM wait clamping and probe 300 vblanks on stderr")
 
+// ---- Self-check replay (save states and diagnostics)
+PSX_SWITCH_FLAG(rb_selfcheck, "PSX_RB_SELFCHECK", false,
+                "re-simulate windows of play from a snapshot and compare them frame by frame (stderr)")
+PSX_SWITCH_INT(rb_selfcheck_interval, "PSX_RB_SELFCHECK_INTERVAL", psx_int_clamped(600, 120, 1000000),
+               "self-check: frames between windows")
+PSX_SWITCH_INT(rb_selfcheck_span, "PSX_RB_SELFCHECK_SPAN", psx_int_clamped(32, 4, 120), "self-check: frames per window")
+PSX_SWITCH_FLAG(rb_selfcheck_fault, "PSX_RB_SELFCHECK_FAULT", false,
+                "self-check: inject a RAM difference in every window, to prove the comparison")
+PSX_SWITCH_INT(rb_selfcheck_prime, "PSX_RB_SELFCHECK_PRIME", psx_int_clamped(1, 0, 4),
+               "self-check: warm-up replays before the three counted ones")
+PSX_SWITCH_FLAG(rb_selfcheck_mash, "PSX_RB_SELFCHECK_MASH", false, "self-check: press random buttons on pad 1")
+PSX_SWITCH_INT(rb_selfcheck_mash_rate, "PSX_RB_SELFCHECK_MASH_RATE", psx_int_clamped(75, 1, 100),
+               "self-check: percent chance of a new press")
+PSX_SWITCH_INT(rb_selfcheck_mash_seed, "PSX_RB_SELFCHECK_MASH_SEED", psx_int_clamped(12648430, 1, 0xFFFFFFFF),
+               "self-check: seed of the button sequence")
+PSX_SWITCH_FLAG(rb_spu_dig_regs_only, "PSX_RB_SPU_DIG_REGS_ONLY", false,
+                "self-check: leave SPU RAM out of the SPU digest")
+
 // ---- Netplay settings (defaults come from the session settings, then the command line overrides)
 PSX_SWITCH_FLAG(netplay, "PSX_NETPLAY", false, "request netplay")
 PSX_SWITCH_OPT_INT(net_slot, "PSX_NET_SLOT", psx_int_any(), "netplay: this player's slot")

@@ -114,6 +114,15 @@ const PsxHooks kQuiet = {
     .overlay_fp_log = [](uint32_t, const uint32_t*, const CPUState*, int) -> uint32_t { return 0; },
     .overlay_capture_before_dma = [](uint32_t, uint32_t) {},
     .overlay_capture_on_dma = [](uint32_t, uint32_t, const uint8_t*) {},
+    .overlay_set_load_freeze = [](int) {},
+    .overlay_load_frozen = [] { return 0; },
+    .overlay_registered_count = [] { return 0; },
+    .overlay_clear_lazy_miss = [] {},
+    .overlay_report =
+        [](OverlayLoaderReport* out) {
+          if (out) *out = OverlayLoaderReport{};
+        },
+    .autocompile_degraded_reason = []() -> const char* { return nullptr; },
 
     .mod_on_dispatch = [](uint32_t) {},
     .mod_function_entry = [](uint32_t*, uint32_t) {},
@@ -134,6 +143,18 @@ const PsxHooks kQuiet = {
     .unknown_dispatch_record = [](uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {},
     .dispatch_ring_seq = []() -> uint32_t { return 0; },
     .dispatch_ring_get = [](uint16_t) -> uint32_t { return 0; },
+    .unknown_dispatch_seq = []() -> uint64_t { return 0; },
+    .unknown_dispatch_get =
+        [](UnknownDispatchEntry* out, uint32_t) {
+          if (out) *out = UnknownDispatchEntry{};
+        },
+    .debug_freeze_export = [](int, int, int) { return 0; },
+    .debug_ce_profile_json = [](char*, int) { return 0; },
+    .debug_tcp_counters =
+        [](uint64_t* stall, uint32_t* drops) {
+          if (stall) *stall = 0;
+          if (drops) *drops = 0;
+        },
 
     .frame_interpolation_schedule_reset = [](FrameInterpSchedule*) {},
     .frame_interpolation_schedule_begin = [](FrameInterpSchedule*, uint64_t, uint64_t, double, double) { return 0; },
@@ -147,6 +168,15 @@ const PsxHooks kQuiet = {
     .present_shot_take = [](char*, int) { return 0; },
     .present_shot_done = [](int) {},
     .present_vsync_owns_cadence = [] { return 0; },
+    .savestate_notify = [](int, int, int) {},
+    .savestate_loaded = [] {},
+    .rb_snap_loaded = [] {},
+    .stack_profile_json = [](char*, int) { return 0; },
+    .present_slow_counters =
+        [](uint32_t* slow, int* disabled) {
+          if (slow) *slow = 0;
+          if (disabled) *disabled = 0;
+        },
 };
 
 }  // namespace

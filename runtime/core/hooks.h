@@ -19,6 +19,30 @@ struct GpuDisplayInfo;
 struct GpuDisplayRegs;
 struct FrameInterpSchedule;
 
+// What the run report shows of the native overlay loader.
+struct OverlayLoaderReport {
+  int load_freeze, active, valid_count, registered, regions_checked, last_file_found;
+  uint32_t last_crc, loads, invalidations, revalidations;
+  uint64_t stale_blocked, disp_native, disp_interp;
+};
+// One failed dispatch target as the debug server's ring keeps it.
+struct UnknownDispatchEntry {
+  uint64_t seq;
+  uint32_t addr, phys, ra, a0, a1, frame;
+};
+// The debug server's rings that freeze dumps export, in the dumps' order.
+enum DebugFreezeRing {
+  kFreezeRingWriteTraceAll,
+  kFreezeRingWriteTrace,
+  kFreezeRingFrameHistory,
+  kFreezeRingSioPc,
+  kFreezeRingThreadTrace,
+  kFreezeRingRestoreTrace,
+  kFreezeRingFnEntry,
+  kFreezeRingDirtyBlock,
+  kFreezeRingCount
+};
+
 struct PsxHooks {
   // ---- Device wiring (runtime/machine) ------------------------------------
   // The interpreter's COP2 instructions.
@@ -125,6 +149,14 @@ struct PsxHooks {
   uint32_t (*overlay_fp_log)(uint32_t pc, const uint32_t* before34, const CPUState* after, int native);
   void (*overlay_capture_before_dma)(uint32_t address, uint32_t bytes);
   void (*overlay_capture_on_dma)(uint32_t address, uint32_t bytes, const uint8_t* data);
+  // The loader as the self-check and the run report see it.
+  void (*overlay_set_load_freeze)(int on);
+  int (*overlay_load_frozen)(void);
+  int (*overlay_registered_count)(void);
+  void (*overlay_clear_lazy_miss)(void);
+  void (*overlay_report)(OverlayLoaderReport* out);
+  // Why background compilation stopped working (null: it did not).
+  const char* (*autocompile_degraded_reason)(void);
 
   // ---- Mods and text translation (mods) -----------------------------------
   void (*mod_on_dispatch)(uint32_t pc);
@@ -147,6 +179,16 @@ struct PsxHooks {
   void (*unknown_dispatch_record)(uint32_t pc, uint32_t key, uint32_t ra, uint32_t a0, uint32_t a1);
   uint32_t (*dispatch_ring_seq)(void);
   uint32_t (*dispatch_ring_get)(uint16_t index);
+  // The failed-dispatch ring (index taken modulo its size).
+  uint64_t (*unknown_dispatch_seq)(void);
+  void (*unknown_dispatch_get)(UnknownDispatchEntry* out, uint32_t index);
+  // Writes one ring's newest `count` entries as a JSON array to the file
+  // descriptor with write(2) only (a freeze dump may be written in signal
+  // context); returns the bytes written, 0 when it wrote nothing.
+  int (*debug_freeze_export)(int ring, int fd, int count);
+  // The compiled-code profile object; its length, 0 for none.
+  int (*debug_ce_profile_json)(char* buf, int size);
+  void (*debug_tcp_counters)(uint64_t* send_stall_ms, uint32_t* clients_dropped);
 
   // ---- Presentation (frontend) --------------------------------------------
   void (*frame_interpolation_schedule_reset)(FrameInterpSchedule* schedule);
@@ -163,6 +205,15 @@ struct PsxHooks {
   int (*present_shot_take)(char* path_buffer, int capacity);
   void (*present_shot_done)(int ok);
   int (*present_vsync_owns_cadence)(void);
+  // Save-state outcomes (is_load, slot, ok) and the re-synchronisation after
+  // a slot load or a self-check snapshot load.
+  void (*savestate_notify)(int is_load, int slot, int ok);
+  void (*savestate_loaded)(void);
+  void (*rb_snap_loaded)(void);
+  // Host stack use as a JSON object; its length.
+  int (*stack_profile_json)(char* buf, int size);
+  // Software presents slower than 250 ms, and whether vsync was dropped for them.
+  void (*present_slow_counters)(uint32_t* slow_count, int* vsync_disabled);
 };
 
 extern PsxHooks g_psx_hooks;

@@ -77,12 +77,15 @@ inline void ls_suppress_release() {
   if (g_ls_suppress_record > 0) g_ls_suppress_record--;
 }
 
-void maintenance_polls(CPUState* ctx, uint32_t pc) {
+void maintenance_polls(CPUState* ctx, uint32_t compiled_pc) {
   if (s_no_snapshot) {
     s_polls_owed = 1;
     g_psx_hooks.debug_server_poll();
     return;
   }
+  // The hint is where the guest resumes: the interpreter's safe resume PC
+  // while interpreted code is pumping, else the compiled code's.
+  const uint32_t pc = g_dirty_safe_resume_pc ? g_dirty_safe_resume_pc : compiled_pc;
   g_psx_hooks.savestate_poll(ctx, pc);
   g_psx_hooks.netplay_poll_snap(ctx, pc);
   g_psx_hooks.selfcheck_poll(ctx, pc);

@@ -190,7 +190,7 @@ TEST_F(WindowRun, SoftwareRendererUnderTheDummyDriverShowsThePattern) {
   const Shot s = load_shot(dir_ / "shot.png");
   expect_pattern(s, 0.0, 1.0);
   EXPECT_NE(r.out.find("tessarin runtime: execution completed"), std::string::npos);
-  EXPECT_EQ(read_text(dir_ / "exit_state.txt"), "origin= sdl=0 window=closed\n");
+  EXPECT_EQ(read_text(dir_ / "exit_state.txt"), "origin=unknown sdl=0 window=closed\n");
 }
 
 // The default renderer on a video driver without OpenGL: the window is made
