@@ -41,7 +41,8 @@ void psx_fatal_halt(const char* message) { throw FatalStop{message ? message : "
 namespace fuzz {
 
 const std::string& scratch_dir() {
-  static const std::string dir = [] {
+  // Never destroyed: the exit handler below still needs it.
+  static const std::string* dir = [] {
     char tmpl[] = "/tmp/tessarin_fuzz_XXXXXX";
     if (!mkdtemp(tmpl)) {
       std::perror("fuzz: scratch folder");
@@ -51,9 +52,9 @@ const std::string& scratch_dir() {
       std::error_code ec;
       std::filesystem::remove_all(scratch_dir(), ec);
     });
-    return std::string(tmpl);
+    return new std::string(tmpl);
   }();
-  return dir;
+  return *dir;
 }
 
 CPUState* power_on(const MachineConfig& config) {
@@ -93,3 +94,26 @@ uint32_t bus_read(uint32_t address, int bytes) {
 void advance(uint32_t cycles) { psx_advance_cycles_slow(cycles); }
 
 }  // namespace fuzz
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  for (int i = 1; i < *argc; ++i) {
+    const std::string arg = (*argv)[i];
+    if (arg.rfind("--seeds=", 0) != 0 || !fuzz::kTarget.seeds) continue;
+    const std::filesystem::path dir = arg.substr(8);
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    int n = 0;
+    for (const std::vector<uint8_t>& seed : fuzz::kTarget.seeds()) {
+      char name[32];
+      std::snprintf(name, sizeof name, "seed_%04d", n++);
+      FILE* f = std::fopen((dir / name).c_str(), "wb");
+      if (!f || std::fwrite(seed.data(), 1, seed.size(), f) != seed.size()) {
+        std::fprintf(stderr, "fuzz: cannot write the seeds into %s\n", dir.c_str());
+        std::exit(2);
+      }
+      std::fclose(f);
+    }
+  }
+  if (fuzz::kTarget.set_up) fuzz::kTarget.set_up(*argc, *argv);
+  return 0;
+}

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "runtime/core/cpu_state.h"
 #include "runtime/machine/machine.h"
@@ -19,8 +20,16 @@ class Input {
   bool empty() const { return p_ >= end_; }
   size_t remaining() const { return size_t(end_ - p_); }
   uint8_t u8() { return p_ < end_ ? *p_++ : 0; }
-  uint16_t u16() { return uint16_t(u8() | u8() << 8); }
-  uint32_t u32() { return uint32_t(u16()) | uint32_t(u16()) << 16; }
+  // Little-endian; the reads are sequenced so that inputs mean the same with
+  // every compiler.
+  uint16_t u16() {
+    const uint32_t lo = u8();
+    return uint16_t(lo | uint32_t(u8()) << 8);
+  }
+  uint32_t u32() {
+    const uint32_t lo = u16();
+    return lo | uint32_t(u16()) << 16;
+  }
   // A number below n (n > 0), from as few bytes as it needs.
   uint32_t below(uint32_t n) {
     const uint32_t v = n <= 256 ? u8() : n <= 65536 ? u16() : u32();
@@ -56,6 +65,16 @@ uint32_t bus_read(uint32_t address, int bytes);
 
 // Lets guest time pass: the devices step to the clock.
 void advance(uint32_t cycles);
+
+// What each target adds to the shared driver (it defines kTarget): its
+// built-in seed inputs, which `--seeds=DIR` on the command line writes into
+// DIR before the run (libFuzzer ignores options beginning with "--"), and a
+// set-up run once before the first input (either may be null).
+struct Target {
+  std::vector<std::vector<uint8_t>> (*seeds)();
+  void (*set_up)(int argc, char** argv);
+};
+extern const Target kTarget;
 
 // A folder for the files a target needs (memory cards, a disc image, config
 // files), made once per process and removed at exit.
