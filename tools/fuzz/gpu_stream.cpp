@@ -58,6 +58,7 @@ void upload(Input& in) {
   const uint32_t w = (size & 0x3FF) ? (size & 0x3FF) : 1024, h = ((size >> 16) & 0x1FF) ? ((size >> 16) & 0x1FF) : 512;
   uint32_t words = (w * h + 1) / 2;
   if (in.below(4) == 0) words = in.below(words + 1);
+  words = budget_words(words);
   uint32_t state = in.u32() | 1;
   for (uint32_t i = 0; i < words; ++i) {
     if (i < 2)
@@ -72,7 +73,7 @@ void download(Input& in) {
   bus_write(kGp0, 0xC0000000u, 4);
   bus_write(kGp0, rectangle_word(in), 4);
   bus_write(kGp0, rectangle_word(in), 4);
-  const uint32_t reads = in.below(4) == 0 ? in.below(1 << 18) : in.below(64);
+  const uint32_t reads = budget_words(in.below(4) == 0 ? in.below(1 << 18) : in.below(64));
   for (uint32_t i = 0; i < reads; ++i) {
     if (i < 2)
       bus_read(kGp0, 4);
@@ -138,7 +139,7 @@ void gpu_stream_run(Input& in, int renderer) {
     // Widescreen off, projection stretch or native wide, at 16:9.
     const int mode = (setup >> 3) % 3;
     gpu_ws_configure(mode ? 16 : 4, mode ? 9 : 3, 0, 0, mode);
-    while (!in.empty()) gpu_stream_step(in);
+    while (!in.empty() && budget_operation()) gpu_stream_step(in);
   });
 }
 

@@ -39,12 +39,33 @@ void platform_set_fatal_report(void (*)(const char*)) {}
 void psx_fatal_halt(const char* message) { throw FatalStop{message ? message : ""}; }
 
 namespace fuzz {
+namespace {
+
+constexpr uint32_t kOperations = 256;
+constexpr uint64_t kCycles = 8u << 20;  // about 15 frames
+constexpr uint64_t kWords = 1u << 20;   // two uploads of all of VRAM
+
+uint32_t s_operations;
+uint64_t s_cycles, s_words;
+
+}  // namespace
+
+bool budget_operation() { return s_operations < kOperations && ++s_operations; }
+
+uint32_t budget_words(uint32_t n) {
+  const uint64_t give = n < kWords - s_words ? n : kWords - s_words;
+  s_words += give;
+  return uint32_t(give);
+}
 
 const std::string& scratch_dir() {
   // Never destroyed: the exit handler below still needs it.
   static const std::string* dir = [] {
-    char tmpl[] = "/tmp/tessarin_fuzz_XXXXXX";
-    if (!mkdtemp(tmpl)) {
+    std::error_code ec;
+    const std::string where = (std::filesystem::temp_directory_path(ec) / "tessarin_fuzz_XXXXXX").string();
+    std::vector<char> tmpl(where.begin(), where.end());
+    tmpl.push_back('\0');
+    if (ec || !mkdtemp(tmpl.data())) {
       std::perror("fuzz: scratch folder");
       std::abort();
     }
@@ -52,13 +73,19 @@ const std::string& scratch_dir() {
       std::error_code ec;
       std::filesystem::remove_all(scratch_dir(), ec);
     });
-    return new std::string(tmpl);
+    return new std::string(tmpl.data());
   }();
   return *dir;
 }
 
+void budget_renew() {
+  s_operations = 0;
+  s_cycles = s_words = 0;
+}
+
 CPUState* power_on(const MachineConfig& config) {
   static CPUState ctx;
+  budget_renew();
   machine_build(config, &ctx);
   g_exec_phase = 0;
   memcard_init(scratch_dir().c_str());
@@ -91,7 +118,11 @@ uint32_t bus_read(uint32_t address, int bytes) {
   return psx_read_word(address & ~3u);
 }
 
-void advance(uint32_t cycles) { psx_advance_cycles_slow(cycles); }
+void advance(uint32_t cycles) {
+  const uint64_t give = cycles < kCycles - s_cycles ? cycles : kCycles - s_cycles;
+  s_cycles += give;
+  psx_advance_cycles_slow(uint32_t(give));
+}
 
 }  // namespace fuzz
 

@@ -63,8 +63,16 @@ bool guarded(const std::function<void()>& body);
 void bus_write(uint32_t address, uint32_t value, int bytes);
 uint32_t bus_read(uint32_t address, int bytes);
 
-// Lets guest time pass: the devices step to the clock.
+// Lets guest time pass: the devices step to the clock (within the input's
+// share of time).
 void advance(uint32_t cycles);
+
+// Each input's share of work, so that the slowest input takes seconds and a
+// hang (an input that never ends) stands out: operations, guest cycles and
+// transfer words. power_on() renews it.
+bool budget_operation();            // counts one; false once the input has used its share
+uint32_t budget_words(uint32_t n);  // at most n words, as many as are left
+void budget_renew();
 
 // What each target adds to the shared driver (it defines kTarget): its
 // built-in seed inputs, which `--seeds=DIR` on the command line writes into

@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Input in(data, size);
   fuzz::guarded([&] {
     fuzz::power_on();
-    while (!in.empty()) fuzz::dma_step(in);
+    while (!in.empty() && fuzz::budget_operation()) fuzz::dma_step(in);
   });
   return 0;
 }

@@ -34,6 +34,10 @@ void set_up(int, char**) {
 
 }  // namespace
 
+// The display libraries (SDL, D-Bus, Mesa) keep allocations until the process
+// ends: leak reports at exit would be theirs.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+
 const fuzz::Target fuzz::kTarget = {fuzz::gpu_stream_seeds, set_up};
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

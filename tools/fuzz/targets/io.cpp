@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MachineConfig config;
     config.disc_path = fuzz::disc_cue_path();
     CPUState* ctx = fuzz::power_on(config);
-    while (!in.empty()) fuzz::io_step(in, ctx);
+    while (!in.empty() && fuzz::budget_operation()) fuzz::io_step(in, ctx);
   });
   return 0;
 }

@@ -28,14 +28,58 @@ namespace {
 
 using Record = std::vector<uint8_t>;
 
-// The root counters' restore takes arrays and refuses nothing; their record
-// here is those arrays packed in order.
-struct CounterRecord {
-  uint16_t counts[3];
-  uint32_t modes[3];
-  uint16_t targets[3];
-  uint32_t toggles[3], fractions[3];
-};
+// The root counters and the interrupt controller have no record functions of
+// their own: the state container packs what their getters give and hands it
+// to their setters, which refuse nothing. Their records here are packed the
+// same way (counters: three u16 counts, three u32 modes, three u16 targets,
+// three u32 toggles, three u32 prescaler remainders; interrupts: I_STAT,
+// I_MASK, cycles since the last vertical blank).
+constexpr size_t kCounterBytes = 48, kInterruptBytes = 12;
+
+template <typename T>
+void pack(uint8_t*& p, const T* v) {
+  for (int i = 0; i < 3; ++i, p += sizeof(T)) std::memcpy(p, &v[i], sizeof(T));
+}
+template <typename T>
+void unpack(const uint8_t*& p, T* v) {
+  for (int i = 0; i < 3; ++i, p += sizeof(T)) std::memcpy(&v[i], p, sizeof(T));
+}
+
+Record counters_write() {
+  uint16_t counts[3], targets[3];
+  uint32_t modes[3], toggles[3], fractions[3];
+  timers_get_snapshot(counts, modes, targets, toggles, fractions);
+  Record r(kCounterBytes);
+  uint8_t* p = r.data();
+  pack(p, counts), pack(p, modes), pack(p, targets), pack(p, toggles), pack(p, fractions);
+  return r;
+}
+
+int counters_read(const uint8_t* d, size_t n) {
+  if (n != kCounterBytes) return 0;
+  uint16_t counts[3], targets[3];
+  uint32_t modes[3], toggles[3], fractions[3];
+  unpack(d, counts), unpack(d, modes), unpack(d, targets), unpack(d, toggles), unpack(d, fractions);
+  timers_set_snapshot(counts, modes, targets, toggles, fractions);
+  return 1;
+}
+
+Record interrupts_write() {
+  const uint32_t words[3] = {PSX_LOAD(i_stat), PSX_LOAD(i_mask), interrupts_get_cycles_since_vblank()};
+  Record r(kInterruptBytes);
+  std::memcpy(r.data(), words, sizeof words);
+  return r;
+}
+
+int interrupts_read(const uint8_t* d, size_t n) {
+  if (n != kInterruptBytes) return 0;
+  uint32_t words[3];
+  std::memcpy(words, d, sizeof words);
+  PSX_STORE(i_stat, words[0]);
+  PSX_STORE(i_mask, words[1]);
+  interrupts_set_cycles_since_vblank(words[2]);
+  return 1;
+}
 
 struct Device {
   const char* name;
@@ -97,27 +141,14 @@ const Device kDevices[] = {
      [](const uint8_t* d, size_t n) { return psx_cycles_snapshot_read(d, uint32_t(n)); }},
     {"instruction cache", [] { return fixed<PSX_ICACHE_RECORD_BYTES>(psx_icache_snapshot_write); },
      [](const uint8_t* d, size_t n) { return psx_icache_snapshot_read(d, uint32_t(n)); }},
-    {"root counters",
-     [] {
-       CounterRecord c{};
-       timers_get_snapshot(c.counts, c.modes, c.targets, c.toggles, c.fractions);
-       Record r(sizeof c);
-       std::memcpy(r.data(), &c, sizeof c);
-       return r;
-     },
-     [](const uint8_t* d, size_t n) {
-       if (n != sizeof(CounterRecord)) return 0;
-       CounterRecord c;
-       std::memcpy(&c, d, sizeof c);
-       timers_set_snapshot(c.counts, c.modes, c.targets, c.toggles, c.fractions);
-       return 1;
-     }},
+    {"root counters", counters_write, counters_read},
+    {"interrupt controller", interrupts_write, interrupts_read},
 };
 
 // Operations of one kind (drive, DMA or GPU), so that the states (and the
 // run after a restore) cover every device.
 void drive(fuzz::Input& in, CPUState* ctx, uint32_t kind, int steps) {
-  for (int i = 0; i < steps && !in.empty(); ++i) {
+  for (int i = 0; i < steps && !in.empty() && fuzz::budget_operation(); ++i) {
     switch (kind) {
       case 0: fuzz::io_step(in, ctx); break;
       case 1: fuzz::dma_step(in); break;
@@ -195,7 +226,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (dev.write() != before) finding(dev, "refused, but the device changed");
       return;
     }
-    // What the state loader does once every record is in.
+    // What the state loader does once every record is in; then the run on
+    // gets a share of work of its own.
+    fuzz::budget_renew();
     psx_cycles_resync_after_restore(ctx);
     interrupts_resync_after_restore();
     drive(in, ctx, in.below(3), 64);
