@@ -132,6 +132,12 @@ void gpu_stream_run(Input& in, int renderer) {
   config.renderer = renderer;
   guarded([&] {
     power_on(config);
+    if (renderer == 1) {
+      // The OpenGL renderer keeps its own copy of VRAM across power-ons: each
+      // input starts it from the cleared VRAM too.
+      static const std::vector<uint16_t> cleared(1024 * 512, 0);
+      gr_vram_transfer_in(0, 0, 1024, 512, cleared.data());
+    }
     // Scale 2 and 3 (with the software renderer's high-resolution shadow)
     // for a quarter of the inputs: they cost many times more.
     const uint8_t setup = in.u8();

@@ -12,6 +12,7 @@
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/devices/memcard.h"
+#include "runtime/gpu/gpu.h"
 
 namespace {
 
@@ -44,13 +45,38 @@ namespace {
 constexpr uint32_t kOperations = 256;
 constexpr uint64_t kCycles = 8u << 20;  // about 15 frames
 constexpr uint64_t kWords = 1u << 20;   // two uploads of all of VRAM
+// GPU commands: a VRAM copy of 1024 x 512 costs a software renderer at scale 3
+// about half a second under the sanitizers, and a list that loops can send
+// one every 17 cycles.
+constexpr uint64_t kGpuCopies = 32, kGpuDraws = 512;
+// Guest time passes in steps this long, so the GPU's share is checked between
+// them.
+constexpr uint32_t kTimeStep = 1024;
 
 uint32_t s_operations;
 uint64_t s_cycles, s_words;
+uint64_t s_gpu_draws_at_start, s_gpu_copies_at_start;
+
+void gpu_counts(uint64_t* draws, uint64_t* copies) {
+  uint64_t nop, fill, draw, env, copy;
+  gpu_get_gp0_stats(&nop, &fill, &draw, &env, &copy);
+  *draws = fill + draw;
+  *copies = copy;
+}
+
+bool gpu_share_used() {
+  uint64_t draws, copies;
+  gpu_counts(&draws, &copies);
+  return draws - s_gpu_draws_at_start > kGpuDraws || copies - s_gpu_copies_at_start > kGpuCopies;
+}
 
 }  // namespace
 
-bool budget_operation() { return s_operations < kOperations && ++s_operations; }
+bool budget_operation() {
+  if (s_operations >= kOperations || gpu_share_used()) return false;
+  ++s_operations;
+  return true;
+}
 
 uint32_t budget_words(uint32_t n) {
   const uint64_t give = n < kWords - s_words ? n : kWords - s_words;
@@ -81,6 +107,7 @@ const std::string& scratch_dir() {
 void budget_renew() {
   s_operations = 0;
   s_cycles = s_words = 0;
+  gpu_counts(&s_gpu_draws_at_start, &s_gpu_copies_at_start);
 }
 
 CPUState* power_on(const MachineConfig& config) {
@@ -119,9 +146,13 @@ uint32_t bus_read(uint32_t address, int bytes) {
 }
 
 void advance(uint32_t cycles) {
-  const uint64_t give = cycles < kCycles - s_cycles ? cycles : kCycles - s_cycles;
-  s_cycles += give;
-  psx_advance_cycles_slow(uint32_t(give));
+  uint64_t give = cycles < kCycles - s_cycles ? cycles : kCycles - s_cycles;
+  while (give > 0 && !gpu_share_used()) {
+    const uint32_t step = give < kTimeStep ? uint32_t(give) : kTimeStep;
+    psx_advance_cycles_slow(step);
+    s_cycles += step;
+    give -= step;
+  }
 }
 
 }  // namespace fuzz

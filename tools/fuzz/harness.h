@@ -68,8 +68,9 @@ uint32_t bus_read(uint32_t address, int bytes);
 void advance(uint32_t cycles);
 
 // Each input's share of work, so that the slowest input takes seconds and a
-// hang (an input that never ends) stands out: operations, guest cycles and
-// transfer words. power_on() renews it.
+// hang (an input that never ends) stands out: operations, guest cycles,
+// transfer words and GPU commands (the GPU's drawing costs no guest time, so
+// a looping list can ask for any amount of it). power_on() renews it.
 bool budget_operation();            // counts one; false once the input has used its share
 uint32_t budget_words(uint32_t n);  // at most n words, as many as are left
 void budget_renew();
