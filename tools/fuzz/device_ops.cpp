@@ -468,7 +468,10 @@ const char* disc_cue_path() {
       p[14] = bcd(frame % 75);
       p[15] = 2;
       const bool audio = s % 4 == 3;
-      const uint8_t sub[4] = {1, uint8_t(s % 2), uint8_t(audio ? 0x64 : 0x08), uint8_t(audio ? (s / 4) % 4 : 0)};
+      // File 1, channel 0 but for every eighth sector; the audio sectors cycle
+      // through mono/stereo and both sample rates.
+      const uint8_t sub[4] = {1, uint8_t(s % 8 == 7 ? 1 : 0), uint8_t(audio ? 0x64 : 0x08),
+                              uint8_t(audio ? ((s / 4) % 2) | ((s / 8) % 2) << 2 : 0)};
       for (int i = 0; i < 8; ++i) p[16 + i] = sub[i % 4];
       for (int i = 24; i < 2352; ++i) {
         noise ^= noise << 13;
