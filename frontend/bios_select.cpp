@@ -40,6 +40,19 @@ fs::path shipped_image(const PsxBiosBackend* b, const char* argv0) {
 }  // namespace
 
 const PsxBiosBackend* bios_backend_for_file(const fs::path& path, uint32_t* crc_out, uint64_t* size_out) {
+  // The size decides first: only a file as long as some back end's image is
+  // read and summed (a picked 700 MB disc image is not loaded).
+  std::error_code ec;
+  const uintmax_t file_size = fs::file_size(path, ec);
+  if (!ec) {
+    if (size_out) *size_out = file_size;
+    bool size_matches = false;
+    for (uint32_t i = 0; i < psx_bios_registry_count; ++i) {
+      const PsxBiosBackend* b = psx_bios_registry[i];
+      size_matches = size_matches || (b && b->image && b->image->size == file_size);
+    }
+    if (!size_matches) return nullptr;
+  }
   std::ifstream f(path, std::ios::binary | std::ios::ate);
   if (!f) return nullptr;
   const std::streamoff end = f.tellg();
@@ -96,9 +109,8 @@ fs::path read_cached_path(const char* argv0, const char* file_name) {
 }
 
 void write_cached_path(const char* argv0, const char* file_name, const fs::path& path) {
-  std::ofstream f(exe_dir_from_argv(argv0) / file_name);
-  if (!f) return;
-  f << path.string() << '\n';
+  // Written whole or not at all: a cut-off path would name another file.
+  platform_atomic_replace(exe_dir_from_argv(argv0) / file_name, path.string() + "\n", false);
 }
 
 fs::path resolve_bios_for_runtime(const char* path, const char* argv0, bool given) {

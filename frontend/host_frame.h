@@ -1,7 +1,28 @@
 #pragma once
+// The host frame: once per emulated vertical blank the GPU calls
+// sdl_vblank_present on the main thread, inside the guest's dispatcher. It
+// handles window and keyboard events and hotkeys, samples the pads, drives
+// rumble, pumps audio, paces the frame to the display, runs the mods' frame
+// hooks and presents the picture; then guest execution resumes.
 #include <cstdint>
 
 #include "runtime/core/hooks.h"
 
-// The per-vblank host frame the GPU calls (events, pads, audio, presentation).
+struct HostFrameResult {
+  int32_t netplay_active;  // netplay was active this frame
+  int32_t skipped;         // the frame ended without presenting
+  int32_t admit_flags;     // for the netplay admit loop (always -1)
+};
+
+// The vblank callback: the frame, then a self-check load queued during it.
 void sdl_vblank_present(void);
+void sdl_vblank_present_body(HostFrameResult* result);
+// The per-run state back to its start: the readout, fast forward, the pacer.
+void host_frame_reset_run_state(void);
+
+// Fast forward while Turbo is held: the multiplier from PSX_FAST_FORWARD_SPEED's
+// text (unset or empty 4, "max"/"MAX"/"0" uncapped (-1), 2-16 as given, else 4),
+// and whether a frame of the hold is presented (every second one up to 4x,
+// every fourth above or uncapped; the hold's first frame is skipped).
+int fast_forward_multiplier_for(const char* text);
+bool fast_forward_frame_presented(int multiplier, int* skip_counter);

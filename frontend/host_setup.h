@@ -1,29 +1,38 @@
 #pragma once
-#include <cstdint>
 // The host side of a run: window, presenter, controllers and audio device
-// (or, headless, only the audio trace and pump).
+// (or, headless, only the audio trace and pump), and its teardown.
+#include <SDL.h>
 
-// Sets the host side up; false when the run must stop (status 1).
-bool host_setup(const char* argv0, const char* window_title);
-// SDL objects of the presentation path (null when not created).
-struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
+#include <cstddef>
+#include <cstdint>
+
+struct StartupValues;
+// Sets the host side up (the window title and the deadzones come from the
+// start-up values); false when the run must stop (status 1).
+bool host_setup(const char* argv0, const StartupValues& values);
+// After shutdown_runtime: the renderers, the SDL texture, renderer and window,
+// then SDL_Quit (each object may be missing).
+void host_teardown(void);
+
+// The presenter's objects (null when not created).
 extern SDL_Window* sdl_window;
 extern SDL_Renderer* sdl_renderer;
 extern SDL_Texture* sdl_texture;
+// The staging buffer for frames read out of VRAM and its size in pixels.
+extern uint32_t* sdl_pixel_buf;
+extern size_t sdl_pixel_buf_pixels;
 extern uint8_t g_gl_active, g_vk_active;
-// The audio device (0 when none) and the resampling ring's readiness.
-extern uint32_t sdl_audio_device;
-extern int s_drc_ready;
-void psx_sdl_audio_clear(void);
-void psx_sdl_audio_close(void);
-// Releases the resampling ring's buffers.
-void host_audio_ring_free(void);
-// Host hotkeys from config.ini (null path: defaults only).
-void host_keymap_load(const char* path);
-// Text-image guard of the game's executable (compiled code runs only over the
-// bytes it was compiled from).
-void arm_text_image_guard(const char* exe_path, uint32_t load_address, const char* disc_path);
-// Host pacing periods: the pacer's and the guest's frame period in ms.
-extern double g_frame_period_ms, g_guest_frame_period_ms;
+// Logical width of the SDL renderer's canvas (640 at scale 1, 4:3).
+extern int g_logical_w;
+// The global deadzone (pad 1's); slots without their own use it.
+extern int controller_deadzone;
+
+// The window's size: the usable desktop (when known) fitted to the aspect, or
+// the requested width (at least 640), or 1280 wide.
+void host_window_size(bool bounds_known, int bounds_w, int bounds_h, int requested_w, int num, int den, int* w,
+                      int* h);
+// The software path's renderer: accelerated (with vsync for a nonzero swap
+// interval), accelerated without vsync, then the software renderer.
+SDL_Renderer* host_create_sdl_renderer(SDL_Window* window, int swap_interval);
+// Allocates the staging buffer for scale `s` (640 s x 576 s pixels); false when it cannot.
+bool host_alloc_staging(int s);

@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "debug/debug_server.h"
-#include "frontend/host_setup.h"
+#include "frontend/host_audio.h"
 #include "frontend/player_devices.h"
 #include "overlays/overlay_bootstrap.h"
 #include "runtime/core/fntrace.h"

@@ -25,11 +25,14 @@
 #include "frontend/disc_select.h"
 #include "frontend/frontend_hooks.h"
 #include "frontend/host_frame.h"
+#include "frontend/host_input.h"
 #include "frontend/host_setup.h"
 #include "frontend/netplay_glue.h"
+#include "frontend/presentation.h"
 #include "frontend/runtime_paths.h"
 #include "frontend/shutdown.h"
 #include "frontend/startup_args.h"
+#include "frontend/text_image_guard.h"
 #include "mods/mod_runtime.h"
 #include "mods/text_xlate.h"
 #include "overlays/overlay_bootstrap.h"
@@ -91,7 +94,8 @@ char s_stderr_buf[512];
 void note(const char* call) { s_calls.emplace_back(call); }
 
 void show_box(const std::string& caption, const std::string& text, bool warning) {
-  if (g_headless) return;
+  // Headless runs and tests under a virtual display keep only the stderr line.
+  if (g_headless || psx_switches().no_dialogs) return;
   SDL_ShowSimpleMessageBox(warning ? SDL_MESSAGEBOX_WARNING : SDL_MESSAGEBOX_INFORMATION, caption.c_str(),
                            text.c_str(), nullptr);
 }
@@ -381,6 +385,8 @@ extern "C" int SDL_main(int argc, char* argv[]) {
   std::printf("tessarin runtime: loading BIOS from %s%s\n", bios_text.c_str(), rematch);
   // The guest clock and the run's counters start over when the machine is built.
   starvation_ring_reset();
+  presentation_reset_run_state();
+  host_frame_reset_run_state();
   gpu_vblank_clear_deferred_present();
   psx_netplay_cold_reset();
 
@@ -524,7 +530,7 @@ extern "C" int SDL_main(int argc, char* argv[]) {
 
   // Host side; the vblank callback runs in both modes.
   note("host_setup");
-  if (!host_setup(argv0, v.window_title.c_str())) return 1;
+  if (!host_setup(argv0, v)) return 1;
   gpu_set_vblank_callback(sdl_vblank_present);
 
   // Netplay cannot start in this build.
@@ -653,14 +659,6 @@ extern "C" int SDL_main(int argc, char* argv[]) {
               unsigned(g_slice_exit_in_text), unsigned(g_slice_exit_want));
   note("shutdown_runtime");
   shutdown_runtime();
-  if (g_gl_active) gl_renderer_shutdown();
-  if (g_vk_active) vk_renderer_shutdown();
-  if (sdl_texture) SDL_DestroyTexture(sdl_texture);
-  if (sdl_renderer) SDL_DestroyRenderer(sdl_renderer);
-  if (sdl_window) SDL_DestroyWindow(sdl_window);
-  sdl_texture = nullptr;
-  sdl_renderer = nullptr;
-  sdl_window = nullptr;
-  SDL_Quit();
+  host_teardown();
   return 0;
 }

@@ -86,7 +86,8 @@ PSX_SWITCH_FLAG(pollhack_vblank, "PSX_POLLHACK_VBLANK", false,
                 "raise a vertical blank after 1000 GPUSTAT reads without one")
 PSX_SWITCH_TEXT(screen, "PSX_SCREEN",
                 "screen colour model of the CPU read-out, over the setting: `raw`, `crt`, `composite` or `trinitron`")
-PSX_SWITCH_FLAG(runtime_perf_diag, "PSX_RUNTIME_PERF_DIAG", false, "time the OpenGL renderer's VRAM uploads")
+PSX_SWITCH_FLAG(runtime_perf_diag, "PSX_RUNTIME_PERF_DIAG", false,
+                "runtime performance diagnostics: host-time counters, a periodic report, GL upload timing")
 PSX_SWITCH_FLAG(gl_present_probe, "PSX_GL_PRESENT_PROBE", false,
                 "sample pixels and the GL error into each presentation record")
 PSX_SWITCH_FLAG(gl_interp_diag, "PSX_GL_INTERP_DIAG", false, "report the frame-blending cadence every 5 seconds")
@@ -102,7 +103,7 @@ PSX_SWITCH_OVERRIDE(audio_shadow, "PSX_AUDIO_SHADOW", kEmptyIsOff,
 PSX_SWITCH_FLAG(cd_dma_trace, "PSX_CD_DMA_TRACE", false, "trace every CD-ROM DMA word")
 PSX_SWITCH_FLAG(rb_cd_bisect, "PSX_RB_CD_BISECT", false, "log each CD-ROM read start on stderr")
 PSX_SWITCH_FLAG(post_load_probe, "PSX_POST_LOAD_PROBE", false,
-                "report the CD-ROM wait clamping after a state load on stderr")
+                "after a state load: report the CD-ROM wait clamping and probe 300 vblanks on stderr")
 
 // ---- Netplay settings (defaults come from the session settings, then the command line overrides)
 PSX_SWITCH_FLAG(netplay, "PSX_NETPLAY", false, "request netplay")
@@ -172,3 +173,16 @@ PSX_SWITCH_TEXT(parity_watch, "PSX_PARITY_WATCH",
                 "parity trace: up to 6 comma-separated watched addresses (default: 6 built-in ones)")
 PSX_SWITCH_FLAG(devtrace, "PSX_DEVTRACE", false, "arm the device-event trace")
 PSX_SWITCH_FLAG(exit_halt, "PSX_EXIT_HALT", false, "treat the end of the guest run as a fatal stop (status 1)")
+PSX_SWITCH_FLAG(no_dialogs, "TESSARIN_NO_DIALOGS", false,
+                "tests: reports keep their standard-error line but show no message box")
+PSX_SWITCH_FLAG(fps_telemetry, "PSX_FPS_TELEMETRY", false,
+                "frame-rate readout once a second (window title and stderr)")
+PSX_SWITCH_TEXT(fast_forward_speed, "PSX_FAST_FORWARD_SPEED",
+                "fast-forward multiplier while Turbo is held: 2-16, `max` or 0 for uncapped (default 4)")
+PSX_SWITCH_FLAG(rumble_trace, "PSX_RUMBLE_TRACE", false, "print every change of the pads' motor values")
+PSX_SWITCH_FLAG(frame_blend, "PSX_FRAME_BLEND", false,
+                "software present shows each frame blended with the one before")
+PSX_SWITCH_TEXT(runtime_perf_diag_ms, "PSX_RUNTIME_PERF_DIAG_MS",
+                "interval of the runtime performance report in ms, 250-600000 (default 5000)")
+PSX_SWITCH_TEXT(bench_window, "PSX_BENCH_WINDOW",
+                "with PSX_RUNTIME_PERF_DIAG: `start:end` frame numbers of one measured window")

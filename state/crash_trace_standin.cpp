@@ -4,4 +4,8 @@
 
 void psx_crash_trace_dump(const char*, int) {}
 void psx_crash_trace_install_handlers(void) {}
-void psx_crash_trace_set_exit_origin(const char*) {}
+namespace {
+const char* s_exit_origin = "";
+}
+void psx_crash_trace_set_exit_origin(const char* origin) { s_exit_origin = origin ? origin : ""; }
+const char* psx_crash_trace_exit_origin(void) { return s_exit_origin; }

@@ -1,14 +1,12 @@
 #pragma once
-// The present schedule of one guest frame interval, which the OpenGL presenter
+// The present schedule of one guest frame's span, which the OpenGL presenter
 // keeps and the front end's frame interpolation fills (through the hooks).
-#include <cstdint>
-
+// Times are performance-counter ticks; all zero is an empty schedule.
 struct FrameInterpSchedule {
-  uint64_t interval_start;   // counter value where the guest frame interval began
-  uint64_t interval_len;     // its length in counter ticks
-  uint64_t next_deadline;    // next present deadline
-  uint64_t present_step;     // ticks between presents
-  uint32_t presents_done;
-  uint32_t active;
+  double last_end;        // end of the previous span; 0 = none
+  double next_present;    // time of the next present
+  double span_start;      // the current source frame's span
+  double span_end;
+  double present_period;  // ticks between presents; 0 or less = empty
 };
 static_assert(sizeof(FrameInterpSchedule) == 40, "schedule record is 40 bytes");

@@ -180,8 +180,10 @@ TEST(SwitchTable, NamesAndFieldsAgree) {
   for (int i = 0; i < n; ++i) {
     const std::string name = t[i].name;
     EXPECT_TRUE(names.insert(name).second) << name << " is listed twice";
-    ASSERT_EQ(name.rfind("PSX_", 0), 0u) << name;
-    std::string field = name.substr(4);
+    // The field is the name without its prefix, in lower case.
+    const size_t prefix = name.rfind("PSX_", 0) == 0 ? 4 : name.rfind("TESSARIN_", 0) == 0 ? 9 : 0;
+    ASSERT_NE(prefix, 0u) << name << " begins with neither PSX_ nor TESSARIN_";
+    std::string field = name.substr(prefix);
     for (char& ch : field) ch = char(std::tolower(static_cast<unsigned char>(ch)));
     EXPECT_EQ(t[i].field, field) << name;
     EXPECT_GT(std::strlen(t[i].meaning), 10u) << name << " needs a meaning";
