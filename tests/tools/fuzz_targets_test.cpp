@@ -1,6 +1,7 @@
 // Runs each libFuzzer target (tools/fuzz, built with clang, ASan and UBSan)
 // for a fixed time from its built-in seeds: no crash, hang, sanitizer report or
-// finding of the target's own checks. TESSARIN_FUZZ_SECONDS sets the time of
+// finding of the target's own checks, and a corpus grown at least to the
+// target's floor (the coverage feedback works). TESSARIN_FUZZ_SECONDS sets the time of
 // each (20 s by default; longer for a deeper run), TESSARIN_FUZZ_SEED the seed
 // (random by default). A failure names the seed and the input that failed,
 // which the target replays when given it as its argument.
@@ -24,7 +25,13 @@ namespace {
 struct FuzzTarget {
   const char* name;
   int max_len;  // bytes of one input
+  // Inputs the corpus holds at least after the default time: well below what
+  // a loaded machine reaches, well above the seeds alone (what a search
+  // without coverage feedback would keep).
+  long long min_corpus;
 };
+
+constexpr int kDefaultSeconds = 20;
 
 // The last number after `key` in the fuzzer's output, or -1.
 long long stat(const std::string& out, const std::string& key) {
@@ -48,7 +55,7 @@ TEST_P(FuzzTargets, RunsItsTimeWithoutAFinding) {
   const FuzzTarget& t = GetParam();
   const fs::path exe = test_support::binary_dir() / "fuzz" / (std::string("fuzz_") + t.name);
   if (!fs::exists(exe)) GTEST_SKIP() << exe << " is not built (no clang with libFuzzer)";
-  const std::string seconds = env_or("TESSARIN_FUZZ_SECONDS", "20");
+  const std::string seconds = env_or("TESSARIN_FUZZ_SECONDS", std::to_string(kDefaultSeconds));
   const std::string seed = env_or("TESSARIN_FUZZ_SEED", std::to_string(std::random_device{}() & 0x7FFFFFFF));
   const fs::path work = test_support::temp_dir();
   const fs::path findings = test_support::binary_dir() / "fuzz" / "findings" / t.name;
@@ -91,14 +98,16 @@ TEST_P(FuzzTargets, RunsItsTimeWithoutAFinding) {
   EXPECT_GT(seeds, 0u);
   EXPECT_GE(runs, (long long)seeds) << out;
   EXPECT_GT(coverage, 0) << out;
+  if (std::stoll(seconds) >= kDefaultSeconds)
+    EXPECT_GE(corpus, t.min_corpus) << "the search grew its corpus too little: the coverage feedback is lost\n" << out;
   fs::remove_all(work);
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzTargets,
-                         ::testing::Values(FuzzTarget{"gpu", 4096}, FuzzTarget{"gpu_gl", 4096},
-                                           FuzzTarget{"dma", 4096}, FuzzTarget{"io", 4096},
-                                           FuzzTarget{"record", 8192}, FuzzTarget{"config", 16384},
-                                           FuzzTarget{"exe", 16384}),
+                         ::testing::Values(FuzzTarget{"gpu", 4096, 30}, FuzzTarget{"gpu_gl", 4096, 30},
+                                           FuzzTarget{"dma", 4096, 60}, FuzzTarget{"io", 4096, 80},
+                                           FuzzTarget{"record", 8192, 60}, FuzzTarget{"config", 16384, 40},
+                                           FuzzTarget{"exe", 16384, 12}),
                          [](const ::testing::TestParamInfo<FuzzTarget>& i) { return std::string(i.param.name); });
 
 }  // namespace
