@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <sstream>
@@ -18,12 +19,55 @@ namespace TessarinV4 {
 
 using namespace toml_access;
 
+namespace {
+
+// Offset of the first byte that does not begin a well-formed UTF-8 sequence
+// (no overlong forms, surrogates or code points past U+10FFFF), or npos.
+size_t first_bad_utf8(const std::vector<uint8_t>& b) {
+  const size_t n = b.size();
+  for (size_t i = 0; i < n;) {
+    const uint8_t c = b[i];
+    size_t len;
+    uint8_t lo = 0x80, hi = 0xBF;  // range of the second byte
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      len = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      len = 3;
+      if (c == 0xE0) lo = 0xA0;
+      if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      len = 4;
+      if (c == 0xF0) lo = 0x90;
+      if (c == 0xF4) hi = 0x8F;
+    } else {
+      return i;
+    }
+    if (n - i < len || b[i + 1] < lo || b[i + 1] > hi) return i;
+    for (size_t k = 2; k < len; ++k)
+      if (b[i + k] < 0x80 || b[i + k] > 0xBF) return i;
+    i += len;
+  }
+  return std::string::npos;
+}
+
+}  // namespace
+
 toml::value toml_access::parse_file(const fs::path& path) {
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) throw std::runtime_error("not a regular file: " + path.string());
   std::vector<uint8_t> bytes;
   std::string why;
   if (!platform_read_file(path, bytes, &why)) throw std::runtime_error(why);
+  // TOML text is UTF-8, and the TOML library reads past its buffer when it
+  // reports a bad sequence inside a literal string: such files are refused here.
+  if (const size_t bad = first_bad_utf8(bytes); bad != std::string::npos) {
+    const auto line = 1 + std::count(bytes.begin(), bytes.begin() + std::ptrdiff_t(bad), uint8_t('\n'));
+    throw std::runtime_error(fmt::format("{}: line {} is not UTF-8 text (byte 0x{:02X}); TOML files are UTF-8",
+                                         path.string(), line, bytes[bad]));
+  }
   std::istringstream in(std::string(bytes.begin(), bytes.end()));
   return toml::parse(in, path.string());
 }

@@ -148,7 +148,9 @@ std::vector<std::vector<uint8_t>> seeds() {
       "[[bios_aliases]]\nram_addr = \"0xB0\"\ntarget_key = \"0xBFC00100\"\n";
   return {seed(kGame, game, small_exe()), seed(kGame, game.substr(0, game.find("disc ="))),
           seed(kSettings, settings), seed(kOptionsToml, options), seed(kOptionsFile, persisted),
-          seed(kBiosProfile, bios)};
+          seed(kBiosProfile, bios),
+          // A bad UTF-8 byte in a literal string (once read past the buffer).
+          seed(kSettings, "[video]\nrenderer = '\xff'\n")};
 }
 
 }  // namespace
