@@ -30,10 +30,11 @@ using Record = std::vector<uint8_t>;
 
 // The root counters and the interrupt controller have no record functions of
 // their own: the state container packs what their getters give and hands it
-// to their setters, which refuse nothing. Their records here are packed the
-// same way (counters: three u16 counts, three u32 modes, three u16 targets,
-// three u32 toggles, three u32 prescaler remainders; interrupts: I_STAT,
-// I_MASK, cycles since the last vertical blank).
+// to their setters (the counters' one refuses states no counter can be in).
+// Their records here are packed the same way (counters: three u16 counts,
+// three u32 modes, three u16 targets, three u32 toggles, three u32 prescaler
+// remainders; interrupts: I_STAT, I_MASK, cycles since the last vertical
+// blank).
 constexpr size_t kCounterBytes = 48, kInterruptBytes = 12;
 
 template <typename T>
@@ -60,8 +61,7 @@ int counters_read(const uint8_t* d, size_t n) {
   uint16_t counts[3], targets[3];
   uint32_t modes[3], toggles[3], fractions[3];
   unpack(d, counts), unpack(d, modes), unpack(d, targets), unpack(d, toggles), unpack(d, fractions);
-  timers_set_snapshot(counts, modes, targets, toggles, fractions);
-  return 1;
+  return timers_set_snapshot(counts, modes, targets, toggles, fractions);
 }
 
 Record interrupts_write() {
