@@ -191,8 +191,13 @@ void timers_get_snapshot(uint16_t counts[3], uint32_t modes[3], uint16_t targets
   }
 }
 
-void timers_set_snapshot(const uint16_t counts[3], const uint32_t modes[3], const uint16_t targets[3],
-                         const uint32_t toggles[3], const uint32_t fractions[3]) {
+int timers_set_snapshot(const uint16_t counts[3], const uint32_t modes[3], const uint16_t targets[3],
+                        const uint32_t toggles[3], const uint32_t fractions[3]) {
+  // Only states a counter can be in: a remainder at or past its divider would
+  // make the next step count up to 2^32 ticks at once (one event each when the
+  // target is near).
+  for (int n = 0; n < 3; n++)
+    if (modes[n] > 0x1FFFu || toggles[n] > 1 || fractions[n] >= divider(n, modes[n])) return 0;
   for (int n = 0; n < 3; n++) {
     s_counters[n].count.store(counts[n], R);
     s_counters[n].mode.store(modes[n], R);
@@ -200,6 +205,7 @@ void timers_set_snapshot(const uint16_t counts[3], const uint32_t modes[3], cons
     s_counters[n].toggle = toggles[n];
     s_counters[n].fraction = fractions[n];
   }
+  return 1;
 }
 
 void timers_get_debug(int index, uint16_t* count, uint16_t* target, uint32_t* mode, uint64_t* fired) {

@@ -35,7 +35,8 @@ uint32_t polyline_semi_trans, polyline_has_prev;
 uint16_t vram_write_x, vram_write_y, vram_write_w, vram_write_h;
 uint16_t vram_write_col, vram_write_row;
 uint32_t vram_write_remaining;
-uint16_t vram_write_pixels[kVramW * kVramH / 2];
+// Room for the largest rectangle GP0(A0h) can name (1024 x 512).
+uint16_t vram_write_pixels[kVramW * kVramH];
 uint16_t vram_read_x, vram_read_y, vram_read_w, vram_read_h, vram_read_col, vram_read_row;
 uint32_t vram_read_active;
 uint64_t gp0_write_count;

@@ -31,7 +31,7 @@ extern uint32_t polyline_semi_trans, polyline_has_prev;
 extern uint16_t vram_write_x, vram_write_y, vram_write_w, vram_write_h;
 extern uint16_t vram_write_col, vram_write_row;
 extern uint32_t vram_write_remaining;
-extern uint16_t vram_write_pixels[kVramW * kVramH / 2];
+extern uint16_t vram_write_pixels[kVramW * kVramH];
 extern uint16_t vram_read_x, vram_read_y, vram_read_w, vram_read_h, vram_read_col, vram_read_row;
 extern uint32_t vram_read_active;
 extern uint64_t gp0_write_count;

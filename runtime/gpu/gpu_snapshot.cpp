@@ -138,8 +138,9 @@ bool record_valid(const GpuRegs& r) {
         r.gp0_words_collected >= r.gp0_words_needed)
       return false;
   }
-  // Polylines.
-  if (r.polyline_has_prev > 2 || (r.polyline_has_prev == 2 && r.gp0_state != 4)) return false;
+  // Polylines. "Colour held" (2) outlives the shaded stream that set it when
+  // the end marker comes in place of the vertex; the next polyline clears it.
+  if (r.polyline_has_prev > 2) return false;
   if ((r.polyline_color | r.polyline_prev_c) & 0x8000) return false;
   // CPU-to-VRAM rectangle and position.
   if (r.vram_write_x > 1023 || r.vram_write_y > 511 || r.vram_write_w > 1024 ||

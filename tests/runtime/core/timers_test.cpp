@@ -217,4 +217,56 @@ TEST_F(Timers, SnapshotRoundTrip) {
   EXPECT_EQ(fractions[1], 5000u % 2146u);
 }
 
+// A state no counter can be in is refused and changes nothing. The fuzzer's
+// finding: a remainder past the divider, restored, made the next step count
+// up to 2^29 ticks at once, each an interrupt when the target is one tick
+// away (a record's restore took 23 s under the sanitizers).
+TEST_F(Timers, SnapshotOfAStateNoCounterReachesIsRefused) {
+  struct Bad {
+    const char* what;
+    int counter;
+    uint32_t mode, toggle, fraction;
+  };
+  const Bad cases[] = {
+      {"remainder 2^32 - 1 at one eighth of the clock", 2, 0x218u, 0, 0xFFFFFFFFu},
+      {"remainder equal to the divider of 8", 2, 0x200u, 0, 8},
+      {"remainder equal to the divider of 5", 0, 0x100u, 0, 5},
+      {"remainder equal to the horizontal-blank divider", 1, 0x100u, 0, 2146},
+      {"a remainder without a divider", 1, 0x000u, 0, 1},
+      {"mode bits past the status flags", 0, 0x2000u, 0, 0},
+      {"toggle past one", 2, 0x80u, 2, 0},
+  };
+  timers_write(reg(2, 8), 1);
+  timers_write(reg(2, 4), 0x218);
+  timers_advance(12345);
+  uint16_t counts[3], targets[3];
+  uint32_t modes[3], toggles[3], fractions[3];
+  timers_get_snapshot(counts, modes, targets, toggles, fractions);
+  for (const Bad& b : cases) {
+    SCOPED_TRACE(b.what);
+    uint16_t c[3] = {counts[0], counts[1], counts[2]}, t[3] = {targets[0], targets[1], targets[2]};
+    uint32_t m[3] = {modes[0], modes[1], modes[2]}, g[3] = {toggles[0], toggles[1], toggles[2]},
+             f[3] = {fractions[0], fractions[1], fractions[2]};
+    m[b.counter] = b.mode;
+    g[b.counter] = b.toggle;
+    f[b.counter] = b.fraction;
+    EXPECT_EQ(timers_set_snapshot(c, m, t, g, f), 0);
+    uint16_t c2[3], t2[3];
+    uint32_t m2[3], g2[3], f2[3];
+    timers_get_snapshot(c2, m2, t2, g2, f2);
+    for (int n = 0; n < 3; n++) {
+      EXPECT_EQ(c2[n], counts[n]);
+      EXPECT_EQ(m2[n], modes[n]);
+      EXPECT_EQ(t2[n], targets[n]);
+      EXPECT_EQ(g2[n], toggles[n]);
+      EXPECT_EQ(f2[n], fractions[n]);
+    }
+  }
+  // The largest remainder each divider leaves is taken.
+  modes[0] = 0x100u, fractions[0] = 4;
+  modes[1] = 0x100u, fractions[1] = 2145;
+  modes[2] = 0x200u, fractions[2] = 7;
+  EXPECT_EQ(timers_set_snapshot(counts, modes, targets, toggles, fractions), 1);
+}
+
 }  // namespace

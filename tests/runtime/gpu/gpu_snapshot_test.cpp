@@ -65,6 +65,28 @@ TEST_F(GpuSnapshot, TransferResumesAfterRestore) {
   EXPECT_EQ(px(0, 0), 0x001F) << "the port takes commands after the transfer";
 }
 
+// A record is taken whenever the player saves: every state the port can be in
+// must come back. A shaded polyline that ends between a colour and its vertex
+// leaves "colour held" behind, also once other commands follow.
+TEST_F(GpuSnapshot, EveryStateThePortReachesIsAcceptedBack) {
+  const std::vector<std::pair<const char*, std::vector<uint32_t>>> streams = {
+      {"shaded polyline ended after a colour", {0x58FF0000u, xy(10, 10), 0x0000FF00u, 0x55555555u}},
+      {"then a transfer opened", {0x58FF0000u, xy(10, 10), 0x0000FF00u, 0x55555555u, 0xA0000000u, xy(0, 0),
+                                  0x00020002u, 0x00010001u}},
+      {"then a flat polyline open", {0x58FF0000u, xy(10, 10), 0x00FF00u, 0x55555555u, 0x48FFFFFFu, xy(1, 1)}},
+      {"then half a command", {0x5A00FF00u, xy(0, 0), 0x0000FFu, 0x50005000u, 0x28000000u, xy(50, 50)}},
+      {"shaded polyline open after a colour", {0x58FF0000u, xy(10, 10), 0x0000FF00u}},
+  };
+  for (const auto& [name, words] : streams) {
+    SCOPED_TRACE(name);
+    gpu_init();
+    gp0(words);
+    const std::vector<uint8_t> saved = save();
+    EXPECT_EQ(gpu_snapshot_read(saved.data(), uint32_t(saved.size())), 1);
+    EXPECT_EQ(save(), saved);
+  }
+}
+
 struct Corruption {
   const char* name;
   void (*apply)(std::vector<uint8_t>&);
