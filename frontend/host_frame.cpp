@@ -117,16 +117,7 @@ void fps_readout_toggle() {
 }
 
 void close_player_controllers() {
-  for (PlayerInput& p : g_players) {
-    if (p.controller) {
-      SDL_GameController* c = reinterpret_cast<SDL_GameController*>(p.controller);
-      if (p.rumble_small || p.rumble_large) SDL_GameControllerRumble(c, 0, 0, 0);
-      SDL_GameControllerClose(c);
-      p.controller = nullptr;
-    }
-    p.instance_id = -1;
-    p.rumble_small = p.rumble_large = p.rumble_initialised = p.rumble_error_logged = 0;
-  }
+  for (PlayerInput& p : g_players) close_player(p);
 }
 
 void toggle_fullscreen() {
