@@ -296,6 +296,8 @@ bool fast_forward_frame_presented(int multiplier, int* skip_counter) {
   return *skip_counter == 0;
 }
 
+void host_frame_rumble_step(void) { rumble_step(); }
+
 void host_frame_reset_run_state(void) {
   s_fps_base_title.clear();
   s_fps_last_time = 0;

@@ -17,6 +17,8 @@ struct HostFrameResult {
 // The vblank callback: the frame, then a self-check load queued during it.
 void sdl_vblank_present(void);
 void sdl_vblank_present_body(HostFrameResult* result);
+// Hands the ports' motor values to the players' controllers (once per frame).
+void host_frame_rumble_step(void);
 // The per-run state back to its start: the readout, fast forward, the pacer.
 void host_frame_reset_run_state(void);
 
