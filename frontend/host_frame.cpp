@@ -140,7 +140,7 @@ void handle_key(const SDL_KeyboardEvent& k) {
   if (!repeat && is(kHotkeyRewind)) {
     psx_rewind_toggle();
   } else if (!repeat && is(kHotkeySaveStateMenu)) {
-    if (!psx_rewind_is_open()) savestate_menu_toggle();
+    if (!psx_rewind_is_open()) savestate_menu_toggle_key(key);
   } else if (key == SDLK_c && (mod & KMOD_CTRL)) {
     std::printf("[DEBUG] Forzando reinserci\xC3\xB3n de CD...\n");
     debug_force_cd_reinsert();
@@ -297,6 +297,11 @@ bool fast_forward_frame_presented(int multiplier, int* skip_counter) {
 }
 
 void host_frame_rumble_step(void) { rumble_step(); }
+
+void host_frame_reset_readout(void) {
+  s_fps_last_time = 0;
+  s_fps_last_frame = 0;
+}
 
 void host_frame_reset_run_state(void) {
   s_fps_base_title.clear();

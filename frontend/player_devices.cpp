@@ -13,6 +13,7 @@
 #include "frontend/config_handover.h"
 #include "frontend/keybinds.h"
 #include "frontend/settings_api.h"
+#include "platform/switches.h"
 #include "runtime/devices/sio.h"
 #include "state/psx_netplay.h"
 
@@ -196,15 +197,7 @@ void set_port_flags(int port) {
 }  // namespace
 
 int dev_any_input_enabled(void) {
-  static int cached = -1;
-  if (cached < 0) {
-    const char* v = std::getenv("PSX_DEV_INPUT");
-    std::string t = v ? v : "";
-    const size_t b = t.find_first_not_of(" \t\n\v\f\r"), e = t.find_last_not_of(" \t\n\v\f\r");
-    t = b == std::string::npos ? "" : t.substr(b, e - b + 1);
-    for (char& c : t) c = char(std::tolower(static_cast<unsigned char>(c)));
-    cached = (t == "1" || t == "true" || t == "yes" || t == "on") ? 1 : 0;
-  }
+  static const int cached = psx_switches().dev_input ? 1 : 0;
   return cached;
 }
 
