@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "frontend/host_present.h"
 #include "state/psx_rewind.h"
@@ -52,7 +53,23 @@ void blit(SDL_Renderer* r, SDL_Texture** tex, int* tw, int* th, const uint32_t* 
 
 }  // namespace
 
-void host_osd_push(const char*, int) {}
+// The texts are not drawn in this build; the last few are kept for the
+// diagnostics and tests.
+namespace {
+constexpr int kRecentMessages = 8;
+std::string s_recent[kRecentMessages];
+uint32_t s_recent_count = 0;
+}  // namespace
+
+void host_osd_push(const char* text, int) {
+  s_recent[s_recent_count % kRecentMessages] = text ? text : "";
+  ++s_recent_count;
+}
+
+const char* host_osd_recent_message(int age) {
+  if (age < 0 || age >= kRecentMessages || uint32_t(age) >= s_recent_count) return nullptr;
+  return s_recent[(s_recent_count - 1 - uint32_t(age)) % kRecentMessages].c_str();
+}
 void host_osd_set_status(const char*) {}
 void host_osd_show_volume(void) {}
 

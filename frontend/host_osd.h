@@ -7,6 +7,8 @@
 struct SDL_Renderer;
 
 void host_osd_push(const char* text, int milliseconds);
+// The message pushed `age` messages ago (0: the last one); null when none.
+const char* host_osd_recent_message(int age);
 void host_osd_set_status(const char* text);
 void host_osd_show_volume(void);
 // Composites the current pictures over what the software path's renderer holds.
