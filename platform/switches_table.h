@@ -107,6 +107,8 @@ PSX_SWITCH_FLAG(post_load_probe, "PSX_POST_LOAD_PROBE", false,
 
 // ---- Netplay settings (defaults come from the session settings, then the command line overrides)
 PSX_SWITCH_FLAG(netplay, "PSX_NETPLAY", false, "request netplay")
+PSX_SWITCH_TEXT(netplay_timing, "PSX_NETPLAY_TIMING",
+                "netplay: admit-loop timing and present gaps in the frame-rate readout (set, not beginning with 0)")
 PSX_SWITCH_OPT_INT(net_slot, "PSX_NET_SLOT", psx_int_any(), "netplay: this player's slot")
 PSX_SWITCH_OPT_INT(net_slots, "PSX_NET_SLOTS", psx_int_any(), "netplay: number of slots (default 2)")
 PSX_SWITCH_OPT_INT(net_input_player, "PSX_NET_INPUT_PLAYER", psx_int_any(),

@@ -11,9 +11,11 @@
 #include "frontend/host_frame.h"
 #include "frontend/input_config.h"
 #include "frontend/keybinds.h"
+#include "frontend/netplay_glue.h"
 #include "frontend/player_devices.h"
 #include "runtime/devices/sio.h"
 #include "runtime/devices/sio_internal.h"
+#include "state/psx_netplay.h"
 #include "tests/support/core_machine.h"
 #include "tests/support/test_paths.h"
 
@@ -184,6 +186,21 @@ TEST_F(PadSampling, PadHotkeyCodes) {
   button(SDL_CONTROLLER_BUTTON_BACK, false);
   EXPECT_FALSE(hotkey_pad_binding_down(2040));
   EXPECT_FALSE(hotkey_pad_binding_down(11));
+}
+
+TEST_F(PadSampling, StartHeldOnTheSlotsController) {
+  EXPECT_EQ(netplay_sdl_start_held(0), 0);
+  button(SDL_CONTROLLER_BUTTON_START, true);
+  EXPECT_EQ(netplay_sdl_start_held(0), 1);
+  EXPECT_EQ(netplay_sdl_start_held(1), 0);  // slot 2 has no device
+  PsxNetPad pad{};
+  EXPECT_EQ(capture_pad_slot_exclusive(0, &pad, 0), 1);
+  EXPECT_EQ(pad.buttons, 0xFFFF & ~0x0008);
+  EXPECT_EQ(pad.present, 1);
+  EXPECT_EQ(pad.analog, 1);
+  EXPECT_EQ(capture_pad_slot_exclusive(1, &pad, 1), 0);
+  EXPECT_EQ(pad.buttons, 0xFFFF);
+  EXPECT_EQ(pad.present, 0);
 }
 
 TEST_F(PadSampling, InputGuardAfterALoad) {
