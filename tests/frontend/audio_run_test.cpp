@@ -89,12 +89,13 @@ TEST(AudioRun, SpuToneReachesTheDeviceAfterTheRingFills) {
   const std::string ring = read_text(dir / "ring.txt");
   SCOPED_TRACE(ring);
   EXPECT_NE(ring.find("pushed=220500 "), std::string::npos);  // 300 frames of the SPU's output
-  // The guest must have run in real time for the device to play without a
-  // gap: a machine too busy for that (a frame late by more than the ring's
-  // 180 ms, or the whole run 5% slow) tells nothing about the output.
+  // The guest must run about in real time for the device to play without a
+  // gap: on a machine too busy for that (a frame late by most of the ring's
+  // 180 ms, or the guest 12% slow, which drains the ring before the measured
+  // second ends) the capture tells nothing about the output.
   unsigned long run_ms = 0, max_gap_ms = 0;
   std::sscanf(read_text(dir / "pace.txt").c_str(), "%lu %lu", &run_ms, &max_gap_ms);
-  if (max_gap_ms > 150 || run_ms > 5250)
+  if (max_gap_ms > 150 || run_ms > 5600)
     GTEST_SKIP() << "the guest did not keep real time: " << run_ms << " ms for 300 frames, a gap of " << max_gap_ms
                  << " ms";
 
