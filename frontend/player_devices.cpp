@@ -12,6 +12,7 @@
 
 #include "frontend/config_handover.h"
 #include "frontend/keybinds.h"
+#include "frontend/netplay_glue.h"
 #include "frontend/settings_api.h"
 #include "platform/switches.h"
 #include "runtime/devices/sio.h"
@@ -301,7 +302,6 @@ int controller_policy_resolve_mode(int slot, int player, int mode, PadSources so
 void sample_pad_into_sio(void) {
   const int n = std::clamp(g_offline_pad_count, 1, 2);
   const uint32_t start_frame = psx_start_consumer_enabled() ? psx_start_consumer_offline_frame() : 0;
-  (void)start_frame;
   const bool any = dev_any_input_enabled() != 0;
   const uint8_t* ks = SDL_GetKeyboardState(nullptr);
   for (int s = 0; s < n; ++s) {
@@ -349,6 +349,11 @@ void sample_pad_into_sio(void) {
     sio_set_pad_state_slot(s, buttons);
     sio_set_pad_sticks(s, sticks[0], sticks[1], sticks[2], sticks[3]);
     sio_request_pad_type(s, analog);
+    if (s == 0 && psx_start_bisect_enabled()) {
+      const int start = !(buttons & 0x0008);
+      psx_start_bisect_log("offline", start_frame, netplay_sdl_start_held(0), start, start,
+                           !(sio_get_pad_buttons_slot(0) & 0x0008), 1, 0, 0);
+    }
   }
 }
 
