@@ -62,10 +62,8 @@ int psx_sdl_audio_queue(uint32_t device, const void* data, uint32_t bytes) { ret
 void psx_sdl_audio_lock(uint32_t device) { SDL_LockAudioDevice(device); }
 void psx_sdl_audio_unlock(uint32_t device) { SDL_UnlockAudioDevice(device); }
 
-bool audio_legacy_mode(void) {
-  static const bool legacy = psx_switches().audio_legacy;
-  return legacy;
-}
+// The switch table reads the environment once and keeps it.
+bool audio_legacy_mode(void) { return psx_switches().audio_legacy; }
 
 void SDLCALL sdl_drc_callback(void*, Uint8* stream, int len) {
   const int frames = len / 4;

@@ -13,6 +13,7 @@
 #include "frontend/host_osd.h"
 #include "frontend/load_turbo.h"
 #include "frontend/presentation.h"
+#include "tests/support/core_machine.h"
 
 namespace {
 
@@ -190,6 +191,57 @@ TEST_F(AudioDevice, VolumeAndFadeInScaleThePushedFrames) {
   EXPECT_EQ(legacy, 0);
   EXPECT_EQ(rate, g_audio_host_rate);
   EXPECT_EQ(over, 0u);
+}
+
+// Queue mode: the frames go to SDL's queue unchanged, and a queue already
+// holding more than 200 ms takes nothing more.
+class QueueDevice : public FrameGates {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
+  }
+  static void TearDownTestSuite() { SDL_QuitSubSystem(SDL_INIT_AUDIO); }
+  void SetUp() override {
+    FrameGates::SetUp();
+    g_audio_freq = 44100;
+    host_audio_open();
+    ASSERT_NE(sdl_audio_device, 0u);
+    EXPECT_EQ(s_drc_ready, 0);
+    SDL_PauseAudioDevice(sdl_audio_device, 1);  // nothing drains the queue
+  }
+  void TearDown() override {
+    psx_sdl_audio_close(sdl_audio_device);
+    sdl_audio_device = 0;
+    FrameGates::TearDown();
+  }
+  test_support::ScopedEnv legacy_{"TESSARIN_AUDIO_LEGACY", "1"};
+};
+
+TEST_F(QueueDevice, FramesAreQueuedUnchangedUpTo200Ms) {
+  ASSERT_TRUE(audio_legacy_mode());
+  f_.cycles = 3;
+  sdl_audio_pump(false);
+  f_.cycles += 768 * 100;
+  sdl_audio_pump(false);
+  EXPECT_EQ(psx_sdl_audio_queued_size(sdl_audio_device), 400u);
+  std::vector<int16_t> filler(10000 * 2, 0);
+  psx_sdl_audio_queue(sdl_audio_device, filler.data(), 40000);
+  f_.cycles += 768 * 100;
+  sdl_audio_pump(false);
+  EXPECT_EQ(f_.renders.back(), 100);  // rendered all the same
+  EXPECT_EQ(psx_sdl_audio_queued_size(sdl_audio_device), 40400u);
+  double fill = 0;
+  uint64_t under = 1;
+  int32_t legacy = 0;
+  EXPECT_EQ(psx_audio_out_stats(&fill, nullptr, &under, nullptr, nullptr, &legacy, nullptr), 1);
+  EXPECT_EQ(legacy, 1);
+  EXPECT_NEAR(fill, 40400.0 / 176400 * 1000, 1e-9);
+  EXPECT_EQ(under, 0u);
+  // A resync clears the queue.
+  g_audio_cycle_resync = 1;
+  sdl_audio_pump(false);
+  EXPECT_EQ(psx_sdl_audio_queued_size(sdl_audio_device), 0u);
 }
 
 // ---- load turbo ----------------------------------------------------------------------
