@@ -6,7 +6,7 @@
 #include "frontend/host_present.h"
 #include "frontend/presentation.h"
 #include "frontend/runtime_diag.h"
-#include "frontend/state_glue.h"
+#include "frontend/savestate_menu.h"
 #include "mods/mod_hooks.h"
 #include "overlays/overlay_hooks.h"
 #include "runtime/core/hooks.h"

@@ -118,16 +118,7 @@ void fps_readout_toggle() {
 }
 
 void close_player_controllers() {
-  for (PlayerInput& p : g_players) {
-    if (p.controller) {
-      SDL_GameController* c = reinterpret_cast<SDL_GameController*>(p.controller);
-      if (p.rumble_small || p.rumble_large) SDL_GameControllerRumble(c, 0, 0, 0);
-      SDL_GameControllerClose(c);
-      p.controller = nullptr;
-    }
-    p.instance_id = -1;
-    p.rumble_small = p.rumble_large = p.rumble_initialised = p.rumble_error_logged = 0;
-  }
+  for (PlayerInput& p : g_players) close_player(p);
 }
 
 void toggle_fullscreen() {
@@ -150,7 +141,7 @@ void handle_key(const SDL_KeyboardEvent& k) {
   if (!repeat && is(kHotkeyRewind)) {
     psx_rewind_toggle();
   } else if (!repeat && is(kHotkeySaveStateMenu)) {
-    if (!psx_rewind_is_open()) savestate_menu_toggle();
+    if (!psx_rewind_is_open()) savestate_menu_toggle_key(key);
   } else if (key == SDLK_c && (mod & KMOD_CTRL)) {
     std::printf("[DEBUG] Forzando reinserci\xC3\xB3n de CD...\n");
     debug_force_cd_reinsert();
@@ -304,6 +295,13 @@ bool fast_forward_frame_presented(int multiplier, int* skip_counter) {
   const int every = (multiplier > 0 && multiplier <= 4) ? 2 : 4;
   *skip_counter = (*skip_counter + 1) % every;
   return *skip_counter == 0;
+}
+
+void host_frame_rumble_step(void) { rumble_step(); }
+
+void host_frame_reset_readout(void) {
+  s_fps_last_time = 0;
+  s_fps_last_frame = 0;
 }
 
 void host_frame_reset_run_state(void) {

@@ -17,6 +17,10 @@ struct HostFrameResult {
 // The vblank callback: the frame, then a self-check load queued during it.
 void sdl_vblank_present(void);
 void sdl_vblank_present_body(HostFrameResult* result);
+// Hands the ports' motor values to the players' controllers (once per frame).
+void host_frame_rumble_step(void);
+// The frame-rate readout starts a new measurement (after a state load).
+void host_frame_reset_readout(void);
 // The per-run state back to its start: the readout, fast forward, the pacer.
 void host_frame_reset_run_state(void);
 

@@ -1,6 +1,7 @@
 #pragma once
 // Host input as the host frame uses it: the hotkey map (config.ini), the
 // controller mapping (input.ini), the player devices and the pad sampling.
+#include <cstddef>
 #include <cstdint>
 
 // Hotkey actions of the host keymap, by index.
@@ -19,8 +20,15 @@ enum HostHotkey {
 void host_keymap_load(const char* path);
 // Whether a key-down event (SDL key, scancode, modifiers) is the action's key.
 int host_keymap_match_event(int action, int key, int scancode, int modifiers);
+// The same without the scancode alternative.
+int host_keymap_match(int action, int key, int modifiers);
 // Whether the action's keys are held (SDL keyboard state and modifiers).
 int host_keymap_down(int action, const uint8_t* keyboard_state, int modifiers);
+// Printable label of the action's first binding ("Alt+RETURN"), cut to fit.
+const char* host_keymap_label(int action, char* buf, size_t size);
+// The action's bindings (SDL key, scancode, modifier bits), for tests and editors.
+int host_keymap_binding_count(int action);
+int host_keymap_binding(int action, int index, int* key, int* scancode, int* mods);
 
 // The controller mapping beside the program.
 void load_input_config(const char* argv0);

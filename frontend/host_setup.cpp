@@ -33,7 +33,7 @@ uint32_t* sdl_pixel_buf = nullptr;
 size_t sdl_pixel_buf_pixels = 0;
 uint8_t g_gl_active = 0, g_vk_active = 0;
 int g_logical_w = 640;
-int controller_deadzone = 3277;
+
 
 namespace {
 

@@ -179,7 +179,7 @@ int psx_present_vsync_owns_cadence() { return s_test_vsync ? 1 : present_vsync_o
 int host_osd_needs_present() {
   // A waiting screenshot is taken by the next present: a presenter that skips
   // unchanged frames would otherwise keep its requester waiting for good.
-  return (s_test_needs || psx_rewind_needs_present() || savestate_menu_is_open() || present_shot_pending()) ? 1 : 0;
+  return (s_test_needs || psx_rewind_needs_present() || psx_savestate_menu_needs_present() || present_shot_pending()) ? 1 : 0;
 }
 
 void host_present_set_test_flags(int vsync, int needs) {
@@ -373,6 +373,35 @@ PresentChoice present_choose_mode(const GpuDisplayInfo& info, const PresentInput
 }
 
 void presentation_force_next_present(void) { s_force_present_after_load = true; }
+
+void presentation_on_savestate_loaded(void) {
+  s_disabled_frame_presented = false;
+  s_force_present_after_load = true;
+  smooth_60_reset();
+  gpu_depth24_on_savestate_loaded();
+  s_d24_cutover_blank = 0;
+  s_d24_saw_gap = false;
+  s_d24_prev_mdec = gpu_display_is_depth24() != 0;
+}
+
+void presentation_on_snapshot_loaded(bool movie_active) {
+  gpu_depth24_on_savestate_loaded();
+  s_d24_cutover_blank = 0;
+  if (!movie_active) return;
+  s_d24_saw_gap = false;
+  s_d24_prev_mdec = true;
+  s_disabled_frame_presented = false;
+  s_force_present_after_load = true;
+}
+
+void presentation_redraw_held(void) {
+  if (!sdl_renderer) return;
+  SDL_SetRenderDrawColor(sdl_renderer, 0, 0, 0, 255);
+  SDL_RenderClear(sdl_renderer);
+  if (sdl_texture && s_sw_hold_valid) SDL_RenderCopy(sdl_renderer, sdl_texture, &s_sw_hold_src, &s_sw_hold_dst);
+  host_osd_draw_sdl(sdl_renderer);
+  SDL_RenderPresent(sdl_renderer);
+}
 
 void presentation_reset_run_state(void) {
   s_disabled_frame_presented = false;

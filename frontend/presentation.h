@@ -51,6 +51,14 @@ void widescreen_engagement_step(void);
 int present_frame(void);
 // The next frame is presented even when unchanged (after a state load).
 void presentation_force_next_present(void);
+// After a state load: show the next frame whatever the display says, no movie
+// cut-over pending, the 24-bit hold and the 60 FPS smoothing restarted.
+void presentation_on_savestate_loaded(void);
+// After a self-check snapshot load (movie_active: a 24-bit display, a recent
+// MDEC decode or a movie stream on the drive).
+void presentation_on_snapshot_loaded(bool movie_active);
+// The software path shows the last presented frame again with the OSD over it.
+void presentation_redraw_held(void);
 // The per-run state back to its start (start-up).
 void presentation_reset_run_state(void);
 

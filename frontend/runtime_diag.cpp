@@ -265,7 +265,7 @@ void runtime_perf_diag_tick(void) {
   audio_trace_get_stats(&audio);
   cur.audio_frames = audio.frames[0];
   double fill_ms = 0, correction = 0;
-  psx_audio_out_stats(&fill_ms, &cur.underruns, &cur.overflows, &correction);
+  psx_audio_out_stats(&fill_ms, nullptr, &cur.underruns, &cur.overflows, &correction, nullptr, nullptr);
   gl_renderer_runtime_diag(cur.gl);
   uint64_t max_us = 0, last_us = 0;
   overlay_loader_get_load_timing(&cur.load_total_us, &max_us, &last_us);

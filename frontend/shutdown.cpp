@@ -60,8 +60,8 @@ void shutdown_runtime(void) {
   overlay_capture_write_json();
   if (sdl_audio_device != 0) {
     // The device stops before the ring its callback reads is freed.
-    psx_sdl_audio_clear();
-    psx_sdl_audio_close();
+    psx_sdl_audio_clear(sdl_audio_device);
+    psx_sdl_audio_close(sdl_audio_device);
     sdl_audio_device = 0;
   }
   if (s_drc_ready) host_audio_ring_free();

@@ -133,6 +133,8 @@ PSX_SWITCH_FLAG(rb_spu_dig_regs_only, "PSX_RB_SPU_DIG_REGS_ONLY", false,
 
 // ---- Netplay settings (defaults come from the session settings, then the command line overrides)
 PSX_SWITCH_FLAG(netplay, "PSX_NETPLAY", false, "request netplay")
+PSX_SWITCH_TEXT(netplay_timing, "PSX_NETPLAY_TIMING",
+                "netplay: admit-loop timing and present gaps in the frame-rate readout (set, not beginning with 0)")
 PSX_SWITCH_OPT_INT(net_slot, "PSX_NET_SLOT", psx_int_any(), "netplay: this player's slot")
 PSX_SWITCH_OPT_INT(net_slots, "PSX_NET_SLOTS", psx_int_any(), "netplay: number of slots (default 2)")
 PSX_SWITCH_OPT_INT(net_input_player, "PSX_NET_INPUT_PLAYER", psx_int_any(),
@@ -206,6 +208,9 @@ PSX_SWITCH_FLAG(fps_telemetry, "PSX_FPS_TELEMETRY", false,
 PSX_SWITCH_TEXT(fast_forward_speed, "PSX_FAST_FORWARD_SPEED",
                 "fast-forward multiplier while Turbo is held: 2-16, `max` or 0 for uncapped (default 4)")
 PSX_SWITCH_FLAG(rumble_trace, "PSX_RUMBLE_TRACE", false, "print every change of the pads' motor values")
+PSX_SWITCH_FLAG(dev_input, "PSX_DEV_INPUT", false, "every connected game controller also drives player 1")
+PSX_SWITCH_FLAG(audio_legacy, "TESSARIN_AUDIO_LEGACY", false,
+                "queue the SPU's 44.1 kHz frames to the audio device instead of the resampling ring")
 PSX_SWITCH_FLAG(frame_blend, "PSX_FRAME_BLEND", false,
                 "software present shows each frame blended with the one before")
 PSX_SWITCH_TEXT(runtime_perf_diag_ms, "PSX_RUNTIME_PERF_DIAG_MS",
