@@ -185,7 +185,7 @@ TEST_F(SavestateMenu, PanelMatchesTheGoldenPicture) {
       test_support::source_dir() / "tests" / "frontend" / "golden" / "savestate_menu_panel.png";
   std::vector<uint8_t> bytes, g;
   int gw = 0, gh = 0;
-  ASSERT_TRUE(platform_read_file(golden, bytes) && decode_image_rgba(bytes, g, &gw, &gh))
+  ASSERT_TRUE(platform_read_file(golden, bytes, 16u << 20) && decode_image_rgba(bytes, g, &gw, &gh))
       << golden << " (this run's picture: " << actual << ")";
   ASSERT_EQ(gw, 640);
   ASSERT_EQ(gh, 480);
