@@ -3,9 +3,13 @@
 // present at a fixed weight, and skipping unchanged frames.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -55,6 +59,10 @@ Shot shoot(F present) {
   const uint32_t seq = present_shot_sequence();
   present_shot_request(path.c_str());
   present();
+  // With frame blending the present runs on the render thread: the shot is
+  // taken there, a moment after the call returns.
+  for (int waited = 0; present_shot_sequence() == seq && waited < 2000; ++waited)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   Shot s;
   EXPECT_EQ(present_shot_sequence(), seq + 1);
   EXPECT_EQ(present_shot_last_result(), 1);
