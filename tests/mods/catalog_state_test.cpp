@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iostream>
 
 #include "mods/mod_packages.h"
 #include "platform/fs.h"
 #include "tests/support/test_paths.h"
+#include "tests/support/unprivileged.h"
 
 namespace {
 
@@ -272,13 +274,22 @@ TEST_F(StateFile, AFailedPublishKeepsTheOldFile) {
   const std::string old = slurp(root / "state.toml");
   ASSERT_TRUE(m.set_enabled("leg", false, &why)) << why;
 
-  if (::geteuid() != 0) {
-    ASSERT_EQ(::chmod(root.c_str(), 0555), 0);
-    EXPECT_FALSE(m.save_state(&why));
-    ::chmod(root.c_str(), 0755);
-    EXPECT_EQ(why.rfind("cannot publish state: ", 0), 0u) << why;
-    EXPECT_EQ(slurp(root / "state.toml"), old);
+  // A mods folder the user may not write to (the suite may run as root, who
+  // could write anyway: the check runs as an unprivileged user).
+  ASSERT_EQ(::chmod(root.c_str(), 0555), 0);
+  const test_support::UnprivilegedRun run = test_support::run_unprivileged([&]() -> std::string {
+    std::string error;
+    if (m.save_state(&error)) return "the publish succeeded";
+    if (error.rfind("cannot publish state: ", 0) != 0) return "wrong message: " + error;
+    return {};
+  });
+  ::chmod(root.c_str(), 0755);
+  if (run.ran) {
+    EXPECT_EQ(run.result, "") << run.err;
+  } else {
+    std::cout << "read-only folder case not run: " << run.skip_reason << "\n";
   }
+  EXPECT_EQ(slurp(root / "state.toml"), old);
 
   // A failure while the new text is written leaves the old file and no temporary.
   platform_atomic_replace_fail_after(10);
