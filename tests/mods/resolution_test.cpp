@@ -145,7 +145,9 @@ TEST_F(Resolution, ActivePackagesAndTargets) {
   ModResolution r = resolve();
   ASSERT_TRUE(r.ok) << (r.errors.empty() ? "" : r.errors[0]);
   EXPECT_EQ(ids(r), (std::vector<std::string>{"any", "dflt"}));
-  EXPECT_EQ(r.plan_id.size(), 64u);
+  EXPECT_EQ(r.plan_id, fingerprint_text(canonical_resolution(r.packages, m.selections, r.writes, r.overlays,
+                                                             r.derived_discs, r.plugins, r.resources, kDisc)));
+  EXPECT_NE(r.plan_id, m.resolve(kGame, kExe, "").plan_id) << "the source disc is part of the identity";
 
   ModPackage upper = package("upper");
   std::string upper_hash = kExe;
