@@ -6,21 +6,108 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "mods/mod_package.h"
+#include "mods/mod_resolution.h"
 
 namespace TessarinV4 {
 
+// Installed package versions by id and version text (byte-wise key order, not
+// version precedence).
+using ModCatalog = std::map<std::string, std::map<std::string, ModPackage>>;
+
+// Everything known about installed packages and the player's choices, below
+// one mods folder: packages/<id>/<version>/manifest.toml and state.toml.
 class ModPackageManager {
  public:
+  std::filesystem::path root;
+  ModCatalog catalog;
+  std::map<std::string, ModSelection> selections;
+
+  ModPackageManager() = default;
+  explicit ModPackageManager(std::filesystem::path root_path) : root(std::move(root_path)) {}
+
   // Reads and validates one manifest.toml into `out`, stopping at the first
   // violation. On failure returns false with "<path>: <message>" in `error`;
   // `out` is then unspecified (untouched when the file could not be read or
   // parsed). Never throws.
   static bool read_manifest(const std::filesystem::path& manifest, ModPackage& out, std::string* error);
+
+  // New root; catalogue and selections emptied.
+  void set_root(std::filesystem::path root_path);
+  // Rebuilds the catalogue from root/packages; selections are kept. A version
+  // folder without a readable manifest is skipped; folder names that differ
+  // from the manifest's id or version fail the scan.
+  bool scan(std::string* error);
+
+  // state.toml: replaces the selections (no file: none), or writes them all.
+  bool load_state(std::string* error);
+  bool save_state(std::string* error) const;
+
+  // Effective state of one package under its selection (a default selection
+  // when it has none). Null / false / empty when nothing is designated.
+  const ModPackage* selected_package(const std::string& package_id) const;
+  const ModFeature* selected_feature(const std::string& package_id, const std::string& feature_id) const;
+  bool feature_enabled(const std::string& package_id, const std::string& feature_id) const;
+  std::string feature_option_value(const std::string& package_id, const std::string& feature_id,
+                                   const std::string& option_id) const;
+  std::filesystem::path feature_resource_path(const std::string& package_id, const std::string& feature_id,
+                                              const std::string& resource_id) const;
+
+  // Editing: all or nothing; false with a one-line reason when refused.
+  bool set_enabled(const std::string& package_id, bool enabled, std::string* error);
+  bool select_version(const std::string& package_id, const std::string& version, std::string* error);
+  bool set_option(const std::string& package_id, const std::string& option_id, const std::string& value,
+                  std::string* error);
+  bool set_feature_enabled(const std::string& package_id, const std::string& feature_id, bool enabled,
+                           std::string* error);
+  bool set_feature_option(const std::string& package_id, const std::string& feature_id,
+                          const std::string& option_id, const std::string& value, std::string* error);
+  bool set_feature_resource_path(const std::string& package_id, const std::string& feature_id,
+                                 const std::string& resource_id, const std::filesystem::path& path,
+                                 std::string* error);
+  // Deletes one installed version's folder and takes it out of the catalogue.
+  bool remove_version(const std::string& package_id, const std::string& version, std::string* error);
+
+  // The selections as one plan for the running game (its id and the
+  // SHA-256 texts of its executable and stock disc). Never throws: every
+  // problem is an error of the plan, which then has ok false and nothing else.
+  ModResolution resolve(const std::string& game_id, const std::string& exe_sha256,
+                        const std::string& disc_sha256) const;
 };
+
+// ---- selection queries ------------------------------------------------------
+
+// The catalogued version a selection designates: the pinned version exactly
+// (no fallback), else the highest by compare_semver.
+const ModPackage* find_selected(const ModCatalog& catalog, const std::string& package_id,
+                                const ModSelection& selection);
+// A designated version whose only feature is the made-up "legacy" one.
+bool is_legacy_package(const ModPackage& package);
+bool is_feature_enabled(const ModPackage& package, const ModSelection& selection, const ModFeature& feature);
+bool has_enabled_feature(const ModPackage& package, const ModSelection& selection);
+std::string effective_option_value(const ModPackage& package, const ModSelection& selection,
+                                   const std::string& feature_id, const std::string& option_id);
+// The path recorded for a resource of a non-legacy feature; empty otherwise.
+std::filesystem::path effective_resource_path(const ModPackage& package, const ModSelection& selection,
+                                              const std::string& feature_id, const std::string& resource_id);
+bool conditions_match(const ModPackage& package, const ModSelection& selection, const std::string& feature_id,
+                      const ModConditionMap& conditions);
+bool runtime_constraint_satisfied(const ModPackage& package, const ModSelection& selection,
+                                  const ModConstraint& constraint, std::string* reason);
+// The first failing constraint's feature and reason, in declaration order.
+bool package_constraints_satisfied(const ModPackage& package, const ModSelection& selection,
+                                   std::string* failed_feature, std::string* reason);
+
+// A TOML basic string of `text`: control bytes as \uXXXX (or \n, \r), quote
+// and backslash escaped, every other byte copied.
+std::string quote_toml(const std::string& text);
+// Whether `text` is well-formed UTF-8 (no overlongs, surrogates or code
+// points past U+10FFFF).
+bool valid_utf8(const std::string& text);
 
 // The one id rule for packages, dependencies, conflicts, features, options,
 // resources and plugins: 1 to 96 bytes of a-z 0-9 - . _, not starting or
