@@ -46,9 +46,9 @@ std::atomic<bool> s_io_running{false};
 std::thread s_io_thread;
 std::atomic<uint64_t> s_tcp_send_stall_ms{0};
 
-int s_wait_timeouts = 30;
-int s_wait_tick_ms = 1000;
-int s_line_deadline_ms = 5000;
+std::atomic<int> s_wait_timeouts{30};
+std::atomic<int> s_wait_tick_ms{1000};
+std::atomic<int> s_line_deadline_ms{5000};
 
 // Hand-over between the connection thread and the emulation thread. Each
 // posted request gets a number; a request the connection thread gave up on
@@ -117,7 +117,7 @@ enum class LineResult { line, too_long, dropped };
 LineResult read_line(int socket, std::string& line) {
   char buf[kLineCapacity];
   size_t used = 0;
-  uint64_t deadline = psx_host_mono_ms() + static_cast<uint64_t>(s_line_deadline_ms);
+  uint64_t deadline = psx_host_mono_ms() + static_cast<uint64_t>(s_line_deadline_ms.load(std::memory_order_relaxed));
   for (;;) {
     if (psx_host_mono_ms() > deadline || !s_io_running.load(std::memory_order_relaxed)) return LineResult::dropped;
     long n = platform_socket_recv(socket, buf + used, sizeof buf - used);
@@ -142,10 +142,12 @@ void serve_on_emulation_thread(const std::string& line, std::string& reply) {
   s_io_req = line;
   s_io_state = IoState::posted;
   s_io_posted.store(true, std::memory_order_release);
+  const int max_timeouts = s_wait_timeouts.load(std::memory_order_relaxed);
+  const auto tick = std::chrono::milliseconds(s_wait_tick_ms.load(std::memory_order_relaxed));
   int timeouts = 0;
   while (!(s_io_state == IoState::done && s_io_seq == seq) && s_io_running.load(std::memory_order_relaxed)) {
-    if (s_io_resp_cv.wait_for(lock, std::chrono::milliseconds(s_wait_tick_ms)) == std::cv_status::timeout) {
-      if (++timeouts >= s_wait_timeouts) break;
+    if (s_io_resp_cv.wait_for(lock, tick) == std::cv_status::timeout) {
+      if (++timeouts >= max_timeouts) break;
     }
   }
   if (s_io_state == IoState::done && s_io_seq == seq) {
@@ -172,7 +174,8 @@ void io_thread_main() {
       continue;
     }
     s_client.store(c, std::memory_order_relaxed);
-    int rcv = s_line_deadline_ms < 5000 ? s_line_deadline_ms : 5000;
+    const int deadline = s_line_deadline_ms.load(std::memory_order_relaxed);
+    const int rcv = deadline < 5000 ? deadline : 5000;
     platform_socket_set_timeouts(c, rcv > 0 ? rcv : 1, kSendTimeoutMs);
     reply.clear();
     switch (read_line(c, line)) {

@@ -49,7 +49,9 @@ class DebugServerTcp : public ::testing::Test {
     test_support::reset_core(&cpu_);
     debug_server_set_cpu(&cpu_);
     port_ = free_port();
-    debug_server_set_wait_for_tests(3, 100, 500);
+    // Generous under a loaded test run; the busy and silent-client cases
+    // shorten it themselves.
+    debug_server_set_wait_for_tests(40, 250, 5000);
     debug_server_init(port_);
     int listening = 0;
     debug_server_get_status(&listening, nullptr, nullptr);
@@ -147,6 +149,7 @@ TEST_F(DebugServerTcp, HostileLinesAreRefusedOrDroppedWithoutRunning) {
 }
 
 TEST_F(DebugServerTcp, ASilentClientIsDroppedAfterTheLineDeadlineAndDoesNotBlockTheNext) {
+  debug_server_set_wait_for_tests(40, 250, 500);
   int silent = platform_tcp_connect_loopback(port_);
   ASSERT_GE(silent, 0);
   uint64_t start = psx_host_mono_ms();
@@ -159,11 +162,13 @@ TEST_F(DebugServerTcp, ASilentClientIsDroppedAfterTheLineDeadlineAndDoesNotBlock
 }
 
 TEST_F(DebugServerTcp, AStalledLoopGetsTheBusyReplyAndItsLateReplyReachesNoOne) {
+  debug_server_set_wait_for_tests(3, 100, 5000);
   // Nobody polls: the request is withdrawn after the (shortened) wait.
   std::string r = exchange(port_, "{\"cmd\":\"frame\",\"id\":1}\n");
   EXPECT_EQ(r, "{\"ok\":false,\"err\":\"emu busy or frozen\"}\n");
   // The withdrawn request does not run later and answer the next client.
   debug_server_poll();
+  debug_server_set_wait_for_tests(40, 250, 5000);
   json j = command(R"({"cmd":"frame","id":2})");
   EXPECT_EQ(j["id"], 2);
 }
