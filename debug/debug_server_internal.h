@@ -39,6 +39,7 @@ void append_word_array(char* out, size_t size, size_t* pos, const uint32_t* word
 // Per-family command rows, each ended by a row with a null name.
 extern const DebugCommand g_debug_control_commands[];
 extern const DebugCommand g_debug_memory_commands[];
+extern const DebugCommand g_debug_gpu_commands[];
 
 // Runs one request line as debug_server_poll would and returns its reply
 // (tests and benchmarks; emulation thread only).

@@ -15,6 +15,7 @@
 #include "platform/host_clock.h"
 #include "platform/loopback_socket.h"
 #include "runtime/core/hooks.h"
+#include "runtime/gpu/gpu.h"
 #include "runtime/core/memory.h"
 #include "tests/support/core_machine.h"
 #include "tests/support/test_paths.h"
@@ -355,6 +356,33 @@ TEST_F(DebugServerTcp, FrameHistoryIsEmptyUntilFramesAreRecorded) {
   EXPECT_EQ(command("pause")["ok"], false);
   command(R"({"cmd":"set_snapshot","slot":2,"addr":0})");
   s_frame_count = saved;
+}
+
+TEST_F(DebugServerTcp, GpuStateAndVramPeekReadTheGpu) {
+  json g = command(R"({"cmd":"gpu_state","id":6})");
+  EXPECT_EQ(g["id"], 6);
+  EXPECT_EQ(g["gpustat"], [] {
+    char t[16];
+    snprintf(t, sizeof t, "0x%08X", gpu_read_gpustat());
+    return std::string(t);
+  }());
+  EXPECT_EQ(g["ws"]["squash"].size(), 2u);
+  EXPECT_EQ(g["ws"]["aspect_cone"]["queue_highwater"].size(), 3u);
+
+  uint16_t* vram = gpu_get_vram();
+  ASSERT_NE(vram, nullptr);
+  vram[10 * 1024 + 20] = 0x7C1F;
+  vram[10 * 1024 + 21] = 0x03E0;
+  json v = command(R"({"cmd":"vram_peek","x":20,"y":10,"w":2})");
+  EXPECT_EQ(v["hex"], "7c1f03e0");
+  // Sizes are clamped; pixels outside VRAM read as 0, also near the int limits.
+  EXPECT_EQ(command(R"({"cmd":"vram_peek","w":1000,"h":0})")["hex"].get<std::string>().size(), 128u * 4);
+  EXPECT_EQ(command(R"({"cmd":"vram_peek","x":2147483647,"y":-5,"w":2,"h":1})")["hex"], "00000000");
+  EXPECT_EQ(command(R"({"cmd":"vram_peek","x":1023,"y":511,"w":2,"h":1})")["hex"].get<std::string>().substr(4), "0000");
+  json q = command("get_quads");
+  EXPECT_EQ(q["count"], q["quads"].size());
+  EXPECT_TRUE(command("gpu_opcodes")["opcodes"].is_object());
+  EXPECT_TRUE(command("gpu_ring_stats")["capacity"].is_number());
 }
 
 // ---- Readers and writers --------------------------------------------------
