@@ -4,6 +4,7 @@
 // debug_server_poll, and the hooks and crash-trace records the rest of the
 // program calls whether or not it runs.
 #include <cstdint>
+#include <filesystem>
 
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/hooks.h"
@@ -59,6 +60,9 @@ uint64_t crash_trace_unknown_seq_get(void);
 // The compiled-execution stack profile (always the empty profile here);
 // returns the characters the formatting reports.
 int ce_profile_json(char* buffer, int size);
+
+// The folder files written on request go below (the working folder unless set).
+void debug_server_set_output_dir(const std::filesystem::path& dir);
 
 // Test seam: how long the connection thread waits for the emulation thread
 // (timeouts x tick_ms; 30 x 1,000 normally) and the receive deadline of a

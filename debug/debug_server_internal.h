@@ -4,6 +4,7 @@
 // thread inside debug_server_poll.
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 using DebugHandler = void (*)(int id, const char* line);
@@ -40,6 +41,12 @@ void append_word_array(char* out, size_t size, size_t* pos, const uint32_t* word
 extern const DebugCommand g_debug_control_commands[];
 extern const DebugCommand g_debug_memory_commands[];
 extern const DebugCommand g_debug_gpu_commands[];
+extern const DebugCommand g_debug_display_commands[];
+
+// Files written on request: `name` must be relative (no absolute path,
+// backslash, drive prefix, "..", ".", empty element or NUL); the result lies
+// below the debug output folder. False refuses the name.
+bool debug_output_path(const char* name, std::filesystem::path* out);
 
 // Runs one request line as debug_server_poll would and returns its reply
 // (tests and benchmarks; emulation thread only).

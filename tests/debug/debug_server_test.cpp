@@ -7,6 +7,9 @@
 #include <cstring>
 #include <future>
 #include <nlohmann/json.hpp>
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb/stb_image.h>
 #include <string>
 #include <thread>
 
@@ -15,6 +18,7 @@
 #include "platform/host_clock.h"
 #include "platform/loopback_socket.h"
 #include "runtime/core/hooks.h"
+#include "runtime/core/display_info.h"
 #include "runtime/gpu/gpu.h"
 #include "runtime/core/memory.h"
 #include "tests/support/core_machine.h"
@@ -383,6 +387,59 @@ TEST_F(DebugServerTcp, GpuStateAndVramPeekReadTheGpu) {
   EXPECT_EQ(q["count"], q["quads"].size());
   EXPECT_TRUE(command("gpu_opcodes")["opcodes"].is_object());
   EXPECT_TRUE(command("gpu_ring_stats")["capacity"].is_number());
+}
+
+TEST_F(DebugServerTcp, ScreenshotsAreTheDisplayedPixelsBelowTheOutputFolder) {
+  const std::filesystem::path dir = test_support::temp_dir();
+  debug_server_set_output_dir(dir);
+  // 320 x 240, 15-bit, from VRAM (0, 0).
+  for (uint32_t gp1 : {0x03000000u, 0x08000001u, 0x05000000u, 0x06C60260u, 0x07040010u})
+    psx_write_word(0x1F801814u, gp1);
+  GpuDisplayInfo d{};
+  gpu_get_display_info(&d);
+  ASSERT_FALSE(d.disabled);
+  ASSERT_GT(d.width, 0);
+  ASSERT_GT(d.height, 0);
+  uint16_t* vram = gpu_get_vram();
+  for (int y = 0; y < 512; ++y)
+    for (int x = 0; x < 1024; ++x) vram[y * 1024 + x] = static_cast<uint16_t>((x * 7 + y * 13) & 0x7FFF);
+  vram[0] = 0x001F;  // pure red
+
+  const std::string file = (dir / "shots" / "a.png").string();
+  std::filesystem::create_directories(dir / "shots");
+  json j = command(R"({"cmd":"screenshot_file","id":2,"path":"shots/a.png"})");
+  ASSERT_EQ(j["ok"], true) << j.dump();
+  EXPECT_EQ(j["path"], "shots/a.png");
+  EXPECT_EQ(j["width"], std::min(d.width, 640));
+  int w = 0, h = 0, n = 0;
+  uint8_t* px = stbi_load(file.c_str(), &w, &h, &n, 3);
+  ASSERT_NE(px, nullptr) << file;
+  EXPECT_EQ(w, j["width"].get<int>());
+  EXPECT_EQ(h, j["height"].get<int>());
+  int mismatches = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t r, g, b;
+      gpu_display_pixel_rgb(&d, x, y, &r, &g, &b);
+      const uint8_t* p = px + (y * w + x) * 3;
+      mismatches += p[0] != r || p[1] != g || p[2] != b;
+    }
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_GT(px[0], 200);
+  EXPECT_EQ(px[1], 0);
+  EXPECT_EQ(px[2], 0);
+  stbi_image_free(px);
+
+  // Names outside the output folder are refused and nothing is written.
+  for (const char* bad : {"/tmp/x.png", "../x.png", "a/../../x.png", "a\\\\b.png", "./x.png", "a//b.png", ""}) {
+    std::string req = std::string(R"({"cmd":"screenshot_file","path":")") + bad + "\"}";
+    json r = command(req);
+    EXPECT_EQ(r["ok"], false) << bad;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.parent_path() / "x.png"));
+  // A folder that is not there: the write fails and says so.
+  EXPECT_EQ(command(R"({"cmd":"screenshot_file","path":"missing/b.png"})")["error"], "png encode failed");
+  debug_server_set_output_dir(".");
 }
 
 // ---- Readers and writers --------------------------------------------------
