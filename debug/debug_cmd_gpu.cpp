@@ -129,9 +129,55 @@ void cmd_get_quads(int id, const char*) {
   debug_server_send_line(out.c_str());
 }
 
+// The first uploads to VRAM with the guest context that issued them. The
+// getters may report fewer entries than the count; the list ends there.
+void cmd_a0_history(int id, const char*) {
+  uint32_t count = gpu_get_a0_count();
+  std::string out = "{\"id\":" + std::to_string(id) + ",\"ok\":true,\"count\":" + std::to_string(count) + ",\"uploads\":[";
+  char item[640];
+  for (uint32_t i = 0; i < count && out.size() <= 65035; ++i) {
+    uint16_t x = 0, y = 0, w = 0, h = 0;
+    uint32_t fw0 = 0, fw1 = 0, words = 0, func = 0, sp = 0, ra = 0, s1 = 0, s2 = 0, a0 = 0, a1 = 0, frame = 0;
+    uint32_t stk[10] = {};
+    if (!gpu_get_a0_history(int(i), &x, &y, &w, &h, &fw0, &fw1, &words)) break;
+    gpu_get_a0_extra(int(i), &func, &sp, &ra, &s1, stk);
+    gpu_get_a0_src(int(i), &s2, &a0, &a1, &frame);
+    snprintf(item, sizeof item,
+             "%s{\"i\":%d,\"x\":%d,\"y\":%d,\"w\":%d,\"h\":%d,\"fw0\":\"0x%08X\",\"fw1\":\"0x%08X\",\"words\":%d,"
+             "\"func\":\"0x%08X\",\"sp\":\"0x%08X\",\"ra\":\"0x%08X\",\"s1\":\"0x%08X\",\"s2\":\"0x%08X\",\"a0\":\"0x%08X\","
+             "\"a1\":\"0x%08X\",\"frame\":%u,\"stk\":[\"0x%08X\",\"0x%08X\",\"0x%08X\",\"0x%08X\",\"0x%08X\",\"0x%08X\","
+             "\"0x%08X\",\"0x%08X\",\"0x%08X\",\"0x%08X\"]}",
+             i ? "," : "", int(i), x, y, w, h, fw0, fw1, int(words), func, sp, ra, s1, s2, a0, a1, frame, stk[0], stk[1],
+             stk[2], stk[3], stk[4], stk[5], stk[6], stk[7], stk[8], stk[9]);
+    out += item;
+  }
+  out += "]}";
+  debug_server_send_line(out.c_str());
+}
+
+void cmd_c0_history(int id, const char*) {
+  uint32_t count = gpu_get_c0_count();
+  std::string out = "{\"id\":" + std::to_string(id) + ",\"ok\":true,\"count\":" + std::to_string(count) + ",\"reads\":[";
+  char item[320];
+  for (uint32_t i = 0; i < count && out.size() <= 7891; ++i) {
+    uint16_t x = 0, y = 0, w = 0, h = 0;
+    uint32_t func = 0, sp = 0, s1 = 0, fw0 = 0, fw1 = 0, reads = 0;
+    if (!gpu_get_c0_history(int(i), &x, &y, &w, &h, &func, &sp, &s1, &fw0, &fw1, &reads)) break;
+    snprintf(item, sizeof item,
+             "%s{\"i\":%d,\"x\":%d,\"y\":%d,\"w\":%d,\"h\":%d,\"func\":\"0x%08X\",\"sp\":\"0x%08X\",\"s1\":\"0x%08X\","
+             "\"fw0\":\"0x%08X\",\"fw1\":\"0x%08X\",\"reads\":%d}",
+             i ? "," : "", int(i), x, y, w, h, func, sp, s1, fw0, fw1, int(reads));
+    out += item;
+  }
+  out += "]}";
+  debug_server_send_line(out.c_str());
+}
+
 }  // namespace
 
 const DebugCommand g_debug_gpu_commands[] = {
+    {"a0_history", cmd_a0_history},
+    {"c0_history", cmd_c0_history},
     {"gpu_state", cmd_gpu_state},
     {"vram_peek", cmd_vram_peek},
     {"gpu_opcodes", cmd_gpu_opcodes},

@@ -42,6 +42,7 @@ extern const DebugCommand g_debug_control_commands[];
 extern const DebugCommand g_debug_memory_commands[];
 extern const DebugCommand g_debug_gpu_commands[];
 extern const DebugCommand g_debug_display_commands[];
+extern const DebugCommand g_debug_geometry_commands[];
 
 // Files written on request: `name` must be relative (no absolute path,
 // backslash, drive prefix, "..", ".", empty element or NUL); the result lies

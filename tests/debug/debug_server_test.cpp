@@ -442,6 +442,29 @@ TEST_F(DebugServerTcp, ScreenshotsAreTheDisplayedPixelsBelowTheOutputFolder) {
   debug_server_set_output_dir(".");
 }
 
+TEST_F(DebugServerTcp, GteAndMdecStateAndTheVramHistories) {
+  cpu_.cop2_ctrl[31] = 0x80001000u;
+  cpu_.cop2_data[7] = 0x1234u;
+  json g = command(R"({"cmd":"gte_state","id":3})");
+  ASSERT_EQ(g["gte_ctrl"].size(), 32u);
+  ASSERT_EQ(g["gte_data"].size(), 32u);
+  EXPECT_EQ(g["gte_ctrl"][31], "0x80001000");
+  EXPECT_EQ(g["gte_data"][7], "0x00001234");
+  json m = command("mdec_state");
+  EXPECT_EQ(m.size(), 2u + 21u + 1u);
+  // An upload through GP0 shows in the upload history.
+  for (uint32_t w : {0xA0000000u, 0x00020010u, 0x00010002u, 0x11112222u}) psx_write_word(0x1F801810u, w);
+  json a = command("a0_history");
+  ASSERT_GE(a["count"].get<int>(), 1);
+  EXPECT_EQ(a["uploads"].size(), a["count"].get<size_t>());
+  EXPECT_EQ(a["uploads"][0]["x"], 16);
+  EXPECT_EQ(a["uploads"][0]["y"], 2);
+  EXPECT_EQ(a["uploads"][0]["fw0"], "0x11112222");
+  EXPECT_EQ(command("c0_history")["count"], 0);
+  debug_server_set_cpu(nullptr);
+  EXPECT_EQ(command("gte_state")["error"], "no cpu");
+}
+
 // ---- Readers and writers --------------------------------------------------
 
 TEST(DebugRequestKeys, ReadersFollowTheKeySearchRules) {
