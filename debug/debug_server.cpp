@@ -74,7 +74,8 @@ CPUState* s_cpu = nullptr;
 bool s_line_is_ping(const char* line);
 
 const DebugCommand* const kFamilies[] = {g_debug_control_commands, g_debug_memory_commands, g_debug_gpu_commands,
-                                          g_debug_display_commands, g_debug_geometry_commands};
+                                          g_debug_display_commands, g_debug_geometry_commands,
+                                          g_debug_gl_commands};
 
 void dispatch(const char* line) {
   char name[64];
