@@ -1,7 +1,10 @@
 #pragma once
-// Debug-server hooks the execution core calls. The server is never started in
-// this build: the hooks do nothing.
+// The debug server: a loopback TCP service (one request line per connection,
+// one JSON reply) whose commands run on the emulation thread inside
+// debug_server_poll, and the hooks and crash-trace records the rest of the
+// program calls whether or not it runs.
 #include <cstdint>
+#include <filesystem>
 
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/hooks.h"
@@ -38,5 +41,30 @@ int ce_profile_json(char* buf, int size);
 void debug_server_get_tcp_counters(uint64_t* send_stall_ms, uint32_t* clients_dropped);
 // Blocks while a debug client has paused the guest; returns at once otherwise.
 void debug_server_wait_if_paused(void);
-// Stops the server's thread and sockets (nothing runs in this build).
+// Stops the server's thread and sockets; safe when it never started.
 void debug_server_shutdown(void);
+
+// Starts listening on 127.0.0.1:port (0 or less keeps the current port, 4370
+// at first). A failed bind leaves it not listening with the error kept.
+void debug_server_init(int port);
+// Listening flag, port and last socket error; each pointer may be null.
+void debug_server_get_status(int* listening, int* port, int* error);
+int debug_server_is_connected(void);
+uint64_t debug_server_get_tcp_stall_ms(void);
+uint64_t debug_server_get_tcp_drops(void);
+
+// Records the current frame into the frame history.
+void debug_server_record_frame(void);
+
+// Injected input, consumed once per pad sample: the button word or -1.
+int debug_server_get_input_override(void);
+// The injected stick bytes (lx, ly, rx, ry from the low byte up); 0 when none.
+int debug_server_get_axis_override(uint32_t* out);
+
+// The folder files written on request go below (the working folder unless set).
+void debug_server_set_output_dir(const std::filesystem::path& dir);
+
+// Test seam: how long the connection thread waits for the emulation thread
+// (timeouts x tick_ms; 30 x 1,000 normally) and the receive deadline of a
+// request line (5,000 ms normally). Values of 0 or less restore the defaults.
+void debug_server_set_wait_for_tests(int timeouts, int tick_ms, int line_deadline_ms);

@@ -643,6 +643,8 @@ extern "C" int SDL_main(int argc, char* argv[]) {
   // Registrations of the context.
   psx_netplay_bind_guest_saves();
   debug_server_set_cpu(&ctx);
+  // Only on request, and only on the loopback interface.
+  if (args.debug_port > 0) debug_server_init(args.debug_port);
   psx_netplay_bind_cpu(&ctx);
   psx_selfcheck_init(&ctx, memory_get_bios_checksum(), v.entry_pc);
 

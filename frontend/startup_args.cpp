@@ -76,7 +76,15 @@ void startup_parse_command_line(int argc, char** argv, StartupArgs& out, Netplay
       out.disc_path = joined();
       out.has_disc = true;
     } else if (is("--debug-port") && has_next) {
-      out.debug_port = std::atoi(argv[++i]);
+      const char* text = argv[++i];
+      char* end = nullptr;
+      const long port = std::strtol(text, &end, 10);
+      if (end != text && *end == '\0' && port >= 1 && port <= 65535) {
+        out.debug_port = int(port);
+      } else {
+        out.debug_port = 0;
+        std::fprintf(stderr, "tessarin: --debug-port %s ignored (a port from 1 to 65535)\n", text);
+      }
     } else if (is("--memcard-dir") && has_next) {
       out.memcard_dir = joined();
       out.has_memcard_dir = true;

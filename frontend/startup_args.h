@@ -19,7 +19,7 @@ struct StartupArgs {
   bool has_window_title = false;
   std::string window_title;
   int renderer = -1;  // 0 software, 1 OpenGL, 2 Vulkan; -1 not given
-  int debug_port = 0; // read, not used: the debug server is not started
+  int debug_port = 0; // 1 to 65535 starts the debug server on 127.0.0.1; 0 starts nothing
   bool headless = false;
   bool netplay_requested = false;
   // Positional words after the BIOS path, reported and ignored.

@@ -10,7 +10,7 @@ type="${TESSARIN_BUILD_TYPE:-Release}"
 
 packages=(build-essential cmake ninja-build pkg-config
   gcc-mipsel-linux-gnu binutils-mipsel-linux-gnu
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   libsdl2-dev zlib1g-dev libtoml11-dev libfmt-dev libstb-dev libzstd-dev liblzma-dev libflac-dev
   mame-tools genisoimage sox xvfb xauth x11-utils libgl1-mesa-dri libgl-dev python3 clang libclang-rt-14-dev tcc)
 

@@ -95,7 +95,7 @@ TEST(CommandLineWords, RendererWordsUnknownWordsAndPositionals) {
       // Unknown options are skipped; an option missing its value is unknown.
       {{"--bogus", "-x", "--renderer"}, -1, "bios/SCPH1001.BIN", false, 0},
       {{"--launcher", "--no-launcher", "--bios"}, -1, "bios/SCPH1001.BIN", false, 0},
-      // --debug-port is read and not used: its value is not a positional.
+      // --debug-port takes its value: it is not a positional.
       {{"--debug-port", "4370"}, -1, "bios/SCPH1001.BIN", false, 0},
   };
   for (const auto& c : cases) {
@@ -110,6 +110,21 @@ TEST(CommandLineWords, RendererWordsUnknownWordsAndPositionals) {
     EXPECT_EQ(p.args.ignored_positionals.size(), c.ignored) << label;
     EXPECT_EQ(err.find("ignoring unexpected positional argument") != std::string::npos, c.ignored > 0) << label;
     EXPECT_FALSE(p.args.netplay_requested) << label;
+  }
+}
+
+TEST(CommandLineWords, DebugPortTakesOnlyAPortNumber) {
+  const struct {
+    const char* word;
+    int port;
+  } cases[] = {{"4370", 4370}, {"1", 1}, {"65535", 65535}, {"0", 0}, {"65536", 0}, {"-5", 0}, {"12ab", 0}, {"", 0}};
+  for (const auto& c : cases) {
+    testing::internal::CaptureStderr();
+    Parsed p = parse({"--debug-port", c.word});
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(p.args.debug_port, c.port) << c.word;
+    EXPECT_EQ(err.find("ignored") != std::string::npos, c.port == 0) << c.word << err;
+    EXPECT_TRUE(p.args.ignored_positionals.empty()) << c.word;
   }
 }
 

@@ -1,0 +1,65 @@
+#pragma once
+// Shared by the debug server's modules: the request key readers, the reply
+// writers and the command table rows. Everything here runs on the emulation
+// thread inside debug_server_poll.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+using DebugHandler = void (*)(int id, const char* line);
+
+struct DebugCommand {
+  const char* name;
+  DebugHandler handler;
+};
+
+// Key readers: the first occurrence of the quoted key anywhere in the line.
+// An integer (automatic base, saturating at the 32-bit limits) or the default.
+int json_get_int(const char* line, const char* key, int fallback);
+// A text value cut to capacity - 1 characters, or null when the key is
+// absent; a bare decimal token comes back as "0x" hex text.
+char* json_get_str(const char* line, const char* key, char* out, size_t capacity);
+// An address-style hex text ("0x" or "0X" optional); false when the key is
+// absent.
+bool json_get_hex(const char* line, const char* key, uint32_t* out);
+
+// Reply writers: append one line (a newline is added); dropped outside a
+// command or past the 64 MiB reply limit.
+void debug_server_send_line(const char* text);
+void debug_server_send_fmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void debug_reply_ok(int id);
+void debug_reply_error(int id, const char* message);
+
+// The inside of a JSON string, at most 1,023 characters (always terminated).
+void json_escape_string(char* out, const char* text);
+constexpr size_t kJsonEscapeCapacity = 1024;
+// "[...]" of quoted 0x%08X words at out[*pos]; stops short of size - 16.
+void append_word_array(char* out, size_t size, size_t* pos, const uint32_t* words, int count);
+
+// Per-family command rows, each ended by a row with a null name.
+extern const DebugCommand g_debug_control_commands[];
+extern const DebugCommand g_debug_memory_commands[];
+extern const DebugCommand g_debug_gpu_commands[];
+extern const DebugCommand g_debug_display_commands[];
+extern const DebugCommand g_debug_geometry_commands[];
+extern const DebugCommand g_debug_gl_commands[];
+
+// Files written on request: `name` must be relative (no absolute path,
+// backslash, drive prefix, "..", ".", empty element or NUL); the result lies
+// below the debug output folder. False refuses the name.
+bool debug_output_path(const char* name, std::filesystem::path* out);
+
+// Runs one request line as debug_server_poll would and returns its reply
+// (tests and benchmarks; emulation thread only).
+std::string debug_server_execute(const char* line);
+
+// Ends the process with status 0 once the current reply has been sent (quit).
+void debug_server_quit_after_reply(void);
+
+// Frame history (debug_cmd_control.cpp).
+void debug_frame_history_init(void);
+
+// The registered CPU context (null before debug_server_set_cpu).
+struct CPUState;
+CPUState* debug_server_cpu(void);

@@ -1,0 +1,44 @@
+// The OpenGL inspection commands, with and without a running OpenGL pipeline
+// (under Xvfb with Mesa).
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "debug/debug_server_internal.h"
+#include "tests/runtime/gpu/gl_fixture.h"
+
+using nlohmann::json;
+
+namespace {
+
+json run(const char* line) {
+  json j = json::parse(debug_server_execute(line), nullptr, false);
+  EXPECT_FALSE(j.is_discarded()) << line;
+  return j;
+}
+
+TEST(DebugGl, InactivePipelineAnswersInactive) {
+  gl_renderer_shutdown();
+  EXPECT_EQ(run(R"({"cmd":"gl_fbo_peek","x":0,"w":4})")["error"], "GL pipeline inactive or rect out of range");
+  EXPECT_EQ(run(R"({"cmd":"gl_vram_diff"})")["error"], "GL pipeline inactive");
+  EXPECT_TRUE(run(R"({"cmd":"gl_interp"})")["swaps"].is_number());
+}
+
+TEST(DebugGl, PeekAndDiffReadTheCard) {
+  ASSERT_TRUE(gl_test::start(1));
+  json p = run(R"({"cmd":"gl_fbo_peek","id":4,"x":16,"y":8,"w":4,"h":2})");
+  ASSERT_EQ(p["ok"], true) << p.dump();
+  EXPECT_EQ(p["hex"], std::string(4 * 2 * 4, '0'));
+  EXPECT_EQ(p["pending"].size(), 5u);
+  // A rectangle leaving VRAM, also one whose end would overflow an int.
+  EXPECT_EQ(run(R"({"cmd":"gl_fbo_peek","x":1020,"w":8})")["error"], "GL pipeline inactive or rect out of range");
+  EXPECT_EQ(run(R"({"cmd":"gl_fbo_peek","x":2147483647,"w":8})")["error"],
+            "GL pipeline inactive or rect out of range");
+  json d = run(R"({"cmd":"gl_vram_diff"})");
+  ASSERT_EQ(d["ok"], true) << d.dump();
+  EXPECT_EQ(d["mismatches"], 0);
+  EXPECT_EQ(d["bbox"], json::parse("[1024,512,-1,-1]"));
+  gl_renderer_shutdown();
+}
+
+}  // namespace
