@@ -165,3 +165,52 @@ syscall_install:
     lui   $a1, 0
     j     0x80001EB8
     addiu $a1, $a1, 0x463C
+
+# ---- kernel call dispatchers, RAM 0x2A80-0x2B1F --------------------------------
+    .org 0x2A80 - 0x500
+dispatch_a0:
+    lui   $t0, 0
+    addiu $t0, $t0, 0x200
+    sll   $t2, $t1, 2
+    add   $t2, $t0, $t2
+    lw    $t2, 0($t2)
+    addiu $t0, $zero, 0xA0
+    jr    $t2
+    nop
+dispatch_b0:
+    lui   $t0, 0
+    addiu $t0, $t0, 0x49CC
+    sll   $t2, $t1, 2
+    add   $t2, $t0, $t2
+    lw    $t2, 0($t2)
+    addiu $t0, $zero, 0xB0
+    jr    $t2
+    nop
+dispatch_c0:
+    lui   $t0, 0
+    addiu $t0, $t0, 0x494C
+    sll   $t2, $t1, 2
+    add   $t2, $t0, $t2
+    lw    $t2, 0($t2)
+    addiu $t0, $zero, 0xC0
+    jr    $t2
+    nop
+dispatch_fourth:
+    addiu $t0, $zero, 0x4B7C
+    sll   $t2, $t1, 2
+    add   $t2, $t0, $t2
+    lw    $t2, 0($t2)
+    nop
+    jr    $t2
+    nop
+call_default:
+    lui   $v0, 0xBFC0
+    addiu $v0, $v0, 0x5C8C
+    move  $a0, $t0
+    move  $a1, $t1
+    jr    $v0
+    move  $a2, $ra
+call_forward:
+    addiu $t2, $zero, 0xA0
+    jr    $t2
+    addiu $t1, $zero, 0x3F
