@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/generated/bios/kernel/kernel_listing.h"
+#include "runtime/core/dispatch.h"
 #include "tests/support/hw_harness.h"
 
 namespace call_dispatchers_test {
@@ -31,35 +32,46 @@ struct Arrival {
   uint32_t target = 0, t0 = 0, t1 = 0, t2 = 0, a[3] = {}, ra = 0;
 };
 
-// Enters `entry` with t1 = number and the arguments; the table slot named by
-// `slot` holds `word`; the service (and the report) record the registers they
-// see.
-Arrival enter(bool interpreted, uint32_t entry, uint32_t number, uint32_t slot, uint32_t word) {
+// What a landing place saw (the harness's stubs clobber the temporaries, so
+// these are rows of their own).
+Arrival g_seen;
+void land(CPUState* c, uint32_t target) {
+  g_seen.target = target;
+  g_seen.t0 = c->gpr[8];
+  g_seen.t1 = c->gpr[9];
+  g_seen.t2 = c->gpr[10];
+  for (int i = 0; i < 3; i++) g_seen.a[i] = c->gpr[4 + i];
+  g_seen.ra = c->gpr[31];
+  c->pc = c->gpr[31];
+}
+void land_service(CPUState* c) { land(c, kService); }
+void land_report(CPUState* c) { land(c, kReport); }
+void land_a0(CPUState* c) { land(c, 0xA0u); }
+
+HwHarnessOptions options(bool interpreted) {
   HwHarnessOptions o;
   o.rom_words = kernel_listing::rom_words(0x2A80u, 0x2B20u);
   if (interpreted)
     for (const char* n : kNames) o.resolve.refuse.insert(n);
-  HwHarness h(all(), o);
+  o.extra_rows = {{psx_dispatch_bios_key(kService), land_service},
+                  {psx_dispatch_bios_key(kReport), land_report},
+                  {psx_dispatch_bios_key(0xA0u), land_a0}};
+  return o;
+}
+
+// Enters `entry` with t1 = number and the arguments; the table slot named by
+// `slot` holds `word`.
+Arrival enter(bool interpreted, uint32_t entry, uint32_t number, uint32_t slot, uint32_t word) {
+  HwHarness h(all(), options(interpreted));
   h.write32(slot, word);
-  auto seen = std::make_shared<Arrival>();
-  auto record = [seen](CPUState& c) {
-    seen->t0 = c.gpr[8];
-    seen->t1 = c.gpr[9];
-    seen->t2 = c.gpr[10];
-  };
-  h.stub(kService, record);
-  h.stub(kReport, record);
   std::unique_ptr<kernel_listing::InterpretedKernel> code;
   if (interpreted) code = std::make_unique<kernel_listing::InterpretedKernel>();
+  g_seen = Arrival{};
+  h.cpu().cop0[PSX_COP0_SR] = 0;  // no interrupt in between
   h.cpu().gpr[9] = number;
   const HwRun run = h.call(entry, {0x11u, 0x22u, 0x33u});
-  Arrival out = *seen;
+  Arrival out = g_seen;
   out.completed = run.completed;
-  if (!run.calls.empty()) {
-    out.target = run.calls[0].target;
-    for (int i = 0; i < 3; i++) out.a[i] = run.calls[0].a[i];
-    out.ra = run.calls[0].ra;
-  }
   return out;
 }
 
@@ -92,8 +104,10 @@ TEST(KernelCallDispatchers, EachTableLeadsToItsEntryAsTheListingDoes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const Arrival native = enter(false, c.entry, c.number, c.slot, c.word);
-    const Arrival interp = enter(true, c.entry, c.number, c.slot, c.word);
+    const auto native_run = std::make_unique<Arrival>(enter(false, c.entry, c.number, c.slot, c.word));
+    const auto interp_run = std::make_unique<Arrival>(enter(true, c.entry, c.number, c.slot, c.word));
+    const Arrival& native = *native_run;
+    const Arrival& interp = *interp_run;
     ASSERT_TRUE(native.completed);
     ASSERT_TRUE(interp.completed);
     EXPECT_EQ(native.target, c.target);
@@ -116,20 +130,16 @@ TEST(KernelCallDispatchers, EachTableLeadsToItsEntryAsTheListingDoes) {
 }
 
 TEST(KernelCallDispatchers, TheForwarderMakesA0Call3F) {
-  HwHarness h(all());
-  auto seen = std::make_shared<Arrival>();
-  h.stub(0xA0u, [seen](CPUState& c) {
-    seen->t1 = c.gpr[9];
-    seen->t2 = c.gpr[10];
-  });
+  HwHarness h(all(), options(false));
+  g_seen = Arrival{};
   const HwRun run = h.call(0x2B14u, {0xBFC01234u, 7});
   ASSERT_TRUE(run.completed);
-  ASSERT_EQ(run.calls.size(), 1u);
-  EXPECT_EQ(seen->t1, 0x3Fu);
-  EXPECT_EQ(seen->t2, 0xA0u);
-  EXPECT_EQ(run.calls[0].a[0], 0xBFC01234u);
-  EXPECT_EQ(run.calls[0].a[1], 7u);
-  EXPECT_EQ(run.calls[0].ra, HwHarness::kSentinel);
+  EXPECT_EQ(g_seen.target, 0xA0u);
+  EXPECT_EQ(g_seen.t1, 0x3Fu);
+  EXPECT_EQ(g_seen.t2, 0xA0u);
+  EXPECT_EQ(g_seen.a[0], 0xBFC01234u);
+  EXPECT_EQ(g_seen.a[1], 7u);
+  EXPECT_EQ(g_seen.ra, HwHarness::kSentinel);
 }
 
 }  // namespace call_dispatchers_test
