@@ -1,0 +1,341 @@
+// The kernel's two heaps: free lists in ascending address order (heads at
+// RAM 0x6544 for heap argument 0 and 0x6540 for any other, ended by the
+// marker 0x6538), blocks of an 8-byte header (next free block, size with the
+// header) and their payload. Allocation is best fit with an early stop on an
+// exact fit; freeing re-inserts in address order and merges with touching
+// neighbours. With them the per-heap wrappers, the initialisers and the
+// zeroed array allocation.
+//
+// Timing basis: the blocks between the resume points the documentation
+// names, one cycle per instruction, loads and the multiply timed by their
+// helpers.
+#include "handwritten/authoring.h"
+
+HW_PART_BEGIN(bios_kernel_heap)
+
+namespace {
+constexpr uint32_t kHead0 = 0x6544u, kHead1 = 0x6540u;
+constexpr uint32_t kEnd = 0x6538u;  // the lists' end marker: only ever compared
+constexpr uint32_t kAllocate = 0x2088u, kFree = 0x21B0u, kResize = 0x2308u;
+constexpr uint32_t kAllocate0 = 0x2580u;
+}  // namespace
+
+// Allocate: a0 size, a1 heap; v0 = payload or 0. a0 becomes the need, a
+// multiple of 8 with the header, modulo 2^32.
+HW_BIOS_KERNEL(00002088, 0x21B0u, HW_LEAF,
+               hw_label(0x2090u), hw_label(0x209Cu), hw_label(0x20BCu), hw_label(0x20C4u), hw_label(0x20CCu),
+               hw_label(0x20D4u), hw_label(0x20E4u), hw_label(0x20ECu), hw_label(0x20F4u), hw_label(0x20F8u),
+               hw_label(0x2100u), hw_label(0x2108u), hw_label(0x2114u), hw_label(0x2128u), hw_label(0x2130u),
+               hw_label(0x2144u), hw_label(0x2148u), hw_label(0x215Cu), hw_label(0x2164u), hw_label(0x2170u),
+               hw_label(0x2178u), hw_label(0x218Cu), hw_label(0x2194u), hw_label(0x219Cu), hw_label(0x21A8u))
+HW_BODY(VedoDAZU_func_00002088) {
+  HW_BEGIN(VedoDAZU_func_00002088);
+  hw_cycles(ctx, 2);  // the heap test and its delay slot
+  if (r[a1] != 0) HW_GOTO(11);
+  HW_LABEL(0);  // 0x2090: heap 0
+  r[v1] = hw_lw(ctx, kHead0, v1);
+  r[v0] = 0xFFFFFFF8u;
+  hw_cycles(ctx, 2);
+  HW_LABEL(1);  // 0x209C
+  r[a0] = (r[a0] + 15u) & r[v0];
+  r[t1] = 0;
+  r[t0] = 0;  // the size of the block examined last
+  r[a2] = 0;  // the best block's predecessor
+  r[v0] = 0;  // the best block
+  r[a3] = 0;  // the current block's predecessor
+  r[t1] = kEnd;
+  hw_cycles(ctx, 8);
+  HW_LABEL(2);  // 0x20BC: an exact fit seen ends the walk
+  hw_cycles(ctx, 2);
+  if (r[a0] == r[t0]) HW_GOTO(4);
+  HW_LABEL(3);  // 0x20C4: so does the end marker
+  hw_cycles(ctx, 2);
+  if (r[t1] != r[v1]) HW_GOTO(12);
+  HW_LABEL(4);  // 0x20CC: after the walk
+  hw_cycles(ctx, 2);
+  if (r[v0] == 0) HW_GOTO(10);
+  HW_LABEL(5);  // 0x20D4
+  r[a3] = hw_lw(ctx, r[v0] + 4, a3);
+  r[t0] = hw_lw(ctx, r[v0], t0);
+  hw_cycles(ctx, 2);
+  if (r[a3] != r[a0]) HW_GOTO(20);
+  HW_LABEL(6);  // 0x20E4: an exact fit leaves the list
+  hw_cycles(ctx, 2);
+  if (r[a2] != 0) HW_GOTO(19);
+  HW_LABEL(7);  // 0x20EC
+  hw_cycles(ctx, 2);
+  if (r[a1] != 0) HW_GOTO(18);
+  HW_LABEL(8);  // 0x20F4
+  hw_sw(ctx, kHead0, r[t0]);
+  hw_cycles(ctx, 1);
+  HW_LABEL(9);  // 0x20F8: the block handed out
+  hw_sw(ctx, r[v0] + 4, r[a0]);
+  r[v0] += 8u;
+  hw_cycles(ctx, 2);
+  HW_LABEL(10);  // 0x2100
+  hw_cycles(ctx, 2);  // jr ra / nop
+  HW_RETURN();
+
+  HW_LABEL(11);  // 0x2108: heap 1
+  r[v1] = hw_lw(ctx, kHead1, v1);
+  r[v0] = 0xFFFFFFF8u;
+  hw_cycles(ctx, 2);
+  HW_GOTO(1);
+  HW_LABEL(12);  // 0x2114: too small?
+  r[t0] = hw_lw(ctx, r[v1] + 4, t0);
+  r[t2] = r[t0] < r[a0] ? 1u : 0u;
+  hw_cycles(ctx, 4);
+  if (r[t2] != 0) HW_GOTO(15);
+  HW_LABEL(13);  // 0x2128: the first that fits is taken
+  hw_cycles(ctx, 2);
+  if (r[v0] == 0) HW_GOTO(17);
+  HW_LABEL(14);  // 0x2130: a strictly smaller one replaces the best
+  r[t2] = hw_lw(ctx, r[v0] + 4, t2);
+  r[t2] = r[t0] < r[t2] ? 1u : 0u;
+  hw_cycles(ctx, 4);
+  if (r[t2] != 0) HW_GOTO(17);
+  HW_LABEL(15);  // 0x2144
+  r[a3] = r[a2];
+  hw_cycles(ctx, 1);
+  HW_LABEL(16);  // 0x2148: on to the next block
+  r[a2] = r[a3];
+  r[a3] = r[v1];
+  r[v1] = hw_lw(ctx, r[v1], v1);
+  hw_cycles(ctx, 4);
+  HW_GOTO(2);
+  HW_LABEL(17);  // 0x215C: take it
+  r[v0] = r[v1];
+  hw_cycles(ctx, 2);
+  HW_GOTO(16);
+  HW_LABEL(18);  // 0x2164
+  hw_sw(ctx, kHead1, r[t0]);
+  hw_cycles(ctx, 3);
+  HW_GOTO(9);
+  HW_LABEL(19);  // 0x2170
+  hw_sw(ctx, r[a2], r[t0]);
+  hw_cycles(ctx, 2);
+  HW_GOTO(9);
+  HW_LABEL(20);  // 0x2178: split; the rest stays in the list at the block's place
+  r[v1] = r[a0] + r[v0];
+  r[a3] -= r[a0];
+  hw_sw(ctx, r[v1], r[t0]);
+  hw_sw(ctx, r[v1] + 4, r[a3]);
+  hw_cycles(ctx, 5);
+  if (r[a2] != 0) HW_GOTO(24);
+  HW_LABEL(21);  // 0x218C
+  hw_cycles(ctx, 2);
+  if (r[a1] != 0) HW_GOTO(23);
+  HW_LABEL(22);  // 0x2194
+  hw_sw(ctx, kHead0, r[v1]);
+  hw_cycles(ctx, 2);
+  HW_GOTO(9);
+  HW_LABEL(23);  // 0x219C
+  hw_sw(ctx, kHead1, r[v1]);
+  hw_cycles(ctx, 3);
+  HW_GOTO(9);
+  HW_LABEL(24);  // 0x21A8
+  hw_sw(ctx, r[a2], r[v1]);
+  hw_cycles(ctx, 2);
+  HW_GOTO(9);
+  HW_END();
+}
+
+// Free: a0 payload, a1 heap. A null payload, or a heap never initialised
+// (head 0), does nothing.
+HW_BIOS_KERNEL(000021B0, 0x2308u, HW_LEAF | HW_NO_RESULT,
+               hw_label(0x21B8u), hw_label(0x21C4u), hw_label(0x21D8u), hw_label(0x21DCu), hw_label(0x21E4u),
+               hw_label(0x21F8u), hw_label(0x2200u), hw_label(0x2208u), hw_label(0x2214u), hw_label(0x2220u),
+               hw_label(0x2234u), hw_label(0x223Cu), hw_label(0x2248u), hw_label(0x2254u), hw_label(0x225Cu),
+               hw_label(0x2270u), hw_label(0x2280u), hw_label(0x229Cu), hw_label(0x22A8u), hw_label(0x22C4u),
+               hw_label(0x22C8u), hw_label(0x22D0u), hw_label(0x22E4u), hw_label(0x22F8u), hw_label(0x2300u))
+HW_BODY(VedoDAZU_func_000021B0) {
+  HW_BEGIN(VedoDAZU_func_000021B0);
+  hw_cycles(ctx, 2);
+  if (r[a0] == 0) HW_GOTO(20);
+  HW_LABEL(0);  // 0x21B8
+  r[a3] = kEnd;
+  r[v1] = r[a0] - 8u;  // the block
+  hw_cycles(ctx, 3);
+  if (r[a1] != 0) HW_GOTO(2);
+  HW_LABEL(1);  // 0x21C4: heap 0
+  r[v0] = hw_lw(ctx, kHead0, v0);
+  hw_cycles(ctx, 4);
+  HW_GOTO(3);
+  HW_LABEL(2);  // 0x21D8: heap 1
+  r[v0] = hw_lw(ctx, kHead1, v0);
+  HW_LABEL(3);  // 0x21DC
+  hw_cycles(ctx, 2);
+  if (r[v0] != r[a3]) HW_GOTO(5);
+  HW_LABEL(4);  // 0x21E4: no free block: the block becomes the list
+  hw_sw(ctx, r[a1] != 0 ? kHead1 : kHead0, r[v1]);
+  hw_sw(ctx, r[v1], r[a3]);
+  hw_cycles(ctx, 5);
+  HW_RETURN();
+
+  HW_LABEL(5);  // 0x21F8
+  hw_cycles(ctx, 2);
+  if (r[v0] == 0) HW_GOTO(20);
+  HW_LABEL(6);  // 0x2200: below the first free block?
+  r[t0] = r[v1] < r[v0] ? 1u : 0u;
+  r[a2] = hw_lw(ctx, r[a0] - 4u, a2);
+  hw_cycles(ctx, 2);
+  if (r[t0] == 0) HW_GOTO(21);
+  HW_LABEL(7);  // 0x2208
+  r[a3] = r[a2] + r[v1];
+  hw_cycles(ctx, 3);
+  if (r[a3] != r[v0]) HW_GOTO(10);
+  HW_LABEL(8);  // 0x2214: it touches the first free block: merged
+  r[a3] = hw_lw(ctx, r[v0] + 4, a3);
+  r[a2] += r[a3];
+  hw_sw(ctx, r[v1] + 4, r[a2]);
+  hw_cycles(ctx, 2);
+  HW_LABEL(9);  // 0x2220
+  r[v0] = hw_lw(ctx, r[v0], v0);
+  hw_cycles(ctx, 4);
+  HW_LABEL(10);  // 0x2234: the block heads the list
+  hw_sw(ctx, r[v1], r[v0]);
+  hw_cycles(ctx, 2);
+  HW_LABEL(11);  // 0x223C
+  hw_cycles(ctx, 3);
+  if (r[a1] != 0) HW_GOTO(12);
+  hw_sw(ctx, kHead0, r[v1]);
+  HW_RETURN();
+  HW_LABEL(12);  // 0x2248
+  hw_sw(ctx, kHead1, r[v1]);
+  hw_cycles(ctx, 3);
+  HW_RETURN();
+
+  HW_LABEL(13);  // 0x2254: the walk's test
+  hw_cycles(ctx, 2);
+  if (r[t0] == 0) HW_GOTO(21);
+  HW_LABEL(14);  // 0x225C: between a1 and v0; does the predecessor touch it?
+  r[a3] = hw_lw(ctx, r[a1] + 4, a3);
+  r[t0] = r[a3] + r[a1];
+  hw_cycles(ctx, 4);
+  if (r[t0] != r[v1]) HW_GOTO(17);
+  HW_LABEL(15);  // 0x2270: merged into the predecessor
+  r[v1] = r[a2] + r[a3];
+  r[a0] = r[v1] + r[a1];
+  hw_sw(ctx, r[a1] + 4, r[v1]);
+  hw_cycles(ctx, 4);
+  if (r[a0] != r[v0]) HW_GOTO(20);
+  HW_LABEL(16);  // 0x2280: and the successor into both
+  r[a0] = hw_lw(ctx, r[v0] + 4, a0);
+  r[v1] += r[a0];
+  hw_sw(ctx, r[a1] + 4, r[v1]);
+  r[v0] = hw_lw(ctx, r[v0], v0);
+  hw_sw(ctx, r[a1], r[v0]);
+  hw_cycles(ctx, 5);
+  HW_RETURN();
+
+  HW_LABEL(17);  // 0x229C: does the successor touch it?
+  r[a3] = r[a2] + r[v1];
+  hw_cycles(ctx, 3);
+  if (r[a3] != r[v0]) HW_GOTO(24);
+  HW_LABEL(18);  // 0x22A8: merged with the successor
+  r[a3] = hw_lw(ctx, r[v0], a3);
+  hw_sw(ctx, r[v1], r[a3]);
+  r[v0] = hw_lw(ctx, r[v0] + 4, v0);
+  r[v0] += r[a2];
+  hw_sw(ctx, r[v1] + 4, r[v0]);
+  hw_cycles(ctx, 4);
+  HW_LABEL(19);  // 0x22C4
+  hw_sw(ctx, r[a1], r[v1]);
+  hw_cycles(ctx, 2);
+  HW_RETURN();
+  HW_LABEL(20);  // 0x22C8
+  hw_cycles(ctx, 2);
+  HW_RETURN();
+
+  HW_LABEL(21);  // 0x22D0: the walk, a1 the predecessor
+  r[a1] = r[v0];
+  r[v0] = hw_lw(ctx, r[a1], v0);
+  r[t0] = r[v1] < r[v0] ? 1u : 0u;
+  hw_cycles(ctx, 4);
+  if (r[v0] != r[a3]) HW_GOTO(13);
+  HW_LABEL(22);  // 0x22E4: past the last free block
+  r[a3] = hw_lw(ctx, r[a1] + 4, a3);
+  r[t0] = r[a3] + r[a1];
+  r[a3] += r[a2];
+  hw_cycles(ctx, 4);
+  if (r[t0] != r[v1]) HW_GOTO(24);
+  HW_LABEL(23);  // 0x22F8: merged into the last one
+  hw_sw(ctx, r[a1] + 4, r[a3]);
+  hw_cycles(ctx, 2);
+  HW_RETURN();
+  HW_LABEL(24);  // 0x2300
+  hw_sw(ctx, r[v1], r[v0]);
+  hw_cycles(ctx, 2);
+  HW_GOTO(19);
+  HW_END();
+}
+
+// The wrappers: a jump to the routine with the heap argument in the delay slot.
+#define HEAP_WRAPPER(HEX, END, TARGET, REG, HEAP)                \
+  HW_BIOS_KERNEL(HEX, END, HW_LEAF | HW_NO_RESULT)              \
+  HW_BODY(VedoDAZU_func_##HEX) {                                \
+    HW_BEGIN(VedoDAZU_func_##HEX);                              \
+    r[REG] = (HEAP);                                            \
+    hw_cycles(ctx, 2); /* j / the heap (delay slot) */          \
+    HW_EXIT_TO(TARGET);                                         \
+    HW_END();                                                   \
+  }
+
+HEAP_WRAPPER(00002580, 0x2588u, kAllocate, a1, 0u)
+HEAP_WRAPPER(00002588, 0x2590u, kFree, a1, 0u)
+HEAP_WRAPPER(00002590, 0x2598u, kResize, a2, 0u)
+HEAP_WRAPPER(000025C8, 0x25D0u, kAllocate, a1, 1u)
+HEAP_WRAPPER(000025D0, 0x25D8u, kFree, a1, 1u)
+HEAP_WRAPPER(000025D8, 0x25E0u, kResize, a2, 1u)
+#undef HEAP_WRAPPER
+
+// Initialise: the area from a0 (aligned up to 8) becomes one free block of
+// (a1 - 1) AND -8 bytes; the bytes skipped to align are not subtracted.
+#define HEAP_INIT(HEX, END, HEAD)                                        \
+  HW_BIOS_KERNEL(HEX, END, HW_LEAF)                                     \
+  HW_BODY(VedoDAZU_func_##HEX) {                                        \
+    HW_BEGIN(VedoDAZU_func_##HEX);                                      \
+    r[v1] = 0xFFFFFFF8u;                                                \
+    r[a0] = (r[a0] + 7u) & r[v1];                                       \
+    hw_sw(ctx, (HEAD), r[a0]);                                          \
+    r[a1] = (r[a1] - 1u) & r[v1];                                       \
+    r[v0] = kEnd;                                                       \
+    hw_sw(ctx, r[a0], r[v0]);                                           \
+    hw_sw(ctx, r[a0] + 4, r[a1]);                                       \
+    hw_cycles(ctx, 11); /* the listing's steps, three stores included */ \
+    HW_RETURN();                                                        \
+    HW_END();                                                           \
+  }
+
+HEAP_INIT(00002598, 0x25C8u, kHead0)
+HEAP_INIT(000025E0, 0x2610u, kHead1)
+#undef HEAP_INIT
+
+// Zeroed array allocation: a0 x a1 bytes from heap 0, then A0 call 0x2B with
+// the block, 0 and the byte count, which returns to the caller.
+HW_BIOS_KERNEL(0000275C, 0x279Cu, 0, hw_call(kAllocate0).returns_to(0x2778u).with_args(1))
+HW_BODY(VedoDAZU_func_0000275C) {
+  HW_BEGIN(VedoDAZU_func_0000275C);
+  hw_mult(ctx, r[a0], r[a1]);
+  r[sp] -= 24;
+  hw_sw(ctx, r[sp] + 16, r[s0]);
+  hw_sw(ctx, r[sp] + 20, r[ra]);
+  hw_cycles(ctx, 4);  // mult / addiu / sw / sw
+  r[s0] = hw_mflo(ctx);
+  r[a0] = r[s0];
+  hw_cycles(ctx, 3);  // mflo / jal / move (delay slot)
+  HW_CALL(0, kAllocate0);
+  r[t1] = 0x2Bu;
+  r[ra] = hw_lw(ctx, r[sp] + 20, ra);
+  r[a2] = r[s0];
+  r[s0] = hw_lw(ctx, r[sp] + 16, s0);
+  r[a1] = 0;
+  r[a0] = r[v0];
+  r[t9] = 0xA0u;
+  r[sp] += 24;
+  hw_cycles(ctx, 7);  // addiu t1 / move / addiu / move / addiu t9 / jr / addiu sp
+  HW_EXIT_TO(r[t9]);
+  HW_END();
+}
+
+HW_PART_END(bios_kernel_heap)

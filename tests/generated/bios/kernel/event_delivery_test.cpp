@@ -1,0 +1,126 @@
+// Event delivery and re-arm over a small event table: which blocks become
+// ready, which handlers run with what, what re-arm restores; restarts.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/generated/bios/kernel/kernel_listing.h"
+#include "tests/support/hw_harness.h"
+
+namespace event_delivery_test {
+
+using test_support::HwHarness;
+using test_support::HwRun;
+
+constexpr uint32_t kDeliver = 0x2610u, kRearm = 0x26E4u;
+constexpr uint32_t kTable = 0x9800u;
+constexpr uint32_t kHandlerA = 0x80050000u, kHandlerB = 0x80050100u;
+
+struct Evcb {
+  uint32_t cls, status, spec, mode, handler;
+};
+
+struct Events {
+  explicit Events(const std::vector<Evcb>& blocks)
+      : h({kernel_listing::registered("VedoDAZU_func_00002610"), kernel_listing::registered("VedoDAZU_func_000026E4")}) {
+    h.write32(0x120u, kTable);
+    h.write32(0x124u, 28u * static_cast<uint32_t>(blocks.size()));
+    for (size_t i = 0; i < blocks.size(); i++) {
+      const uint32_t b = kTable + 28u * static_cast<uint32_t>(i);
+      h.write32(b, blocks[i].cls);
+      h.write32(b + 4, blocks[i].status);
+      h.write32(b + 8, blocks[i].spec);
+      h.write32(b + 12, blocks[i].mode);
+      h.write32(b + 16, blocks[i].handler);
+    }
+    h.write32(kTable + 28u * static_cast<uint32_t>(blocks.size()), 0xF0000001u);  // past the end: never read
+    h.write32(kTable + 28u * static_cast<uint32_t>(blocks.size()) + 4, 0x2000u);
+    // A handler may change its arguments: the next block still sees the delivered ones.
+    h.stub(kHandlerA, [](CPUState& c) { c.gpr[4] = 0x1111u; c.gpr[5] = 0x2222u; });
+    h.stub(kHandlerB, 0);
+  }
+  uint32_t status(int i) { return h.read32(kTable + 28u * static_cast<uint32_t>(i) + 4); }
+  HwHarness h;
+};
+
+TEST(KernelEventDelivery, BothRoutinesAreRegisteredAndAccepted) {
+  Events e({});
+  for (const char* n : {"VedoDAZU_func_00002610", "VedoDAZU_func_000026E4"}) {
+    const HwFunction* f = kernel_listing::registered(n);
+    ASSERT_NE(f, nullptr) << n;
+    EXPECT_EQ(e.h.verdict(*f).status, HW_ACCEPTED) << n << ": " << e.h.verdict(*f).reason;
+  }
+}
+
+TEST(KernelEventDelivery, MatchingEnabledBlocksAreMarkedOrHaveTheirHandlerCalled) {
+  const uint32_t k = 0xF0000003u, s = 0x1000u;
+  Events e({
+      {k, 0x2000u, s, 0x2000u, 0},          // 0: marked ready
+      {k, 0x2000u, s, 0x1000u, kHandlerA},  // 1: handler A
+      {k, 0x2000u, s, 0x2000u, kHandlerB},  // 2: marked ready too
+      {k, 0x2000u, s, 0x1000u, 0},          // 3: no handler: passed over
+      {k, 0x1000u, s, 0x2000u, 0},          // 4: disabled
+      {k, 0x4000u, s, 0x1000u, kHandlerB},  // 5: already ready
+      {k, 0x2000u, 0x2000u, 0x2000u, 0},    // 6: another spec
+      {0xF0000004u, 0x2000u, s, 0x2000u, 0},  // 7: another class
+      {k, 0x2000u, s, 0x3000u, kHandlerB},  // 8: another mode: nothing
+      {k, 0x2000u, s, 0x1000u, kHandlerB},  // 9: handler B, with the delivered arguments
+  });
+  const HwRun run = e.h.call(kDeliver, {k, s});
+  ASSERT_TRUE(run.completed);
+  EXPECT_TRUE(run.kept.empty()) << run.kept[0];
+  EXPECT_EQ(run.cpu.gpr[4], k);
+  EXPECT_EQ(run.cpu.gpr[5], s);
+  const uint32_t want[] = {0x4000u, 0x2000u, 0x4000u, 0x2000u, 0x1000u, 0x4000u, 0x2000u, 0x2000u, 0x2000u, 0x2000u};
+  for (int i = 0; i < 10; i++) EXPECT_EQ(e.status(i), want[i]) << "block " << i;
+  ASSERT_EQ(run.calls.size(), 2u);
+  EXPECT_EQ(run.calls[0].target, kHandlerA);
+  EXPECT_EQ(run.calls[1].target, kHandlerB);
+  for (const auto& c : run.calls) {
+    EXPECT_EQ(c.a[0], k);
+    EXPECT_EQ(c.a[1], s);
+    EXPECT_EQ(c.ra & 0x1FFFFFu, 0x26D4u);
+    EXPECT_EQ(c.sp, HwHarness::kStackTop - 32);
+  }
+  EXPECT_EQ(e.h.read32(HwHarness::kStackTop), k);  // the caller's argument words
+  EXPECT_EQ(e.h.read32(HwHarness::kStackTop + 4), s);
+}
+
+TEST(KernelEventDelivery, AnEmptyTableReturnsAtOnce) {
+  Events e({});
+  const HwRun run = e.h.call(kDeliver, {1, 2});
+  ASSERT_TRUE(run.completed);
+  EXPECT_TRUE(run.calls.empty());
+  const HwRun again = e.h.call(kRearm, {1, 2});
+  ASSERT_TRUE(again.completed);
+}
+
+TEST(KernelEventDelivery, RearmEnablesOnlyReadyMarkReadyBlocksOfTheClassAndSpec) {
+  const uint32_t k = 0xF2000003u, s = 2;
+  Events e({
+      {k, 0x4000u, s, 0x2000u, 0},        // back to enabled
+      {k, 0x4000u, s, 0x1000u, 0},        // handler mode: left
+      {k, 0x4000u, 3, 0x2000u, 0},        // another spec
+      {k + 1, 0x4000u, s, 0x2000u, 0},    // another class
+      {k, 0x2000u, s, 0x2000u, 0},        // not ready
+      {k, 0x4000u, s, 0x2000u, 0},        // back to enabled
+  });
+  const HwRun run = e.h.call(kRearm, {k, s});
+  ASSERT_TRUE(run.completed);
+  EXPECT_TRUE(run.kept.empty());
+  const uint32_t want[] = {0x2000u, 0x4000u, 0x4000u, 0x4000u, 0x2000u, 0x2000u};
+  for (int i = 0; i < 6; i++) EXPECT_EQ(e.status(i), want[i]) << "block " << i;
+}
+
+TEST(KernelEventDelivery, RestartsAtEverySafePointEndTheSame) {
+  const uint32_t k = 0xF0000001u, s = 0x1000u;
+  for (uint32_t entry : {kDeliver, kRearm}) {
+    Events e({{k, 0x2000u, s, 0x2000u, 0}, {k, 0x2000u, s, 0x1000u, kHandlerB}, {k, 0x4000u, s, 0x2000u, 0}});
+    const auto rep = e.h.call_restarting(entry, {k, s});
+    EXPECT_GT(rep.restarts, 8u);
+    for (const std::string& d : rep.differences) ADD_FAILURE() << d;
+  }
+}
+
+}  // namespace event_delivery_test

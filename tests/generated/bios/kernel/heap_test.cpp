@@ -1,0 +1,204 @@
+// The kernel heaps: initialise, allocate (best fit, early stop, split, the
+// need's wrap), free (order and merges), the wrappers and the zeroed array
+// allocation; restarts of the walks.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/generated/bios/kernel/kernel_listing.h"
+#include "tests/support/hw_harness.h"
+
+namespace heap_test {
+
+using test_support::HwHarness;
+using test_support::HwRun;
+
+constexpr uint32_t kAllocate = 0x2088u, kFree = 0x21B0u;
+constexpr uint32_t kHead0 = 0x6544u, kHead1 = 0x6540u, kEnd = 0x6538u;
+constexpr uint32_t kArea = 0x80100000u;
+
+const char* const kNames[] = {"VedoDAZU_func_00002088", "VedoDAZU_func_000021B0", "VedoDAZU_func_00002580",
+                              "VedoDAZU_func_00002588", "VedoDAZU_func_00002590", "VedoDAZU_func_000025C8",
+                              "VedoDAZU_func_000025D0", "VedoDAZU_func_000025D8", "VedoDAZU_func_00002598",
+                              "VedoDAZU_func_000025E0", "VedoDAZU_func_0000275C"};
+
+std::vector<const HwFunction*> all() {
+  std::vector<const HwFunction*> out;
+  for (const char* n : kNames) out.push_back(kernel_listing::registered(n));
+  return out;
+}
+
+struct Heap {
+  Heap() : h(all()) {}
+  // A free list of (address, size) blocks in the given order.
+  void list(uint32_t head, const std::vector<std::pair<uint32_t, uint32_t>>& blocks) {
+    h.write32(head, blocks.empty() ? kEnd : blocks[0].first);
+    for (size_t i = 0; i < blocks.size(); i++) {
+      h.write32(blocks[i].first, i + 1 < blocks.size() ? blocks[i + 1].first : kEnd);
+      h.write32(blocks[i].first + 4, blocks[i].second);
+    }
+  }
+  std::vector<std::pair<uint32_t, uint32_t>> blocks(uint32_t head) {
+    std::vector<std::pair<uint32_t, uint32_t>> out;
+    for (uint32_t b = h.read32(head); b != kEnd && b != 0 && out.size() < 32; b = h.read32(b))
+      out.push_back({b, h.read32(b + 4)});
+    return out;
+  }
+  HwHarness h;
+};
+
+using Blocks = std::vector<std::pair<uint32_t, uint32_t>>;
+
+TEST(KernelHeap, EveryRoutineIsRegisteredAndAccepted) {
+  for (const char* n : kNames) ASSERT_NE(kernel_listing::registered(n), nullptr) << n;
+  Heap hp;
+  for (const char* n : kNames) {
+    const HwVerdict& v = hp.h.verdict(*kernel_listing::registered(n));
+    EXPECT_EQ(v.status, HW_ACCEPTED) << n << ": " << v.reason;
+  }
+}
+
+TEST(KernelHeap, InitialiseMakesOneAlignedBlock) {
+  for (uint32_t entry : {0x2598u, 0x25E0u}) {
+    Heap hp;
+    const HwRun run = hp.h.call(entry, {kArea + 0x1003u, 0x1000u});
+    ASSERT_TRUE(run.completed);
+    EXPECT_EQ(run.cpu.gpr[2], kEnd);
+    EXPECT_EQ(hp.blocks(entry == 0x2598u ? kHead0 : kHead1), (Blocks{{kArea + 0x1008u, 0xFF8u}}));
+  }
+}
+
+TEST(KernelHeap, AllocateTakesTheBestFitAndSplits) {
+  const uint32_t b0 = kArea, b1 = kArea + 0x100u, b2 = kArea + 0x200u, b3 = kArea + 0x300u;
+  struct Case {
+    const char* what;
+    Blocks free;
+    uint32_t size, heap;
+    uint32_t result;
+    Blocks after;
+  } cases[] = {
+      {"size 0: the header only", {{b0, 64}}, 0, 0, b0 + 8, {{b0 + 8, 56}}},
+      {"size 1 takes 16", {{b0, 64}}, 1, 0, b0 + 8, {{b0 + 16, 48}}},
+      {"size 8 takes 16", {{b0, 64}}, 8, 1, b0 + 8, {{b0 + 16, 48}}},
+      {"the first exact fit stops the walk", {{b0, 64}, {b1, 32}, {b2, 32}}, 24, 0, b1 + 8, {{b0, 64}, {b2, 32}}},
+      {"the smallest that fits", {{b0, 64}, {b1, 48}, {b2, 40}, {b3, 56}}, 20, 0, b2 + 8,
+       {{b0, 64}, {b1, 48}, {b2 + 32, 8}, {b3, 56}}},
+      {"the first of equal sizes", {{b0, 48}, {b1, 48}}, 16, 0, b0 + 8, {{b0 + 24, 24}, {b1, 48}}},
+      {"exact fit of the first block", {{b0, 32}, {b1, 64}}, 24, 1, b0 + 8, {{b1, 64}}},
+      {"nothing large enough", {{b0, 32}, {b1, 16}}, 100, 0, 0, {{b0, 32}, {b1, 16}}},
+      {"need wraps to 0", {{b0, 64}}, 0xFFFFFFF1u, 0, 0, {{b0, 64}}},
+      {"need wraps to 8", {{b0, 64}}, 0xFFFFFFF9u, 0, b0 + 8, {{b0 + 8, 56}}},
+      {"an empty heap", {}, 8, 0, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Heap hp;
+    const uint32_t head = c.heap ? kHead1 : kHead0;
+    hp.list(head, c.free);
+    hp.list(c.heap ? kHead0 : kHead1, {{kArea + 0x8000u, 0x100u}});  // the other heap stays as it is
+    const HwRun run = hp.h.call(kAllocate, {c.size, c.heap});
+    ASSERT_TRUE(run.completed);
+    EXPECT_TRUE(run.kept.empty());
+    EXPECT_EQ(run.cpu.gpr[2], c.result);
+    EXPECT_EQ(hp.blocks(head), c.after);
+    if (c.result) {
+      EXPECT_EQ(hp.h.read32(c.result - 4), (c.size + 15u) & ~7u);
+    }
+    EXPECT_EQ(hp.blocks(c.heap ? kHead0 : kHead1), (Blocks{{kArea + 0x8000u, 0x100u}}));
+  }
+}
+
+TEST(KernelHeap, FreeInsertsInOrderAndMerges) {
+  const uint32_t b0 = kArea, b1 = kArea + 0x100u, b2 = kArea + 0x200u;
+  struct Case {
+    const char* what;
+    Blocks free;
+    uint32_t block, size;
+    Blocks after;
+  } cases[] = {
+      {"into an empty list", {}, b1, 32, {{b1, 32}}},
+      {"below the first, apart", {{b2, 32}}, b1, 32, {{b1, 32}, {b2, 32}}},
+      {"below the first, touching", {{b1 + 32, 32}}, b1, 32, {{b1, 64}}},
+      {"between, apart", {{b0, 32}, {b2, 32}}, b1, 32, {{b0, 32}, {b1, 32}, {b2, 32}}},
+      {"between, touching both", {{b1 - 32, 32}, {b1 + 16, 48}}, b1, 16, {{b1 - 32, 96}}},
+      {"between, touching the predecessor", {{b1 - 32, 32}, {b2, 16}}, b1, 16, {{b1 - 32, 48}, {b2, 16}}},
+      {"between, touching the successor", {{b0, 16}, {b1 + 16, 16}}, b1, 16, {{b0, 16}, {b1, 32}}},
+      {"past the last, apart", {{b0, 32}}, b1, 32, {{b0, 32}, {b1, 32}}},
+      {"past the last, touching", {{b1 - 64, 64}}, b1, 32, {{b1 - 64, 96}}},
+  };
+  for (uint32_t heap : {0u, 1u})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.what << ", heap " << heap);
+      Heap hp;
+      const uint32_t head = heap ? kHead1 : kHead0;
+      hp.list(head, c.free);
+      hp.h.write32(c.block + 4, c.size);
+      const HwRun run = hp.h.call(kFree, {c.block + 8, heap});
+      ASSERT_TRUE(run.completed);
+      EXPECT_EQ(hp.blocks(head), c.after);
+    }
+}
+
+TEST(KernelHeap, FreeOfNullOrIntoAnUninitialisedHeapDoesNothing) {
+  Heap hp;
+  hp.h.write32(kHead0, 0);
+  hp.h.write32(kArea + 4, 32);
+  ASSERT_TRUE(hp.h.call(kFree, {kArea + 8, 0}).completed);
+  EXPECT_EQ(hp.h.read32(kHead0), 0u);
+  hp.list(kHead0, {{kArea + 0x100u, 32}});
+  ASSERT_TRUE(hp.h.call(kFree, {0, 0}).completed);
+  EXPECT_EQ(hp.blocks(kHead0), (Blocks{{kArea + 0x100u, 32}}));
+}
+
+TEST(KernelHeap, AllocateAndFreeRestartsEndTheSame) {
+  Heap hp;
+  hp.list(kHead1, {{kArea, 64}, {kArea + 0x100u, 48}, {kArea + 0x200u, 40}, {kArea + 0x300u, 56}});
+  auto rep = hp.h.call_restarting(kAllocate, {20, 1});
+  EXPECT_GT(rep.restarts, 10u);
+  for (const std::string& d : rep.differences) ADD_FAILURE() << d;
+  hp.h.write32(kArea + 0x180u + 4, 0x40u);
+  rep = hp.h.call_restarting(kFree, {kArea + 0x188u, 1});
+  EXPECT_GT(rep.restarts, 5u);
+  for (const std::string& d : rep.differences) ADD_FAILURE() << d;
+}
+
+TEST(KernelHeap, TheWrappersFixTheHeap) {
+  Heap hp;
+  hp.list(kHead0, {{kArea, 64}});
+  hp.list(kHead1, {{kArea + 0x1000u, 64}});
+  EXPECT_EQ(hp.h.call(0x2580u, {8}).cpu.gpr[2], kArea + 8);
+  EXPECT_EQ(hp.h.call(0x25C8u, {8}).cpu.gpr[2], kArea + 0x1008u);
+  ASSERT_TRUE(hp.h.call(0x2588u, {kArea + 8}).completed);
+  ASSERT_TRUE(hp.h.call(0x25D0u, {kArea + 0x1008u}).completed);
+  EXPECT_EQ(hp.blocks(kHead0), (Blocks{{kArea, 64}}));
+  EXPECT_EQ(hp.blocks(kHead1), (Blocks{{kArea + 0x1000u, 64}}));
+  hp.h.stub(0x2308u, 0x1234u);  // resize runs as the user's code
+  for (uint32_t entry : {0x2590u, 0x25D8u}) {
+    const HwRun run = hp.h.call(entry, {kArea + 8, 40});
+    ASSERT_EQ(run.calls.size(), 1u);
+    EXPECT_EQ(run.calls[0].a[2], entry == 0x2590u ? 0u : 1u);
+    EXPECT_EQ(run.calls[0].ra, HwHarness::kSentinel);
+  }
+}
+
+TEST(KernelHeap, TheZeroedArrayAllocationAsksHeapZeroAndHandsOnToA0Call2B) {
+  Heap hp;
+  hp.h.stub(0x2580u, kArea + 8);
+  hp.h.stub(0xA0u, 0x77u);
+  const HwRun run = hp.h.call(0x275Cu, {3, 5});
+  ASSERT_TRUE(run.completed);
+  EXPECT_TRUE(run.kept.empty()) << run.kept[0];
+  ASSERT_EQ(run.calls.size(), 2u);
+  EXPECT_EQ(run.calls[0].a[0], 15u);
+  EXPECT_EQ(run.calls[1].target, 0xA0u);
+  EXPECT_EQ(run.calls[1].a[0], kArea + 8);
+  EXPECT_EQ(run.calls[1].a[1], 0u);
+  EXPECT_EQ(run.calls[1].a[2], 15u);
+  EXPECT_EQ(run.calls[1].ra, HwHarness::kSentinel);
+  EXPECT_EQ(run.calls[1].sp, HwHarness::kStackTop);
+  EXPECT_EQ(run.cpu.gpr[2], 0x77u);
+}
+
+}  // namespace heap_test
