@@ -431,9 +431,11 @@ static inline void hw_rfe(CPUState* ctx) {
   static_assert(hw::is_kind(hw_points, (k), HW_POINT_CALL_REG), "HW_CALL_REG: point " #k " is no JALR"); \
   static_assert(hw::resumes_here(hw_points, (k)), "HW_CALL_REG: point " #k " does not resume here"); \
   do {                                                                                            \
-    const uint32_t hw_target = (target_value);                                                    \
-    r[hw::regs::ra] = hw_self.res->at[(k)] + 8u;                                                  \
-    hw_leave(ctx, hw_target);                                                                     \
+    { /* its own scope: the resume's case label must not jump past an initialisation */          \
+      const uint32_t hw_target = (target_value);                                                  \
+      r[hw::regs::ra] = hw_self.res->at[(k)] + 8u;                                                \
+      hw_leave(ctx, hw_target);                                                                   \
+    }                                                                                             \
     return;                                                                                       \
     case (k) + 1:;                                                                                \
   } while (0)
