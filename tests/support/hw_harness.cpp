@@ -67,6 +67,7 @@ void run_stub(CPUState* ctx, int i) {
   for (int k = 0; k < 4; k++) c.a[k] = ctx->gpr[4 + k];
   c.sp = ctx->gpr[29];
   c.ra = ctx->gpr[31];
+  for (int k = 0; k < 32; k++) c.gpr[k] = ctx->gpr[k];
   for (int k = 0; k < 4; k++) c.stack[k] = ctx->read_word(c.sp + 16 + 4 * k);
   if (s_calls) s_calls->push_back(c);
   // A callee may leave anything in the registers a caller may not rely on.

@@ -33,6 +33,7 @@ struct HwStubCall {
   uint32_t a[4] = {};
   uint32_t stack[4] = {};  // the words at sp+16 .. sp+28
   uint32_t ra = 0, sp = 0;
+  uint32_t gpr[32] = {};  // every register at the call (a kernel table stub reads t1)
 };
 
 struct HwRun {

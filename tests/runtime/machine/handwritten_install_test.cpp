@@ -7,6 +7,7 @@
 #include <vector>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "handwritten/install.h"
@@ -37,9 +38,18 @@ TEST(HandwrittenInstall, WithoutADiscNothingRunsNativelyAndAnEarlierReportIsRemo
   dirty_ram_register_text_image(0x21000u, text.data(), static_cast<uint32_t>(text.size()));
   machine_install_handwritten(dir / "refused.txt", report);
   ASSERT_NE(hw_installed(), nullptr);
-  EXPECT_EQ(hw_installed()->refused, 1u);
   EXPECT_GE(hw_installed()->accepted_game, 2u);
-  EXPECT_EQ(read_all(report), "func_800213BC: leaf with a call at 0x800213C4\n");
+  // Functions of other Parts lie outside this small executable and are
+  // refused for that; the leaf is the one refused for its code.
+  std::vector<std::string> for_code;
+  uint32_t lines = 0;
+  {
+    std::istringstream in(read_all(report));
+    for (std::string line; std::getline(in, line); lines++)
+      if (line.find("lies outside the game executable") == std::string::npos) for_code.push_back(line);
+  }
+  EXPECT_EQ(hw_installed()->refused, lines);
+  EXPECT_EQ(for_code, std::vector<std::string>{"func_800213BC: leaf with a call at 0x800213C4"});
 
   // No executable: nothing runs natively, nothing is refused, and the
   // earlier run's report is gone.

@@ -1,0 +1,184 @@
+// The game library's DMA completion callbacks: the module's start (clears the
+// slots and the DMA interrupt register, installs the handler on interrupt bit
+// 3), the handler (acknowledges each channel's completion flag and calls its
+// callback, then reports an error state), the callback setter and the
+// module's word-wise zero fill.
+//
+// Every write of the DMA interrupt register keeps its low 24 bits from a fresh
+// read and writes a flag as 1 only to acknowledge that channel, so pending
+// completions stay pending.
+//
+// Timing basis: the Part's steps and lengths (19, 96, 43 and 9 words); loads
+// timed by their helpers.
+#include "handwritten/authoring.h"
+
+HW_PART_BEGIN(game_library_dma_callbacks)
+
+namespace {
+constexpr uint32_t kDicrPtr = 0x800A5708u;     // the DMA interrupt register's address
+constexpr uint32_t kSlots = 0x800A570Cu;       // callback words by channel
+constexpr uint32_t kChannelRegsPtr = 0x800A572Cu;
+constexpr uint32_t kErrorText = 0x80011D04u;
+constexpr uint32_t kChannelText = 0x80011D20u;
+constexpr uint32_t kChannels = 7;
+constexpr uint32_t kMasterEnable = 0x00800000u;
+constexpr uint32_t kZeroFill = 0x80085538u;
+constexpr uint32_t kSetHandler = 0x80084A40u;
+constexpr uint32_t kHandler = 0x8008530Cu;
+constexpr uint32_t kSetCallback = 0x8008548Cu;
+constexpr uint32_t kPrint = 0x80078930u;
+}  // namespace
+
+// Start: returns the callback setter's address, which the manager puts in its table.
+HW_GAME(800852C0, 0x8008530Cu, 0, hw_call(kZeroFill).with_args(2), hw_call(kSetHandler).with_args(2))
+HW_BODY(func_800852C0) {
+  HW_BEGIN(func_800852C0);
+  r[sp] -= 24;
+  hw_sw(ctx, r[sp] + 16, r[ra]);
+  r[a0] = kSlots;
+  r[a1] = 8;
+  hw_cycles(ctx, 6);  // the frame, the store, the arguments, the call and its delay slot
+  HW_CALL(0, kZeroFill);
+  r[v0] = hw_lw(ctx, kDicrPtr, v0);
+  hw_cycles(ctx, 2);  // the address half and the load's delay slot
+  hw_sw(ctx, r[v0], 0);
+  r[a0] = 3;
+  r[a1] = kHandler;
+  hw_cycles(ctx, 6);  // the store, the arguments, the call and its delay slot
+  HW_CALL(1, kSetHandler);
+  r[v0] = kSetCallback;
+  r[ra] = hw_lw(ctx, r[sp] + 16, ra);
+  r[sp] += 24;
+  hw_cycles(ctx, 4);  // the result's halves, the return and the frame's release
+  HW_RETURN();
+  HW_END();
+}
+
+// Handler: passes over the completion flags until none is left, channel by
+// channel in ascending order; then the error report.
+HW_GAME(8008530C, 0x8008548Cu, HW_NO_RESULT, hw_call_reg(), hw_call(kPrint).with_args(2),
+        hw_call(kPrint).with_args(3))
+HW_BODY(func_8008530C) {
+  HW_BEGIN(func_8008530C);
+  r[sp] -= 48;
+  hw_sw(ctx, r[sp] + 16, r[s0]);
+  hw_sw(ctx, r[sp] + 20, r[s1]);
+  hw_sw(ctx, r[sp] + 24, r[s2]);
+  hw_sw(ctx, r[sp] + 28, r[s3]);
+  hw_sw(ctx, r[sp] + 32, r[s4]);
+  hw_sw(ctx, r[sp] + 36, r[s5]);
+  hw_sw(ctx, r[sp] + 40, r[ra]);
+  hw_cycles(ctx, 9);  // the frame, seven stores, the address half
+  r[s2] = hw_lw(ctx, kDicrPtr, s2);
+  r[v0] = hw_lw(ctx, r[s2], v0);
+  r[s0] = (r[v0] >> 24) & 0x7Fu;
+  hw_cycles(ctx, 4);  // the shift, the mask, the test and its delay slot
+  while (r[s0] != 0) {
+    r[s1] = 0;
+    r[s3] = kSlots;
+    hw_cycles(ctx, 3);  // the channel and the slot address's halves
+    while (r[s1] < kChannels && (r[s0] >> r[s1]) != 0) {
+      hw_cycles(ctx, 3);  // the flag's shift, the test and its delay slot
+      if ((r[s0] >> r[s1]) & 1u) {
+        r[v0] = hw_lw(ctx, r[s2], v0);
+        r[v1] = 0x00FFFFFFu | (1u << (24 + r[s1]));
+        hw_sw(ctx, r[s2], r[v0] & r[v1]);
+        r[v0] = hw_lw(ctx, r[s3], v0);
+        hw_cycles(ctx, 8);  // the mask's constant and shift, the or, the and, the store, the test, its delay slot
+        if (r[v0] != 0) {
+          hw_cycles(ctx, 2);  // the call and its delay slot
+          HW_CALL_REG(0, r[v0]);
+        }
+      }
+      r[s1] += 1;
+      r[s3] += 4;
+      hw_cycles(ctx, 5);  // two additions, the loop's two tests
+      HW_LOOP_SAFE_POINT();
+    }
+    r[v0] = hw_lw(ctx, r[s2], v0);
+    r[s0] = (r[v0] >> 24) & 0x7Fu;
+    hw_cycles(ctx, 4);  // the shift, the mask, the test and its delay slot
+  }
+  r[a1] = hw_lw(ctx, r[s2], a1);
+  hw_cycles(ctx, 6);  // the two masks, the compares and their delay slots
+  if ((r[a1] & 0xFF000000u) == 0x80000000u || (r[a1] & 0x8000u)) {
+    r[a0] = kErrorText;
+    hw_cycles(ctx, 4);  // the text's halves, the call and its delay slot
+    HW_CALL(1, kPrint);
+    r[s1] = 0;
+    r[s4] = 0;
+    hw_cycles(ctx, 2);  // the channel and its offset
+    while (r[s1] < kChannels) {
+      r[v0] = hw_lw(ctx, kChannelRegsPtr, v0);
+      r[a2] = hw_lw(ctx, r[v0] + r[s4], a2);
+      r[a0] = kChannelText;
+      r[a1] = r[s1];
+      hw_cycles(ctx, 7);  // the address halves, the addition, the arguments, the call and its delay slot
+      HW_CALL(2, kPrint);
+      r[s1] += 1;
+      r[s4] += 16;
+      hw_cycles(ctx, 4);  // two additions, the compare and the branch
+    }
+  }
+  r[ra] = hw_lw(ctx, r[sp] + 40, ra);
+  r[s5] = hw_lw(ctx, r[sp] + 36, s5);
+  r[s4] = hw_lw(ctx, r[sp] + 32, s4);
+  r[s3] = hw_lw(ctx, r[sp] + 28, s3);
+  r[s2] = hw_lw(ctx, r[sp] + 24, s2);
+  r[s1] = hw_lw(ctx, r[sp] + 20, s1);
+  r[s0] = hw_lw(ctx, r[sp] + 16, s0);
+  r[sp] += 48;
+  hw_cycles(ctx, 2);  // the return and the frame's release in its delay slot
+  HW_RETURN();
+  HW_END();
+}
+
+// Callback setter: the word is stored before the channel is enabled and
+// cleared before it is disabled; the master enable is set either way; an
+// unchanged routine writes nothing.
+HW_GAME(8008548C, 0x80085538u, HW_LEAF)
+HW_BODY(func_8008548C) {
+  HW_BEGIN(func_8008548C);
+  r[t0] = kSlots + (r[a0] << 2);
+  hw_cycles(ctx, 3);  // the shift and the address's halves
+  r[v0] = hw_lw(ctx, r[t0], v0);
+  hw_cycles(ctx, 3);  // the load's delay slot, the compare and its delay slot
+  if (r[v0] != r[a1]) {
+    r[t1] = hw_lw(ctx, kDicrPtr, t1);
+    r[t2] = 1u << (16 + r[a0]);
+    hw_cycles(ctx, 4);  // the address half, the bit's shift, the test and its delay slot
+    if (r[a1] != 0) {
+      hw_sw(ctx, r[t0], r[a1]);
+      r[v1] = hw_lw(ctx, r[t1], v1);
+      hw_sw(ctx, r[t1], (r[v1] & 0x00FFFFFFu) | r[t2] | kMasterEnable);
+      hw_cycles(ctx, 7);  // the store, the mask's halves, the and, two ors, the store
+    } else {
+      hw_sw(ctx, r[t0], 0);
+      r[v1] = hw_lw(ctx, r[t1], v1);
+      hw_sw(ctx, r[t1], ((r[v1] & 0x00FFFFFFu) | kMasterEnable) & ~r[t2]);
+      hw_cycles(ctx, 8);  // the store, the masks' halves, the and, the or, the not, the and, the store
+    }
+  }
+  hw_cycles(ctx, 2);  // the return and its delay slot
+  HW_RETURN();
+  HW_END();
+}
+
+// Zero fill: a1 words (unsigned, none for 0) from a0 upwards.
+HW_GAME(80085538, 0x8008555Cu, HW_LEAF | HW_NO_RESULT)
+HW_BODY(func_80085538) {
+  HW_BEGIN(func_80085538);
+  hw_cycles(ctx, 2);  // the test and its delay slot
+  while (r[a1] != 0) {
+    hw_sw(ctx, r[a0], 0);
+    r[a1] -= 1;
+    r[a0] += 4;
+    hw_cycles(ctx, 4);  // the store, two additions and the branch
+    HW_LOOP_SAFE_POINT();
+  }
+  hw_cycles(ctx, 2);  // the return and its delay slot
+  HW_RETURN();
+  HW_END();
+}
+
+HW_PART_END(game_library_dma_callbacks)

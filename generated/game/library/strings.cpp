@@ -1,0 +1,266 @@
+// The game library's string routines over NUL-terminated guest strings:
+// append, compare, copy, length and bounded compare. A null pointer is
+// answered before any memory access; compared bytes are signed 8-bit values.
+//
+// Timing basis: the routines' own listings (instruction counts per block as
+// the guest code has them, loads timed by their helpers); stores are charged
+// as instructions.
+#include "handwritten/authoring.h"
+
+HW_PART_BEGIN(game_library_strings)
+
+namespace {
+constexpr uint32_t kLength = 0x80078870u;
+}  // namespace
+
+// Append a1 to a0. The two lengths serve only to see whether both strings end
+// at the same terminator (the same string, or one a tail of the other): then
+// nothing is appended and the result is 0.
+HW_GAME(80078700, 0x800787B0u, 0, hw_label(0x80078720u), hw_label(0x80078728u),
+        hw_call(kLength).returns_to(0x80078730u).with_args(1), hw_call(kLength).returns_to(0x8007873Cu).with_args(1),
+        hw_label(0x80078748u), hw_label(0x80078758u), hw_label(0x80078768u), hw_label(0x8007876Cu),
+        hw_label(0x80078780u), hw_label(0x80078788u), hw_label(0x8007878Cu))
+HW_BODY(func_80078700) {
+  HW_BEGIN(func_80078700);
+  r[sp] -= 32;
+  hw_sw(ctx, r[sp] + 20, r[s1]);
+  r[s1] = r[a0];
+  hw_sw(ctx, r[sp] + 24, r[s2]);
+  r[s2] = r[a1];
+  hw_sw(ctx, r[sp] + 28, r[ra]);
+  hw_sw(ctx, r[sp] + 16, r[s0]);
+  hw_cycles(ctx, 8);  // the frame, four stores, two moves, the null test (s0's store in its delay slot)
+  if (r[s1] == 0) HW_GOTO(9);
+  HW_LABEL(0);
+  r[v0] = 0;
+  hw_cycles(ctx, 2);  // the null test and its delay slot
+  if (r[s2] == 0) HW_GOTO(10);
+  HW_LABEL(1);
+  r[a0] = r[s1];
+  hw_cycles(ctx, 2);  // the call and its delay slot
+  HW_CALL(2, kLength);
+  r[s0] = r[v0] + r[s1];
+  r[a0] = r[s2];
+  hw_cycles(ctx, 3);  // the addition, the call and its delay slot
+  HW_CALL(3, kLength);
+  r[v0] = r[v0] + r[s2];
+  r[v1] = r[s1];
+  hw_cycles(ctx, 3);  // the addition, the test and its delay slot
+  if (r[v0] == r[s0]) HW_GOTO(9);
+  HW_LABEL(4);
+  r[v0] = hw_lb(ctx, r[v1], v0);
+  r[s1] = r[v1] + 1;
+  hw_cycles(ctx, 3);  // the load's delay slot, the test and its delay slot
+  if (r[v0] == 0) HW_GOTO(6);
+  HW_LABEL(5);
+  r[v0] = hw_lb(ctx, r[s1], v0);
+  r[s1] += 1;
+  hw_cycles(ctx, 3);  // the load's delay slot, the branch and its delay slot
+  if (r[v0] != 0) HW_GOTO(5);
+  HW_LABEL(6);
+  r[s1] -= 1;
+  hw_cycles(ctx, 1);
+  HW_LABEL(7);
+  r[v0] = hw_lbu(ctx, r[s2], v0);
+  r[s2] += 1;
+  hw_sb(ctx, r[s1], r[v0]);
+  r[s1] += 1;
+  hw_cycles(ctx, 4);  // the addition, the store, the branch and its delay slot
+  if (r[v0] != 0) HW_GOTO(7);
+  HW_LABEL(8);
+  r[v0] = r[v1];
+  hw_cycles(ctx, 2);  // the jump and its delay slot
+  HW_GOTO(10);
+  HW_LABEL(9);
+  r[v0] = 0;
+  hw_cycles(ctx, 1);
+  HW_LABEL(10);
+  r[ra] = hw_lw(ctx, r[sp] + 28, ra);
+  r[s2] = hw_lw(ctx, r[sp] + 24, s2);
+  r[s1] = hw_lw(ctx, r[sp] + 20, s1);
+  r[s0] = hw_lw(ctx, r[sp] + 16, s0);
+  r[sp] += 32;
+  hw_cycles(ctx, 2);  // the return and the frame's release in its delay slot
+  HW_RETURN();
+  HW_END();
+}
+
+// Compare: the first differing byte of string 1 minus that of string 2, both
+// signed; a null string orders before any other. Overwrites a2.
+HW_GAME(800787B0, 0x80078820u, HW_LEAF, hw_label(0x800787B8u), hw_label(0x800787C0u), hw_label(0x800787C8u),
+        hw_label(0x800787D0u), hw_label(0x800787D8u), hw_label(0x800787E0u), hw_label(0x800787E8u),
+        hw_label(0x800787FCu), hw_label(0x8007880Cu))
+HW_BODY(func_800787B0) {
+  HW_BEGIN(func_800787B0);
+  hw_cycles(ctx, 2);  // the null test and its delay slot
+  if (r[a0] == 0) HW_GOTO(1);
+  HW_LABEL(0);
+  hw_cycles(ctx, 2);  // the null test and its delay slot
+  if (r[a1] != 0) HW_GOTO(6);
+  HW_LABEL(1);
+  r[v0] = 0;
+  hw_cycles(ctx, 2);  // the test and its delay slot
+  if (r[a1] == r[a0]) HW_GOTO(8);
+  HW_LABEL(2);
+  r[v0] = 0xFFFFFFFFu;
+  hw_cycles(ctx, 2);  // the test and its delay slot
+  if (r[a0] == 0) HW_GOTO(8);
+  HW_LABEL(3);
+  r[v0] = 1;
+  hw_cycles(ctx, 2);  // the jump and its delay slot
+  HW_GOTO(8);
+  HW_LABEL(4);
+  r[v0] = 0;
+  hw_cycles(ctx, 2);  // the jump and its delay slot
+  HW_GOTO(8);
+  HW_LABEL(5);
+  r[a0] += 1;
+  hw_cycles(ctx, 2);  // the test and its delay slot
+  if (r[a2] == 0) HW_GOTO(4);
+  HW_LABEL(6);
+  r[v1] = hw_lb(ctx, r[a1], v1);
+  r[v0] = hw_lb(ctx, r[a0], v0);
+  r[a2] = hw_lbu(ctx, r[a0], a2);
+  r[a1] += 1;
+  hw_cycles(ctx, 2);  // the test and the increment in its delay slot
+  if (r[v0] == r[v1]) HW_GOTO(5);
+  HW_LABEL(7);
+  r[v1] = hw_lb(ctx, r[a0], v1);
+  r[v0] = hw_lb(ctx, r[a1] - 1u, v0);
+  r[v0] = r[v1] - r[v0];
+  hw_cycles(ctx, 2);  // the load's delay slot and the subtraction
+  HW_LABEL(8);
+  hw_cycles(ctx, 2);  // the return and its delay slot
+  HW_RETURN();
+  HW_END();
+}
+
+// Copy with the terminator. Returns the destination; 0 for a null pointer,
+// and then the destination is not written at all.
+HW_GAME(80078820, 0x80078870u, HW_LEAF, hw_label(0x80078828u), hw_label(0x80078830u), hw_label(0x80078844u),
+        hw_label(0x80078858u), hw_label(0x8007885Cu))
+HW_BODY(func_80078820) {
+  HW_BEGIN(func_80078820);
+  r[v0] = 0;
+  hw_cycles(ctx, 2);  // the null test and its delay slot
+  if (r[a0] == 0) HW_GOTO(4);
+  HW_LABEL(0);
+  r[v1] = r[a0];
+  hw_cycles(ctx, 2);  // the null test and its delay slot
+  if (r[a1] == 0) HW_GOTO(4);
+  HW_LABEL(1);
+  r[v0] = hw_lbu(ctx, r[a1], v0);
+  r[a1] += 1;
+  r[a0] = r[v1] + 1;
+  hw_sb(ctx, r[v1], r[v0]);
+  hw_cycles(ctx, 4);  // two additions, the test and the store in its delay slot
+  if (r[v0] == 0) HW_GOTO(3);
+  HW_LABEL(2);
+  r[v0] = hw_lbu(ctx, r[a1], v0);
+  r[a1] += 1;
+  hw_sb(ctx, r[a0], r[v0]);
+  r[a0] += 1;
+  hw_cycles(ctx, 4);  // the addition, the store, the branch and its delay slot
+  if (r[v0] != 0) HW_GOTO(2);
+  HW_LABEL(3);
+  r[v0] = r[v1];
+  hw_cycles(ctx, 1);
+  HW_LABEL(4);
+  hw_cycles(ctx, 2);  // the return and its delay slot
+  HW_RETURN();
+  HW_END();
+}
+
+// Length: the bytes before the terminator; 0 for a null pointer. a0 ends one
+// past the terminator.
+HW_GAME(80078870, 0x800788B0u, HW_LEAF, hw_label(0x8007887Cu), hw_label(0x80078884u), hw_label(0x80078888u),
+        hw_label(0x80078898u), hw_label(0x8007889Cu))
+HW_BODY(func_80078870) {
+  HW_BEGIN(func_80078870);
+  r[v1] = 0;
+  r[v0] = 0;
+  hw_cycles(ctx, 3);  // the count's clearing, the null test and its delay slot
+  if (r[a0] == 0) HW_GOTO(4);
+  HW_LABEL(0);
+  hw_cycles(ctx, 2);  // the jump and its delay slot
+  HW_GOTO(2);
+  HW_LABEL(1);
+  r[v1] += 1;
+  hw_cycles(ctx, 1);
+  HW_LABEL(2);
+  r[v0] = hw_lb(ctx, r[a0], v0);
+  r[a0] += 1;
+  hw_cycles(ctx, 3);  // the load's delay slot, the test and its delay slot
+  if (r[v0] != 0) HW_GOTO(1);
+  HW_LABEL(3);
+  r[v0] = r[v1];
+  hw_cycles(ctx, 1);
+  HW_LABEL(4);
+  hw_cycles(ctx, 2);  // the return and its delay slot
+  HW_RETURN();
+  HW_END();
+}
+
+// Bounded compare: as the compare, over at most a2 byte pairs (the null rules
+// come before the count).
+HW_GAME(800788B0, 0x80078930u, HW_LEAF, hw_label(0x800788B8u), hw_label(0x800788C0u), hw_label(0x800788C8u),
+        hw_label(0x800788D0u), hw_label(0x800788D8u), hw_label(0x800788E4u), hw_label(0x800788F8u),
+        hw_label(0x80078900u), hw_label(0x8007890Cu), hw_label(0x80078914u), hw_label(0x80078924u),
+        hw_label(0x80078928u))
+HW_BODY(func_800788B0) {
+  HW_BEGIN(func_800788B0);
+  hw_cycles(ctx, 2);  // the null test and its delay slot
+  if (r[a0] == 0) HW_GOTO(1);
+  HW_LABEL(0);
+  hw_cycles(ctx, 2);  // the null test and its delay slot
+  if (r[a1] != 0) HW_GOTO(4);
+  HW_LABEL(1);
+  r[v0] = 0;
+  hw_cycles(ctx, 2);  // the test and its delay slot
+  if (r[a1] == r[a0]) HW_GOTO(11);
+  HW_LABEL(2);
+  r[v0] = 0xFFFFFFFFu;
+  hw_cycles(ctx, 2);  // the test and its delay slot
+  if (r[a0] == 0) HW_GOTO(11);
+  HW_LABEL(3);
+  r[v0] = 1;
+  hw_cycles(ctx, 2);  // the jump and its delay slot
+  HW_GOTO(11);
+  HW_LABEL(4);
+  r[a2] -= 1;
+  r[v0] = 0;
+  hw_cycles(ctx, 3);  // the subtraction, the test and its delay slot
+  if (static_cast<int32_t>(r[a2]) < 0) HW_GOTO(11);
+  HW_LABEL(5);
+  r[v1] = hw_lb(ctx, r[a0], v1);
+  r[v0] = hw_lb(ctx, r[a1], v0);
+  r[a1] += 1;
+  hw_cycles(ctx, 3);  // the load's delay slot, the test and the increment in its delay slot
+  if (r[v1] != r[v0]) HW_GOTO(8);
+  HW_LABEL(6);
+  r[a0] += 1;
+  hw_cycles(ctx, 2);  // the test and its delay slot
+  if (r[v1] == 0) HW_GOTO(10);
+  HW_LABEL(7);
+  r[a2] -= 1;
+  hw_cycles(ctx, 3);  // the subtraction, the test and its delay slot
+  if (static_cast<int32_t>(r[a2]) >= 0) HW_GOTO(5);
+  HW_LABEL(8);
+  hw_cycles(ctx, 2);  // the test and its delay slot
+  if (static_cast<int32_t>(r[a2]) < 0) HW_GOTO(10);
+  HW_LABEL(9);
+  r[v1] = hw_lb(ctx, r[a0], v1);
+  r[v0] = hw_lb(ctx, r[a1] - 1u, v0);
+  r[v0] = r[v1] - r[v0];
+  hw_cycles(ctx, 2);  // the jump and the subtraction in its delay slot
+  HW_GOTO(11);
+  HW_LABEL(10);
+  r[v0] = 0;
+  hw_cycles(ctx, 1);
+  HW_LABEL(11);
+  hw_cycles(ctx, 2);  // the return and its delay slot
+  HW_RETURN();
+  HW_END();
+}
+
+HW_PART_END(game_library_strings)
