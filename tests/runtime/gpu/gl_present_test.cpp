@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
-
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -59,10 +57,6 @@ Shot shoot(F present) {
   const uint32_t seq = present_shot_sequence();
   present_shot_request(path.c_str());
   present();
-  // With frame blending the present runs on the render thread: the shot is
-  // taken there, a moment after the call returns.
-  for (int waited = 0; present_shot_sequence() == seq && waited < 2000; ++waited)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   Shot s;
   EXPECT_EQ(present_shot_sequence(), seq + 1);
   EXPECT_EQ(present_shot_last_result(), 1);
@@ -208,6 +202,11 @@ TEST(OpenglPresent, BlendedPresentAtAFixedWeight) {
   gr_fill_rect(0, 0, 320, 240, 0x001F);  // red
   gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
   gr_fill_rect(0, 0, 320, 240, 0x7C00);  // blue
+  // A source frame that arrives one to four periods late has its due presents
+  // dropped as already past; one more than four periods late restarts the
+  // schedule, which always presents once. Waiting makes the second case
+  // certain on a busy machine.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   Shot s = shoot([] { gl_renderer_present_vram(0, 0, 320, 240, 0, 0); });
   frame_interpolation_schedule_set_test_alpha(-1);
   gl_renderer_set_interpolation(0, 60, 60, 60, 0);
