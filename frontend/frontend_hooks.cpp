@@ -7,6 +7,7 @@
 #include "frontend/presentation.h"
 #include "frontend/runtime_diag.h"
 #include "frontend/savestate_menu.h"
+#include "frontend/settings_api.h"
 #include "mods/mod_hooks.h"
 #include "overlays/overlay_hooks.h"
 #include "runtime/core/hooks.h"
@@ -36,6 +37,9 @@ void frontend_install_hooks(void) {
     if (vsync_disabled)
       *vsync_disabled = std::atomic_ref<int>(g_present_vsync_disabled).load(std::memory_order_relaxed);
   };
+  h.mod_set_disc_speed = psx_mod_set_disc_speed;
+  h.mod_set_load_acceleration = psx_mod_set_load_acceleration;
+  h.mod_set_bezel_artwork = psx_mod_set_bezel_artwork;
 }
 
 void install_all_hooks(void) {

@@ -32,6 +32,10 @@ void psx_mod_write_code_word(uint32_t address, uint32_t value);
 uint32_t psx_mod_alloc_guest_memory(uint32_t size, uint32_t alignment);
 uint32_t psx_mod_alloc_gpu_dma_memory(uint32_t size, uint32_t alignment);
 
+// The front end's settings (disc speed, load acceleration, bezel artwork) are
+// changed through g_psx_hooks.mod_set_disc_speed, mod_set_load_acceleration
+// and mod_set_bezel_artwork, which check the values there.
+
 int psx_mod_widescreen_x_margin();
 int psx_mod_display_width();
 int psx_mod_display_height();

@@ -177,6 +177,9 @@ const PsxHooks kQuiet = {
           if (slow) *slow = 0;
           if (disabled) *disabled = 0;
         },
+    .mod_set_disc_speed = [](unsigned, unsigned) { return 0; },
+    .mod_set_load_acceleration = [](unsigned, unsigned) { return 0; },
+    .mod_set_bezel_artwork = [](const char*) { return 0; },
 };
 
 }  // namespace

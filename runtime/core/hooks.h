@@ -214,6 +214,11 @@ struct PsxHooks {
   int (*stack_profile_json)(char* buf, int size);
   // Software presents slower than 250 ms, and whether vsync was dropped for them.
   void (*present_slow_counters)(uint32_t* slow_count, int* vsync_disabled);
+  // The front-end settings a mod plugin may change, checked by the front end
+  // (1 accepted; 0 refused with its line, nothing stored).
+  int (*mod_set_disc_speed)(unsigned divisor, unsigned instant_budget);
+  int (*mod_set_load_acceleration)(unsigned multiplier, unsigned release_frames);
+  int (*mod_set_bezel_artwork)(const char* path);
 };
 
 extern PsxHooks g_psx_hooks;
