@@ -3,8 +3,9 @@
 // marker 0x6538), blocks of an 8-byte header (next free block, size with the
 // header) and their payload. Allocation is best fit with an early stop on an
 // exact fit; freeing re-inserts in address order and merges with touching
-// neighbours. With them the per-heap wrappers, the initialisers and the
-// zeroed array allocation.
+// neighbours; resizing works in place where the free block behind allows
+// and otherwise moves the data. With them the per-heap wrappers, the
+// initialisers and the zeroed array allocation.
 //
 // Timing basis: the blocks between the resume points the documentation
 // names, one cycle per instruction, loads and the multiply timed by their
@@ -267,6 +268,288 @@ HW_BODY(VedoDAZU_func_000021B0) {
   hw_sw(ctx, r[v1], r[v0]);
   hw_cycles(ctx, 2);
   HW_GOTO(19);
+  HW_END();
+}
+
+// Resize: a0 payload, a1 new size, a2 heap; v0 = the payload (the same or a
+// new one), or 0. A null payload allocates, a size of 0 frees. Shrinking
+// gives the tail back (merged with a free block right behind it); growing
+// takes from the free block right behind when it is large enough, and
+// otherwise moves: allocate, copy the old payload in words, free the old
+// block. A failed move leaves the old block as it was. The copy loop's body
+// lies in the piece at 0x2520 (0x256C), as in the guest.
+HW_BIOS_KERNEL(00002308, 0x2520u, HW_FALLS_INTO_NEXT,
+               hw_label(0x2314u), hw_label(0x231Cu), hw_label(0x2328u),
+               hw_call(kFree).returns_to(0x2330u).with_args(2), hw_label(0x2334u), hw_label(0x2344u),
+               hw_label(0x235Cu), hw_label(0x2364u), hw_label(0x2370u), hw_label(0x237Cu), hw_label(0x2388u),
+               hw_label(0x2390u), hw_label(0x2398u), hw_label(0x23A4u), hw_label(0x23B4u), hw_label(0x23C0u),
+               hw_label(0x23CCu), hw_label(0x23D8u), hw_label(0x23E4u), hw_label(0x23F0u), hw_label(0x23F8u),
+               hw_label(0x2400u), hw_label(0x2414u), hw_label(0x2420u), hw_label(0x2428u), hw_label(0x242Cu),
+               hw_label(0x2430u), hw_label(0x2438u), hw_label(0x2444u), hw_label(0x2454u), hw_label(0x2460u),
+               hw_label(0x2468u), hw_label(0x2470u), hw_label(0x2474u), hw_label(0x2484u), hw_label(0x2490u),
+               hw_label(0x2494u), hw_call(kAllocate).returns_to(0x249Cu).with_args(2), hw_label(0x24B0u),
+               hw_label(0x24B8u), hw_call(kFree).returns_to(0x24C0u).with_args(2), hw_label(0x24C8u),
+               hw_label(0x24D4u), hw_label(0x24E0u), hw_label(0x24ECu), hw_label(0x2504u), hw_label(0x2510u),
+               hw_label(0x2518u))
+HW_BODY(VedoDAZU_func_00002308) {
+  HW_BEGIN(VedoDAZU_func_00002308);
+  r[a3] = r[a1];  // the new size
+  r[a1] = r[a2];  // the heap, where allocate and free take it
+  hw_cycles(ctx, 3);
+  if (r[a0] != 0) HW_GOTO(1);
+  HW_LABEL(0);  // 0x2314: no block: allocate, which returns to our caller
+  r[a0] = r[a3];
+  hw_cycles(ctx, 2);
+  HW_EXIT_TO(kAllocate);
+
+  HW_LABEL(1);  // 0x231C
+  r[sp] -= 32;
+  hw_sw(ctx, r[sp] + 28, r[ra]);
+  hw_cycles(ctx, 3);
+  if (r[a3] != 0) HW_GOTO(5);
+  HW_LABEL(2);  // 0x2328: size 0 frees
+  hw_cycles(ctx, 2);  // jal / delay slot
+  HW_CALL(3, kFree);
+  r[t1] = 0;
+  hw_cycles(ctx, 1);
+  HW_LABEL(4);  // 0x2334: the exit, v0 = t1
+  r[ra] = hw_lw(ctx, r[sp] + 28, ra);
+  r[v0] = r[t1];
+  r[sp] += 32;
+  hw_cycles(ctx, 3);
+  HW_RETURN();
+
+  HW_LABEL(5);  // 0x2344: the need; the same need changes nothing
+  r[a2] = (r[a3] + 15u) & 0xFFFFFFF8u;
+  r[t3] = hw_lw(ctx, r[a0] - 4u, t3);
+  r[t4] = r[a0];
+  hw_cycles(ctx, 5);
+  if (r[t3] == r[a2]) HW_GOTO(26);
+  HW_LABEL(6);  // 0x235C
+  r[v0] = r[a0] - 8u;  // the block
+  hw_cycles(ctx, 2);
+  if (r[a1] != 0) HW_GOTO(13);
+  HW_LABEL(7);  // 0x2364: heap 0
+  r[t0] = hw_lw(ctx, kHead0, t0);
+  hw_cycles(ctx, 2);
+  HW_LABEL(8);  // 0x2370
+  r[v1] = kEnd;
+  hw_cycles(ctx, 3);
+  if (r[v1] != r[t0]) HW_GOTO(14);
+  HW_LABEL(9);  // 0x237C: no free block: only a shrink can be done
+  r[v1] = r[a2] < r[t3] ? 1u : 0u;
+  r[v0] += r[a2];
+  hw_cycles(ctx, 3);
+  if (r[v1] == 0) {
+    r[t1] = 0;
+    hw_cycles(ctx, 1);
+    HW_GOTO(4);
+  }
+  HW_LABEL(10);  // 0x2388: the tail becomes the list
+  hw_sw(ctx, r[v0], r[t0]);
+  r[t3] -= r[a2];
+  hw_cycles(ctx, 2);
+  HW_LABEL(11);  // 0x2390: the tail's size; it heads the list
+  hw_sw(ctx, r[v0] + 4, r[t3]);
+  hw_cycles(ctx, 3);
+  if (r[a1] != 0) HW_GOTO(29);
+  HW_LABEL(12);  // 0x2398
+  hw_sw(ctx, kHead0, r[v0]);
+  hw_cycles(ctx, 3);
+  HW_GOTO(25);
+  HW_LABEL(13);  // 0x23A4: heap 1
+  r[t0] = hw_lw(ctx, kHead1, t0);
+  hw_cycles(ctx, 3);
+  HW_GOTO(8);
+
+  HW_LABEL(14);  // 0x23B4: below the first free block?
+  r[a0] = r[v0] < r[t0] ? 1u : 0u;
+  r[t2] = r[t0];
+  hw_cycles(ctx, 3);
+  if (r[a0] == 0) HW_GOTO(33);
+  HW_LABEL(15);  // 0x23C0
+  r[a0] = r[a2] < r[t3] ? 1u : 0u;
+  r[v1] = r[t3] + r[v0];  // the block's end
+  hw_cycles(ctx, 3);
+  if (r[a0] == 0) HW_GOTO(20);
+  HW_LABEL(16);  // 0x23CC: shrinking; does the first free block touch the tail?
+  r[v0] += r[a2];  // the tail
+  r[t3] -= r[a2];
+  hw_cycles(ctx, 3);
+  if (r[v1] != r[t0]) HW_GOTO(19);
+  HW_LABEL(17);  // 0x23D8: it is merged into the tail
+  r[v1] = hw_lw(ctx, r[t0], v1);
+  hw_sw(ctx, r[v0], r[v1]);
+  hw_cycles(ctx, 2);
+  HW_LABEL(18);  // 0x23E4
+  r[v1] = hw_lw(ctx, r[t0] + 4, v1);
+  r[t3] += r[v1];
+  hw_cycles(ctx, 2);
+  HW_GOTO(11);
+  HW_LABEL(19);  // 0x23F0
+  hw_sw(ctx, r[v0], r[t0]);
+  hw_cycles(ctx, 2);
+  HW_GOTO(11);
+
+  HW_LABEL(20);  // 0x23F8: growing below the first free block
+  r[a0] = r[a3];
+  hw_cycles(ctx, 2);
+  if (r[v1] != r[t0]) HW_GOTO(36);
+  HW_LABEL(21);  // 0x2400: it touches: is it large enough?
+  r[t1] = hw_lw(ctx, r[t0] + 4, t1);
+  r[a0] = r[a2] - r[t3];  // the extra bytes
+  r[v1] = r[t1] < r[a0] ? 1u : 0u;
+  hw_cycles(ctx, 4);
+  if (r[v1] != 0) HW_GOTO(35);
+  HW_LABEL(22);  // 0x2414
+  r[v1] = hw_lw(ctx, r[t0], v1);
+  hw_cycles(ctx, 2);
+  if (r[a0] != r[t1]) HW_GOTO(28);
+  HW_LABEL(23);  // 0x2420: taken whole
+  hw_cycles(ctx, 2);
+  if (r[a1] != 0) HW_GOTO(27);
+  HW_LABEL(24);  // 0x2428
+  hw_sw(ctx, kHead0, r[v1]);
+  hw_cycles(ctx, 1);
+  HW_LABEL(25);  // 0x242C: the block's new size
+  hw_sw(ctx, r[t4] - 4u, r[a2]);
+  hw_cycles(ctx, 1);
+  HW_LABEL(26);  // 0x2430
+  r[t1] = r[t4];
+  hw_cycles(ctx, 2);
+  HW_GOTO(4);
+  HW_LABEL(27);  // 0x2438
+  hw_sw(ctx, kHead1, r[v1]);
+  hw_cycles(ctx, 3);
+  HW_GOTO(25);
+  HW_LABEL(28);  // 0x2444: the rest of the free block follows the grown one
+  r[v0] += r[a2];
+  hw_sw(ctx, r[v0], r[v1]);
+  r[t3] -= r[a2];
+  hw_cycles(ctx, 4);
+  HW_GOTO(18);
+  HW_LABEL(29);  // 0x2454
+  hw_sw(ctx, kHead1, r[v0]);
+  hw_cycles(ctx, 3);
+  HW_GOTO(25);
+
+  HW_LABEL(30);  // 0x2460: the walk's stops: the first free block above the block
+  hw_cycles(ctx, 2);
+  if (r[a0] != 0) HW_GOTO(41);
+  HW_LABEL(31);  // 0x2468: or the end marker
+  hw_cycles(ctx, 2);
+  if (r[v1] == r[t0]) HW_GOTO(41);
+  HW_LABEL(32);  // 0x2470
+  r[t2] = r[t0];
+  hw_cycles(ctx, 1);
+  HW_LABEL(33);  // 0x2474: the walk, t2 the predecessor
+  r[t0] = hw_lw(ctx, r[t0], t0);
+  r[a0] = r[v0] < r[t0] ? 1u : 0u;
+  hw_cycles(ctx, 3);
+  if (r[t0] != 0) HW_GOTO(30);
+  HW_LABEL(34);  // 0x2484: a list ended by 0
+  r[a0] = r[a2] < r[t3] ? 1u : 0u;
+  hw_cycles(ctx, 3);
+  if (r[a0] != 0) HW_GOTO(42);
+  HW_LABEL(35);  // 0x2490: move
+  r[a0] = r[a3];
+  hw_cycles(ctx, 1);
+  HW_LABEL(36);  // 0x2494
+  hw_sw(ctx, r[sp] + 16, r[a1]);  // the heap, in the call's delay slot
+  hw_cycles(ctx, 2);
+  HW_CALL(37, kAllocate);
+  r[t1] = r[v0];
+  r[a1] = hw_lw(ctx, r[sp] + 16, a1);
+  r[t3] -= 8u;  // the old payload's length
+  r[v0] = 0;    // the copy's byte index
+  hw_cycles(ctx, 4);
+  if (r[t1] == 0) HW_GOTO(4);  // no room: the old block stays
+  HW_LABEL(38);  // 0x24B0: the copy's head; its body is at 0x256C
+  r[v1] = r[v0] + r[t4];
+  hw_cycles(ctx, 2);
+  if (r[t3] != r[v0]) HW_EXIT_TO(0x256Cu);
+  HW_LABEL(39);  // 0x24B8: the old block is freed
+  r[a0] = r[t4];
+  hw_cycles(ctx, 2);
+  HW_CALL(40, kFree);
+  hw_cycles(ctx, 2);
+  HW_GOTO(4);
+
+  HW_LABEL(41);  // 0x24C8: t2 the predecessor, t0 the free block above or the marker
+  r[a0] = r[a2] < r[t3] ? 1u : 0u;
+  hw_cycles(ctx, 3);
+  if (r[a0] == 0) HW_GOTO(47);
+  HW_LABEL(42);  // 0x24D4: shrinking: the tail goes in after t2
+  r[a1] = r[a2] + r[v0];  // the tail
+  r[a0] = r[t3] - r[a2];  // its size
+  hw_cycles(ctx, 3);
+  if (r[t0] == r[v1]) HW_GOTO(46);
+  HW_LABEL(43);  // 0x24E0
+  r[v0] += r[t3];  // the block's end
+  hw_cycles(ctx, 3);
+  if (r[v0] != r[t0]) HW_GOTO(46);
+  HW_LABEL(44);  // 0x24EC: the free block behind is merged into the tail
+  r[v0] = hw_lw(ctx, r[t0], v0);
+  hw_sw(ctx, r[a1], r[v0]);
+  r[v0] = hw_lw(ctx, r[t0] + 4, v0);
+  r[a0] += r[v0];
+  hw_cycles(ctx, 4);
+  HW_LABEL(45);  // 0x2504
+  hw_sw(ctx, r[a1] + 4, r[a0]);
+  hw_sw(ctx, r[t2], r[a1]);
+  hw_cycles(ctx, 3);
+  HW_GOTO(25);
+  HW_LABEL(46);  // 0x2510
+  hw_sw(ctx, r[a1], r[t0]);
+  hw_cycles(ctx, 2);
+  HW_GOTO(45);
+  HW_LABEL(47);  // 0x2518: growing; past the last free block it must move
+  r[a0] = r[a3];
+  hw_cycles(ctx, 2);
+  if (r[v1] == r[t0]) HW_GOTO(36);
+  HW_FALL_INTO(0x2520u);
+  HW_END();
+}
+
+// The rest of resize: growing into the free block behind the block (t0,
+// t2 its predecessor), and the copy loop's body.
+HW_BIOS_KERNEL(00002520, 0x2580u, HW_LEAF,
+               hw_label(0x252Cu), hw_label(0x2540u), hw_label(0x254Cu), hw_label(0x2564u),
+               hw_entry(0x256Cu, kResize))
+HW_BODY(VedoDAZU_func_00002520) {
+  HW_BEGIN(VedoDAZU_func_00002520);
+  r[v1] = r[t3] + r[v0];  // the block's end
+  r[a0] = r[a2] - r[t3];  // the extra bytes
+  hw_cycles(ctx, 3);
+  if (r[v1] != r[t0]) HW_EXIT_TO(0x2490u);
+  HW_LABEL(0);  // 0x252C: large enough?
+  r[t1] = hw_lw(ctx, r[t0] + 4, t1);
+  r[v1] = r[t1] < r[a0] ? 1u : 0u;
+  hw_cycles(ctx, 4);
+  if (r[v1] != 0) HW_EXIT_TO(0x2490u);
+  HW_LABEL(1);  // 0x2540
+  r[v1] = hw_lw(ctx, r[t0], v1);
+  r[v0] += r[a2];
+  hw_cycles(ctx, 2);
+  if (r[a0] == r[t1]) HW_GOTO(3);
+  HW_LABEL(2);  // 0x254C: the rest of the free block follows the grown one
+  hw_sw(ctx, r[v0], r[v1]);
+  r[v1] = hw_lw(ctx, r[t0] + 4, v1);
+  r[t3] = r[t3] - r[a2] + r[v1];
+  hw_sw(ctx, r[v0] + 4, r[t3]);
+  r[v1] = r[v0];
+  hw_cycles(ctx, 5);
+  HW_LABEL(3);  // 0x2564
+  hw_sw(ctx, r[t2], r[v1]);
+  hw_cycles(ctx, 2);
+  HW_EXIT_TO(0x242Cu);
+  HW_ENTRY_POINT(4);  // 0x256C: one word of the copy
+  r[a0] = hw_lw(ctx, r[v1], a0);
+  r[v1] = r[v0] + r[t1];
+  hw_sw(ctx, r[v1], r[a0]);
+  r[v0] += 4u;
+  hw_cycles(ctx, 4);
+  HW_EXIT_TO(0x24B0u);
   HW_END();
 }
 

@@ -1,6 +1,6 @@
 // The kernel heaps: initialise, allocate (best fit, early stop, split, the
 // need's wrap), free (order and merges), the wrappers and the zeroed array
-// allocation; restarts of the walks.
+// allocation; resize in place and by moving; restarts of the walks.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,14 +15,15 @@ namespace heap_test {
 using test_support::HwHarness;
 using test_support::HwRun;
 
-constexpr uint32_t kAllocate = 0x2088u, kFree = 0x21B0u;
+constexpr uint32_t kAllocate = 0x2088u, kFree = 0x21B0u, kResize = 0x2308u;
 constexpr uint32_t kHead0 = 0x6544u, kHead1 = 0x6540u, kEnd = 0x6538u;
 constexpr uint32_t kArea = 0x80100000u;
 
 const char* const kNames[] = {"VedoDAZU_func_00002088", "VedoDAZU_func_000021B0", "VedoDAZU_func_00002580",
                               "VedoDAZU_func_00002588", "VedoDAZU_func_00002590", "VedoDAZU_func_000025C8",
                               "VedoDAZU_func_000025D0", "VedoDAZU_func_000025D8", "VedoDAZU_func_00002598",
-                              "VedoDAZU_func_000025E0", "VedoDAZU_func_0000275C"};
+                              "VedoDAZU_func_000025E0", "VedoDAZU_func_0000275C", "VedoDAZU_func_00002308",
+                              "VedoDAZU_func_00002520"};
 
 std::vector<const HwFunction*> all() {
   std::vector<const HwFunction*> out;
@@ -164,6 +165,87 @@ TEST(KernelHeap, AllocateAndFreeRestartsEndTheSame) {
   for (const std::string& d : rep.differences) ADD_FAILURE() << d;
 }
 
+TEST(KernelHeap, ResizeInPlaceOrByMoving) {
+  const uint32_t b0 = kArea, blk = kArea + 0x100u, far = kArea + 0x200u;
+  struct Case {
+    const char* what;
+    Blocks free;
+    uint32_t payload, old_size, size;
+    uint32_t result;
+    Blocks after;
+    uint32_t result_size;  // the size word of the result's block
+  } cases[] = {
+      {"the same need", {{b0, 32}}, blk + 8, 32, 24, blk + 8, {{b0, 32}}, 32},
+      {"a null payload allocates", {{b0, 64}}, 0, 0, 8, b0 + 8, {{b0 + 16, 48}}, 16},
+      {"size 0 frees", {}, blk + 8, 32, 0, 0, {{blk, 32}}, 0},
+      {"shrink with no free block", {}, blk + 8, 64, 8, blk + 8, {{blk + 16, 48}}, 16},
+      {"shrink below the first, touching", {{blk + 64, 32}}, blk + 8, 64, 8, blk + 8, {{blk + 16, 80}}, 16},
+      {"shrink below the first, apart", {{far, 32}}, blk + 8, 64, 8, blk + 8, {{blk + 16, 48}, {far, 32}}, 16},
+      {"shrink above, touching", {{b0, 32}, {blk + 64, 32}}, blk + 8, 64, 8, blk + 8, {{b0, 32}, {blk + 16, 80}}, 16},
+      {"shrink past the last", {{b0, 32}}, blk + 8, 64, 8, blk + 8, {{b0, 32}, {blk + 16, 48}}, 16},
+      {"shrink above, apart", {{b0, 32}, {far, 32}}, blk + 8, 64, 8, blk + 8, {{b0, 32}, {blk + 16, 48}, {far, 32}}, 16},
+      {"grow below the first, part of it", {{blk + 32, 64}}, blk + 8, 32, 40, blk + 8, {{blk + 48, 48}}, 48},
+      {"grow below the first, all of it", {{blk + 32, 16}}, blk + 8, 32, 40, blk + 8, {}, 48},
+      {"grow above, part of the next", {{b0, 32}, {blk + 32, 64}}, blk + 8, 32, 40, blk + 8, {{b0, 32}, {blk + 48, 48}}, 48},
+      {"grow above, all of the next", {{b0, 32}, {blk + 32, 16}, {far, 32}}, blk + 8, 32, 40, blk + 8,
+       {{b0, 32}, {far, 32}}, 48},
+      {"grow with no free block fails", {}, blk + 8, 32, 40, 0, {}, 32},
+      {"a move that finds no room fails", {{b0, 32}}, blk + 8, 32, 40, 0, {{b0, 32}}, 32},
+      {"a move below the first", {{far, 128}}, blk + 8, 32, 56, far + 8, {{blk, 32}, {far + 64, 64}}, 64},
+      {"a move above", {{b0, 32}, {blk + 0x40u, 16}, {far, 128}}, blk + 8, 32, 56, far + 8,
+       {{b0, 32}, {blk, 32}, {blk + 0x40u, 16}, {far + 64, 64}}, 64},
+  };
+  for (uint32_t heap : {0u, 1u})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.what << ", heap " << heap);
+      Heap hp;
+      const uint32_t head = heap ? kHead1 : kHead0;
+      hp.list(head, c.free);
+      hp.list(heap ? kHead0 : kHead1, {{kArea + 0x8000u, 0x100u}});
+      if (c.payload) {
+        hp.h.write32(c.payload - 4, c.old_size);
+        for (uint32_t i = 0; i + 8 < c.old_size; i += 4) hp.h.write32(c.payload + i, 0xC0DE0000u + i);
+      }
+      const HwRun run = hp.h.call(kResize, {c.payload, c.size, heap});
+      ASSERT_TRUE(run.completed);
+      EXPECT_TRUE(run.kept.empty()) << run.kept[0];
+      EXPECT_EQ(run.cpu.gpr[29], HwHarness::kStackTop);
+      EXPECT_EQ(run.cpu.gpr[2], c.result);
+      EXPECT_EQ(hp.blocks(head), c.after);
+      EXPECT_EQ(hp.blocks(heap ? kHead0 : kHead1), (Blocks{{kArea + 0x8000u, 0x100u}}));
+      if (c.result) {
+        EXPECT_EQ(hp.h.read32(c.result - 4), c.result_size);
+        if (c.payload && c.result != c.payload)  // moved: the old payload's words come along
+          for (uint32_t i = 0; i + 8 < c.old_size; i += 4) EXPECT_EQ(hp.h.read32(c.result + i), 0xC0DE0000u + i) << i;
+      } else if (c.payload && c.size) {
+        EXPECT_EQ(hp.h.read32(c.payload - 4), c.old_size);  // a failed move leaves the old block
+      }
+    }
+}
+
+TEST(KernelHeap, ResizeRestartsEndTheSame) {
+  struct Case {
+    const char* what;
+    Blocks free;
+    uint32_t size;
+    unsigned min_restarts;
+  } cases[] = {
+      {"grow into the next block after a walk", {{kArea, 32}, {kArea + 0x120u, 64}}, 40, 10},
+      {"move and copy", {{kArea, 32}, {kArea + 0x200u, 128}}, 56, 20},
+      {"shrink after a walk", {{kArea, 32}, {kArea + 0x140u, 32}}, 8, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Heap hp;
+    hp.list(kHead1, c.free);
+    hp.h.write32(kArea + 0x104u, c.size == 8 ? 64u : 32u);
+    for (uint32_t i = 0; i < 24; i += 4) hp.h.write32(kArea + 0x108u + i, 0xC0DE0000u + i);
+    const auto rep = hp.h.call_restarting(kResize, {kArea + 0x108u, c.size, 1});
+    EXPECT_GE(rep.restarts, c.min_restarts);
+    for (const std::string& d : rep.differences) ADD_FAILURE() << d;
+  }
+}
+
 TEST(KernelHeap, TheWrappersFixTheHeap) {
   Heap hp;
   hp.list(kHead0, {{kArea, 64}});
@@ -174,13 +256,11 @@ TEST(KernelHeap, TheWrappersFixTheHeap) {
   ASSERT_TRUE(hp.h.call(0x25D0u, {kArea + 0x1008u}).completed);
   EXPECT_EQ(hp.blocks(kHead0), (Blocks{{kArea, 64}}));
   EXPECT_EQ(hp.blocks(kHead1), (Blocks{{kArea + 0x1000u, 64}}));
-  hp.h.stub(0x2308u, 0x1234u);  // resize runs as the user's code
-  for (uint32_t entry : {0x2590u, 0x25D8u}) {
-    const HwRun run = hp.h.call(entry, {kArea + 8, 40});
-    ASSERT_EQ(run.calls.size(), 1u);
-    EXPECT_EQ(run.calls[0].a[2], entry == 0x2590u ? 0u : 1u);
-    EXPECT_EQ(run.calls[0].ra, HwHarness::kSentinel);
-  }
+  // Resize of a null payload allocates from the wrapper's heap.
+  EXPECT_EQ(hp.h.call(0x2590u, {0, 8}).cpu.gpr[2], kArea + 8);
+  EXPECT_EQ(hp.h.call(0x25D8u, {0, 8}).cpu.gpr[2], kArea + 0x1008u);
+  EXPECT_EQ(hp.blocks(kHead0), (Blocks{{kArea + 16, 48}}));
+  EXPECT_EQ(hp.blocks(kHead1), (Blocks{{kArea + 0x1010u, 48}}));
 }
 
 TEST(KernelHeap, TheZeroedArrayAllocationAsksHeapZeroAndHandsOnToA0Call2B) {
