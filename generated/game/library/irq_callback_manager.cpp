@@ -259,7 +259,7 @@ HW_BODY(func_80084E4C) {
       r[v0] = hw_lw(ctx, kMaskPtr, v0);
       r[s4] = hw_lhu(ctx, r[v0], s4);
       hw_sh(ctx, r[v0], 0);
-      r[v1] = 1u << r[s0];
+      r[v1] = 1u << (r[s0] & 31u);  // the shift uses the low five bits, as on the guest
       r[a0] = hw_lhu(ctx, kHandled, a0);
       hw_cycles(ctx, 6);  // the address halves, the store, the bit's constant and shift, the test
       if (r[s1] != 0) {
