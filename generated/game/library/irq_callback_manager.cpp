@@ -1,0 +1,451 @@
+// The game library's interrupt and callback manager: its start (a set-jump
+// whose buffer the kernel resumes after each interrupt, on the manager's own
+// stack), the dispatcher that acknowledges and serves every pending, unmasked,
+// handled interrupt bit, the handler setter, stop and restart, the zero fill
+// and the module's kernel-call stubs.
+//
+// Timing basis: the routines' lengths and step shapes (26, 24, 4, 116, 82, 40
+// and 30 words); loads timed by their helpers; the rest estimated per stretch.
+#include "handwritten/authoring.h"
+
+HW_PART_BEGIN(game_library_irq_callback_manager)
+
+namespace {
+constexpr uint32_t kState = 0x800A4630u;        // +0 started, +2 dispatching
+constexpr uint32_t kHandlers = 0x800A4634u;     // eleven handler words
+constexpr uint32_t kHandled = 0x800A4660u;
+constexpr uint32_t kJmpBuf = 0x800A4668u;
+constexpr uint32_t kJmpBufSp = 0x800A466Cu;
+constexpr uint32_t kDispatchStack = 0x800A5648u;
+constexpr uint32_t kTablePtr = 0x800A56B8u;
+constexpr uint32_t kStatusPtr = 0x800A56BCu;
+constexpr uint32_t kMaskPtr = 0x800A56C0u;
+constexpr uint32_t kDmaControlPtr = 0x800A56C4u;
+constexpr uint32_t kStuckCount = 0x800A56C8u;
+constexpr uint32_t kNotStartedText = 0x80011CC8u;
+constexpr uint32_t kStuckText = 0x80011CE4u;
+constexpr uint32_t kStateWords = 1050;
+constexpr uint32_t kBits = 11;
+constexpr uint32_t kStartTail = 0x80084C0Cu;
+constexpr uint32_t kStartExit = 0x80084C6Cu;
+constexpr uint32_t kDispatch = 0x80084C7Cu;
+constexpr uint32_t kZeroFill = 0x800850ACu;
+constexpr uint32_t kA0Call72 = 0x800850D8u;
+constexpr uint32_t kB0Call17 = 0x800850F0u;
+constexpr uint32_t kB0Call18 = 0x80085100u;
+constexpr uint32_t kB0Call19 = 0x80085110u;
+constexpr uint32_t kSetJump = 0x80085120u;
+constexpr uint32_t kVblankStart = 0x800851A0u;
+constexpr uint32_t kDmaStart = 0x800852C0u;
+constexpr uint32_t kEnterCritical = 0x800812B0u;
+constexpr uint32_t kExitCritical = 0x800812C0u;
+constexpr uint32_t kB0Call5B = 0x800849F0u;
+constexpr uint32_t kC0Call0A = 0x80084A00u;
+constexpr uint32_t kPrint = 0x80078930u;
+
+// Pending bits the dispatcher serves: status AND mask AND handled.
+uint32_t served_bits(CPUState* ctx) {
+  uint32_t* const r = ctx->gpr;
+  r[v0] = hw_lw(ctx, kStatusPtr, v0);
+  r[v0] = hw_lhu(ctx, r[v0], v0);
+  r[v1] = hw_lw(ctx, kMaskPtr, v1);
+  r[v1] = hw_lhu(ctx, r[v1], v1);
+  r[a0] = hw_lhu(ctx, kHandled, a0);
+  hw_cycles(ctx, 5);  // the address halves and the two ands
+  return r[v0] & r[v1] & r[a0];
+}
+}  // namespace
+
+// Start, first half: a second start returns 0 untouched; otherwise every
+// interrupt is masked and acknowledged, DMA disabled, the state cleared and
+// the jump buffer filled; the set-jump's return is the second half's entry.
+HW_GAME(80084BA4, kStartTail, 0, hw_call(kZeroFill).with_args(2),
+        hw_call(kSetJump).returns_to(kStartTail).with_args(1).returns_elsewhere())
+HW_BODY(func_80084BA4) {
+  HW_BEGIN(func_80084BA4);
+  r[sp] -= 24;
+  hw_sw(ctx, r[sp] + 16, r[s0]);
+  hw_sw(ctx, r[sp] + 20, r[ra]);
+  r[s0] = kState;
+  hw_cycles(ctx, 5);  // the frame, two stores, the state's halves
+  r[v0] = hw_lhu(ctx, r[s0], v0);
+  hw_cycles(ctx, 2);  // the test and its delay slot
+  if (r[v0] != 0) {
+    r[v0] = 0;
+    hw_cycles(ctx, 1);  // the result
+    HW_EXIT_TO(kStartExit);
+  }
+  r[v1] = hw_lw(ctx, kStatusPtr, v1);
+  r[a0] = hw_lw(ctx, kMaskPtr, a0);
+  hw_sh(ctx, r[a0], 0);
+  r[v0] = hw_lhu(ctx, r[a0], v0);
+  hw_sh(ctx, r[v1], r[v0]);
+  r[v0] = hw_lw(ctx, kDmaControlPtr, v0);
+  hw_sw(ctx, r[v0], 0x33333333u);
+  r[a0] = r[s0];
+  r[a1] = kStateWords;
+  hw_cycles(ctx, 10);  // the address halves, the constant, three stores, the arguments, the call and its delay slot
+  HW_CALL(0, kZeroFill);
+  r[a0] = kJmpBuf;
+  hw_cycles(ctx, 3);  // the buffer's halves, the call and its delay slot
+  HW_CALL_OUT(1, kSetJump);
+  HW_END();
+}
+
+// Start, second half: reached with the set-jump's result; a non-zero one is
+// the kernel resuming the buffer after an interrupt.
+HW_GAME(80084C0C, kStartExit, HW_FALLS_INTO_NEXT, hw_call(kDispatch).returns_to(0x80084C1Cu).with_args(0),
+        hw_call(kB0Call19).with_args(1), hw_call(kVblankStart).with_args(0), hw_call(kDmaStart).with_args(0),
+        hw_call(kA0Call72).with_args(0), hw_call(kExitCritical).with_args(0))
+HW_BODY(func_80084C0C) {
+  HW_BEGIN(func_80084C0C);
+  hw_cycles(ctx, 2);  // the test and its delay slot
+  if (r[v0] != 0) {
+    hw_cycles(ctx, 2);  // the call and its delay slot
+    HW_CALL(0, kDispatch);
+  }
+  hw_sw(ctx, kJmpBufSp, kDispatchStack);
+  r[a0] = kJmpBuf;
+  hw_cycles(ctx, 7);  // the constants' halves, the store, the argument, the call and its delay slot
+  HW_CALL(1, kB0Call19);
+  hw_sh(ctx, r[s0], 1);
+  hw_cycles(ctx, 4);  // the constant, the store, the call and its delay slot
+  HW_CALL(2, kVblankStart);
+  r[v1] = hw_lw(ctx, kTablePtr, v1);
+  hw_sw(ctx, r[v1] + 20, r[v0]);
+  hw_cycles(ctx, 5);  // the address half, the load's delay slot, the store, the call and its delay slot
+  HW_CALL(3, kDmaStart);
+  r[v1] = hw_lw(ctx, kTablePtr, v1);
+  hw_sw(ctx, r[v1] + 4, r[v0]);
+  hw_cycles(ctx, 5);  // likewise
+  HW_CALL(4, kA0Call72);
+  hw_cycles(ctx, 2);  // the call and its delay slot
+  HW_CALL(5, kExitCritical);
+  r[v0] = r[s0];
+  hw_cycles(ctx, 1);  // the result
+  HW_FALL_INTO(kStartExit);
+  HW_END();
+}
+
+// The start's shared exit; v0 passes through.
+HW_GAME(80084C6C, kDispatch, HW_LEAF)
+HW_BODY(func_80084C6C) {
+  HW_BEGIN(func_80084C6C);
+  r[ra] = hw_lw(ctx, r[sp] + 20, ra);
+  r[s0] = hw_lw(ctx, r[sp] + 16, s0);
+  r[sp] += 24;
+  hw_cycles(ctx, 2);  // the return and the frame's release in its delay slot
+  HW_RETURN();
+  HW_END();
+}
+
+// Dispatcher: each served bit is acknowledged alone just before its handler
+// runs; an unmasked bit without a handler stays pending and is counted.
+HW_GAME(80084C7C, 0x80084E4Cu, HW_NO_RESULT, hw_call(kPrint).with_args(2), hw_call(kB0Call17).with_args(0),
+        hw_call_reg(), hw_call(kPrint).with_args(3), hw_call(kB0Call17).with_args(0))
+HW_BODY(func_80084C7C) {
+  HW_BEGIN(func_80084C7C);
+  r[sp] -= 40;
+  hw_sw(ctx, r[sp] + 16, r[s0]);
+  hw_sw(ctx, r[sp] + 20, r[s1]);
+  hw_sw(ctx, r[sp] + 24, r[s2]);
+  hw_sw(ctx, r[sp] + 28, r[s3]);
+  hw_sw(ctx, r[sp] + 32, r[s4]);
+  hw_sw(ctx, r[sp] + 36, r[ra]);
+  r[s1] = kState;
+  hw_cycles(ctx, 9);  // the frame, six stores, the state's halves
+  r[v0] = hw_lhu(ctx, r[s1], v0);
+  hw_cycles(ctx, 2);  // the test and its delay slot
+  if (r[v0] == 0) {
+    r[v0] = hw_lw(ctx, kStatusPtr, v0);
+    r[a1] = hw_lhu(ctx, r[v0], a1);
+    r[a0] = kNotStartedText;
+    hw_cycles(ctx, 5);  // the address halves, the text's halves, the call and its delay slot
+    HW_CALL(0, kPrint);
+    hw_cycles(ctx, 2);  // the call and its delay slot
+    HW_CALL(1, kB0Call17);
+  }
+  hw_sh(ctx, r[s1] + 2, 1);
+  hw_cycles(ctx, 2);  // the constant and the store
+  r[s0] = served_bits(ctx);
+  hw_cycles(ctx, 2);  // the test and its delay slot
+  while (r[s0] != 0) {
+    r[s2] = 0;
+    r[s3] = kHandlers;
+    hw_cycles(ctx, 3);  // the bit number and the handler address's halves
+    while (r[s2] < kBits && ((r[s0] >> r[s2]) & 0xFFFFu) != 0) {
+      hw_cycles(ctx, 4);  // the shift, the test and their delay slots
+      if ((r[s0] >> r[s2]) & 1u) {
+        r[v1] = hw_lw(ctx, kStatusPtr, v1);
+        hw_sh(ctx, r[v1], ~(1u << r[s2]) & 0xFFFFu);
+        r[v0] = hw_lw(ctx, r[s3], v0);
+        hw_cycles(ctx, 7);  // the bit's shift, the not, the store, the test and its delay slot
+        if (r[v0] != 0) {
+          hw_cycles(ctx, 2);  // the call and its delay slot
+          HW_CALL_REG(2, r[v0]);
+        }
+      }
+      r[s2] += 1;
+      r[s3] += 4;
+      hw_cycles(ctx, 5);  // two additions, the bound's compare and the branch
+      HW_LOOP_SAFE_POINT();
+    }
+    r[s0] = served_bits(ctx);
+    hw_cycles(ctx, 2);  // the test and its delay slot
+  }
+  r[v0] = hw_lw(ctx, kStatusPtr, v0);
+  r[s2] = hw_lhu(ctx, r[v0], s2);
+  r[v1] = hw_lw(ctx, kMaskPtr, v1);
+  r[s3] = hw_lhu(ctx, r[v1], s3);
+  hw_cycles(ctx, 5);  // the address halves, the and, the test and its delay slot
+  if ((r[s2] & r[s3]) != 0) {
+    r[v0] = hw_lw(ctx, kStuckCount, v0);
+    hw_sw(ctx, kStuckCount, r[v0] + 1);
+    hw_cycles(ctx, 5);  // the address half, the addition, the store, the compare and its branch
+    if (static_cast<int32_t>(r[v0]) >= 2049) {
+      r[a0] = kStuckText;
+      r[a1] = r[s2];
+      r[a2] = r[s3];
+      hw_cycles(ctx, 6);  // the text's halves, the arguments, the call and its delay slot
+      HW_CALL(3, kPrint);
+      hw_sw(ctx, kStuckCount, 0);
+      r[v0] = hw_lw(ctx, kStatusPtr, v0);
+      hw_sh(ctx, r[v0], 0);
+      hw_cycles(ctx, 4);  // the address halves and the two stores
+    }
+  } else {
+    hw_sw(ctx, kStuckCount, 0);
+    hw_cycles(ctx, 2);  // the address half and the store
+  }
+  hw_sh(ctx, r[s1] + 2, 0);
+  hw_cycles(ctx, 3);  // the store, the call and its delay slot
+  HW_CALL(4, kB0Call17);
+  r[ra] = hw_lw(ctx, r[sp] + 36, ra);
+  r[s4] = hw_lw(ctx, r[sp] + 32, s4);
+  r[s3] = hw_lw(ctx, r[sp] + 28, s3);
+  r[s2] = hw_lw(ctx, r[sp] + 24, s2);
+  r[s1] = hw_lw(ctx, r[sp] + 20, s1);
+  r[s0] = hw_lw(ctx, r[sp] + 16, s0);
+  r[sp] += 40;
+  hw_cycles(ctx, 2);  // the return and the frame's release in its delay slot
+  HW_RETURN();
+  HW_END();
+}
+
+// Handler setter: changes nothing before the first start or for the routine
+// already installed; otherwise the mask register is 0 while the handler and
+// the handled bits change, and bits 0 and 4 to 6 tell the kernel too.
+HW_GAME(80084E4C, 0x80084F94u, 0, hw_call(kB0Call5B).with_args(1), hw_call(kC0Call0A).with_args(2),
+        hw_call(kC0Call0A).with_args(2))
+HW_BODY(func_80084E4C) {
+  HW_BEGIN(func_80084E4C);
+  r[sp] -= 40;
+  hw_sw(ctx, r[sp] + 16, r[s0]);
+  hw_sw(ctx, r[sp] + 20, r[s1]);
+  hw_sw(ctx, r[sp] + 24, r[s2]);
+  hw_sw(ctx, r[sp] + 28, r[s3]);
+  hw_sw(ctx, r[sp] + 32, r[s4]);
+  hw_sw(ctx, r[sp] + 36, r[ra]);
+  r[s0] = r[a0];
+  r[s1] = r[a1];
+  r[s2] = kHandlers + (r[s0] << 2);
+  hw_cycles(ctx, 13);  // the frame, six stores, two moves, the shift, the address's halves and addition
+  r[s3] = hw_lw(ctx, r[s2], s3);
+  hw_cycles(ctx, 3);  // the load's delay slot, the compare and its delay slot
+  if (r[s3] != r[s1]) {
+    r[v0] = hw_lhu(ctx, kState, v0);
+    hw_cycles(ctx, 3);  // the address half, the test and its delay slot
+    if (r[v0] != 0) {
+      r[v0] = hw_lw(ctx, kMaskPtr, v0);
+      r[s4] = hw_lhu(ctx, r[v0], s4);
+      hw_sh(ctx, r[v0], 0);
+      r[v1] = 1u << (r[s0] & 31u);  // the shift uses the low five bits, as on the guest
+      r[a0] = hw_lhu(ctx, kHandled, a0);
+      hw_cycles(ctx, 6);  // the address halves, the store, the bit's constant and shift, the test
+      if (r[s1] != 0) {
+        hw_sw(ctx, r[s2], r[s1]);
+        r[s4] |= r[v1];
+        hw_sh(ctx, kHandled, r[a0] | r[v1]);
+        hw_cycles(ctx, 5);  // the store, two ors, the store, the jump
+      } else {
+        hw_sw(ctx, r[s2], 0);
+        r[v1] = ~r[v1];
+        r[s4] &= r[v1];
+        hw_sh(ctx, kHandled, r[a0] & r[v1]);
+        hw_cycles(ctx, 5);  // the store, the not, two ands, the store
+      }
+      hw_cycles(ctx, 3);  // the bit number's compare and its delay slot, the flag
+      if (r[s0] == 0) {
+        r[a0] = r[s1] == 0 ? 1u : 0u;
+        hw_cycles(ctx, 2);  // the call and its delay slot
+        HW_CALL(0, kB0Call5B);
+        r[a0] = 3;
+        r[a1] = r[s1] == 0 ? 1u : 0u;
+        hw_cycles(ctx, 4);  // the arguments, the call and its delay slot
+        HW_CALL(1, kC0Call0A);
+      } else if (r[s0] - 4u < 3u) {
+        r[a0] = r[s0] - 4u;
+        r[a1] = r[s1] == 0 ? 1u : 0u;
+        hw_cycles(ctx, 7);  // the range's compares, the arguments, the call and its delay slot
+        HW_CALL(2, kC0Call0A);
+      }
+      r[v0] = hw_lw(ctx, kMaskPtr, v0);
+      hw_sh(ctx, r[v0], r[s4]);
+      hw_cycles(ctx, 2);  // the address half and the store
+    }
+  }
+  r[v0] = r[s3];
+  r[ra] = hw_lw(ctx, r[sp] + 36, ra);
+  r[s4] = hw_lw(ctx, r[sp] + 32, s4);
+  r[s3] = hw_lw(ctx, r[sp] + 28, s3);
+  r[s2] = hw_lw(ctx, r[sp] + 24, s2);
+  r[s1] = hw_lw(ctx, r[sp] + 20, s1);
+  r[s0] = hw_lw(ctx, r[sp] + 16, s0);
+  r[sp] += 40;
+  hw_cycles(ctx, 3);  // the result, the return and the frame's release
+  HW_RETURN();
+  HW_END();
+}
+
+// Stop: masks, acknowledges and disables everything after saving the mask and
+// the DMA control word; the critical section it enters stays entered.
+HW_GAME(80084F94, 0x80085034u, 0, hw_call(kEnterCritical).with_args(0), hw_call(kB0Call18).with_args(0))
+HW_BODY(func_80084F94) {
+  HW_BEGIN(func_80084F94);
+  r[sp] -= 24;
+  hw_sw(ctx, r[sp] + 16, r[s0]);
+  hw_sw(ctx, r[sp] + 20, r[ra]);
+  r[s0] = kState;
+  hw_cycles(ctx, 5);  // the frame, two stores, the state's halves
+  r[v0] = hw_lhu(ctx, r[s0], v0);
+  hw_cycles(ctx, 2);  // the test and its delay slot
+  if (r[v0] == 0) {
+    r[v0] = 0;
+  } else {
+    hw_cycles(ctx, 2);  // the call and its delay slot
+    HW_CALL(0, kEnterCritical);
+    r[v0] = hw_lw(ctx, kMaskPtr, v0);
+    r[v0] = hw_lhu(ctx, r[v0], v0);
+    hw_sh(ctx, r[s0] + 50, r[v0]);
+    r[v1] = hw_lw(ctx, kDmaControlPtr, v1);
+    r[v1] = hw_lw(ctx, r[v1], v1);
+    hw_sw(ctx, r[s0] + 52, r[v1]);
+    r[a0] = hw_lw(ctx, kMaskPtr, a0);
+    hw_sh(ctx, r[a0], 0);
+    r[v0] = hw_lhu(ctx, r[a0], v0);
+    r[v1] = hw_lw(ctx, kStatusPtr, v1);
+    hw_sh(ctx, r[v1], r[v0]);
+    r[a0] = hw_lw(ctx, kDmaControlPtr, a0);
+    r[v0] = hw_lw(ctx, r[a0], v0);
+    hw_sw(ctx, r[a0], r[v0] & 0x77777777u);
+    hw_cycles(ctx, 14);  // the address halves, the mask's halves, the and, six stores, the call and its delay slot
+    HW_CALL(1, kB0Call18);
+    hw_sh(ctx, r[s0], 0);
+    r[v0] = r[s0];
+    hw_cycles(ctx, 2);  // the store and the result
+  }
+  r[ra] = hw_lw(ctx, r[sp] + 20, ra);
+  r[s0] = hw_lw(ctx, r[sp] + 16, s0);
+  r[sp] += 24;
+  hw_cycles(ctx, 2);  // the return and the frame's release in its delay slot
+  HW_RETURN();
+  HW_END();
+}
+
+// Restart: registers the start's buffer again and puts back what stop saved.
+HW_GAME(80085034, kZeroFill, 0, hw_call(kB0Call19).with_args(1), hw_call(kExitCritical).with_args(0))
+HW_BODY(func_80085034) {
+  HW_BEGIN(func_80085034);
+  r[sp] -= 24;
+  hw_sw(ctx, r[sp] + 16, r[s0]);
+  hw_sw(ctx, r[sp] + 20, r[ra]);
+  r[s0] = kState;
+  hw_cycles(ctx, 5);  // the frame, two stores, the state's halves
+  r[v0] = hw_lhu(ctx, r[s0], v0);
+  hw_cycles(ctx, 2);  // the test and its delay slot
+  if (r[v0] != 0) {
+    r[v0] = 0;
+  } else {
+    r[a0] = kJmpBuf;
+    hw_cycles(ctx, 4);  // the buffer's halves, the call and its delay slot
+    HW_CALL(0, kB0Call19);
+    hw_sh(ctx, r[s0], 1);
+    r[v1] = hw_lw(ctx, kMaskPtr, v1);
+    r[v0] = hw_lhu(ctx, r[s0] + 50, v0);
+    hw_sh(ctx, r[v1], r[v0]);
+    r[v1] = hw_lw(ctx, kDmaControlPtr, v1);
+    r[v0] = hw_lw(ctx, r[s0] + 52, v0);
+    hw_sw(ctx, r[v1], r[v0]);
+    hw_cycles(ctx, 8);  // the constant, the address halves, three stores, the call and its delay slot
+    HW_CALL(1, kExitCritical);
+    r[v0] = r[s0];
+    hw_cycles(ctx, 1);  // the result
+  }
+  r[ra] = hw_lw(ctx, r[sp] + 20, ra);
+  r[s0] = hw_lw(ctx, r[sp] + 16, s0);
+  r[sp] += 24;
+  hw_cycles(ctx, 2);  // the return and the frame's release in its delay slot
+  HW_RETURN();
+  HW_END();
+}
+
+// Zero fill: a1 words (unsigned, none for 0) from a0 upwards.
+HW_GAME(800850AC, 0x800850D0u, HW_LEAF | HW_NO_RESULT)
+HW_BODY(func_800850AC) {
+  HW_BEGIN(func_800850AC);
+  hw_cycles(ctx, 2);  // the test and its delay slot
+  while (r[a1] != 0) {
+    hw_sw(ctx, r[a0], 0);
+    r[a1] -= 1;
+    r[a0] += 4;
+    hw_cycles(ctx, 4);  // the store, two additions and the branch
+    HW_LOOP_SAFE_POINT();
+  }
+  hw_cycles(ctx, 2);  // the return and its delay slot
+  HW_RETURN();
+  HW_END();
+}
+
+// Kernel-call stubs: t2 = the vector, the jump, t1 = the number in its delay
+// slot; the kernel returns straight to the caller.
+HW_GAME(800850D8, kB0Call17, 0)
+HW_BODY(func_800850D8) {
+  HW_BEGIN(func_800850D8);
+  r[t2] = 0xA0u;
+  r[t1] = 0x72u;
+  hw_cycles(ctx, 3);
+  HW_EXIT_TO(0xA0u);
+  HW_END();
+}
+
+HW_GAME(800850F0, kB0Call18, 0)
+HW_BODY(func_800850F0) {
+  HW_BEGIN(func_800850F0);
+  r[t2] = 0xB0u;
+  r[t1] = 0x17u;
+  hw_cycles(ctx, 3);
+  HW_EXIT_TO(0xB0u);
+  HW_END();
+}
+
+HW_GAME(80085100, kB0Call19, 0)
+HW_BODY(func_80085100) {
+  HW_BEGIN(func_80085100);
+  r[t2] = 0xB0u;
+  r[t1] = 0x18u;
+  hw_cycles(ctx, 3);
+  HW_EXIT_TO(0xB0u);
+  HW_END();
+}
+
+HW_GAME(80085110, kSetJump, 0)
+HW_BODY(func_80085110) {
+  HW_BEGIN(func_80085110);
+  r[t2] = 0xB0u;
+  r[t1] = 0x19u;
+  hw_cycles(ctx, 3);
+  HW_EXIT_TO(0xB0u);
+  HW_END();
+}
+
+HW_PART_END(game_library_irq_callback_manager)
