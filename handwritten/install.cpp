@@ -92,11 +92,11 @@ void hw_uninstall() {
 // The list names at most every declared function, one short line each.
 constexpr uint64_t kRefusedListMaxBytes = 4u << 20;
 
-std::set<std::string> hw_read_refused_list(const std::filesystem::path& path) {
+namespace {
+
+std::set<std::string> refused_names(const std::string& text) {
   std::set<std::string> out;
-  std::vector<uint8_t> bytes;
-  if (!platform_read_file(path, bytes, kRefusedListMaxBytes)) return out;
-  std::istringstream in(std::string(bytes.begin(), bytes.end()));
+  std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
     if (line.empty() || line[0] == '#') continue;
@@ -107,11 +107,23 @@ std::set<std::string> hw_read_refused_list(const std::filesystem::path& path) {
   return out;
 }
 
+}  // namespace
+
+std::set<std::string> hw_read_refused_list(const std::filesystem::path& path) {
+  std::vector<uint8_t> bytes;
+  if (!platform_read_file(path, bytes, kRefusedListMaxBytes)) return {};
+  return refused_names(std::string(bytes.begin(), bytes.end()));
+}
+
 bool hw_add_to_refused_list(const std::filesystem::path& path, const std::string& name, const std::string& reason) {
   std::vector<uint8_t> bytes;
   std::string text;
-  if (platform_read_file(path, bytes, kRefusedListMaxBytes)) text.assign(bytes.begin(), bytes.end());
-  if (hw_read_refused_list(path).count(name)) return true;
+  if (platform_read_file(path, bytes, kRefusedListMaxBytes)) {
+    text.assign(bytes.begin(), bytes.end());
+  } else if (platform_path_exists(path)) {
+    return false;  // a list that is there but cannot be read is never replaced
+  }
+  if (refused_names(text).count(name)) return true;
   if (text.empty())
     text = "# Hand-written functions the verifier found to differ from your files; they run interpreted.\n"
            "# Delete a line (or the file) to try one natively again.\n";
