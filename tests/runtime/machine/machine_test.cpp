@@ -102,4 +102,22 @@ TEST(Machine, BuildLeavesEveryDeviceAtPowerOnWithTheContextRegistered) {
   machine_reset(nullptr);
 }
 
+TEST(Machine, BuildingAgainNeverWritesThroughThePreviousContext) {
+  // The first context's storage is reused for other data once it is gone; a
+  // device reset that refreshed its cause register would change that data.
+  std::vector<CPUState> first(1);
+  machine_reset(&first[0]);
+  first[0].cop0[PSX_COP0_CAUSE] = 0xFFFFFFFFu;
+  first[0].cop0[PSX_COP0_SR] = 0xFFFFFFFFu;
+  CPUState ctx;
+  machine_reset(&ctx);
+  EXPECT_EQ(first[0].cop0[PSX_COP0_CAUSE], 0xFFFFFFFFu);
+  EXPECT_EQ(first[0].cop0[PSX_COP0_SR], 0xFFFFFFFFu);
+  // The new context is the registered one.
+  psx_irq_raise(0, 0);
+  psx_write_word(0x1F801074u, 1u);
+  EXPECT_EQ(ctx.cop0[PSX_COP0_CAUSE] & 0x400u, 0x400u);
+  machine_reset(nullptr);
+}
+
 }  // namespace
