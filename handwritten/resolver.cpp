@@ -331,6 +331,11 @@ HwTables hw_resolve(const std::vector<const HwFunction*>& functions, const HwIma
       continue;
     }
     w[i].entry = hw_run_address(f.area, f.entry);
+    if (body.status == HW_REFUSED) {
+      // Its code is the body's; the body's entries were never resolved.
+      w[i].refuse(body.reason);
+      continue;
+    }
     w[i].end = body.end;
     bool found = false;
     for (uint32_t k = 0; k < body.fn->point_count; k++)

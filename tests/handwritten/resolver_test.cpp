@@ -194,6 +194,70 @@ TEST(HandwrittenResolver, OverlappingCodeIsRefusedAndOtherFunctionsStayAccepted)
   EXPECT_EQ(t.refused, 2u);
 }
 
+// Shared code with several entries: the body has no row of its own; each
+// entry function has its entry row, and the body's other resume points go to
+// the first entry function. They are accepted or refused together.
+void alias_body(CPUState*, uint32_t) {}
+void thunk_a(CPUState*) {}
+void thunk_b(CPUState*) {}
+void thunk_c(CPUState*) {}
+struct AliasSet {
+  Decl body{"psx_alias_body_80030000", 0x80030000u, 0x80030100u, HW_ALIAS_BODY,
+            {hw_entry(0x80030040u), hw_call(0x80031000u), hw_entry(0x80030080u)}};
+  Decl first{"func_80030040", 0x80030040u, 0, HW_ALIAS_THUNK, {}};
+  Decl own{"func_80030000", 0x80030000u, 0, HW_ALIAS_THUNK, {}};
+  Decl third{"func_80030080", 0x80030080u, 0, HW_ALIAS_THUNK, {}};
+  AliasSet() {
+    body.fn.fn = nullptr;
+    body.fn.body = alias_body;
+    first.fn.fn = thunk_a;
+    own.fn.fn = thunk_b;
+    third.fn.fn = thunk_c;
+    for (Decl* d : {&first, &own, &third}) d->fn.alias_body = &body.fn;
+  }
+  std::vector<const HwFunction*> all() { return {&body.fn, &first.fn, &own.fn, &third.fn}; }
+};
+
+TEST(HandwrittenResolver, AliasBodiesPublishTheirEntryFunctionsRowsAndShareTheirVerdict) {
+  {
+    AliasSet a;
+    Image img({&a.body.fn});
+    const HwTables t = hw_resolve(a.all(), img.images, {});
+    for (const HwFunction* f : a.all()) EXPECT_EQ(verdict_of(t, *f).status, HW_ACCEPTED) << f->name;
+    std::map<uint32_t, PsxCompiledFn> rows;
+    for (const PsxGameDispatchEntry& r : t.game_rows) {
+      rows[r.pc] = r.fn;
+      EXPECT_EQ(r.first_range, t.game_rows[0].first_range) << "one code range for all";
+    }
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0x80030000u], &thunk_b);
+    EXPECT_EQ(rows[0x80030040u], &thunk_a);
+    EXPECT_EQ(rows[0x80030080u], &thunk_c);
+    EXPECT_EQ(rows[a.body.res.at[1] + 8], &thunk_a) << "the call's return goes to the first entry function";
+  }
+  {
+    // An entry function at no entry of the body: all of them are refused.
+    AliasSet a;
+    a.third.fn.entry = a.third.fn.name_addr = 0x80030084u;
+    Image img({&a.body.fn});
+    const HwTables t = hw_resolve(a.all(), img.images, {});
+    EXPECT_NE(verdict_of(t, a.third.fn).reason.find("is no entry of its body"), std::string::npos);
+    for (const HwFunction* f : {&a.body.fn, &a.first.fn, &a.own.fn})
+      EXPECT_NE(verdict_of(t, *f).reason.find("linked with"), std::string::npos) << f->name;
+    EXPECT_TRUE(t.game_rows.empty());
+  }
+  {
+    // A body refused for its code: its entry functions give the same reason.
+    AliasSet a;
+    Image img({});
+    const HwTables t = hw_resolve(a.all(), img.images, {});
+    const std::string why = verdict_of(t, a.body.fn).reason;
+    EXPECT_NE(why.find("calls"), std::string::npos) << why;
+    for (const HwFunction* f : {&a.first.fn, &a.own.fn, &a.third.fn}) EXPECT_EQ(verdict_of(t, *f).reason, why);
+    EXPECT_TRUE(t.game_rows.empty());
+  }
+}
+
 TEST(HandwrittenResolver, SwitchesAndTheMissingImageDecideBeforeAnyRowIsPublished) {
   Decl a("func_80030000", 0x80030000u, 0x80030020u, HW_LEAF, {});
   Image img({&a.fn});
