@@ -287,6 +287,8 @@ TEST(GameLibBufferFormatter, EachTargetEnteredWithTheJumpsStateFinishesTheRun) {
       if (t.c == c.target) handler = t.handler;
     Formatter whole;
     const std::string want = formatted(whole, c.fmt, c.args);
+    // The harnesses share the guest's memory: what the whole run stored, before the next one starts.
+    const uint32_t stored = whole.h.read32(kCounts);
 
     Formatter split;
     const uint32_t slot = kJumpTable + 4 * (static_cast<uint32_t>(c.target) - 'L');
@@ -305,7 +307,7 @@ TEST(GameLibBufferFormatter, EachTargetEnteredWithTheJumpsStateFinishesTheRun) {
     EXPECT_EQ(second.cpu.gpr[2], want.size());
     EXPECT_EQ(split.dest(static_cast<uint32_t>(want.size()) + 1), want + std::string(1, '\0'));
     EXPECT_EQ(second.cpu.gpr[29], HwHarness::kStackTop);
-    EXPECT_EQ(split.h.read32(kCounts), whole.h.read32(kCounts));
+    EXPECT_EQ(split.h.read32(kCounts), stored);
   }
 }
 
