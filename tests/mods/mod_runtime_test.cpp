@@ -16,42 +16,16 @@
 #include "tests/support/core_machine.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/unprivileged.h"
+#include "tests/mods/mod_test_files.h"
 
 namespace {
 
 using namespace TessarinV4;
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
+using namespace mod_test_files;
 
 const char* kGame = "QRTV-51806";
-
-void write_file(const fs::path& p, const std::string& text) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
-}
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// A raw image of `sectors` Mode 2 sectors: header mode byte 2, the Form 2 bit
-// set in the subheader of odd sectors, every data byte (sector + byte) & 0xFF.
-Bytes raw_image(uint32_t sectors) {
-  Bytes image(size_t(sectors) * 2352);
-  for (uint32_t s = 0; s < sectors; ++s) {
-    uint8_t* p = image.data() + size_t(s) * 2352;
-    for (int i = 0; i < 2352; ++i) p[i] = uint8_t(s + i);
-    p[15] = 2;
-    p[18] = (s & 1) ? 0x20 : 0x08;
-  }
-  return image;
-}
-
-void write_bytes(const fs::path& p, const Bytes& b) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(b.data()), b.size());
-}
 
 std::string hex(const Bytes& b) {
   static const char k[] = "0123456789abcdef";
