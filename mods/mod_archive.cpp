@@ -40,6 +40,24 @@ struct ZipEntry {
   uint64_t data_offset = 0;  // from the local header
 };
 
+// An entry name as it appears in a message: control bytes (a line feed, a
+// NUL) written as \xHH so that the message stays one line.
+std::string shown(const std::string& name) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7F) {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
 bool fail(std::string* error, std::string message) {
   if (error) *error = std::move(message);
   return false;
@@ -145,7 +163,7 @@ bool read_directory(const std::vector<uint8_t>& zip, std::vector<ZipEntry>& entr
     std::replace(e.name.begin(), e.name.end(), '\\', '/');
     e.is_directory = !e.name.empty() && e.name.back() == '/';
     const std::string checked = e.is_directory ? e.name.substr(0, e.name.size() - 1) : e.name;
-    if (!safe_archive_name(checked)) return fail(error, "unsafe ZIP path: " + e.name);
+    if (!safe_archive_name(checked)) return fail(error, "unsafe ZIP path: " + shown(e.name));
     if (e.uncompressed_size > kExpandedLimit - expanded) return fail(error, "expanded archive exceeds the size limit");
     expanded += e.uncompressed_size;
     entries.push_back(std::move(e));
@@ -231,13 +249,13 @@ bool ModPackageManager::install_archive(const fs::path& archive, std::string* in
       if (e.compressed_size != e.uncompressed_size) return fail(error, "stored ZIP entry has inconsistent size");
     } else {
       if (!inflate_deflate(bytes, e.compressed_size, e.uncompressed_size, expanded))
-        return fail(error, "cannot inflate ZIP entry: " + e.name);
+        return fail(error, "cannot inflate ZIP entry: " + shown(e.name));
       bytes = expanded.data();
     }
-    if (crc32_compute(bytes, e.uncompressed_size) != e.crc32) return fail(error, "ZIP entry checksum failed: " + e.name);
+    if (crc32_compute(bytes, e.uncompressed_size) != e.crc32) return fail(error, "ZIP entry checksum failed: " + shown(e.name));
     fs::create_directories(target.parent_path(), ec);
     if (ec) return fail(error, "cannot create archive parent directory: " + ec.message());
-    if (!write_whole(target, bytes, e.uncompressed_size)) return fail(error, "cannot extract archive entry: " + e.name);
+    if (!write_whole(target, bytes, e.uncompressed_size)) return fail(error, "cannot extract archive entry: " + shown(e.name));
   }
 
   ModPackage package;
