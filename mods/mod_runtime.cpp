@@ -208,7 +208,8 @@ std::map<uint32_t, uint8_t> post_image(const ModResolution& plan) {
 
 void mod_runtime_on_dispatch(uint32_t pc) {
   RuntimeMods& s = mod_runtime_state();
-  if (!s.initialized || s.exe_writes_settled || (pc & 0x1FFFFFFFu) != s.entry_address) return;
+  // Settled is the state of nearly every call: tested first.
+  if (s.exe_writes_settled || !s.initialized || (pc & 0x1FFFFFFFu) != s.entry_address) return;
   if (s.plan.writes.empty()) {
     s.exe_writes_settled = true;
     return;
