@@ -16,6 +16,13 @@ namespace TessarinV4 {
 
 namespace fs = std::filesystem;
 
+// Defined beside the per-dispatch and per-sector hooks, which then reach it
+// without a call.
+RuntimeMods& mod_runtime_state() {
+  static RuntimeMods state;
+  return state;
+}
+
 namespace {
 
 void clear_indexes(RuntimeMods& s) {
