@@ -260,6 +260,10 @@ bool ModPackageManager::install_archive(const fs::path& archive, std::string* in
 
   ModPackage package;
   if (!read_manifest(staging_path / "manifest.toml", package, error)) return false;
+  // A pre-release text may hold separators: such a version would name a
+  // folder outside packages/<id> (and could never be scanned back).
+  if (package.version.find_first_of("/\\") != std::string::npos || package.version == "." || package.version == "..")
+    return fail(error, "unsafe package version: " + shown(package.version));
   const fs::path destination = root / "packages" / package.id / package.version;
   if (fs::exists(fs::symlink_status(destination, ec))) return fail(error, "package version is already installed");
   fs::create_directories(destination.parent_path(), ec);

@@ -158,6 +158,10 @@ TEST_F(ArchiveInstall, HostileArchivesAreRefused) {
       {"no entries", zip_writer::build({}), "archive root does not contain manifest.toml"},
       {"manifest in a subfolder", zip_writer::build({{"sub/manifest.toml", kManifest}}),
        "archive root does not contain manifest.toml"},
+      {"version naming another folder",
+       zip_writer::build({{"manifest.toml", std::string(kManifest).replace(kManifest.find("1.0.0"), 5,
+                                                                           "1.0.0-/../../../escaped")}}),
+       "unsafe package version: 1.0.0-/../../../escaped"},
       {"manifest refused", zip_writer::build({{"manifest.toml", "format_version = 9\n"}}), "manifest.toml: "},
   };
   // The end record is found up to the longest comment before the end.
@@ -179,6 +183,7 @@ TEST_F(ArchiveInstall, HostileArchivesAreRefused) {
     else
       EXPECT_EQ(error, expected);
     expect_nothing_left(c.name);
+    EXPECT_FALSE(fs::exists(dir / "escaped")) << c.name;
   }
 }
 
