@@ -69,6 +69,13 @@ class ModPackageManager {
   bool set_feature_resource_path(const std::string& package_id, const std::string& feature_id,
                                  const std::string& resource_id, const std::filesystem::path& path,
                                  std::string* error);
+  // Installs one package version from a ZIP archive into
+  // root/packages/<id>/<version> and adds it to the catalogue; all or
+  // nothing: on failure one message in `error` and no staging folder left.
+  // Selections and state.toml are not touched.
+  bool install_archive(const std::filesystem::path& archive, std::string* installed_id,
+                       std::string* installed_version, std::string* error);
+
   // Deletes one installed version's folder and takes it out of the catalogue.
   bool remove_version(const std::string& package_id, const std::string& version, std::string* error);
 
@@ -148,6 +155,12 @@ bool parse_canonical_int64(const std::string& text, int64_t& value);
 // given by `value_of`; on failure `reason` (may be null) says why.
 bool constraint_satisfied(const ModPackage& package, const ModConstraint& constraint,
                           const std::function<std::string(const std::string&)>& value_of, std::string* reason);
+
+// ---- archives -----------------------------------------------------------------
+
+// Raw DEFLATE data expanded to exactly `expected_size` bytes; false when the
+// data are broken or expand to any other size.
+bool inflate_deflate(const uint8_t* data, uint64_t size, uint64_t expected_size, std::vector<uint8_t>& out);
 
 // ---- whole files and digests ------------------------------------------------
 

@@ -13,15 +13,6 @@
 #include "runtime/gpu/gpu.h"
 #include "runtime/widescreen/gpu_ws.h"
 
-namespace TessarinV4 {
-
-RuntimeMods& mod_runtime_state() {
-  static RuntimeMods state;
-  return state;
-}
-
-}  // namespace TessarinV4
-
 using TessarinV4::mod_runtime_state;
 
 namespace {

@@ -29,6 +29,9 @@ struct RuntimeMods {
   uint32_t entry_address = 0;
   bool initialized = false;
   bool exe_writes_settled = false;
+  // Settled by applying rather than by a failed guard: a state load then
+  // writes again without checking.
+  bool exe_writes_applied = false;
   bool disc_patches_enabled = false;
   bool disc_guard_failed = false;
   // The plan entry whose activation or vertical-blank callback is running.

@@ -192,12 +192,6 @@ bool ModPackageManager::load_state(std::string* error) {
 }
 
 bool ModPackageManager::save_state(std::string* error) const {
-  std::error_code ec;
-  fs::create_directories(root, ec);
-  if (ec) {
-    if (error) *error = "cannot create mods directory: " + ec.message();
-    return false;
-  }
   std::string out = "format_version = 2\n";
   for (const auto& [id, s] : selections) {
     out += "\n[[package]]\nid = " + quote_toml(id) + "\n";
@@ -228,6 +222,20 @@ bool ModPackageManager::save_state(std::string* error) const {
         for (const auto& [k, v] : f.resources) out += quote_toml(k) + " = " + quote_toml(v) + "\n";
       }
     }
+  }
+  // Every launch saves: rewriting identical text would make a read-only
+  // program folder refuse every launch.
+  const fs::path file = root / "state.toml";
+  std::vector<uint8_t> current;
+  std::error_code ec;
+  if (fs::is_regular_file(file, ec) && platform_read_file(file, current, state_limits().max_file_bytes, nullptr) &&
+      std::string(current.begin(), current.end()) == out)
+    return true;
+  ec.clear();
+  fs::create_directories(root, ec);
+  if (ec) {
+    if (error) *error = "cannot create mods directory: " + ec.message();
+    return false;
   }
   // One rename over the old file, file and folder synced: the old state stays
   // whole until the new one is complete.

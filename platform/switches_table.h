@@ -209,6 +209,8 @@ PSX_SWITCH_TEXT(fast_forward_speed, "PSX_FAST_FORWARD_SPEED",
                 "fast-forward multiplier while Turbo is held: 2-16, `max` or 0 for uncapped (default 4)")
 PSX_SWITCH_FLAG(rumble_trace, "PSX_RUMBLE_TRACE", false, "print every change of the pads' motor values")
 PSX_SWITCH_FLAG(dev_input, "PSX_DEV_INPUT", false, "every connected game controller also drives player 1")
+PSX_SWITCH_TEXT(xdelta3, "TESSARIN_XDELTA3",
+                "VCDIFF decoder that builds a mod's derived disc (default: xdelta3 in the folder holding the mods folder)")
 PSX_SWITCH_FLAG(audio_legacy, "TESSARIN_AUDIO_LEGACY", false,
                 "queue the SPU's 44.1 kHz frames to the audio device instead of the resampling ring")
 PSX_SWITCH_FLAG(frame_blend, "PSX_FRAME_BLEND", false,

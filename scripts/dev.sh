@@ -12,7 +12,8 @@ packages=(build-essential cmake ninja-build pkg-config
   gcc-mipsel-linux-gnu binutils-mipsel-linux-gnu
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   libsdl2-dev zlib1g-dev libtoml11-dev libfmt-dev libstb-dev libzstd-dev liblzma-dev libflac-dev
-  mame-tools genisoimage sox xvfb xauth x11-utils libgl1-mesa-dri libgl-dev python3 clang libclang-rt-14-dev tcc)
+  mame-tools genisoimage sox xvfb xauth x11-utils libgl1-mesa-dri libgl-dev python3 clang libclang-rt-14-dev tcc
+  xdelta3 zip unzip)
 
 install_missing() {
   local missing=()
