@@ -87,8 +87,12 @@ TEST(RomUnimplementedCalls, TheReportPrintsThreadZerosRegistersThenLoopsForEver)
       EXPECT_EQ(c.a[1], want[k].a1);
       EXPECT_EQ(c.a[2], want[k].a2);
     }
-    if (k < 10) EXPECT_EQ(c.a[3], want[k].a3);
-    if (k >= 1 && k < 10) EXPECT_EQ(c.stack[0], want[k].stack);
+    if (k < 10) {
+      EXPECT_EQ(c.a[3], want[k].a3);
+    }
+    if (k >= 1 && k < 10) {
+      EXPECT_EQ(c.stack[0], want[k].stack);
+    }
     EXPECT_EQ(c.ra, want[k].ra);
     EXPECT_EQ(c.sp, HwHarness::kStackTop - 40);
   }
