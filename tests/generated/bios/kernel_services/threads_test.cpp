@@ -254,6 +254,25 @@ TEST(RomThreads, AChangeToTheRunningThreadReturnsAtOnce) {
   }
 }
 
+// A change to a closed block: the running thread goes on at its caller (on
+// fibers, where the runtime saves the caller before it looks at the target).
+TEST(RomThreads, AChangeToAClosedThreadResumesTheCaller) {
+  HwHarnessOptions opt;
+  opt.extra_rows = {{kThread0After & 0x1FFFFFu, thread0_after_fn}};
+  HwHarness h(all(), opt);
+  Scheduler sched(true);
+  set_up(h, 3);
+  s_back_runs = 0;
+  enter_thread0(h, kChange, 0xFF000002u, 0x2468u, kThread0After);
+  const HwRun run = h.call(kChange, {0xFF000002u});
+  ASSERT_TRUE(run.completed);
+  ASSERT_EQ(s_back_runs, 1u);
+  EXPECT_EQ(s_back.gpr[2], 0x2468u);
+  for (uint32_t r = 16; r < 24; r++) EXPECT_EQ(s_back.gpr[r], 0x5000u + r) << "r" << r;
+  EXPECT_EQ(s_back_current, kThreads);
+  EXPECT_EQ(status(h, 2), 0x1000u);
+}
+
 TEST(RomThreads, RestartsAtEverySafePointEndTheSame) {
   for (uint32_t entry : {kSetup, kSearch, kOpen}) {
     SCOPED_TRACE(entry);
