@@ -96,6 +96,10 @@ void machine_install(void) {
 }
 
 int machine_build(const MachineConfig& config, CPUState* ctx) {
+  // The previous context may be gone (a test's frame): the devices' start-up
+  // below updates the cause register through this pointer.
+  memory_set_sr_ptr(nullptr);
+  psx_irq_set_cause_ptr(nullptr);
   machine_install();
 
   // The guest clock and the run's counters.
@@ -137,8 +141,6 @@ int machine_build(const MachineConfig& config, CPUState* ctx) {
   spu_init();
   cdrom_init(config.disc_path);
 
-  memory_set_sr_ptr(nullptr);
-  psx_irq_set_cause_ptr(nullptr);
   psx_icache_reset();
   if (ctx) machine_attach_cpu(ctx);
   return 1;

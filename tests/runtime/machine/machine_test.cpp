@@ -69,6 +69,17 @@ TEST(Machine, TheGameProfileGuardsEachListedStore) {
   machine_reset(&ctx);
 }
 
+TEST(Machine, BuildNeverWritesThroughThePreviousContext) {
+  // The old context stands for one that lived in a frame now reused.
+  std::vector<CPUState> old(1);
+  machine_reset(&old[0]);
+  std::memset(&old[0], 0xA5, sizeof(CPUState));
+  CPUState next;
+  machine_reset(&next);
+  const std::vector<uint8_t> want(sizeof(CPUState), 0xA5);
+  EXPECT_EQ(std::memcmp(&old[0], want.data(), want.size()), 0);
+}
+
 TEST(Machine, BuildLeavesEveryDeviceAtPowerOnWithTheContextRegistered) {
   std::vector<uint8_t> rom(PSX_BIOS_SIZE);
   for (size_t i = 0; i < rom.size(); ++i) rom[i] = uint8_t(i * 13 + 1);
