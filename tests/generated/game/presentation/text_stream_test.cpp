@@ -284,6 +284,12 @@ TEST(GameTextStream, StartByAddressTagAndTextAddress) {
   EXPECT_EQ(g.h.call(kTextAddress, {0x10003u, kBank}).cpu.gpr[2], kBank + 0x30);
   EXPECT_EQ(g.h.call(kTag, {kBank, 0x10002u}).cpu.gpr[2], 7u);
   EXPECT_EQ(g.h.call(kTag, {kBank, 3}).cpu.gpr[2], 0xFFFFFFFFu);
+  const auto tag = g.h.call_restarting(kTag, {kBank, 2});
+  EXPECT_TRUE(tag.differences.empty()) << tag.differences[0];
+  g.h.write8(kW + 7, 1);
+  const auto start = g.h.call_restarting(kStart, {1, 0x80140000u});
+  EXPECT_GT(start.restarts, 0u);
+  EXPECT_TRUE(start.differences.empty()) << start.differences[0];
 }
 
 }  // namespace text_stream_test

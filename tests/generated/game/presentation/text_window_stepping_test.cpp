@@ -278,6 +278,14 @@ TEST(GameTextWindowStepping, StartingATextOnAnIdleWindow) {
     EXPECT_EQ(g.h.read16(w + 16), c.cleared ? 8u : 12u);
     EXPECT_EQ(g.h.read8(w + 21), c.want_state == 5 || c.cleared ? 0u : 4u);
   }
+  Rig g;
+  g.h.write16(kBank + 2, 5);
+  g.h.write8(window(0) + 7, 1);
+  const auto report = g.h.call_restarting(kStart, {0, kBank, 2});
+  EXPECT_GT(report.restarts, 0u);
+  EXPECT_TRUE(report.differences.empty()) << report.differences[0];
+  const auto shown = g.h.call_restarting(kShowNow, {0, kBank, 2});
+  EXPECT_TRUE(shown.differences.empty()) << shown.differences[0];
 }
 
 TEST(GameTextWindowStepping, ShowNowClearsStepsAndDraws) {
@@ -349,6 +357,8 @@ TEST(GameTextWindowStepping, DrawAllBlinks) {
         EXPECT_EQ(run.calls[0].a[0], window(1));
       }
     }
+    const auto report = g.h.call_restarting(kDrawAll);
+    EXPECT_TRUE(report.differences.empty()) << report.differences[0];
   }
 }
 
