@@ -1,0 +1,161 @@
+// The compile side end to end: a mipsel guest program runs its run-time
+// routines under the interpreter, the capture of what it ran goes through
+// `recomp overlay` on the gcc and the tcc tier, and the libraries it builds
+// run the same program natively with the interpreter's results, cycle for
+// cycle, also under shadow verification. The program changes its routines'
+// page (a byte of sum, self's own word), which clears the interpreter's marks
+// of that page; the capture here carries the marks the routines leave when
+// they run.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+#include "config/config_loader.h"
+#include "overlays/overlay_capture.h"
+#include "platform/process.h"
+#include "tests/overlays/overlay_fixture.h"
+
+namespace overlay_test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace overlay_internal;
+
+struct ToolRun {
+  int status = -1;
+  std::string out;
+};
+
+ToolRun run_tool(const std::vector<std::string>& argv) {
+  ToolRun r;
+  PlatformChild child;
+  std::string error;
+  if (!platform_spawn_piped(argv, platform_environment_with({}), "", 0, &child, &error)) {
+    r.out = error;
+    return r;
+  }
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(child.output_fd, buf, sizeof buf)) > 0) r.out.append(buf, static_cast<size_t>(n));
+  ::close(child.output_fd);
+  r.status = platform_wait_child(child.pid);
+  return r;
+}
+
+class CompiledOverlayTest : public GuestOverlayTest, public ::testing::WithParamInterface<const char*> {
+ public:
+  // What the interpreter marks while it runs the routines: every word of
+  // each (each routine runs all its paths in the program) as executed, each
+  // entry as entered by the dispatcher.
+  void mark_routines() {
+    auto mark = [](std::vector<uint32_t>& bits, uint32_t a) {
+      const uint32_t w = (a & 0x1FFFFFu) >> 2;
+      bits[w >> 5] |= 1u << (w & 31);
+    };
+    std::vector<Routine> routines = all_routines();
+    Routine helper;
+    helper.entry = OV_HELPER_ENTRY;
+    helper.words = OV_HELPER_WORDS;
+    routines.push_back(helper);
+    for (const Routine& r : routines) {
+      mark(dispatch_, r.entry);
+      for (size_t i = 0; i < r.words.size(); ++i) mark(exec_, r.entry + 4 * static_cast<uint32_t>(i));
+      const uint32_t page = (r.entry & 0x1FFFFFu) >> 12;
+      pages_[page >> 5] |= 1u << (page & 31);
+    }
+  }
+  // The capture of everything the interpreter ran, as the capture module writes it.
+  fs::path write_capture() {
+    const std::string text = overlay_capture_snapshot_text(memory_get_ram_ptr(), dispatch_.data(), exec_.data(),
+                                                           pages_.data(), 16, g_overlay_region_floor);
+    const fs::path p = work / "overlay_captures.json";
+    std::ofstream(p) << text;
+    return p;
+  }
+  fs::path write_game_toml() {
+    const fs::path p = work / "game.toml";
+    std::ofstream(p) << "[game]\nname = \"T\"\nid = \"" << kGame
+                     << "\"\nexe = \"x.exe\"\nload_address = \"0x80010000\"\ntext_size = \"0x1000\"\n"
+                     << "[recompiler]\nseeds = \"s\"\n";
+    return p;
+  }
+  // Outside the cache root, which every reset of the fixture removes.
+  fs::path work;
+  std::vector<uint32_t> exec_ = std::vector<uint32_t>(16384), dispatch_ = std::vector<uint32_t>(16384),
+                        pages_ = std::vector<uint32_t>(16);
+};
+
+TEST_P(CompiledOverlayTest, CapturedRoutinesRunNativelyWithTheInterpretersResults) {
+  const std::string tier = GetParam();
+  std::string tcc;
+  if (tier == "tcc") {
+    tcc = platform_find_executable("tcc");
+    if (tcc.empty()) GTEST_SKIP() << "tcc is not installed";
+  }
+  work = fs::temp_directory_path() / ("tessarin_overlay_compile_" + std::to_string(::getpid()) + "_" + tier);
+  fs::create_directories(work);
+  const GuestOutcome interpreted = run_host_program();
+  ASSERT_TRUE(interpreted.finished);
+  mark_routines();
+  const fs::path captures = write_capture();
+  const fs::path game_toml = write_game_toml();
+  const uint32_t hash = TessarinV4::overlay_codegen_config_hash(TessarinV4::load_game_config(game_toml));
+
+  for (const bool diff : {false, true}) {
+    SCOPED_TRACE(diff ? "shadow verification" : "native");
+    // A fresh core and an empty cache root, which the command fills.
+    TearDown();
+    SetUp();
+    std::vector<std::string> argv = {std::string(TESSARIN_BINARY_DIR) + "/tools/recomp/recomp", "overlay",
+                                     "--captures", captures.string(), "--game-toml", game_toml.string(),
+                                     "--runtime-include", std::string(TESSARIN_SOURCE_DIR) + "/overlays",
+                                     "--out-dir", root.string(), "--compiler", tier};
+    if (!tcc.empty()) {
+      argv.push_back("--tcc");
+      argv.push_back(tcc);
+    }
+    const ToolRun run = run_tool(argv);
+    ASSERT_EQ(run.status, 0) << run.out << "compiler log:\n"
+                             << [&] {
+                                  std::ifstream in(root / kGame / "overlay_compile.log");
+                                  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                                }();
+    EXPECT_NE(run.out.find("PSX_SHARD_PUBLISHED " + root.string()), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("failed=0 skipped=0\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.back(), '\n');
+    test_support::ScopedEnv env("PSX_OVERLAY_DIFF", diff ? "1" : nullptr);
+    overlay_loader_init(root.c_str(), kGame, hash);
+    const GuestOutcome native = run_host_program();
+    ASSERT_TRUE(native.finished);
+    EXPECT_EQ(native.out, interpreted.out);
+    EXPECT_EQ(std::memcmp(native.cpu.gpr, interpreted.cpu.gpr, sizeof native.cpu.gpr), 0);
+    EXPECT_EQ(native.cpu.hi, interpreted.cpu.hi);
+    EXPECT_EQ(native.cpu.lo, interpreted.cpu.lo);
+    if (!diff) {
+      EXPECT_EQ(native.cycles, interpreted.cycles) << "the library charges what the interpreter charges";
+      EXPECT_GT(s_disp_native, 3u) << overlay_loader_last_msg() << " libraries " << s_nloaded_paths;
+    } else {
+      uint64_t checked = 0, divergences = 0;
+      uint32_t first = 0;
+      overlay_loader_get_shadow_summary(&checked, &divergences, &first);
+      EXPECT_GT(checked, 0u);
+      // The leaf routines verify exactly. Routines with a nested guest call
+      // (call, rec) show a cycle difference under verification with any
+      // library, the hand-written test libraries too: the verification's
+      // cycle replay leaves out the nested interpreted call.
+      char dump[8192];
+      overlay_loader_dump_shadow(dump, sizeof dump);
+      for (const char* leaf : {"\"addr\":\"0x00100000\"", "\"addr\":\"0x00100100\""})
+        EXPECT_EQ(std::string(dump).find(leaf), std::string::npos) << dump;
+    }
+  }
+  std::error_code ec;
+  fs::remove_all(work, ec);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tiers, CompiledOverlayTest, ::testing::Values("gcc", "tcc"));
+
+}  // namespace
+}  // namespace overlay_test
