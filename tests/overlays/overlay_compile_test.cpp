@@ -9,10 +9,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <string>
 
 #include "config/config_loader.h"
+#include "overlays/overlay_autocompile.h"
 #include "overlays/overlay_capture.h"
 #include "platform/process.h"
 #include "tests/overlays/overlay_fixture.h"
@@ -151,6 +154,66 @@ TEST_P(CompiledOverlayTest, CapturedRoutinesRunNativelyWithTheInterpretersResult
         EXPECT_EQ(std::string(dump).find(leaf), std::string::npos) << dump;
     }
   }
+  std::error_code ec;
+  fs::remove_all(work, ec);
+}
+
+// The loop as the game runs it: the default command of the toolchain folder
+// in the background, its announced library mapped on the publication worker
+// and registered by the per-frame poll, then run natively.
+TEST_P(CompiledOverlayTest, BackgroundCompileRegistersThePublishedLibrary) {
+  const std::string tier = GetParam();
+  const fs::path tools = fs::path(TESSARIN_BINARY_DIR) / "overlay_toolchain";
+  if (tier == "tcc" && !fs::exists(tools / "tcc" / "tcc")) GTEST_SKIP() << "no tcc in the toolchain folder";
+  work = fs::temp_directory_path() / ("tessarin_overlay_publish_" + std::to_string(::getpid()) + "_" + tier);
+  fs::create_directories(work);
+  const GuestOutcome interpreted = run_host_program();
+  ASSERT_TRUE(interpreted.finished);
+  mark_routines();
+  const fs::path captures = write_capture();
+  const fs::path game_toml = write_game_toml();
+  const uint32_t hash = TessarinV4::overlay_codegen_config_hash(TessarinV4::load_game_config(game_toml));
+  TearDown();
+  SetUp();
+  overlay_loader_init(root.c_str(), kGame, hash);
+  ASSERT_EQ(s_nloaded_paths, 0);
+
+  autocompile_reset_for_tests();
+  autocompile_set_cache_paths(root.c_str(), captures.c_str());
+  std::vector<std::string> argv = {(tools / "python" / "python3").string(), (tools / "compile_overlays.py").string(),
+                                   "--captures", captures.string(), "--game-toml", game_toml.string(),
+                                   "--recompiler", (tools / "tessarin-game").string(), "--runtime-include",
+                                   (tools / "include").string(), "--out-dir", root.string(), "--compiler", tier};
+  if (tier == "tcc") {
+    argv.push_back("--tcc");
+    argv.push_back((tools / "tcc" / "tcc").string());
+  }
+  autocompile_configure_argv(argv, work.c_str());
+  EXPECT_EQ(autocompile_degraded_reason(), nullptr);
+  ASSERT_EQ(autocompile_request(), 1);
+  AutocompileCounters c{};
+  for (int i = 0; i < 3000; ++i) {  // frames, at most 30 s
+    autocompile_poll_main();
+    autocompile_get_counters(&c);
+    if (c.state == 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(c.state, 0);
+  EXPECT_EQ(c.last_exit, 0);
+  EXPECT_EQ(c.fails, 0u);
+  EXPECT_EQ(c.shard_ok, 1u);
+  EXPECT_EQ(c.prepare_count, 1);
+  EXPECT_EQ(s_nloaded_paths, 1) << "registered by the poll, before any guest code asked for it";
+  char status[4096];
+  autocompile_status_json(status, sizeof status);
+  EXPECT_NE(std::string(status).find("\"publish_prepare_count\":1"), std::string::npos) << status;
+
+  const GuestOutcome native = run_host_program();
+  ASSERT_TRUE(native.finished);
+  EXPECT_EQ(native.out, interpreted.out);
+  EXPECT_EQ(native.cycles, interpreted.cycles);
+  EXPECT_GT(s_disp_native, 3u);
+  autocompile_reset_for_tests();
   std::error_code ec;
   fs::remove_all(work, ec);
 }
