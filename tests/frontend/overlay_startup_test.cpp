@@ -10,6 +10,10 @@
 #include <string>
 
 #include "frontend/overlay_startup.h"
+#include "frontend/runtime_paths.h"
+#include "overlays/overlay_autocompile.h"
+#include "overlays/overlay_capture.h"
+#include "overlays/overlay_loader.h"
 #include "overlays/overlay_provider.h"
 #include "runtime/core/cpu_state.h"
 #include "tests/support/core_machine.h"
@@ -205,6 +209,110 @@ TEST_F(CompileChoiceTest, DefaultCommandIsAnArgumentList) {
   EXPECT_EQ(c.argv[c.argv.size() - 2], "--compiler");
   EXPECT_EQ(c.argv.back(), "gcc");
   EXPECT_NE(std::find(c.argv.begin(), c.argv.end(), "game.toml"), c.argv.end());
+}
+
+}  // namespace
+
+namespace {
+
+class BootstrapTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset();
+    dir = test_support::temp_dir();
+    project = dir / "project";
+    fs::create_directories(project);
+    config.project_root = project;
+    config.game_id = "SLUS_00001";
+    config.codegen_hash = 0x1234;
+  }
+  void TearDown() override {
+    reset();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  static void reset() {
+    overlay_capture_reset_for_tests();
+    autocompile_reset_for_tests();
+    overlay_loader_reset_for_tests();
+  }
+  std::string run() {
+    ::testing::internal::CaptureStdout();
+    overlay_bootstrap(config);
+    return ::testing::internal::GetCapturedStdout();
+  }
+  fs::path dir, project;
+  OverlayBootstrapConfig config;
+  test_support::ScopedEnv cmd_{"PSX_OVERLAY_AUTOCOMPILE_CMD", nullptr};
+  test_support::ScopedEnv off_{"PSX_OVERLAY_AUTOCOMPILE_OFF", nullptr};
+  test_support::ScopedEnv root_{"PSX_OVERLAY_CAPTURE_ROOT", nullptr};
+  test_support::ScopedEnv caps_{"PSX_OVERLAY_CAPTURES", nullptr};
+};
+
+TEST_F(BootstrapTest, WithoutACommandCaptureIsOnAndNothingCompiles) {
+  test_support::ScopedEnv caps("PSX_OVERLAY_CAPTURES", (dir / "caps" / "store.json").c_str());
+  config.native_block = {0x80012340u, 0x80012350u, 0x80012360u};
+  const std::string out = run();
+  EXPECT_NE(out.find("tessarin: additive overlay capture store = " + (dir / "caps" / "store.json").string() +
+                     " (+ .d history)\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("tessarin: overlay native blocklist seeded with 3 entries\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("autocompile enabled"), std::string::npos);
+  EXPECT_EQ(autocompile_configured(), 0);
+  uint32_t blocked[8];
+  EXPECT_EQ(overlay_loader_native_block_list(blocked, 8), 3);
+  int enabled = 1;
+  overlay_autocapture_get_status(&enabled, nullptr, nullptr);
+  EXPECT_EQ(enabled, 0) << "automatic capture only with a command";
+}
+
+TEST_F(BootstrapTest, CommandFromTheEnvironmentEnablesCompilationInOrder) {
+  test_support::ScopedEnv caps("PSX_OVERLAY_CAPTURES", (dir / "store.json").c_str());
+  test_support::ScopedEnv cmd("PSX_OVERLAY_AUTOCOMPILE_CMD", "python3 compile.py");
+  test_support::ScopedEnv cwd("PSX_OVERLAY_AUTOCOMPILE_CWD", dir.c_str());
+  config.native_block = {0x80012340u};
+  const std::string out = run();
+  const size_t overridden = out.find("overlay autocompile command overridden by environment");
+  const size_t enabled = out.find("tessarin: overlay autocompile enabled (");
+  ASSERT_NE(overridden, std::string::npos) << out;
+  ASSERT_NE(enabled, std::string::npos) << out;
+  EXPECT_LT(overridden, enabled);
+  EXPECT_NE(out.find("; captures=" + (dir / "store.json").string() + "\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("seeded with 1 entry\n"), std::string::npos) << out;
+  EXPECT_EQ(autocompile_configured(), 1);
+  int on = 0;
+  overlay_autocapture_get_status(&on, nullptr, nullptr);
+  EXPECT_EQ(on, 1);
+}
+
+TEST_F(BootstrapTest, HistoryFolderOnlyWhenHistoryIsOn) {
+  test_support::ScopedEnv caps("PSX_OVERLAY_CAPTURES", (dir / "store.json").c_str());
+  config.capture_dir = "captures/history";
+  config.capture_history = false;
+  run();
+  EXPECT_FALSE(fs::exists(project / "captures"));
+  reset();
+  config.capture_history = true;
+  const std::string out = run();
+  EXPECT_TRUE(fs::is_directory(project / "captures" / "history"));
+  EXPECT_NE(out.find("durable overlay capture history enabled (" + dir.string() +
+                     "/overlay_captures.addendum.jsonl; immutable dir=" + (project / "captures/history").string() + ")"),
+            std::string::npos)
+      << out;
+}
+
+TEST_F(BootstrapTest, OverlongCapturePathMovesBesideTheProgram) {
+  fs::path deep = dir;
+  for (int i = 0; i < 8; ++i) deep /= std::string(100, 'd');
+  test_support::ScopedEnv caps("PSX_OVERLAY_CAPTURES", (deep / "store.json").c_str());
+  ::testing::internal::CaptureStderr();
+  const std::string out = run();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("overlay capture path is too long"), std::string::npos) << err;
+  EXPECT_NE(out.find("store = " + (exe_dir_from_argv(nullptr) / "overlay_captures.json").string() + " (+ .d history)"),
+            std::string::npos)
+      << out;
 }
 
 }  // namespace
