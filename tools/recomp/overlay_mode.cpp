@@ -601,11 +601,12 @@ std::string overlay_library_source(const CaptureWindow& w, const std::vector<Ove
        "static void flush(void) {\n  if (pending) {\n    uint32_t n = pending;\n    pending = 0;\n"
        "    cb->advance_cycles(n);\n  }\n}\n"
        "void overlay_flush_cycles(void) { flush(); }\n"
-       "static void step_open(CPUState* ctx) {\n  uint8_t r = ctx->absorb_reg;\n"
-       "  if (ctx->load_absorb[r] > 0) ctx->load_absorb[r]--;\n  else pending++;\n}\n"
-       "static void step_close(CPUState* ctx) {\n  uint8_t p = ctx->pending_load_reg;\n"
-       "  ctx->load_absorb[p] = (uint8_t)ctx->pending_absorb;\n  ctx->last_load_reg = p;\n"
-       "  ctx->absorb_reg |= (uint8_t)(p & 31u);\n  ctx->pending_load_reg = 32;\n}\n\n";
+       "/* The interpreter's instruction step, as macros: tcc inlines nothing. */\n"
+       "#define step_open(ctx) do { uint8_t r_ = (ctx)->absorb_reg; \\\n"
+       "  if ((ctx)->load_absorb[r_] > 0) (ctx)->load_absorb[r_]--; else pending++; } while (0)\n"
+       "#define step_close(ctx) do { uint8_t p_ = (ctx)->pending_load_reg; \\\n"
+       "  (ctx)->load_absorb[p_] = (uint8_t)(ctx)->pending_absorb; (ctx)->last_load_reg = p_; \\\n"
+       "  (ctx)->absorb_reg |= (uint8_t)(p_ & 31u); (ctx)->pending_load_reg = 32; } while (0)\n\n";
   for (const OverlayFunction& f : funcs) {
     CEmitter e{w, f, {}, {}};
     o << e.run();
@@ -757,7 +758,7 @@ int overlay_main(int argc, char** argv) {
       if (a.compiler == "tcc")
         cc = {a.tcc, "-shared", "-I", a.include_dir, "-o", tmp.string(), src.string()};
       else
-        cc = {"gcc", "-std=c99", "-O2", "-fPIC", "-shared", "-I", a.include_dir, "-o", tmp.string(), src.string()};
+        cc = {"gcc", "-std=c99", "-O1", "-fPIC", "-shared", "-I", a.include_dir, "-o", tmp.string(), src.string()};
       if (!run_compiler(cc, log)) {
         fs::remove(tmp, ec);
         failed++;
