@@ -47,8 +47,10 @@ constexpr size_t kDmaLogEntries = 4096;
 constexpr uint64_t kDmaLogByteCap = 16ull << 20;
 // The store is pruned to this at start-up (oldest first); the history file
 // stops growing here.
-constexpr uint64_t kStoreByteCap = 256ull << 20;
-constexpr uint64_t kHistoryByteCap = 64ull << 20;
+constexpr uint64_t kStoreByteCapDefault = 256ull << 20;
+constexpr uint64_t kHistoryByteCapDefault = 64ull << 20;
+uint64_t s_store_byte_cap = kStoreByteCapDefault;
+uint64_t s_history_byte_cap = kHistoryByteCapDefault;
 
 struct Snapshot {
   std::vector<uint8_t> ram;
@@ -192,15 +194,6 @@ bool append_history_line(const std::string& line) {
   if (fd < 0) return false;
   struct stat st;
   bool ok = ::fstat(fd, &st) == 0;
-  if (ok && static_cast<uint64_t>(st.st_size) >= kHistoryByteCap) {
-    if (!s_history_cap_reported) {
-      s_history_cap_reported = true;
-      std::fprintf(stderr, "tessarin: overlay capture history %s reached %llu MiB; no more lines are recorded\n",
-                   s_history_addendum.c_str(), static_cast<unsigned long long>(kHistoryByteCap >> 20));
-    }
-    ::close(fd);
-    return false;
-  }
   std::string text;
   if (ok && st.st_size > 0) {
     char last = '\n';
@@ -224,8 +217,21 @@ bool append_history_line(const std::string& line) {
   return ok;
 }
 
+// The history stops growing at its cap, with one message.
+bool history_capped() {
+  struct stat st;
+  if (::stat(s_history_addendum.c_str(), &st) != 0 || static_cast<uint64_t>(st.st_size) < s_history_byte_cap) return false;
+  if (!s_history_cap_reported) {
+    s_history_cap_reported = true;
+    std::fprintf(stderr, "tessarin: overlay capture history %s reached %llu bytes; no more lines are recorded\n",
+                 s_history_addendum.c_str(), static_cast<unsigned long long>(s_history_byte_cap));
+  }
+  return true;
+}
+
 void record_history(const std::string& text, const std::string& store_path, uint64_t hash, const char* reason) {
   if (!s_history_enabled || (s_history_written && s_history_last_sig == hash)) return;
+  if (history_capped()) return;
   s_history_sequence++;
   char head[512];
   char hash_text[24];
@@ -253,8 +259,7 @@ void record_history(const std::string& text, const std::string& store_path, uint
   if (v2) line += "\"snapshot\":\"" + json_escaped(persisted) + "\"}";
   else line += "\"captures\":" + minified(text) + "}";
   if (!append_history_line(line)) {
-    if (!s_history_cap_reported || s_history_written)
-      std::fprintf(stderr, "tessarin: failed to append overlay capture history %s\n", s_history_addendum.c_str());
+    std::fprintf(stderr, "tessarin: failed to append overlay capture history %s\n", s_history_addendum.c_str());
     return;
   }
   // A v1 line written after a failed persist copy leaves the signature, so
@@ -402,10 +407,10 @@ void prune_store() {
     items.push_back({e.last_write_time(ec), size, e.path()});
     total += size;
   }
-  if (total <= kStoreByteCap) return;
+  if (total <= s_store_byte_cap) return;
   std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.time < b.time; });
   for (const Item& it : items) {
-    if (total <= kStoreByteCap) break;
+    if (total <= s_store_byte_cap) break;
     if (fs::remove(it.path, ec)) total -= it.size;
   }
 }
@@ -743,6 +748,11 @@ const char* overlay_autocapture_gate_name(void) {
 
 uint64_t overlay_capture_dma_log_bytes(void) { return s_dma_bytes; }
 
+void overlay_capture_set_caps_for_tests(uint64_t store_bytes, uint64_t history_bytes) {
+  s_store_byte_cap = store_bytes ? store_bytes : kStoreByteCapDefault;
+  s_history_byte_cap = history_bytes ? history_bytes : kHistoryByteCapDefault;
+}
+
 void overlay_capture_reset_for_tests(void) {
   overlay_autocapture_shutdown();
   overlay_capture_wait_pending();
@@ -766,4 +776,6 @@ void overlay_capture_reset_for_tests(void) {
   s_autocap_backoff = 1;
   s_autocap_futile = s_autocap_triggers = 0;
   s_preserve_stop = false;
+  s_store_byte_cap = kStoreByteCapDefault;
+  s_history_byte_cap = kHistoryByteCapDefault;
 }

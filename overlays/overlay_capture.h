@@ -41,3 +41,5 @@ std::string overlay_capture_store_name(const std::string& store_dir, uint64_t ha
 // Tests only.
 void overlay_capture_reset_for_tests(void);
 uint64_t overlay_capture_dma_log_bytes(void);
+// Smaller store and history caps (0: the defaults, 256 and 64 MiB).
+void overlay_capture_set_caps_for_tests(uint64_t store_bytes, uint64_t history_bytes);

@@ -4,6 +4,8 @@
 // preserve path before a CD-ROM transfer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -199,6 +201,39 @@ TEST_F(CaptureStoreTest, PersistedCopiesGiveVersionTwoLines) {
     EXPECT_NE(line.find(e.path().filename().string()), std::string::npos);
   }
   EXPECT_EQ(copies, 1);
+}
+
+TEST_F(CaptureStoreTest, StoreIsPrunedOldestFirstAtStartUp) {
+  const fs::path store = dir / "overlay_captures.json.d";
+  fs::create_directories(store);
+  const auto now = fs::file_time_type::clock::now();
+  for (int i = 0; i < 5; ++i) {
+    const fs::path f = store / ("000000000000000" + std::to_string(i) + ".json");
+    std::ofstream(f) << std::string(1000, 'x');
+    fs::last_write_time(f, now - std::chrono::hours(10 - i));  // 0 is the oldest
+  }
+  std::ofstream(store / "notes.txt") << std::string(5000, 'y');  // not a capture: kept
+  overlay_capture_set_caps_for_tests(2500, 0);
+  ASSERT_EQ(overlay_capture_set_path(latest.c_str()), 1);
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(fs::exists(store / ("000000000000000" + std::to_string(i) + ".json")), i >= 3) << i;
+  EXPECT_TRUE(fs::exists(store / "notes.txt"));
+}
+
+TEST_F(CaptureStoreTest, HistoryStopsGrowingAtItsCapWithOneMessage) {
+  overlay_capture_set_caps_for_tests(0, 300);
+  overlay_capture_configure_history(1, nullptr, "GAME");
+  ::testing::internal::CaptureStderr();
+  for (int i = 0; i < 6; ++i) {
+    const std::string text = "[\n  {\"n\": " + std::to_string(i) + "}\n]\n";
+    EXPECT_NE(overlay_capture_commit_text(text, static_cast<uint64_t>(i + 1), "autocap"), 0u) << "captures go on";
+  }
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  const uint64_t size = fs::file_size(dir / "overlay_captures.addendum.jsonl");
+  EXPECT_LT(size, 300u + 400u) << "at most one line past the cap";
+  EXPECT_NE(err.find("reached 300 bytes; no more lines are recorded\n"), std::string::npos) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "one message, nothing else: " << err;
+  EXPECT_EQ(slurp(latest), "[\n  {\"n\": 5}\n]\n");
 }
 
 TEST(CapturePath, TooLongIsRefused) {
