@@ -10,15 +10,19 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <string>
 #include <vector>
 
+#include "overlays/overlay_autocompile.h"
 #include "overlays/overlay_bootstrap.h"
 #include "overlays/overlay_capture.h"
 #include "overlays/overlay_loader.h"
 #include "platform/process.h"
 #include "runtime/core/code_guards.h"
 #include "runtime/core/fntrace.h"
+#include "runtime/core/hooks.h"
+#include "runtime/core/interpreter.h"
 #include "runtime/core/memory.h"
 #include "tests/support/core_machine.h"
 #include "tests/support/test_paths.h"
@@ -310,6 +314,57 @@ TEST_F(CaptureDmaTest, ShutdownWritesAFinalSnapshotOfExecutedPages) {
   const std::string text = slurp(dir / "caps.json");
   EXPECT_NE(text.find("\"load_addr\": \"0x80070000\""), std::string::npos) << text;
   EXPECT_NE(text.find("\"dispatch_entry_pcs\": [\"0x80070000\"]"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Automatic capture with a real compile command: enough new interpreted code
+// makes a capture and a compile run; the same capture again, with nothing new
+// registered since, doubles the back-off and starts nothing.
+TEST_F(CaptureDmaTest, AutomaticCaptureRequestsACompileOnceForTheSameCapture) {
+  autocompile_reset_for_tests();
+  const fs::path script = dir / "compile.py";
+  std::ofstream(script) << "print('PSX_SHARD_RESULT ok=0 failed=0 skipped=0')\n";
+  autocompile_configure_argv({"python3", script.string()}, dir.c_str());
+  overlay_autocapture_set_enabled(1);
+  // Frames until the capture was handed on (a compile run or a futile one).
+  auto one_capture = [&](uint32_t handed_on) {
+    mark_exec(0x40000);
+    g_dirty_ram_insns_run += 200000;
+    s_frame_count += 400;
+    for (int i = 0; i < 2000; ++i) {
+      overlay_autocapture_tick();
+      autocompile_poll_main();
+      s_frame_count++;
+      AutocompileCounters c{};
+      autocompile_get_counters(&c);
+      uint32_t triggers = 0, futile = 0;
+      overlay_autocapture_get_status(nullptr, &triggers, nullptr);
+      overlay_autocapture_get_futility(nullptr, &futile);
+      if (c.state == 0 && triggers + futile >= handed_on) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  };
+  one_capture(1);
+  uint32_t triggers = 0, backoff = 0, futile = 0;
+  overlay_autocapture_get_status(nullptr, &triggers, nullptr);
+  EXPECT_EQ(triggers, 1u);
+  EXPECT_NE(slurp(dir / "caps.json").find("0x80040000"), std::string::npos);
+  AutocompileCounters c{};
+  autocompile_get_counters(&c);
+  EXPECT_EQ(c.runs, 1u);
+
+  one_capture(2);
+  overlay_autocapture_get_status(nullptr, &triggers, nullptr);
+  overlay_autocapture_get_futility(&backoff, &futile);
+  autocompile_get_counters(&c);
+  EXPECT_EQ(triggers, 1u);
+  EXPECT_EQ(futile, 1u);
+  EXPECT_EQ(backoff, 2u);
+  EXPECT_EQ(c.runs, 1u) << "no second run for the same capture";
+  autocompile_reset_for_tests();
 }
 
 }  // namespace
