@@ -579,12 +579,12 @@ std::vector<OverlayFunction> find_overlay_functions(const CaptureWindow& w, cons
   for (auto it = entries.begin(); it != entries.end(); ++it) {
     const auto next = std::next(it);
     const uint32_t limit = next == entries.end() ? hi : *next;
-    // Up to the last executed instruction and the delay slot after it.
+    // Up to the last executed instruction (and its delay slot when it is a transfer).
     auto last = w.executed.lower_bound(limit);
     if (last == w.executed.begin()) continue;
     --last;
     if (*last < *it) continue;
-    const uint32_t end = std::min(limit, *last + 8);
+    const uint32_t end = std::min(limit, *last + (r3k_is_control_transfer(word_at(w, *last)) ? 8u : 4u));
     out.push_back({*it, end});
   }
   return out;
