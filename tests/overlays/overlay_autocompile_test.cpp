@@ -22,6 +22,10 @@ namespace {
 namespace fs = std::filesystem;
 
 uint64_t s_fake_now = 1000000;
+
+// Debian's interpreter when it is there: a version manager's shim on PATH can
+// take seconds to start on a loaded machine.
+std::string python3() { return platform_find_executable("/usr/bin/python3").empty() ? "python3" : "/usr/bin/python3"; }
 uint64_t fake_clock() { return s_fake_now; }
 
 class AutocompileTest : public ::testing::Test {
@@ -43,12 +47,12 @@ class AutocompileTest : public ::testing::Test {
     return p;
   }
   void configure(const fs::path& s, const std::string& extra = "") {
-    autocompile_configure(("python3 '" + s.string() + "'" + extra).c_str(), dir.c_str());
+    autocompile_configure((python3() + " '" + s.string() + "'" + extra).c_str(), dir.c_str());
   }
-  // Polls once per "frame" until the run is over (at most 10 s).
+  // Polls once per "frame" until the run is over (at most 60 s).
   AutocompileCounters finish() {
     AutocompileCounters c{};
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < 12000; ++i) {
       autocompile_poll_main();
       autocompile_get_counters(&c);
       if (c.state == 0) break;
@@ -198,7 +202,7 @@ TEST_F(AutocompileTest, ChildGetsItsOwnEnvironmentAndArgumentsVerbatim) {
                             "open(sys.argv[1], 'w').write(os.environ.get('PSX_OVERLAY_LIVE_AUTOCOMPILE', '') + '|' +\n"
                             "  os.environ.get('PSX_OVERLAY_CAPTURES', '') + '|' + sys.argv[2])\n"
                             "print('PSX_SHARD_RESULT ok=0 failed=0 skipped=0')\n");
-  autocompile_configure_argv({"python3", s.string(), out.string(), evil.string()}, dir.c_str());
+  autocompile_configure_argv({python3(), s.string(), out.string(), evil.string()}, dir.c_str());
   ASSERT_EQ(autocompile_request(), 1);
   const AutocompileCounters c = finish();
   EXPECT_EQ(c.last_exit, 0);
@@ -213,7 +217,7 @@ TEST_F(AutocompileTest, ConfiguredCommandLineIsSplitNotShelled) {
   const fs::path out = dir / "args.txt";
   const fs::path s = script("args.py", "open(sys.argv[1], 'w').write('\\n'.join(sys.argv[2:]))\n"
                                        "print('PSX_SHARD_RESULT ok=0 failed=0 skipped=0')\n");
-  autocompile_configure(("python3 '" + s.string() + "' '" + out.string() + "' '$(touch pwned)' \"a\\\"b\" ;id").c_str(),
+  autocompile_configure((python3() + " '" + s.string() + "' '" + out.string() + "' '$(touch pwned)' \"a\\\"b\" ;id").c_str(),
                         dir.c_str());
   ASSERT_EQ(autocompile_request(), 1);
   EXPECT_EQ(finish().last_exit, 0);

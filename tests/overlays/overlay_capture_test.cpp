@@ -42,7 +42,9 @@ void set_bit(std::vector<uint32_t>& bits, uint32_t addr) {
 
 // Runs python3 with a script and arguments; its exit status and output.
 int python(const std::string& code, const std::vector<std::string>& args, std::string* out) {
-  std::vector<std::string> argv = {"python3", "-c", code};
+  const std::string interpreter =
+      platform_find_executable("/usr/bin/python3").empty() ? "python3" : "/usr/bin/python3";
+  std::vector<std::string> argv = {interpreter, "-c", code};
   argv.insert(argv.end(), args.begin(), args.end());
   PlatformChild child;
   std::string error;
@@ -327,14 +329,16 @@ TEST_F(CaptureDmaTest, AutomaticCaptureRequestsACompileOnceForTheSameCapture) {
   autocompile_reset_for_tests();
   const fs::path script = dir / "compile.py";
   std::ofstream(script) << "print('PSX_SHARD_RESULT ok=0 failed=0 skipped=0')\n";
-  autocompile_configure_argv({"python3", script.string()}, dir.c_str());
+  autocompile_configure_argv(
+      {platform_find_executable("/usr/bin/python3").empty() ? "python3" : "/usr/bin/python3", script.string()},
+      dir.c_str());
   overlay_autocapture_set_enabled(1);
   // Frames until the capture was handed on (a compile run or a futile one).
   auto one_capture = [&](uint32_t handed_on) {
     mark_exec(0x40000);
     g_dirty_ram_insns_run += 200000;
     s_frame_count += 400;
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < 12000; ++i) {  // at most a minute
       overlay_autocapture_tick();
       autocompile_poll_main();
       s_frame_count++;
