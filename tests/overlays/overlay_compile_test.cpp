@@ -218,6 +218,97 @@ TEST_P(CompiledOverlayTest, BackgroundCompileRegistersThePublishedLibrary) {
   fs::remove_all(work, ec);
 }
 
+// A long routine of straight-line ALU work with loads, stores, multiplies and
+// divides between, in a loop: native and interpreted from the same state end
+// with the same CPU words, load-delay state, RAM and cycle count.
+TEST_P(CompiledOverlayTest, LongRoutineMatchesTheInterpreterWordForWord) {
+  const std::string tier = GetParam();
+  std::string tcc;
+  if (tier == "tcc" && (tcc = platform_find_executable("tcc")).empty()) GTEST_SKIP() << "tcc is not installed";
+  constexpr uint32_t kEntry = 0x80120000u, kData = 0x80180000u;
+  std::vector<uint32_t> words = {OV_LUI(16, kData >> 16), OV_ADDIU(8, 0, 3)};
+  const uint32_t loop = static_cast<uint32_t>(words.size());
+  for (uint32_t i = 0; i < 300; ++i) {
+    const uint32_t r = 9 + i % 7;
+    if (i % 50 == 49) words.push_back(OV_R(0, r, 9 + (i + 2) % 7, 0, 0, 0x18));  // mult
+    else if (i % 50 == 24) words.push_back(OV_R(0, r, 8, 0, 0, 0x1B));           // divu
+    else if (i % 50 == 25) words.push_back(OV_R(0, 0, 0, r, 0, 0x12));           // mflo
+    else if (i % 37 == 36) words.push_back(OV_SW(r, (i % 32) * 4, 16));
+    else if (i % 11 == 10) words.push_back(OV_LW(r, (i % 32) * 4, 16));
+    else if (i % 13 == 12) words.push_back(OV_I(0x20, 16, r, (i % 64)));  // lb
+    else if (i % 3 == 0) words.push_back(OV_ADDU(r, r, 9 + (i + 1) % 7));
+    else if (i % 3 == 1) words.push_back(OV_XOR(r, r, 8));
+    else words.push_back(OV_ADDIU(r, r, static_cast<int>(i & 0xFF)));
+  }
+  words.push_back(OV_ADDIU(8, 8, -1));
+  words.push_back(OV_I(0x05, 8, 0, static_cast<int>(loop) - static_cast<int>(words.size()) - 1));
+  words.push_back(OV_NOP);
+  words.push_back(OV_JR(31));
+  words.push_back(OV_ADDIU(2, 9, 0));
+  auto prepare = [&] {
+    for (size_t i = 0; i < words.size(); ++i) ctx.write_word(kEntry + 4 * static_cast<uint32_t>(i), words[i]);
+    for (uint32_t i = 0; i < 64; ++i) ctx.write_word(kData + 4 * i, 0x01010101u * i + 0x80u);
+  };
+  struct End {
+    CPUState cpu;
+    uint64_t cycles;
+    std::vector<uint8_t> data;
+  };
+  auto finish = [&] {
+    psx_cyc_batch_flush();
+    End e{ctx, psx_get_cycle_count(), std::vector<uint8_t>(memory_get_ram_ptr() + (kData & 0x1FFFFFu),
+                                                          memory_get_ram_ptr() + (kData & 0x1FFFFFu) + 256)};
+    return e;
+  };
+  prepare();
+  call(kEntry, 5, 7);
+  const End interp = finish();
+
+  work = fs::temp_directory_path() / ("tessarin_overlay_long_" + std::to_string(::getpid()) + "_" + tier);
+  fs::create_directories(work);
+  for (size_t i = 0; i < words.size(); ++i) {
+    const uint32_t a = ((kEntry & 0x1FFFFFu) >> 2) + static_cast<uint32_t>(i);
+    exec_[a >> 5] |= 1u << (a & 31);
+    pages_[(a >> 10) >> 5] |= 1u << ((a >> 10) & 31);
+  }
+  const uint32_t e = (kEntry & 0x1FFFFFu) >> 2;
+  dispatch_[e >> 5] |= 1u << (e & 31);
+  const fs::path captures = write_capture();
+  const fs::path game_toml = write_game_toml();
+  const uint32_t hash = TessarinV4::overlay_codegen_config_hash(TessarinV4::load_game_config(game_toml));
+  TearDown();
+  SetUp();
+  std::vector<std::string> argv = {std::string(TESSARIN_BINARY_DIR) + "/tools/recomp/recomp", "overlay",
+                                   "--captures", captures.string(), "--game-toml", game_toml.string(),
+                                   "--runtime-include", std::string(TESSARIN_SOURCE_DIR) + "/overlays",
+                                   "--out-dir", root.string(), "--compiler", tier};
+  if (!tcc.empty()) {
+    argv.push_back("--tcc");
+    argv.push_back(tcc);
+  }
+  const ToolRun run = run_tool(argv);
+  ASSERT_EQ(run.status, 0) << run.out;
+  overlay_loader_init(root.c_str(), kGame, hash);
+  prepare();
+  call(kEntry, 5, 7);
+  const End native = finish();
+  EXPECT_EQ(s_disp_native, 1u);
+  EXPECT_EQ(std::memcmp(native.cpu.gpr, interp.cpu.gpr, sizeof native.cpu.gpr), 0);
+  EXPECT_EQ(native.cpu.hi, interp.cpu.hi);
+  EXPECT_EQ(native.cpu.lo, interp.cpu.lo);
+  EXPECT_EQ(native.cpu.pc, interp.cpu.pc);
+  EXPECT_EQ(std::memcmp(native.cpu.load_absorb, interp.cpu.load_absorb, sizeof native.cpu.load_absorb), 0);
+  EXPECT_EQ(native.cpu.absorb_reg, interp.cpu.absorb_reg);
+  EXPECT_EQ(native.cpu.last_load_reg, interp.cpu.last_load_reg);
+  EXPECT_EQ(native.cpu.pending_load_reg, interp.cpu.pending_load_reg);
+  EXPECT_EQ(native.cpu.pending_absorb, interp.cpu.pending_absorb);
+  EXPECT_EQ(native.cpu.muldiv_ready_cycle, interp.cpu.muldiv_ready_cycle);
+  EXPECT_EQ(native.data, interp.data);
+  EXPECT_EQ(native.cycles, interp.cycles);
+  std::error_code ec;
+  fs::remove_all(work, ec);
+}
+
 INSTANTIATE_TEST_SUITE_P(Tiers, CompiledOverlayTest, ::testing::Values("gcc", "tcc"));
 
 }  // namespace
