@@ -284,12 +284,21 @@ struct CEmitter {
   // The interpreter's instruction step: its own cycle against the open load
   // window, the windows of the registers it names close, the pending load
   // commits.
+  //
+  // Once a step has committed the pending load, no load is pending until the
+  // next load, call-out or line fetch: the second step of such a run only
+  // moves the committed window to the "no register" slot, and the steps after
+  // it would store the same values again, so they leave the commit out.
+  int run_pos = 0;  // steps since the last full commit (0: the next one commits)
   std::string step(uint32_t word) {
     std::string s = "step_open(ctx); ";
     const uint32_t mask = r3k_reg_mask(word) & ~1u;
     for (uint32_t r = 1; r < 32; ++r)
       if (mask & (1u << r)) s += "A[" + std::to_string(r) + "] = 0; ";
-    return s + "A[32] = 0; step_close(ctx);";
+    if (run_pos == 0) s += "A[32] = 0; step_close(ctx);";
+    else if (run_pos == 1) s += "A[32] = (uint8_t)ctx->pending_absorb; ctx->last_load_reg = 32;";
+    if (run_pos < 2) run_pos++;
+    return s;
   }
 
   void exit_to(uint32_t pc, const char* indent = "  ") {
@@ -322,11 +331,13 @@ struct CEmitter {
         }
         o << "  flush(); { uint32_t v = " << call << "; " << (rt ? "R[" + std::to_string(rt) + "] = v; " : "")
           << "(void)v; }\n";
+        run_pos = 0;
         return;
       }
       case Kind::kStore: {
         const char* fn = op == R3K_OP_SB ? "write_byte" : op == R3K_OP_SH ? "write_half" : "write_word";
         o << "  " << S << "flush(); ctx->" << fn << "(" << addr << ", " << Rg(rt) << ");\n";
+        run_pos = 0;
         return;
       }
       case Kind::kMulDiv: {
@@ -350,11 +361,13 @@ struct CEmitter {
               "; if (d == 0) { ctx->lo = 0xFFFFFFFFu; ctx->hi = n; } else { ctx->lo = n / d; ctx->hi = n % d; } "
               "cb->muldiv_set(ctx, 37u); }";
         o << "  " << S << "flush(); " << e << "\n";
+        run_pos = 0;
         return;
       }
       case Kind::kMoveHiLo:
         o << "  " << S << "flush(); cb->muldiv_stall(ctx); "
           << set(rd, r3k_funct(word) == R3K_FN_MFHI ? "ctx->hi" : "ctx->lo") << "\n";
+        run_pos = 0;
         return;
       default:
         break;
@@ -397,7 +410,9 @@ struct CEmitter {
   }
 
   void fetch(uint32_t a, bool block_start) {
-    if (block_start || (a & 15) == 0) o << "  cb->icache_fetch(ctx, " << hx(a) << ");\n";
+    if (!block_start && (a & 15) != 0) return;
+    o << "  cb->icache_fetch(ctx, " << hx(a) << ");\n";
+    run_pos = 0;  // a miss closes the load window
   }
 
   std::string run() {
@@ -421,6 +436,7 @@ struct CEmitter {
       if (lead) {
         o << label(a) << ":\n  ctx->pc = 0;\n";
         open = true;
+        run_pos = 0;
       } else if (!open) {
         continue;
       }
@@ -445,6 +461,7 @@ struct CEmitter {
       }
       emit_transfer(a, x, slot_pc, slot);
       open = false;
+      run_pos = 0;
       // The slot ran with its branch; a slot that is also a leader gets its own copy.
       if (!leaders.count(slot_pc)) a += 4;
     }
