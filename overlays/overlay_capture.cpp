@@ -32,6 +32,7 @@
 #include "runtime/core/interpreter.h"
 #include "runtime/core/memory.h"
 #include "runtime/devices/cdrom.h"
+#include "runtime/devices/crc32.h"
 
 namespace fs = std::filesystem;
 
@@ -745,6 +746,44 @@ const char* overlay_autocapture_gate_name(void) {
                                        "disabled", "write-busy", "interval"};
   return s_autocap_gate_hit >= 0 && s_autocap_gate_hit <= 6 ? kNames[s_autocap_gate_hit] : "none";
 }
+
+uint64_t overlay_autocapture_last_insns_delta(void) { return s_autocap_last_insns_delta; }
+
+uint64_t overlay_autocapture_ms_since_sample(void) {
+  const uint64_t now = psx_host_mono_ms();
+  return s_autocap_sampled && now > s_autocap_last_sample_ms ? now - s_autocap_last_sample_ms : 0;
+}
+
+void overlay_autocapture_get_gates(int* active, int* write_state, int* job_pending, uint32_t* job_retries,
+                                   int* provider_pending, uint32_t* provider_attempts) {
+  if (active) *active = s_active ? 1 : 0;
+  if (write_state) *write_state = s_autocap_write_state.load();
+  if (job_pending) *job_pending = s_autocap_write_job ? 1 : 0;
+  if (job_retries) *job_retries = s_autocap_write_job ? s_autocap_write_job->retries : 0;
+  if (provider_pending) *provider_pending = s_autocap_provider_sig_pending ? 1 : 0;
+  if (provider_attempts) *provider_attempts = s_autocap_provider_attempts;
+}
+
+uint32_t overlay_capture_get_region_crc(uint32_t addr, uint32_t size) {
+  std::vector<uint8_t> buf;
+  try {
+    buf.assign(size, 0);
+  } catch (...) {
+    return 0;
+  }
+  for (const DmaEntry& e : s_entries) {
+    if (e.address < addr || uint64_t{e.address} >= uint64_t{addr} + size) continue;
+    const uint32_t off = e.address - addr;
+    const size_t n = std::min<size_t>(e.bytes.size(), size - off);
+    std::memcpy(buf.data() + off, e.bytes.data(), n);
+  }
+  return crc32_compute(buf.data(), buf.size());
+}
+
+int overlay_capture_init(const char* dir) {
+  return overlay_capture_set_path((std::string(dir ? dir : ".") + "/overlay_captures.json").c_str());
+}
+int overlay_capture_set_out_dir(const char* dir) { return overlay_capture_init(dir); }
 
 uint64_t overlay_capture_dma_log_bytes(void) { return s_dma_bytes; }
 

@@ -17,6 +17,20 @@ int overlay_capture_configure_history(int enabled, const char* persist_dir, cons
 void overlay_autocapture_set_enabled(int on);
 void overlay_autocapture_get_futility(uint32_t* backoff, uint32_t* futile);
 const char* overlay_autocapture_gate_name(void);
+uint64_t overlay_autocapture_last_insns_delta(void);
+// Milliseconds since the last sample; 0 before the first.
+uint64_t overlay_autocapture_ms_since_sample(void);
+// Optional outputs: capture active, writer state (0 idle, 1 writing, 2
+// written), a job waiting, its failed writes, a capture waiting for the
+// provider, the provider's refusals.
+void overlay_autocapture_get_gates(int* active, int* write_state, int* job_pending, uint32_t* job_retries,
+                                   int* provider_pending, uint32_t* provider_attempts);
+// CRC-32 of the DMA log's blocks inside [addr, addr + size), zero-filled
+// elsewhere; 0 when the buffer cannot be had.
+uint32_t overlay_capture_get_region_crc(uint32_t addr, uint32_t size);
+// The latest file as "<dir>/overlay_captures.json" ("." for null).
+int overlay_capture_init(const char* dir);
+int overlay_capture_set_out_dir(const char* dir);
 
 // ---- The file format (exposed for tests and tools) ----
 // FNV-1a 64 with this project's offset basis.

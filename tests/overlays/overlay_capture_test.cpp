@@ -24,6 +24,7 @@
 #include "runtime/core/hooks.h"
 #include "runtime/core/interpreter.h"
 #include "runtime/core/memory.h"
+#include "runtime/devices/crc32.h"
 #include "tests/support/core_machine.h"
 #include "tests/support/test_paths.h"
 
@@ -305,6 +306,17 @@ TEST_F(CaptureDmaTest, DmaLogStaysBounded) {
   }
   EXPECT_LE(overlay_capture_dma_log_bytes(), 16u << 20);
   EXPECT_GT(overlay_capture_count(), 200);
+}
+
+TEST_F(CaptureDmaTest, RegionCrcCoversTheLoggedBlocksInside) {
+  const uint8_t a[4] = {1, 2, 3, 4}, b[4] = {5, 6, 7, 8};
+  overlay_capture_on_dma(0x1000, 4, a);
+  overlay_capture_on_dma(0x1008, 4, b);
+  overlay_capture_on_dma(0x2000, 4, a);  // outside
+  const uint8_t expected[16] = {1, 2, 3, 4, 0, 0, 0, 0, 5, 6, 7, 8, 0, 0, 0, 0};
+  EXPECT_EQ(overlay_capture_get_region_crc(0x1000, 16), crc32_compute(expected, sizeof expected));
+  const uint8_t cut[10] = {1, 2, 3, 4, 0, 0, 0, 0, 5, 6};
+  EXPECT_EQ(overlay_capture_get_region_crc(0x1000, 10), crc32_compute(cut, sizeof cut)) << "cut at the end";
 }
 
 TEST_F(CaptureDmaTest, ShutdownWritesAFinalSnapshotOfExecutedPages) {
