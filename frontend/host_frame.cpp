@@ -327,7 +327,7 @@ void sdl_vblank_present_body(HostFrameResult* result) {
   overlay_autocapture_tick();
   runtime_perf_add_since(&g_runtime_perf.autocapture, t);
   t = psx_host_perf_counter();
-  if (const CodeProviderTable* provider = code_provider_active(); provider && provider->poll_main)
+  if (const CodeProvider* provider = code_provider_active(); provider && provider->poll_main)
     provider->poll_main();
   runtime_perf_add_since(&g_runtime_perf.provider_poll, t);
 

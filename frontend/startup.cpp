@@ -35,7 +35,7 @@
 #include "frontend/text_image_guard.h"
 #include "mods/mod_runtime.h"
 #include "mods/text_xlate.h"
-#include "overlays/overlay_bootstrap.h"
+#include "frontend/overlay_startup.h"
 #include "platform/crash_host.h"
 #include "platform/fs.h"
 #include "platform/switches.h"
@@ -303,12 +303,14 @@ extern "C" int SDL_main(int argc, char* argv[]) {
     oc.capture_dir = v.overlay_capture_dir;
     oc.capture_history = v.overlay_capture_history;
     oc.program_path = argv0 ? argv0 : "";
+    oc.game_id = v.game_id;
+    oc.game_toml = game_path;
     std::exception_ptr failure;
-    note("overlay_bootstrap_run");
+    note("overlay_bootstrap");
     std::thread worker([&] {
       platform_thread_crash_setup();
       try {
-        overlay_bootstrap_run(oc);
+        overlay_bootstrap(oc);
       } catch (...) {
         failure = std::current_exception();
       }

@@ -1,5 +1,6 @@
 #pragma once
-// The overlay cache's start-up work and its shutdown, as start-up calls them.
+// What start-up hands the overlay machinery (frontend/overlay_startup.h), and
+// the shutdown steps of background compilation and capture.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -12,10 +13,9 @@ struct OverlayBootstrapConfig {
   std::string backend, compile_cmd, compile_cmd_tcc, capture_dir;
   bool has_compile_cmd = false, has_compile_cmd_tcc = false, capture_history = false;
   std::string program_path;
+  std::string game_id;
+  std::string game_toml;  // the game description loaded; empty when none
 };
-
-// Prepares the capture store, the cache and the compile tools; may throw.
-void overlay_bootstrap_run(const OverlayBootstrapConfig& config);
 
 void autocompile_shutdown(void);
 // Why background compilation gave up for this run; null while it works.

@@ -4,13 +4,18 @@
 // and the counters of the loader and the capture.
 #include <cstdint>
 
-// The active code provider (never null): `poll_main`, when set, commits
-// finished background compilations on the main thread once per frame.
-struct CodeProviderTable {
+// The active code provider (never null): whether a compile command is
+// configured, start a compile run (nonzero when started), whether one runs,
+// and `poll_main`, which commits finished background compilations on the main
+// thread once per frame.
+struct CodeProvider {
   const char* name;
+  int (*configured)(void);
+  int (*request)(void);
+  int (*busy)(void);
   void (*poll_main)(void);
 };
-const CodeProviderTable* code_provider_active(void);
+const CodeProvider* code_provider_active(void);
 
 // Advances the automatic capture of run-time-loaded code (main thread, per frame).
 void overlay_autocapture_tick(void);

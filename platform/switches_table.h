@@ -249,3 +249,15 @@ PSX_SWITCH_OPT_INT(overlay_diff_addr, "PSX_OVERLAY_DIFF_ADDR", psx_int_range(0, 
                    "with PSX_OVERLAY_DIFF: verify only this function and those overlapping it, at every call")
 PSX_SWITCH_FLAG(overlay_fp_log, "PSX_OVERLAY_FP_LOG", false,
                 "record register fingerprints of native and interpreted overlay entries")
+PSX_SWITCH_TEXT(overlay_backend, "PSX_OVERLAY_BACKEND",
+                "overlay compiler back end over game.toml: `gcc`, `tcc`, `auto` or `auto-no-gcc`")
+PSX_SWITCH_TEXT(overlay_autocompile_cmd, "PSX_OVERLAY_AUTOCOMPILE_CMD",
+                "overlay compile command line (split into words, nothing expanded), over every tier's command")
+PSX_SWITCH_TEXT(overlay_autocompile_off, "PSX_OVERLAY_AUTOCOMPILE_OFF",
+                "non-empty and not beginning with 0: no background overlay compilation")
+PSX_SWITCH_TEXT(overlay_autocompile_cwd, "PSX_OVERLAY_AUTOCOMPILE_CWD",
+                "working folder of the overlay compile command (default: the project root)")
+PSX_SWITCH_TEXT(overlay_captures, "PSX_OVERLAY_CAPTURES",
+                "overlay capture store file (relative: to the project root), over the env files")
+PSX_SWITCH_TEXT(overlay_capture_root, "PSX_OVERLAY_CAPTURE_ROOT",
+                "folder holding <game id>/overlay_captures.json, when PSX_OVERLAY_CAPTURES is unset")

@@ -22,6 +22,8 @@
 #include "tests/guest/overlay_routines.h"
 #include "tests/overlays/fixture_lib.h"
 #include "tests/support/core_machine.h"
+#include "runtime/core/psx_cycles.h"
+#include "runtime/core/psx_helpers.h"
 #include "tests/support/test_paths.h"
 
 namespace overlay_test {
@@ -105,5 +107,45 @@ class OverlayTest : public ::testing::Test {
  private:
   int32_t saved_cps_mode_ = 0;
 };
+
+constexpr uint32_t kBase = 0x80010000u;
+
+constexpr uint32_t kOut = 0x801F0000u;
+
+struct GuestOutcome {
+  bool finished = false;
+  std::vector<uint32_t> out;
+  uint64_t cycles = 0;
+  CPUState cpu{};
+};
+
+class GuestOverlayTest : public OverlayTest {
+ protected:
+  // Runs guest program overlay_host from its start to its exit, interpreted,
+  // and returns what it left in the results area.
+  GuestOutcome run_host_program() {
+    const std::vector<uint8_t> bin = test_support::guest_binary("overlay_host");
+    EXPECT_GT(bin.size(), 16u);
+    std::memcpy(memory_get_ram_ptr() + (kBase & 0x1FFFFFu), bin.data(), bin.size());
+    dirty_ram_mark_executable_range(kBase & 0x1FFFFFu, static_cast<uint32_t>(bin.size()));
+    const uint32_t exit_pc = test_support::guest_exit_pc(bin, kBase);
+    GuestOutcome g;
+    uint32_t pc = kBase;
+    for (int i = 0; i < 100000; ++i) {
+      if (pc == exit_pc) {
+        g.finished = true;
+        break;
+      }
+      if (!dirty_ram_dispatch(&ctx, pc, exit_pc) || ctx.pc == 0) break;
+      pc = ctx.pc;
+    }
+    psx_cyc_batch_flush();
+    g.cycles = psx_get_cycle_count();
+    for (uint32_t i = 0; i < 8; ++i) g.out.push_back(ram_word(kOut + 4 * i));
+    g.cpu = ctx;
+    return g;
+  }
+};
+
 
 }  // namespace overlay_test

@@ -20,48 +20,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace overlay_internal;
 
-constexpr uint32_t kBase = 0x80010000u;
-
 std::string read_text(const fs::path& p) {
   const std::vector<uint8_t> b = test_support::read_file(p);
   return std::string(b.begin(), b.end());
 }
-constexpr uint32_t kOut = 0x801F0000u;
-
-struct GuestOutcome {
-  bool finished = false;
-  std::vector<uint32_t> out;
-  uint64_t cycles = 0;
-  CPUState cpu{};
-};
-
-class GuestOverlayTest : public OverlayTest {
- protected:
-  // Runs guest program overlay_host from its start to its exit, interpreted,
-  // and returns what it left in the results area.
-  GuestOutcome run_host_program() {
-    const std::vector<uint8_t> bin = test_support::guest_binary("overlay_host");
-    EXPECT_GT(bin.size(), 16u);
-    std::memcpy(memory_get_ram_ptr() + (kBase & 0x1FFFFFu), bin.data(), bin.size());
-    dirty_ram_mark_executable_range(kBase & 0x1FFFFFu, static_cast<uint32_t>(bin.size()));
-    const uint32_t exit_pc = test_support::guest_exit_pc(bin, kBase);
-    GuestOutcome g;
-    uint32_t pc = kBase;
-    for (int i = 0; i < 100000; ++i) {
-      if (pc == exit_pc) {
-        g.finished = true;
-        break;
-      }
-      if (!dirty_ram_dispatch(&ctx, pc, exit_pc) || ctx.pc == 0) break;
-      pc = ctx.pc;
-    }
-    psx_cyc_batch_flush();
-    g.cycles = psx_get_cycle_count();
-    for (uint32_t i = 0; i < 8; ++i) g.out.push_back(ram_word(kOut + 4 * i));
-    g.cpu = ctx;
-    return g;
-  }
-};
 
 TEST_F(GuestOverlayTest, LibraryRunsTheProgramsRoutinesNativelyWithTheSameResults) {
   // The reference: no cache at all.

@@ -235,6 +235,12 @@ std::vector<std::pair<int, std::string>> string_literals(const std::string& src)
 // Names of build settings, not environment variables, that messages mention.
 const std::set<std::string> kBuildSettings = {"PSX_ENABLE_VULKAN", "TESSARIN_BIOS_CRC32", "TESSARIN_BIOS_WORDSUM",
                                               "TESSARIN_BIOS_SHA256"};
+// What the overlay compile command is given in its own environment and the
+// markers of its output lines: the program writes or parses them, never reads
+// them from its environment.
+const std::set<std::string> kCompileCommandContract = {"PSX_OVERLAY_CACHE_DIR", "PSX_OVERLAY_LIVE_AUTOCOMPILE",
+                                                       "PSX_OVERLAY_FLAVOR", "PSX_SHARD_PUBLISHED",
+                                                       "PSX_SHARD_RESULT"};
 
 struct Source {
   std::string rel;
@@ -285,7 +291,7 @@ TEST(SwitchTable, SourcesReadOnlyListedSwitches) {
   for (const Source& s : sources) {
     for (const auto& [line, lit] : string_literals(s.text))
       for (const std::string& name : switch_names(lit))
-        EXPECT_TRUE(table.count(name) || kBuildSettings.count(name))
+        EXPECT_TRUE(table.count(name) || kBuildSettings.count(name) || kCompileCommandContract.count(name))
             << s.rel << ":" << line << ": " << name << " is not in platform/switches_table.h";
     if (is_registry(s.rel)) continue;
     // Everything else reads switches through the registry, never the environment itself.

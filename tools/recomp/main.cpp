@@ -3,6 +3,8 @@
 //
 //   recomp INPUT --out DIR [--load ADDR] [--entry ADDR]... [--entries FILE]
 //          [--namespace NAME] [--files N]
+//   recomp overlay --captures FILE --game-toml FILE --runtime-include DIR --out-dir DIR
+//          [--compiler gcc|tcc] [--tcc PATH] [--recompiler PATH] [--cps]
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "platform/fs.h"
+#include "tools/recomp/overlay_mode.h"
 #include "tools/recomp/recompiler.h"
 
 namespace {
@@ -42,6 +45,7 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "overlay") return recomp::overlay_main(argc - 1, argv + 1);
   try {
     std::string input, out;
     bool have_load = false;
