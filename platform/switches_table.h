@@ -219,7 +219,7 @@ PSX_SWITCH_TEXT(bench_window, "PSX_BENCH_WINDOW",
                 "with PSX_RUNTIME_PERF_DIAG: `start:end` frame numbers of one measured window")
 
 // ---- Text translation
-PSX_SWITCH_TEXT(lang, "PSX_LANG", "translation language, over the configured one; `jp`, `off` or empty: no translation")
+PSX_SWITCH_TEXT(lang, "PSX_LANG", "translation language, over the configured one (`jp` or `off`: none)")
 PSX_SWITCH_TEXT(xlate_capture, "PSX_XLATE_CAPTURE",
                 "`1...`: record the Japanese messages the game shows for the status view; `0...`: do not")
 PSX_SWITCH_TEXT(xlate_le, "PSX_XLATE_LE", "`1...`: translated message copies store each code trail byte first")
