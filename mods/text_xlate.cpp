@@ -403,10 +403,11 @@ void reset_for_tests() {
 
 using namespace xlate;
 
-void text_xlate_on_dispatch(CPUState* ctx, uint32_t pc) {
-  const bool cap = g_capture_on.load(std::memory_order_relaxed);
-  const bool apply = g_apply_armed.load(std::memory_order_relaxed);
-  if (!cap && !apply) return;
+namespace {
+
+// Kept out of line: the hook runs on every dispatch, and switched off it must
+// cost no more than its two flag reads, without this body's stack frame.
+__attribute__((noinline)) void on_dispatch_armed(CPUState* ctx, uint32_t pc, bool cap, bool apply) {
   uint8_t* ram = memory_get_ram_ptr();
   if (!ram) return;
   const uint64_t n = g_calls.fetch_add(1, std::memory_order_relaxed);
@@ -464,4 +465,12 @@ void text_xlate_on_dispatch(CPUState* ctx, uint32_t pc) {
     ctx->gpr[r] = dest;
     g_hits.fetch_add(1, std::memory_order_relaxed);
   }
+}
+
+}  // namespace
+
+void text_xlate_on_dispatch(CPUState* ctx, uint32_t pc) {
+  const bool cap = g_capture_on.load(std::memory_order_relaxed);
+  const bool apply = g_apply_armed.load(std::memory_order_relaxed);
+  if (cap || apply) on_dispatch_armed(ctx, pc, cap, apply);
 }
