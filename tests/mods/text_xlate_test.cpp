@@ -13,6 +13,7 @@
 #include "mods/mod_hooks.h"
 #include "mods/text_xlate.h"
 #include "mods/text_xlate_internal.h"
+#include "runtime/core/code_guards.h"
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/hooks.h"
 #include "runtime/core/memory.h"
@@ -511,6 +512,23 @@ TEST_F(Xlate, GlyphLabelWaitsForItsSourceBytes) {
   put(0x80130000, hex("82a082a2"));  // the game writes it again: left alone
   run_passes();
   EXPECT_EQ(get(0x80130000, 4), hex("82a082a2"));
+}
+
+TEST_F(Xlate, RewritesCountAsTheGamesOwnCode) {
+  // A rewrite inside the executable's text must update the reference image,
+  // or the core would stop trusting compiled code for that page.
+  static uint8_t image[0x100];
+  std::memset(image, 0, sizeof image);
+  image[0] = 0x82;
+  image[1] = 0xA0;
+  dirty_ram_register_text_image(0x1F0000, image, sizeof image);
+  table("a.toml", "[[glyph_label]]\naddr=0x801F0000\nsrc_hex='82a0'\nen='A'\n");
+  load();
+  put(0x801F0000, hex("82a0"));
+  run_passes();
+  EXPECT_EQ(get(0x801F0000, 2), hex("6082"));
+  EXPECT_EQ(image[0], 0x60);
+  EXPECT_EQ(image[1], 0x82);
 }
 
 TEST_F(Xlate, InPlaceMessages) {
