@@ -252,6 +252,21 @@ TEST_F(Xlate, LanguageSwitchOverridesTheConfiguredOne) {
   EXPECT_NE(load("en").find("lang=de"), std::string::npos);
 }
 
+TEST_F(Xlate, CaptureSwitchGoesByItsFirstCharacter) {
+  struct Case {
+    const char* value;
+    bool before, after;
+  } cases[] = {{"1", false, true}, {"10", false, true}, {"0", true, false}, {"01", true, false},
+               {"yes", true, true}, {"yes", false, false}, {nullptr, true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "unset");
+    test_support::ScopedEnv env("PSX_XLATE_CAPTURE", c.value);
+    xlate::g_capture_on = c.before;
+    load();
+    EXPECT_EQ(xlate::g_capture_on, c.after);
+  }
+}
+
 TEST_F(Xlate, MissingFolderLoadsNothingQuietly) {
   fs::remove_all(base_ / "translations");
   EXPECT_EQ(load(), "");
