@@ -1,5 +1,3 @@
-// Stand-in until the text translation exists: no translation table is
-// loaded. mod_runtime_on_vblank is in mod_plugin_api.cpp.
+// Nothing left here: text_xlate_vram_upload is in text_xlate_status.cpp and
+// mod_runtime_on_vblank in mod_plugin_api.cpp.
 #include "mods/gpu_mod_hooks.h"
-
-void text_xlate_vram_upload(int, int, int, int) {}

@@ -220,6 +220,14 @@ PSX_SWITCH_TEXT(runtime_perf_diag_ms, "PSX_RUNTIME_PERF_DIAG_MS",
 PSX_SWITCH_TEXT(bench_window, "PSX_BENCH_WINDOW",
                 "with PSX_RUNTIME_PERF_DIAG: `start:end` frame numbers of one measured window")
 
+// ---- Text translation
+PSX_SWITCH_TEXT(lang, "PSX_LANG", "translation language, over the configured one (`jp` or `off`: none)")
+PSX_SWITCH_TEXT(xlate_capture, "PSX_XLATE_CAPTURE",
+                "`1...`: record the Japanese messages the game shows for the status view; `0...`: do not")
+PSX_SWITCH_TEXT(xlate_le, "PSX_XLATE_LE", "`1...`: translated message copies store each code trail byte first")
+PSX_SWITCH_TEXT(xlate_allow_nul, "PSX_XLATE_ALLOW_NUL",
+                "`1...`: translate messages ended by 0x00 even when they hold control bytes")
+
 // ---- Native overlays
 PSX_SWITCH_FLAG(overlay_cache_inventory, "PSX_OVERLAY_CACHE_INVENTORY", false,
                 "list the overlay libraries every cache scan indexed (stderr)")
