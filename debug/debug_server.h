@@ -61,6 +61,9 @@ int debug_server_get_input_override(void);
 // The injected stick bytes (lx, ly, rx, ry from the low byte up); 0 when none.
 int debug_server_get_axis_override(uint32_t* out);
 
+// 1 while a debug client has turbo switched on (the front end's view).
+int debug_server_turbo_enabled(void);
+
 // The folder files written on request go below (the working folder unless set).
 void debug_server_set_output_dir(const std::filesystem::path& dir);
 

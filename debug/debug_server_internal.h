@@ -44,6 +44,7 @@ extern const DebugCommand g_debug_gpu_commands[];
 extern const DebugCommand g_debug_display_commands[];
 extern const DebugCommand g_debug_geometry_commands[];
 extern const DebugCommand g_debug_gl_commands[];
+extern const DebugCommand g_debug_runstate_commands[];
 
 // Files written on request: `name` must be relative (no absolute path,
 // backslash, drive prefix, "..", ".", empty element or NUL); the result lies
@@ -63,3 +64,9 @@ void debug_frame_history_init(void);
 // The registered CPU context (null before debug_server_set_cpu).
 struct CPUState;
 CPUState* debug_server_cpu(void);
+
+// The phase sampler (debug_cmd_runstate.cpp): one sample at the given host
+// time, and the thread that takes one every millisecond while the server runs.
+void debug_phase_sample(uint64_t now_ms);
+void debug_phase_sampler_start(void);
+void debug_phase_sampler_stop(void);
