@@ -377,6 +377,8 @@ void debug_server_set_wait_for_tests(int timeouts, int tick_ms, int line_deadlin
 void debug_server_init(int port) {
   if (port > 0) s_port = port;
   if (s_io_thread.joinable()) debug_server_shutdown();
+  // Before the socket: these take effect even when the bind fails.
+  debug_record_frame_from_env();
   int err = 0;
   int s = platform_tcp_listen_loopback(s_port, 16, &err);
   if (s == kPlatformNoSocket) {
@@ -392,6 +394,7 @@ void debug_server_init(int port) {
   s_resp.reserve(kReplyStartCapacity);
   debug_phase_sampler_start();
   debug_frame_history_init();
+  debug_gp1_trace_init();
   {
     std::lock_guard<std::mutex> lock(s_io_mutex);
     s_io_state = IoState::idle;

@@ -70,3 +70,26 @@ CPUState* debug_server_cpu(void);
 void debug_phase_sample(uint64_t now_ms);
 void debug_phase_sampler_start(void);
 void debug_phase_sampler_stop(void);
+
+// The display ring (debug_cmd_display.cpp): records frame n's displayed
+// pixels and VRAM; the reset forgets the ring and the environment switch.
+void debug_display_ring_record(uint32_t frame);
+void debug_display_ring_reset_for_tests(void);
+
+// The frame-record buffer (debug_cmd_control.cpp): appends one access while
+// the armed frame is the current one (kind 0 ramw, 1 spw, 2 mmiow, 3 mmior,
+// 4 ramr); the start of the server arms it from PSX_RECORD_FRAME.
+void debug_server_record_access(int kind, uint32_t addr, uint32_t val, uint32_t pc, uint32_t ra);
+void debug_record_frame_from_env(void);
+
+// The GP1 write trace (debug_cmd_gpu.cpp): allocated and emptied by the
+// server's start; nothing in this build records into it.
+struct Gp1TraceRecord {
+  uint64_t seq;
+  uint32_t val, func, pc, cpu_pc, ra, sp, a0, a1, sr, epc, frame;
+};
+void debug_gp1_trace_init(void);
+void debug_gp1_trace_record(const Gp1TraceRecord& record);
+
+// Forgets the FMV-quiet flag and its environment switch (tests).
+void debug_fmv_quiet_reset_for_tests(void);
