@@ -77,7 +77,9 @@ void cmd_gl_coh_ring(int id, const char* line) {
   n = n < 1 ? 1 : n > 8192 ? 8192 : n;
   const int frame_min = json_get_int(line, "frame_min", -1);
   const uint64_t total = gl_renderer_coh_total();
-  const size_t cap = static_cast<size_t>(n + 1) * 64;
+  // 128 more than the per-record budget, so that the last-record margin
+  // leaves room for at least one record when n is small.
+  const size_t cap = static_cast<size_t>(n + 1) * 64 + 128;
   std::unique_ptr<char[]> out(new (std::nothrow) char[cap]);
   if (!out) return debug_reply_error(id, "alloc failed");
   static const char* const kKinds[] = {"?",    "flush",  "fill",    "copy_src", "copy",  "draw",
