@@ -14,6 +14,7 @@
 #include "config/game_options.h"
 #include "debug/debug_server.h"
 #include "debug/debug_server_internal.h"
+#include "mods/text_xlate.h"
 #include "overlays/overlay_loader.h"
 #include "platform/host_clock.h"
 #include "runtime/core/code_guards.h"
@@ -246,6 +247,16 @@ void cmd_latency(int id, const char* line) {
   debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"summary\":%s,\"frames\":%s}", id, summary, frames);
 }
 
+void cmd_xlate(int id, const char* line) {
+  char sub[32];
+  if (!json_get_str(line, "sub", sub, sizeof sub)) snprintf(sub, sizeof sub, "stats");
+  static char buf[1048576];
+  buf[0] = '\0';
+  const int n = text_xlate_debug_json(sub, buf, sizeof buf);
+  if (n <= 0 || !buf[0]) snprintf(buf, sizeof buf, "null");
+  debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"xlate\":%s}", id, buf);
+}
+
 // The Vulkan renderer is not part of this build: its figures are always empty.
 void cmd_vk_perf(int id, const char*) { debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"vk_perf\":[]}", id); }
 
@@ -407,6 +418,7 @@ const DebugCommand g_debug_runstate_commands[] = {
     {"idle_skip", cmd_idle_skip},
     {"lockstep", cmd_lockstep},
     {"lockstep_func", cmd_lockstep_func},
+    {"xlate", cmd_xlate},
     {"latency", cmd_latency},
     {"vk_perf", cmd_vk_perf},
     {"game_options", cmd_game_options},

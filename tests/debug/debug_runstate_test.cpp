@@ -122,6 +122,8 @@ TEST(DebugRunState, SwitchesAndReportsAnswerAsDocumented) {
        "savestate request refused (LLE run cannot load states; check slot / configuration / netplay host)", nullptr},
       {R"({"cmd":"starv_ring","count":5000})", nullptr, "entries"},
       {R"({"cmd":"vk_perf"})", nullptr, "vk_perf"},
+      {R"({"cmd":"xlate"})", nullptr, "xlate"},
+      {R"({"cmd":"xlate","sub":"vpatch"})", nullptr, "xlate"},
       {R"({"cmd":"lockstep"})", nullptr, "lockstep"},
       {R"({"cmd":"lockstep_func"})", nullptr, "lockstep_func"},
       {R"({"cmd":"latency","raw":1})", nullptr, "frames"},
@@ -147,6 +149,10 @@ TEST(DebugRunState, SwitchesAndReportsAnswerAsDocumented) {
   EXPECT_EQ(starv["returned"], 0);
   EXPECT_TRUE(starv["entries"].empty());
   EXPECT_TRUE(run(R"({"cmd":"vk_perf"})")["vk_perf"].empty());
+  // No translation tables in this build: the report says so.
+  EXPECT_EQ(run(R"({"cmd":"xlate"})")["xlate"]["table_entries"], 0);
+  EXPECT_EQ(run(R"({"cmd":"xlate","sub":"reload"})")["xlate"]["reloaded"], true);
+  EXPECT_TRUE(run(R"({"cmd":"xlate","sub":"todo"})")["xlate"].empty());
   json pace = run(R"({"cmd":"pace_state"})");
   EXPECT_EQ(pace["sio_model"], "cycle_paced");
   EXPECT_EQ(pace["sio_quantum_cycles"], 64);
