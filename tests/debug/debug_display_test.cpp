@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 
 #include "debug/debug_server.h"
 #include "debug/debug_server_internal.h"
+#include "platform/loopback_socket.h"
 #include "platform/switches.h"
 #include "runtime/core/display_info.h"
 #include "runtime/core/hooks.h"
@@ -195,6 +197,25 @@ TEST_F(DebugDisplay, TheFrameRecordBufferKeepsTheArmedFramesAccesses) {
   EXPECT_EQ(full["overflow"], 1);
   EXPECT_EQ(full["entries"].size(), 4000u);
   run(R"({"cmd":"record_frame","frame":-1})");
+}
+
+TEST_F(DebugDisplay, TheServersStartArmsTheRecordBufferFromTheEnvironmentEvenWhenTheBindFails) {
+  run(R"({"cmd":"record_frame","frame":-1})");
+  auto arm = std::make_unique<test_support::ScopedEnv>("PSX_RECORD_FRAME", "0x10");
+  psx_switches_reload();
+  const int holder = platform_tcp_listen_loopback(0, 1, nullptr);
+  debug_server_init(platform_socket_local_port(holder));
+  int listening = 1;
+  debug_server_get_status(&listening, nullptr, nullptr);
+  EXPECT_EQ(listening, 0);
+  json d = run(R"({"cmd":"record_frame_dump"})");
+  EXPECT_EQ(d["frame"], 16);
+  EXPECT_EQ(d["total"], 0);
+  debug_server_shutdown();
+  platform_socket_close(holder);
+  run(R"({"cmd":"record_frame","frame":-1})");
+  arm.reset();
+  psx_switches_reload();
 }
 
 TEST_F(DebugDisplay, TheFreezeExportWritesTheNewestHistoryRecords) {
