@@ -137,6 +137,7 @@ TEST_F(DebugDisplay, TheRingKeepsTheDisplayedPixelsAndVramOfRecordedFrames) {
 
 TEST_F(DebugDisplay, TheRingCanBeSwitchedOffAndAMovieOnlyCountsFrames) {
   show_pattern();
+  debug_fmv_quiet_reset_for_tests();
   {
     test_support::ScopedEnv off("PSX_DISPLAY_RING", "0");
     psx_switches_reload();
