@@ -67,14 +67,25 @@ TEST(DebugRunState, PhaseHotListsTheBusiestCompiledFunctionsInOrder) {
   g_psx_last_fn_entry = saved;
   json h = run(R"({"cmd":"phase_hot","set":"static","top":64})");
   EXPECT_EQ(h["set"], "static");
-  std::map<std::string, int> seen;
-  for (const json& e : h["top"]) seen[e["addr"].get<std::string>()] = e["samples"].get<int>();
-  EXPECT_GE(seen["0x00054320"], 9);
-  EXPECT_GE(seen["0x00012340"], 5);
-  for (size_t i = 1; i < h["top"].size(); ++i)
-    EXPECT_GE(h["top"][i - 1]["samples"].get<int>(), h["top"][i]["samples"].get<int>());
+  // Nothing else runs compiled code in this test program: the table holds
+  // exactly these three.
+  ASSERT_EQ(h["top"].size(), 3u) << h.dump();
+  // Equal counts come in slot order (the table's hash of the address).
+  auto slot = [](uint32_t a) { return ((a >> 2) * 0x9E3779B1u) & 4095u; };
+  const bool first_is_54320 = slot(0x00054320u) < slot(0x00067890u);
+  EXPECT_EQ(h["top"][0]["addr"], first_is_54320 ? "0x00054320" : "0x00067890");
+  EXPECT_EQ(h["top"][1]["addr"], first_is_54320 ? "0x00067890" : "0x00054320");
+  EXPECT_EQ(h["top"][2]["addr"], "0x00012340");
+  EXPECT_EQ(h["top"][0]["samples"], h["top"][1]["samples"]);
+  EXPECT_GT(h["top"][1]["samples"].get<int>(), h["top"][2]["samples"].get<int>());
+  const double total = h["phase_samples_total"].get<double>();
+  EXPECT_NEAR(h["top"][2]["share"].get<double>(), h["top"][2]["samples"].get<double>() / total, 1e-4);
+  // A full list does not take a later slot whose count only equals its smallest.
+  json one = run(R"({"cmd":"phase_hot","set":"static","top":1})");
+  ASSERT_EQ(one["top"].size(), 1u);
+  EXPECT_EQ(one["top"][0]["addr"], h["top"][0]["addr"]);
   // top 0 lists at most one entry; any other set reads the native table.
-  EXPECT_LE(run(R"({"cmd":"phase_hot","set":"static","top":0})")["top"].size(), 1u);
+  EXPECT_EQ(run(R"({"cmd":"phase_hot","set":"static","top":0})")["top"].size(), 1u);
   EXPECT_EQ(run(R"({"cmd":"phase_hot","set":"x"})")["set"], "native");
   EXPECT_EQ(run(R"({"cmd":"phase_hot"})")["set"], "native");
 }
