@@ -387,6 +387,11 @@ void debug_server_record_access(int kind, uint32_t addr, uint32_t val, uint32_t 
   s_rec_buf[s_rec_count++] = {static_cast<uint8_t>(kind), addr, val, pc, ra, psx_get_cycle_count()};
 }
 
+void debug_fingerprints_reset_for_tests(void) {
+  s_fp_head = 0;
+  s_fp_total = 0;
+}
+
 void debug_record_frame_from_env(void) {
   const auto& frame = psx_switches().record_frame;
   if (frame) arm_record(*frame);

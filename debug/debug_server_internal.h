@@ -81,6 +81,8 @@ void debug_display_ring_reset_for_tests(void);
 // 4 ramr); the start of the server arms it from PSX_RECORD_FRAME.
 void debug_server_record_access(int kind, uint32_t addr, uint32_t val, uint32_t pc, uint32_t ra);
 void debug_record_frame_from_env(void);
+// Empties the fingerprint ring, which the program never clears (tests).
+void debug_fingerprints_reset_for_tests(void);
 
 // The GP1 write trace (debug_cmd_gpu.cpp): allocated and emptied by the
 // server's start; nothing in this build records into it.

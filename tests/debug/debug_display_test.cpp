@@ -66,6 +66,8 @@ class DebugDisplay : public ::testing::Test {
     saved_frame_ = s_frame_count;
   }
   void TearDown() override {
+    // Recorded frames leave fingerprints; other tests expect an untouched ring.
+    debug_fingerprints_reset_for_tests();
     g_psx_hooks = saved_hooks_;
     gr_set_backend_table_for_test(nullptr, 0);
     debug_server_set_output_dir(".");
