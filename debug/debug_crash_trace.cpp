@@ -71,4 +71,7 @@ int ce_profile_json(char* buffer, int size) {
 
 // The rings the freeze dumps export are recorded by the tracing commands; until
 // they record, every ring is empty.
-int debug_server_freeze_dump_json(int, int fd, int) { return ::write(fd, "[]", 2) == 2 ? 2 : 0; }
+int debug_server_freeze_dump_json(int ring, int fd, int count) {
+  if (ring == kFreezeRingFrameHistory) return debug_server_freeze_dump_frame_history_json(fd, count);
+  return ::write(fd, "[]", 2) == 2 ? 2 : 0;
+}

@@ -75,7 +75,7 @@ bool s_line_is_ping(const char* line);
 
 const DebugCommand* const kFamilies[] = {g_debug_control_commands, g_debug_memory_commands, g_debug_gpu_commands,
                                           g_debug_display_commands, g_debug_geometry_commands,
-                                          g_debug_gl_commands};
+                                          g_debug_gl_commands, g_debug_runstate_commands};
 
 void dispatch(const char* line) {
   char name[64];
@@ -377,6 +377,8 @@ void debug_server_set_wait_for_tests(int timeouts, int tick_ms, int line_deadlin
 void debug_server_init(int port) {
   if (port > 0) s_port = port;
   if (s_io_thread.joinable()) debug_server_shutdown();
+  // Before the socket: these take effect even when the bind fails.
+  debug_record_frame_from_env();
   int err = 0;
   int s = platform_tcp_listen_loopback(s_port, 16, &err);
   if (s == kPlatformNoSocket) {
@@ -390,7 +392,9 @@ void debug_server_init(int port) {
   printf("tessarin: debug server LISTENING on 127.0.0.1:%d\n", s_port);
   fflush(stdout);
   s_resp.reserve(kReplyStartCapacity);
+  debug_phase_sampler_start();
   debug_frame_history_init();
+  debug_gp1_trace_init();
   {
     std::lock_guard<std::mutex> lock(s_io_mutex);
     s_io_state = IoState::idle;
@@ -487,6 +491,7 @@ void debug_server_shutdown(void) {
     s_io_thread.join();
   }
   platform_socket_close(l);
+  debug_phase_sampler_stop();
   std::lock_guard<std::mutex> lock(s_io_mutex);
   s_io_ready = false;
   s_io_state = IoState::idle;
