@@ -44,6 +44,16 @@ extern const DebugCommand g_debug_gpu_commands[];
 extern const DebugCommand g_debug_display_commands[];
 extern const DebugCommand g_debug_geometry_commands[];
 extern const DebugCommand g_debug_gl_commands[];
+// Tracing families.
+extern const DebugCommand g_debug_function_commands[];
+extern const DebugCommand g_debug_watch_commands[];
+extern const DebugCommand g_debug_write_commands[];
+extern const DebugCommand g_debug_probe_commands[];
+extern const DebugCommand g_debug_dirty_commands[];
+extern const DebugCommand g_debug_bios_call_commands[];
+extern const DebugCommand g_debug_thread_commands[];
+extern const DebugCommand g_debug_freeze_commands[];
+extern const DebugCommand g_debug_ring_commands[];
 
 // Files written on request: `name` must be relative (no absolute path,
 // backslash, drive prefix, "..", ".", empty element or NUL); the result lies

@@ -1,0 +1,5 @@
+#include "debug/debug_server_internal.h"
+#include "debug/debug_trace_util.h"
+
+const DebugCommand g_debug_dirty_commands[] = {{nullptr, nullptr}};
+int debug_freeze_dump_dirty_block(int fd, uint32_t) { FdOut o(fd); o.put("[]"); o.flush(); return o.written(); }

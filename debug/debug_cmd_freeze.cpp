@@ -1,0 +1,5 @@
+#include "debug/debug_server_internal.h"
+#include "debug/debug_trace_util.h"
+
+const DebugCommand g_debug_freeze_commands[] = {{nullptr, nullptr}};
+
