@@ -18,6 +18,7 @@
 
 using nlohmann::json;
 using trace_test::cmd;
+using trace_test::export_text;
 using trace_test::raw;
 
 namespace {
@@ -32,20 +33,6 @@ class FnTrace : public ::testing::Test {
   }
   void TearDown() override { fntrace_reset_for_tests(); }
 };
-
-// The freeze exporter's text for a ring.
-std::string export_text(int (*exporter)(int, uint32_t), uint32_t n) {
-  char path[] = "/tmp/tessarin_freezeXXXXXX";
-  int fd = mkstemp(path);
-  EXPECT_GE(fd, 0);
-  int written = exporter(fd, n);
-  lseek(fd, 0, SEEK_SET);
-  std::string text(static_cast<size_t>(written > 0 ? written : 0), '\0');
-  EXPECT_EQ(read(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-  close(fd);
-  unlink(path);
-  return text;
-}
 
 }  // namespace
 
