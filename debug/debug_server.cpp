@@ -503,8 +503,6 @@ void debug_server_shutdown(void) {
 void debug_server_wait_if_paused(void) {}
 
 // Recording hooks with nothing to record in this build.
-void debug_server_trace_mmio_read(uint32_t, uint32_t, uint32_t) {}
-void debug_server_trace_mmio_write(uint32_t, uint32_t, uint32_t) {}
 void debug_server_trace_dispatch(uint32_t) {}
 void debug_server_log_thread_event(int, CPUState*, uint32_t, uint32_t, uint32_t) {}
 void debug_server_log_restore_event(int, uint32_t, int) {}
