@@ -32,12 +32,6 @@ int g_xprobe_frame_trip = 0, g_xprobe_stk_kb = 0, g_xprobe_warmup = 0;
 
 // The interpreted-instruction log the marker writes into (no other writer in
 // this build).
-struct InsnLogEntry {
-  uint64_t seq;
-  uint32_t a, b, frame;
-  int32_t kind;
-  uint32_t rest[4];
-};
 InsnLogEntry g_dirty_ram_insn_log[1];
 uint64_t g_dirty_ram_insn_log_seq = 0;
 extern int g_insn_log_frozen;  // function-entry trace

@@ -72,6 +72,16 @@ void dirty_ram_xprobe_watch_set(const char* text);
 int dirty_ram_xprobe_watch_get(int i, uint32_t* out);
 int dirty_ram_xprobe_watch_count(void);
 int dirty_ram_xprobe_json(char* buf, int size);
+/* The instruction log: its one latest record (pc, target, frame and the
+ * transferred code byte) and the count of records written. */
+typedef struct InsnLogEntry {
+  uint64_t seq;
+  uint32_t a, b, frame;
+  int32_t kind;
+  uint32_t rest[4];
+} InsnLogEntry;
+extern InsnLogEntry g_dirty_ram_insn_log[1];
+extern uint64_t g_dirty_ram_insn_log_seq;
 void dirty_ram_log_marker(uint32_t a, uint32_t b, int kind);
 
 /* Tests only: every record back to its start-up state. */
