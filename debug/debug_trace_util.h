@@ -49,6 +49,11 @@ class LazyRing {
     if (!p_ && debug_trace_started()) p_ = static_cast<T*>(platform_zero_pages_alloc(sizeof(T) * N));
     return p_;
   }
+  // Rings that exist whether or not the server runs: mapped on first write.
+  T* get_any() {
+    if (!p_) p_ = static_cast<T*>(platform_zero_pages_alloc(sizeof(T) * N));
+    return p_;
+  }
   // Never allocates: the freeze exporters run on other threads.
   T* peek() const { return p_; }
   void clear() { platform_zero_pages_clear(p_, sizeof(T) * N); }
