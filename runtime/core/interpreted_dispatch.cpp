@@ -196,6 +196,7 @@ RunEnd interpret(CPUState* ctx, Run& run) {
     }
     g_dirty_ram_insns_run++;
     run.insns++;
+    if (__builtin_expect(g_insn_freeze_addr != 0, 0)) interp_insn_freeze_note(pc);
     // An instruction the interpreter refuses: decline the run when it is the
     // first, else end the run before it.
     if (__builtin_expect(g_unsupported_seen, 0)) {
