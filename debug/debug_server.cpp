@@ -80,7 +80,7 @@ const DebugCommand* const kFamilies[] = {g_debug_control_commands, g_debug_memor
                                           g_debug_function_commands, g_debug_watch_commands,
                                           g_debug_write_commands, g_debug_probe_commands,
                                           g_debug_dirty_commands, g_debug_bios_call_commands,
-                                          g_debug_thread_commands, g_debug_restore_commands,
+                                          g_debug_thread_commands, g_debug_restore_commands, g_debug_call_commands,
                                           g_debug_freeze_commands,
                                           g_debug_ring_commands};
 

@@ -53,6 +53,7 @@ extern const DebugCommand g_debug_dirty_commands[];
 extern const DebugCommand g_debug_bios_call_commands[];
 extern const DebugCommand g_debug_thread_commands[];
 extern const DebugCommand g_debug_restore_commands[];
+extern const DebugCommand g_debug_call_commands[];
 extern const DebugCommand g_debug_freeze_commands[];
 extern const DebugCommand g_debug_ring_commands[];
 
