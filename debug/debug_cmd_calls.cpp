@@ -88,8 +88,8 @@ void cmd_call_focus_stats(int id, const char*) {
 }
 
 void cmd_call_focus_reset(int id, const char*) {
+  // Records carry their own number and readers stop at the count.
   s_call_focus_seq = 0;
-  s_call_focus.clear();
   debug_reply_ok(id);
 }
 

@@ -134,8 +134,8 @@ void cmd_fn_clear(int id, const char*) {
   s_fn_direct_seen = s_fn_direct_no_cpu = s_fn_direct_filtered = s_fn_tail_calls = 0;
   s_fn_stack_overflows = s_fn_unmatched_returns = 0;
   s_fn_stack_top = 0;
-  s_fn_entry.clear();
-  s_fn_exit.clear();
+  // Records carry their own number and readers stop at the count: restarting
+  // the count is enough, and costs nothing however much of the ring was used.
   debug_reply_ok(id);
 }
 

@@ -215,8 +215,8 @@ void cmd_sreg_trace_stats(int id, const char*) {
 }
 
 void cmd_sreg_trace_clear(int id, const char*) {
+  // Records carry their own number and readers stop at the count.
   s_sreg_trace_seq = 0;
-  s_sreg_trace.clear();
   debug_reply_ok(id);
 }
 

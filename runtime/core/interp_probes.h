@@ -84,7 +84,7 @@ extern InsnLogEntry g_dirty_ram_insn_log[1];
 extern uint64_t g_dirty_ram_insn_log_seq;
 void dirty_ram_log_marker(uint32_t a, uint32_t b, int kind);
 
-/* Instruction-log freeze: the interpreter counts its executions of the
+/* Instruction-log freeze: the interpreted dispatch counts its entries at the
  * physical PC g_insn_freeze_addr (0: none) and freezes the log at the nth. */
 extern uint32_t g_insn_freeze_addr, g_insn_freeze_nth, g_insn_freeze_count;
 void interp_insn_freeze_note(uint32_t pc);

@@ -196,7 +196,6 @@ RunEnd interpret(CPUState* ctx, Run& run) {
     }
     g_dirty_ram_insns_run++;
     run.insns++;
-    if (__builtin_expect(g_insn_freeze_addr != 0, 0)) interp_insn_freeze_note(pc);
     // An instruction the interpreter refuses: decline the run when it is the
     // first, else end the run before it.
     if (__builtin_expect(g_unsupported_seen, 0)) {
@@ -656,6 +655,7 @@ int dirty_ram_dispatch(CPUState* ctx, uint32_t pc, uint32_t ret) {
   run.ret = ret;
   run.in_text = psx_game_address_in_text(pc) != 0;
   run.slot = pc_slot(phys);
+  if (__builtin_expect(g_insn_freeze_addr != 0, 0)) interp_insn_freeze_note(pc);
   if (run.slot) {
     run.slot->dispatches++;
     if (pc != g_dirty_interp_chain_target) run.slot->unchained++;
