@@ -11,6 +11,7 @@
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/dispatch.h"
 #include "runtime/core/fntrace.h"
+#include "platform/switches.h"
 
 uint64_t debug_unknown_seq(void);
 int debug_unknown_unique_count(void);
@@ -351,8 +352,24 @@ void debug_fn_trace_set_filter(uint32_t lo, uint32_t hi, int active) {
   s_fn_trace_active = active;
 }
 
-void debug_fn_trace_reset_counters(void) {
+// Server start: the arm list from PSX_FNTRACE_ARM, the entry rings' counters
+// back to 0, and the filter from PSX_FN_FILTER ("lo:hi", also ";", "," or
+// "-"), on only when lo is below hi.
+void debug_functions_start(void) {
+  fntrace_arm_from_env("PSX_FNTRACE_ARM");
   s_fn_entry_seq = s_fn_exit_seq = 0;
+  s_fn_direct_seen = s_fn_direct_no_cpu = s_fn_direct_filtered = s_fn_tail_calls = 0;
+  s_fn_stack_overflows = s_fn_unmatched_returns = 0;
+  s_fn_stack_top = 0;
+  s_fn_trace_filter_lo = 0;
+  s_fn_trace_filter_hi = 0xFFFFFFFFu;
+  s_fn_trace_active = 0;
+  uint32_t lo = 0, hi = 0;
+  if (debug_parse_number_pair(psx_switches().fn_filter.c_str(), ":;,-", &lo, &hi) && lo < hi) {
+    s_fn_trace_filter_lo = lo;
+    s_fn_trace_filter_hi = hi;
+    s_fn_trace_active = 1;
+  }
 }
 
 // Nothing calls the entry hooks in this build; the address hook keeps the

@@ -10,6 +10,7 @@
 #include "debug/debug_server.h"
 #include "debug/debug_server_internal.h"
 #include "debug/debug_trace_util.h"
+#include "platform/switches.h"
 
 namespace {
 
@@ -233,23 +234,6 @@ void cmd_probe_clear(int id, const char*) {
   debug_reply_ok(id);
 }
 
-// One unsigned number of automatic base at *p; false for a sign, no digits or
-// an overflow.
-bool parse_number(const char*& p, uint32_t* out) {
-  if (*p == '-' || *p == '+' || !isdigit(static_cast<unsigned char>(*p))) return false;
-  errno = 0;
-  char* end = nullptr;
-  unsigned long long v = strtoull(p, &end, 0);
-  if (end == p || errno == ERANGE || v > 0xFFFFFFFFull) return false;
-  *out = static_cast<uint32_t>(v);
-  p = end;
-  return true;
-}
-
-void skip_blank(const char*& p) {
-  while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') ++p;
-}
-
 }  // namespace
 
 const DebugCommand g_debug_probe_commands[] = {
@@ -269,49 +253,31 @@ const DebugCommand g_debug_probe_commands[] = {
 };
 
 void pc_probe_parse_list(const char* text) {
-  if (!text) return;
-  char copy[512];
-  snprintf(copy, sizeof copy, "%s", text);
-  char* save = nullptr;
-  for (char* tok = strtok_r(copy, ", \t\n", &save); tok; tok = strtok_r(nullptr, ", \t\n", &save)) {
-    char* end = nullptr;
-    unsigned long long v = strtoull(tok, &end, 0);
-    if (end == tok) continue;  // not a number: reads as 0, which is skipped
-    probe_add(static_cast<uint32_t>(v));
-  }
+  uint32_t values[kProbeListMax];
+  const int n = debug_parse_probe_list(text, values, kProbeListMax);
+  for (int i = 0; i < n; ++i) probe_add(values[i]);
 }
 
 int debug_pc_probe_count(void) { return s_pc_probe_n; }
 uint32_t debug_pc_probe_pc(int slot) { return slot >= 0 && slot < s_pc_probe_n ? s_pc_probe[slot].pc : 0; }
 
-int psx_debug_parse_trace_ranges(const char* text, TraceRange* out, int capacity) {
-  if (!text || !out || capacity < 0) return -1;
-  const char* p = text;
-  skip_blank(p);
-  if (*p == '\0') return 0;
-  int stored = 0;
-  for (;;) {
-    uint32_t lo = 0, hi = 0;
-    skip_blank(p);
-    if (!parse_number(p, &lo)) return -1;
-    skip_blank(p);
-    if (*p++ != ',') return -1;
-    skip_blank(p);
-    if (!parse_number(p, &hi)) return -1;
-    skip_blank(p);
-    lo &= 0x1FFFFFFFu;
-    hi &= 0x1FFFFFFFu;
-    if (lo >= hi) return -1;
-    if (stored >= capacity) return -2;
-    out[stored++] = {lo, hi};
-    if (*p == '\0') return stored;
-    if (*p++ != ';') return -1;
-    skip_blank(p);
-    if (*p == '\0') return -1;  // a trailing separator
-  }
-}
-
 void debug_probe_start(void) {
+  // PC probes from the environment: a preset (unless empty or beginning with
+  // "0") and/or a list; the table starts afresh with a sample limit of 48.
+  const std::string& tq = psx_switches().tq_intro_probe;
+  const std::string& list = psx_switches().pc_probe;
+  const bool preset = !tq.empty() && tq[0] != '0';
+  if (preset || !list.empty()) {
+    probes_reset();
+    s_pc_probe_sample_max = 48;
+    if (preset) add_preset(static_cast<int>(strtoll(tq.c_str(), nullptr, 0)));
+    if (!list.empty()) pc_probe_parse_list(list.c_str());
+    if (s_pc_probe_n > 0) {
+      s_pc_probe_armed = 1;
+      printf("tessarin: pc_probe armed (%d pcs)\n", s_pc_probe_n);
+      fflush(stdout);
+    }
+  }
   s_mmio_rtrace_ranges[0] = {0x1F801800u, 0x1F801804u};
   s_mmio_rtrace_ranges[1] = {0x1F801070u, 0x1F801078u};
   s_mmio_rtrace_range_count = 2;

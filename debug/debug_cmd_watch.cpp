@@ -9,6 +9,7 @@
 #include "debug/debug_server_internal.h"
 #include "debug/debug_trace_util.h"
 #include "debug/debug_watch.h"
+#include "platform/switches.h"
 #include "runtime/core/interp_probes.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_cycles.h"
@@ -232,7 +233,15 @@ const DebugCommand g_debug_watch_commands[] = {
     {nullptr, nullptr},
 };
 
-void debug_watch_start(void) { memset(s_watchpoints, 0, sizeof s_watchpoints); }
+// Server start: watchpoints cleared; the RAM read watch from PSX_READ_WATCH
+// ("lo,hi" of its first 63 characters), on only when lo is below hi.
+void debug_watch_start(void) {
+  memset(s_watchpoints, 0, sizeof s_watchpoints);
+  char text[64];
+  snprintf(text, sizeof text, "%s", psx_switches().read_watch.c_str());
+  uint32_t lo = 0, hi = 0;
+  if (debug_parse_number_pair(text, ",", &lo, &hi) && lo < hi) debug_read_watch_set(lo, hi);
+}
 
 int debug_server_check_watchpoints(void) {
   if (!debug_server_is_connected()) return 0;

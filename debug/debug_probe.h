@@ -11,6 +11,11 @@ struct TraceRange {
 // malformed text (ranges before the fault stay stored), -2 when the array is
 // full before the text ends.
 int psx_debug_parse_trace_ranges(const char* text, TraceRange* out, int capacity);
+// The numbers of a blank-, tab-, newline- or comma-separated list (its first
+// 511 characters; automatic base; a token that is not a number reads as 0), at
+// most `capacity`; returns how many.
+constexpr int kProbeListMax = 256;
+int debug_parse_probe_list(const char* text, uint32_t* out, int capacity);
 // Adds the numbers of a blank- or comma-separated list to the PC-probe table
 // (physical, no zero, no duplicates, at most 16).
 void pc_probe_parse_list(const char* text);

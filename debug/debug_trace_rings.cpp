@@ -9,6 +9,7 @@
 void debug_watch_start(void);
 void debug_write_trace_start(void);
 void debug_probe_start(void);
+void debug_functions_start(void);
 
 namespace {
 std::atomic<bool> s_started{false};
@@ -21,4 +22,5 @@ void debug_trace_start(void) {
   debug_watch_start();
   debug_write_trace_start();
   debug_probe_start();
+  debug_functions_start();
 }

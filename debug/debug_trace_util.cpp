@@ -43,6 +43,25 @@ bool key_num32(const char* line, const char* key, uint32_t* out) {
 
 int clamp_int(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
+bool debug_parse_number_pair(const char* text, const char* seps, uint32_t* a, uint32_t* b) {
+  if (!text || !*text) return false;
+  char* end = nullptr;
+  if (*text == '-' || *text == '+') return false;
+  const unsigned long long first = strtoull(text, &end, 0);
+  if (end == text) return false;
+  const char* p = end;
+  while (*p == ' ' || *p == '\t') ++p;
+  if (!*p || !strchr(seps, *p)) return false;
+  ++p;
+  while (*p == ' ' || *p == '\t') ++p;
+  if (*p == '-' || *p == '+' || !*p) return false;
+  const unsigned long long second = strtoull(p, &end, 0);
+  if (end == p) return false;
+  *a = static_cast<uint32_t>(first);
+  *b = static_cast<uint32_t>(second);
+  return true;
+}
+
 void FdOut::put(const char* format, ...) {
   char line[1024];
   va_list ap;

@@ -35,6 +35,9 @@ class TextBuf {
 bool key_num64(const char* line, const char* key, uint64_t* out);
 bool key_num32(const char* line, const char* key, uint32_t* out);
 int clamp_int(int v, int lo, int hi);
+// "a<sep>b" of two unsigned numbers of automatic base, blanks or tabs around
+// the one separator (any character of `seps`); false unless both are there.
+bool debug_parse_number_pair(const char* text, const char* seps, uint32_t* a, uint32_t* b);
 
 // The rings of the tracing commands exist only once the server has started;
 // their memory is mapped on first use and costs nothing until written.
