@@ -45,6 +45,18 @@ extern const DebugCommand g_debug_display_commands[];
 extern const DebugCommand g_debug_geometry_commands[];
 extern const DebugCommand g_debug_gl_commands[];
 extern const DebugCommand g_debug_runstate_commands[];
+// Tracing families.
+extern const DebugCommand g_debug_function_commands[];
+extern const DebugCommand g_debug_watch_commands[];
+extern const DebugCommand g_debug_write_commands[];
+extern const DebugCommand g_debug_probe_commands[];
+extern const DebugCommand g_debug_dirty_commands[];
+extern const DebugCommand g_debug_bios_call_commands[];
+extern const DebugCommand g_debug_thread_commands[];
+extern const DebugCommand g_debug_restore_commands[];
+extern const DebugCommand g_debug_call_commands[];
+extern const DebugCommand g_debug_freeze_commands[];
+extern const DebugCommand g_debug_ring_commands[];
 
 // Files written on request: `name` must be relative (no absolute path,
 // backslash, drive prefix, "..", ".", empty element or NUL); the result lies
@@ -80,6 +92,7 @@ void debug_display_ring_reset_for_tests(void);
 // the armed frame is the current one (kind 0 ramw, 1 spw, 2 mmiow, 3 mmior,
 // 4 ramr); the start of the server arms it from PSX_RECORD_FRAME.
 void debug_server_record_access(int kind, uint32_t addr, uint32_t val, uint32_t pc, uint32_t ra);
+constexpr int kRecordRamRead = 4;  // the RAM read watch's entries
 void debug_record_frame_from_env(void);
 // Empties the fingerprint ring, which the program never clears (tests).
 void debug_fingerprints_reset_for_tests(void);
