@@ -4,6 +4,8 @@
 //   sustained: 1,000 requests a second for 10 s; errors and descriptor growth
 //   idle_poll: debug_server_poll with nothing posted
 //   read_ram_2mib: one 2 MiB read_ram round trip
+//   record_frame: the per-frame recorder with the display ring on (a 320 x 240
+//     display: history record, crop and VRAM copy)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include "debug/debug_server.h"
 #include "platform/host_clock.h"
 #include "platform/loopback_socket.h"
+#include "runtime/core/memory.h"
 #include "runtime/machine/machine.h"
 
 namespace {
@@ -134,5 +137,14 @@ void BM_IdlePoll(benchmark::State& state) {
   for (auto _ : state) debug_server_poll();
 }
 BENCHMARK(BM_IdlePoll);
+
+void BM_RecordFrame(benchmark::State& state) {
+  server();
+  for (uint32_t gp1 : {0x03000000u, 0x08000001u, 0x05000000u, 0x06C60260u, 0x07040010u})
+    psx_write_word(0x1F801814u, gp1);
+  debug_server_record_frame();  // the display ring's first allocation
+  for (auto _ : state) debug_server_record_frame();
+}
+BENCHMARK(BM_RecordFrame)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

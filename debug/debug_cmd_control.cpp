@@ -1,5 +1,8 @@
 // Control commands, the frame recorder with its history and fingerprint
-// rings, the RAM snapshot slots and the commands that read them.
+// rings, the RAM snapshot slots, the frame-record buffer of memory accesses
+// and the commands that read them.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,6 +10,7 @@
 
 #include "debug/debug_server.h"
 #include "debug/debug_server_internal.h"
+#include "platform/switches.h"
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/display_info.h"
 #include "runtime/core/interrupts.h"
@@ -57,6 +61,27 @@ uint32_t s_fp_head = 0;
 uint64_t s_fp_total = 0;
 uint32_t s_snapshot_addrs[kSnapshots];
 int s_snapshot_active[kSnapshots];
+
+// The frame-record buffer: the memory accesses of one armed frame.
+constexpr uint32_t kRecordCapacity = 400000;
+struct RecordedAccess {
+  uint8_t kind;
+  uint32_t addr, val, pc, ra;
+  uint64_t cyc;
+};
+const char* const kAccessKinds[] = {"ramw", "spw", "mmiow", "mmior", "ramr"};
+std::unique_ptr<RecordedAccess[], FreeDeleter> s_rec_buf;  // allocated when first armed
+int64_t s_rec_frame = -1;
+uint32_t s_rec_count = 0;
+uint32_t s_rec_overflow = 0;
+
+void arm_record(int64_t frame) {
+  s_rec_frame = frame < 0 ? -1 : frame;
+  s_rec_count = 0;
+  s_rec_overflow = 0;
+  if (s_rec_frame >= 0 && !s_rec_buf)
+    s_rec_buf.reset(static_cast<RecordedAccess*>(calloc(kRecordCapacity, sizeof(RecordedAccess))));
+}
 
 uint64_t oldest_frame() { return s_history_count > kHistory ? s_history_count - kHistory : 0; }
 
@@ -253,7 +278,175 @@ void cmd_frame_fingerprint(int id, const char* line) {
   debug_server_send_line(buf.get());
 }
 
+void cmd_record_frame(int id, const char* line) {
+  arm_record(json_get_int(line, "frame", -1));
+  debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"armed_frame\":%lld,\"cur_frame\":%llu}", id,
+                        static_cast<long long>(s_rec_frame), static_cast<unsigned long long>(s_frame_count));
+}
+
+int clamp_count(int count) { return count < 1 ? 1 : count > 4000 ? 4000 : count; }
+
+void cmd_record_frame_dump(int id, const char* line) {
+  int offset = json_get_int(line, "offset", 0);
+  if (offset < 0) offset = 0;
+  const int count = clamp_count(json_get_int(line, "count", 1500));
+  const int kind = json_get_int(line, "kind", -1);
+  const size_t cap = static_cast<size_t>(count) * 160 + 512;
+  std::unique_ptr<char[]> buf(new (std::nothrow) char[cap]);
+  if (!buf) return debug_reply_error(id, "oom");
+  size_t p = static_cast<size_t>(snprintf(buf.get(), cap,
+                                          "{\"id\":%d,\"ok\":true,\"frame\":%lld,\"total\":%u,\"overflow\":%u,"
+                                          "\"offset\":%d,\"entries\":[",
+                                          id, static_cast<long long>(s_rec_frame), s_rec_count, s_rec_overflow,
+                                          offset));
+  int listed = 0;
+  const uint32_t used = s_rec_buf ? s_rec_count : 0;
+  for (uint32_t i = static_cast<uint32_t>(offset); i < used && listed < count; ++i) {
+    const RecordedAccess& e = s_rec_buf[i];
+    if (kind >= 0 && e.kind != kind) continue;
+    p += static_cast<size_t>(snprintf(buf.get() + p, cap - p,
+                                      "%s{\"i\":%u,\"kind\":\"%s\",\"addr\":\"0x%08X\",\"val\":\"0x%08X\","
+                                      "\"pc\":\"0x%08X\",\"ra\":\"0x%08X\",\"cyc\":%llu}",
+                                      listed ? "," : "", i, e.kind < 5 ? kAccessKinds[e.kind] : "?", e.addr, e.val,
+                                      e.pc, e.ra, static_cast<unsigned long long>(e.cyc)));
+    ++listed;
+  }
+  snprintf(buf.get() + p, cap - p, "]}\n");
+  debug_server_send_line(buf.get());
+}
+
+void cmd_record_reads_dump(int id, const char* line) {
+  int offset = json_get_int(line, "offset", 0);
+  if (offset < 0) offset = 0;
+  const int count = clamp_count(json_get_int(line, "count", 1500));
+  const size_t cap = static_cast<size_t>(count) * 112 + 512;
+  std::unique_ptr<char[]> buf(new (std::nothrow) char[cap]);
+  if (!buf) return debug_reply_error(id, "oom");
+  size_t p = static_cast<size_t>(snprintf(buf.get(), cap,
+                                          "{\"id\":%d,\"ok\":true,\"frame\":%lld,\"total\":%u,\"offset\":%d,"
+                                          "\"entries\":[",
+                                          id, static_cast<long long>(s_rec_frame), s_rec_count, offset));
+  int skipped = 0, listed = 0;
+  const uint32_t used = s_rec_buf ? s_rec_count : 0;
+  for (uint32_t i = 0; i < used && listed < count; ++i) {
+    const RecordedAccess& e = s_rec_buf[i];
+    if (e.kind != 3) continue;
+    if (skipped < offset) {
+      ++skipped;
+      continue;
+    }
+    p += static_cast<size_t>(snprintf(buf.get() + p, cap - p,
+                                      "%s{\"i\":%u,\"addr\":\"0x%08X\",\"val\":\"0x%08X\",\"pc\":\"0x%08X\"}",
+                                      listed ? "," : "", i, e.addr, e.val, e.pc));
+    ++listed;
+  }
+  snprintf(buf.get() + p, cap - p, "]}\n");
+  debug_server_send_line(buf.get());
+}
+
+// Text built for write(2) without stdio: the freeze dump may run in signal
+// context.
+struct SignalText {
+  char buf[512];
+  size_t n = 0;
+  void text(const char* t) {
+    while (*t && n < sizeof buf) buf[n++] = *t++;
+  }
+  void dec(uint64_t v) {
+    char d[24];
+    int k = 0;
+    do {
+      d[k++] = static_cast<char>('0' + v % 10);
+      v /= 10;
+    } while (v);
+    while (k && n < sizeof buf) buf[n++] = d[--k];
+  }
+  void sdec(int64_t v) {
+    if (v < 0) {
+      text("-");
+      dec(static_cast<uint64_t>(-(v + 1)) + 1);
+    } else {
+      dec(static_cast<uint64_t>(v));
+    }
+  }
+  void hex(uint32_t v, int digits) {
+    text("\"0x");
+    for (int k = digits - 1; k >= 0 && n < sizeof buf; --k) buf[n++] = "0123456789ABCDEF"[(v >> (4 * k)) & 15];
+    text("\"");
+  }
+};
+
 }  // namespace
+
+void debug_server_record_access(int kind, uint32_t addr, uint32_t val, uint32_t pc, uint32_t ra) {
+  if (s_rec_frame < 0 || !s_rec_buf || static_cast<int64_t>(s_frame_count) != s_rec_frame) return;
+  if (s_rec_count >= kRecordCapacity) {
+    ++s_rec_overflow;
+    return;
+  }
+  s_rec_buf[s_rec_count++] = {static_cast<uint8_t>(kind), addr, val, pc, ra, psx_get_cycle_count()};
+}
+
+void debug_fingerprints_reset_for_tests(void) {
+  s_fp_head = 0;
+  s_fp_total = 0;
+}
+
+void debug_record_frame_from_env(void) {
+  const auto& frame = psx_switches().record_frame;
+  if (frame) arm_record(*frame);
+}
+
+int debug_server_freeze_dump_frame_history_json(int fd, int count) {
+  if (fd < 0) return 0;
+  auto put = [fd](const char* data, size_t len) { return ::write(fd, data, len) == static_cast<ssize_t>(len) ? len : 0; };
+  if (!s_frame_history || s_history_count == 0 || count <= 0) return static_cast<int>(put("[]", 2));
+  size_t written = put("[", 1);
+  const uint64_t n = static_cast<uint64_t>(count);
+  uint64_t first = s_history_count > n ? s_history_count - n : 0;
+  if (first < oldest_frame()) first = oldest_frame();
+  bool any = false;
+  for (uint64_t f = first; f < s_history_count; ++f) {
+    const FrameHistoryRecord& r = s_frame_history[f % kHistory];
+    if (r.frame != static_cast<uint32_t>(f)) continue;
+    SignalText t;
+    t.text(any ? ",{\"frame\":" : "{\"frame\":");
+    t.dec(r.frame);
+    t.text(",\"verify\":");
+    t.sdec(r.verify_pass);
+    const struct {
+      const char* key;
+      uint32_t value;
+      int digits;
+    } words[] = {{",\"sr\":", r.cop0_sr, 8},         {",\"cause\":", r.cop0_cause, 8}, {",\"epc\":", r.cop0_epc, 8},
+                 {",\"i_stat\":", r.i_stat, 8},      {",\"i_mask\":", r.i_mask, 8},    {",\"pad\":", r.pad_buttons, 4},
+                 {",\"sio_stat\":", r.sio_stat, 4}, {",\"sio_ctrl\":", r.sio_ctrl, 4}};
+    for (const auto& w : words) {
+      t.text(w.key);
+      t.hex(w.value, w.digits);
+    }
+    t.text(",\"dispatch_count\":");
+    t.dec(r.dispatch_count);
+    t.text(",\"total_dispatches\":");
+    t.dec(r.total_dispatches);
+    t.text(",\"disp\":{\"x\":");
+    t.dec(r.disp_x);
+    t.text(",\"y\":");
+    t.dec(r.disp_y);
+    t.text(",\"w\":");
+    t.dec(r.disp_w);
+    t.text(",\"h\":");
+    t.dec(r.disp_h);
+    t.text(",\"off\":");
+    t.dec(r.disp_off);
+    t.text("},\"last_func\":\"(no tracking)\"}");
+    written += put(t.buf, t.n);
+    any = true;
+  }
+  written += put("]", 1);
+  return static_cast<int>(written);
+}
+
 
 const DebugCommand g_debug_control_commands[] = {
     {"ping", cmd_ping},
@@ -272,6 +465,9 @@ const DebugCommand g_debug_control_commands[] = {
     {"set_snapshot", cmd_set_snapshot},
     {"get_snapshots", cmd_get_snapshots},
     {"quit", cmd_quit},
+    {"record_frame", cmd_record_frame},
+    {"record_frame_dump", cmd_record_frame_dump},
+    {"record_reads_dump", cmd_record_reads_dump},
     {nullptr, nullptr},
 };
 
@@ -286,6 +482,11 @@ void debug_frame_history_init(void) {
 }
 
 void debug_server_record_frame(void) {
+  if (debug_server_fmv_quiet()) {
+    // A movie plays: the frame is counted, nothing is recorded.
+    s_history_count = ++s_frame_count;
+    return;
+  }
   const CPUState* cpu = debug_server_cpu();
   if (!s_frame_history || !cpu) return;
   uint64_t n = s_frame_count;
@@ -317,6 +518,7 @@ void debug_server_record_frame(void) {
     for (int i = 0; i < kSnapshotBytes; ++i)
       r.snap[s][i] = active ? static_cast<uint8_t>(psx_read_byte(s_snapshot_addrs[s] + static_cast<uint32_t>(i))) : 0;
   }
+  debug_display_ring_record(static_cast<uint32_t>(n));
   s_frame_count = n + 1;
   s_history_count = n + 1;
   // Nothing in this build updates the fingerprint inputs: they keep their seeds.

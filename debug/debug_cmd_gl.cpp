@@ -6,6 +6,8 @@
 #include <new>
 
 #include "debug/debug_server_internal.h"
+#include "debug/debug_text.h"
+#include "platform/host_clock.h"
 #include "runtime/gpu/gpu_gl_renderer.h"
 
 namespace {
@@ -70,11 +72,69 @@ void cmd_gl_vram_diff(int id, const char*) {
       count, bounds[0], bounds[1], bounds[2], bounds[3], dirty, text);
 }
 
+void cmd_gl_coh_ring(int id, const char* line) {
+  int n = json_get_int(line, "n", 200);
+  n = n < 1 ? 1 : n > 8192 ? 8192 : n;
+  const int frame_min = json_get_int(line, "frame_min", -1);
+  const uint64_t total = gl_renderer_coh_total();
+  // 128 more than the per-record budget, so that the last-record margin
+  // leaves room for at least one record when n is small.
+  const size_t cap = static_cast<size_t>(n + 1) * 64 + 128;
+  std::unique_ptr<char[]> out(new (std::nothrow) char[cap]);
+  if (!out) return debug_reply_error(id, "alloc failed");
+  static const char* const kKinds[] = {"?",    "flush",  "fill",    "copy_src", "copy",  "draw",
+                                       "pack", "ensure", "present", "upload",   "peek", "diff"};
+  size_t p = 0;
+  debug_appendf(out.get(), cap, &p, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"events\":[", id,
+                static_cast<unsigned long long>(total));
+  bool first = true;
+  for (uint64_t i = total > uint64_t(n) ? total - uint64_t(n) : 0; i < total && p < cap - 128; ++i) {
+    GlCoherenceEntry e{};
+    if (!gl_renderer_coh_get(i, &e)) continue;
+    if (frame_min >= 0 && e.frame < static_cast<uint32_t>(frame_min)) continue;
+    debug_appendf(out.get(), cap, &p, "%s[%llu,%u,\"%s\",%d,%d,%d,%d]", first ? "" : ",",
+                  static_cast<unsigned long long>(i), e.frame, e.kind <= 11 ? kKinds[e.kind] : "?", e.x1, e.y1, e.x2,
+                  e.y2);
+    first = false;
+  }
+  debug_appendf(out.get(), cap, &p, "]}");
+  debug_server_send_line(out.get());
+}
+
+void cmd_gl_present_ring(int id, const char* line) {
+  int n = json_get_int(line, "n", 300);
+  n = n < 1 ? 1 : n > 4096 ? 4096 : n;
+  const uint64_t total = gl_renderer_pres_total();
+  const size_t cap = static_cast<size_t>(n) * 112 + 96;
+  std::unique_ptr<char[]> out(new (std::nothrow) char[cap]);
+  if (!out) return debug_reply_error(id, "alloc failed");
+  static const char* const kKinds[] = {"vram", "wide", "cpu", "blank", "interp"};
+  size_t p = 0;
+  debug_appendf(out.get(), cap, &p, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"now_ms\":%u,\"events\":[", id,
+                static_cast<unsigned long long>(total), static_cast<unsigned>(psx_host_mono_ms()));
+  bool first = true;
+  // A record is at most about 110 characters; the margin keeps every one whole.
+  for (uint64_t i = total > uint64_t(n) ? total - uint64_t(n) : 0; i < total && p + 160 < cap; ++i) {
+    GlPresEntry e{};
+    if (!gl_renderer_pres_get(i, &e)) continue;
+    debug_appendf(out.get(), cap, &p, "%s[%llu,%u,\"%s\",%u,[%d,%d,%d,%d],[%d,%d,%d,%d],[%u,%u,%u],%u,[%u,%u,%u,%u]]",
+                  first ? "" : ",", static_cast<unsigned long long>(i), e.frame, e.kind <= 4 ? kKinds[e.kind] : "?",
+                  e.ticks, int16_t(e.sx), int16_t(e.sy), int16_t(e.sw), int16_t(e.sh), int16_t(e.dx), int16_t(e.dy),
+                  int16_t(e.dw), int16_t(e.dh), e.win_rgb[0], e.win_rgb[1], e.win_rgb[2], e.gl_error, e.src_rgb[0],
+                  e.src_rgb[1], e.src_rgb[2], e.src_sampled);
+    first = false;
+  }
+  debug_appendf(out.get(), cap, &p, "]}");
+  debug_server_send_line(out.get());
+}
+
 }  // namespace
 
 const DebugCommand g_debug_gl_commands[] = {
     {"gl_interp", cmd_gl_interp},
     {"gl_fbo_peek", cmd_gl_fbo_peek},
     {"gl_vram_diff", cmd_gl_vram_diff},
+    {"gl_coh_ring", cmd_gl_coh_ring},
+    {"gl_present_ring", cmd_gl_present_ring},
     {nullptr, nullptr},
 };

@@ -1,12 +1,18 @@
-// GPU state and command-history commands.
+// GPU state and command-history commands, and the GP1 write trace ring.
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "debug/debug_server_internal.h"
+#include "debug/debug_text.h"
+#include "platform/png_writer.h"
 #include "runtime/core/display_info.h"
 #include "runtime/gpu/gpu.h"
+#include "runtime/gpu/gpu_gl_renderer.h"
 #include "runtime/widescreen/gpu_ws.h"
 
 namespace {
@@ -173,6 +179,132 @@ void cmd_c0_history(int id, const char*) {
   debug_server_send_line(out.c_str());
 }
 
+// ---- GP1 write trace --------------------------------------------------------------
+
+constexpr uint32_t kGp1Trace = 524288;
+
+struct FreeDeleter {
+  void operator()(void* p) const { free(p); }
+};
+
+// calloc'd at the server's start so untouched pages cost nothing.
+std::unique_ptr<Gp1TraceRecord[], FreeDeleter> s_gp1_trace;
+uint32_t s_gp1_trace_head = 0;
+uint64_t s_gp1_trace_seq = 0;
+
+void cmd_gp1_dump(int id, const char* line) {
+  if (!s_gp1_trace) return debug_reply_error(id, "gp1 trace not initialized");
+  const int frame_lo = json_get_int(line, "frame_lo", 0);
+  const int frame_hi = json_get_int(line, "frame_hi", 2147483647);
+  int count = json_get_int(line, "count", 4096);
+  count = count < 1 ? 1 : count > static_cast<int>(kGp1Trace) ? static_cast<int>(kGp1Trace) : count;
+  const bool newest = json_get_int(line, "newest", 0) != 0;
+  const uint64_t total = s_gp1_trace_seq;
+  const uint32_t available = total < kGp1Trace ? static_cast<uint32_t>(total) : kGp1Trace;
+  const uint32_t oldest = total < kGp1Trace ? 0 : s_gp1_trace_head;
+  // Room past the limit for one whole record, so none is ever cut.
+  const size_t cap = count < 262144 ? static_cast<size_t>(count) * 512 + 512 : 134217728;
+  const size_t limit = count < 262144 ? static_cast<size_t>(count) * 512 : 134217216;
+  std::unique_ptr<char[]> out(new (std::nothrow) char[cap]);
+  if (!out) return debug_reply_error(id, "oom");
+  size_t p = 0;
+  debug_appendf(out.get(), cap, &p, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"available\":%u,\"entries\":[",
+                                          id, static_cast<unsigned long long>(total), available);
+  uint32_t emitted = 0;
+  for (uint32_t i = 0; i < available && emitted < static_cast<uint32_t>(count) && p < limit; ++i) {
+    const uint32_t slot = newest ? (s_gp1_trace_head + kGp1Trace - 1 - i) % kGp1Trace : (oldest + i) % kGp1Trace;
+    const Gp1TraceRecord& r = s_gp1_trace[slot];
+    const int32_t frame = static_cast<int32_t>(r.frame);
+    if (frame < frame_lo || frame > frame_hi) continue;
+    debug_appendf(
+        out.get(), cap, &p,
+        "%s{\"seq\":%llu,\"val\":\"0x%08X\",\"func\":\"0x%08X\",\"pc\":\"0x%08X\",\"cpu_pc\":\"0x%08X\",\"ra\":\"0x%08X\","
+        "\"sp\":\"0x%08X\",\"a0\":\"0x%08X\",\"a1\":\"0x%08X\",\"sr\":\"0x%08X\",\"epc\":\"0x%08X\",\"frame\":%u}",
+        emitted ? "," : "", static_cast<unsigned long long>(r.seq), r.val, r.func, r.pc, r.cpu_pc, r.ra, r.sp, r.a0,
+        r.a1, r.sr, r.epc, r.frame);
+    ++emitted;
+  }
+  debug_appendf(out.get(), cap, &p, "],\"emitted\":%u}", emitted);
+  debug_server_send_line(out.get());
+}
+
+// ---- GP0 history of one frame ------------------------------------------------------
+
+void cmd_gpu_frame_dump(int id, const char* line) {
+  const int frame = json_get_int(line, "frame", -1);
+  if (frame < 0) return debug_reply_error(id, "missing frame");
+  int count = json_get_int(line, "count", 8192);
+  count = count < 1 ? 1 : count > 65536 ? 65536 : count;
+  std::unique_ptr<Gp0RingEntry[]> recs(new (std::nothrow) Gp0RingEntry[static_cast<size_t>(count)]);
+  if (!recs) return debug_reply_error(id, "alloc failed");
+  int n = gpu_gp0_ring_dump_frame(static_cast<uint32_t>(frame), recs.get(), count);
+  n = n < 0 ? 0 : n > count ? count : n;
+  const size_t body = static_cast<size_t>(n) * 400;
+  // Room past the budget for one whole record, so none is ever cut.
+  const size_t cap = body + 1024;
+  std::unique_ptr<char[]> out(new (std::nothrow) char[cap]);
+  if (!out) return debug_reply_error(id, "alloc failed");
+  size_t p = 0;
+  debug_appendf(out.get(), cap, &p,
+                                          "{\"id\":%d,\"ok\":true,\"frame\":%u,\"count\":%d,\"max_words\":%u,\"entries\":[",
+                                          id, static_cast<unsigned>(frame), n, gpu_gp0_ring_max_words());
+  for (int i = 0; i < n && p < body; ++i) {
+    const Gp0RingEntry& e = recs[static_cast<size_t>(i)];
+    debug_appendf(out.get(), cap, &p,
+                                      "%s{\"seq\":%u,\"op\":\"0x%02X\",\"n\":%u,\"src\":\"0x%08X\",\"ot\":%u,"
+                                      "\"pc\":\"0x%08X\",\"func\":\"0x%08X\",\"ra\":\"0x%08X\",\"w\":[",
+                                      i ? "," : "", e.seq, e.op, e.n, e.src, static_cast<unsigned>(static_cast<uint16_t>(e.ot)),
+                                      e.pc, e.func, e.ra);
+    const int words = e.n < 12 ? e.n : 12;
+    for (int k = 0; k < words; ++k)
+      debug_appendf(out.get(), cap, &p, "%s\"0x%08X\"", k ? "," : "", e.w[k]);
+    debug_appendf(out.get(), cap, &p, "]");
+    if (e.op == 0x80) {
+      debug_appendf(out.get(), cap, &p, ",\"csp\":\"0x%08X\",\"bld\":[", e.csp);
+      for (int k = 0; k < 6 && e.bld[k]; ++k)
+        debug_appendf(out.get(), cap, &p, "%s\"0x%08X\"", k ? "," : "", e.bld[k]);
+      debug_appendf(out.get(), cap, &p, "]");
+    }
+    debug_appendf(out.get(), cap, &p, "}");
+  }
+  debug_appendf(out.get(), cap, &p, "]}");
+  debug_server_send_line(out.get());
+}
+
+// ---- VRAM strip as a picture ---------------------------------------------------------
+
+void cmd_dump_buffer(int id, const char* line) {
+  char name[512];
+  if (!json_get_str(line, "path", name, sizeof name)) snprintf(name, sizeof name, "psx_buffer.png");
+  std::filesystem::path path;
+  if (!debug_output_path(name, &path)) return debug_reply_error(id, "path refused");
+  const int y = json_get_int(line, "y", 0);
+  gl_renderer_sync_cpu();
+  GpuDisplayInfo d{};
+  d.x = 0;
+  // Rows wrap inside VRAM, so any start row names a real strip.
+  d.y = ((y % 512) + 512) % 512;
+  d.width = 512;
+  d.height = 240;
+  d.depth24 = 0;
+  std::vector<uint8_t> rgb;
+  try {
+    rgb.resize(512 * 240 * 3);
+  } catch (const std::bad_alloc&) {
+    return debug_reply_error(id, "alloc failed");
+  }
+  for (int row = 0; row < 240; ++row)
+    for (int col = 0; col < 512; ++col) {
+      uint8_t* px = &rgb[(static_cast<size_t>(row) * 512 + static_cast<size_t>(col)) * 3];
+      gpu_display_pixel_rgb(&d, col, row, &px[0], &px[1], &px[2]);
+    }
+  if (!platform_png_write_rgb(path, 512, 240, rgb.data(), 512 * 3, nullptr, PngMode::stored))
+    return debug_reply_error(id, "png encode failed");
+  char esc[kJsonEscapeCapacity];
+  json_escape_string(esc, name);
+  debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"path\":\"%s\",\"y\":%d}", id, esc, y);
+}
+
 }  // namespace
 
 const DebugCommand g_debug_gpu_commands[] = {
@@ -184,5 +316,22 @@ const DebugCommand g_debug_gpu_commands[] = {
     {"gpu_ring_stats", cmd_gpu_ring_stats},
     {"capture_quads", cmd_capture_quads},
     {"get_quads", cmd_get_quads},
+    {"gpu_frame_dump", cmd_gpu_frame_dump},
+    {"gp1_dump", cmd_gp1_dump},
+    {"dump_buffer", cmd_dump_buffer},
     {nullptr, nullptr},
 };
+
+void debug_gp1_trace_init(void) {
+  if (!s_gp1_trace) s_gp1_trace.reset(static_cast<Gp1TraceRecord*>(calloc(kGp1Trace, sizeof(Gp1TraceRecord))));
+  s_gp1_trace_head = 0;
+  s_gp1_trace_seq = 0;
+}
+
+void debug_gp1_trace_record(const Gp1TraceRecord& r) {
+  if (!s_gp1_trace) return;
+  Gp1TraceRecord& slot = s_gp1_trace[s_gp1_trace_head];
+  slot = r;
+  slot.seq = s_gp1_trace_seq++;
+  s_gp1_trace_head = (s_gp1_trace_head + 1) % kGp1Trace;
+}

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "debug/debug_server_internal.h"
+#include "debug/debug_trace_rings.h"
 #include "platform/host_clock.h"
 #include "platform/loopback_socket.h"
 #include "runtime/core/lockstep.h"
@@ -75,7 +76,13 @@ bool s_line_is_ping(const char* line);
 
 const DebugCommand* const kFamilies[] = {g_debug_control_commands, g_debug_memory_commands, g_debug_gpu_commands,
                                           g_debug_display_commands, g_debug_geometry_commands,
-                                          g_debug_gl_commands};
+                                          g_debug_gl_commands, g_debug_runstate_commands,
+                                          g_debug_function_commands, g_debug_watch_commands,
+                                          g_debug_write_commands, g_debug_probe_commands,
+                                          g_debug_dirty_commands, g_debug_bios_call_commands,
+                                          g_debug_thread_commands, g_debug_restore_commands, g_debug_call_commands,
+                                          g_debug_freeze_commands,
+                                          g_debug_ring_commands};
 
 void dispatch(const char* line) {
   char name[64];
@@ -377,6 +384,8 @@ void debug_server_set_wait_for_tests(int timeouts, int tick_ms, int line_deadlin
 void debug_server_init(int port) {
   if (port > 0) s_port = port;
   if (s_io_thread.joinable()) debug_server_shutdown();
+  // Before the socket: these take effect even when the bind fails.
+  debug_record_frame_from_env();
   int err = 0;
   int s = platform_tcp_listen_loopback(s_port, 16, &err);
   if (s == kPlatformNoSocket) {
@@ -390,7 +399,10 @@ void debug_server_init(int port) {
   printf("tessarin: debug server LISTENING on 127.0.0.1:%d\n", s_port);
   fflush(stdout);
   s_resp.reserve(kReplyStartCapacity);
+  debug_phase_sampler_start();
   debug_frame_history_init();
+  debug_gp1_trace_init();
+  debug_trace_start();
   {
     std::lock_guard<std::mutex> lock(s_io_mutex);
     s_io_state = IoState::idle;
@@ -487,6 +499,7 @@ void debug_server_shutdown(void) {
     s_io_thread.join();
   }
   platform_socket_close(l);
+  debug_phase_sampler_stop();
   std::lock_guard<std::mutex> lock(s_io_mutex);
   s_io_ready = false;
   s_io_state = IoState::idle;
@@ -496,10 +509,6 @@ void debug_server_shutdown(void) {
 void debug_server_wait_if_paused(void) {}
 
 // Recording hooks with nothing to record in this build.
-void debug_server_trace_mmio_read(uint32_t, uint32_t, uint32_t) {}
-void debug_server_trace_mmio_write(uint32_t, uint32_t, uint32_t) {}
-void debug_server_trace_write_check(uint32_t, uint32_t, uint32_t, uint32_t) {}
-void debug_server_trace_ram_read_watch(uint32_t, uint32_t) {}
 void debug_server_trace_dispatch(uint32_t) {}
 void debug_server_log_thread_event(int, CPUState*, uint32_t, uint32_t, uint32_t) {}
 void debug_server_log_restore_event(int, uint32_t, int) {}

@@ -35,6 +35,14 @@ void crash_trace_unknown_get(UnknownDispatchEntry* out, uint32_t index);
 // written to the descriptor with write(2) only; the bytes written ("[]" for
 // an empty ring).
 int debug_server_freeze_dump_json(int ring, int fd, int count);
+// The newest `count` frame-history records as a JSON array, written with
+// write(2) only; the bytes written ("[]" when nothing was recorded).
+int debug_server_freeze_dump_frame_history_json(int fd, int count);
+// The FMV-quiet flag: while set, the frame recorder only counts frames and the
+// watchpoint check returns at once. Setting it is refused (0) when
+// PSX_DEBUG_FMV_QUIET is off; the new flag is returned.
+int debug_server_set_fmv_quiet(int on);
+int debug_server_fmv_quiet(void);
 // The compiled-code profile object (a fixed object in this build); its length.
 int ce_profile_json(char* buf, int size);
 // Milliseconds spent blocked in socket sends, and clients dropped (0 in this build).
@@ -60,6 +68,9 @@ void debug_server_record_frame(void);
 int debug_server_get_input_override(void);
 // The injected stick bytes (lx, ly, rx, ry from the low byte up); 0 when none.
 int debug_server_get_axis_override(uint32_t* out);
+
+// 1 while a debug client has turbo switched on (the front end's view).
+int debug_server_turbo_enabled(void);
 
 // The folder files written on request go below (the working folder unless set).
 void debug_server_set_output_dir(const std::filesystem::path& dir);

@@ -44,6 +44,19 @@ extern const DebugCommand g_debug_gpu_commands[];
 extern const DebugCommand g_debug_display_commands[];
 extern const DebugCommand g_debug_geometry_commands[];
 extern const DebugCommand g_debug_gl_commands[];
+extern const DebugCommand g_debug_runstate_commands[];
+// Tracing families.
+extern const DebugCommand g_debug_function_commands[];
+extern const DebugCommand g_debug_watch_commands[];
+extern const DebugCommand g_debug_write_commands[];
+extern const DebugCommand g_debug_probe_commands[];
+extern const DebugCommand g_debug_dirty_commands[];
+extern const DebugCommand g_debug_bios_call_commands[];
+extern const DebugCommand g_debug_thread_commands[];
+extern const DebugCommand g_debug_restore_commands[];
+extern const DebugCommand g_debug_call_commands[];
+extern const DebugCommand g_debug_freeze_commands[];
+extern const DebugCommand g_debug_ring_commands[];
 
 // Files written on request: `name` must be relative (no absolute path,
 // backslash, drive prefix, "..", ".", empty element or NUL); the result lies
@@ -63,3 +76,35 @@ void debug_frame_history_init(void);
 // The registered CPU context (null before debug_server_set_cpu).
 struct CPUState;
 CPUState* debug_server_cpu(void);
+
+// The phase sampler (debug_cmd_runstate.cpp): one sample at the given host
+// time, and the thread that takes one every millisecond while the server runs.
+void debug_phase_sample(uint64_t now_ms);
+void debug_phase_sampler_start(void);
+void debug_phase_sampler_stop(void);
+
+// The display ring (debug_cmd_display.cpp): records frame n's displayed
+// pixels and VRAM; the reset forgets the ring and the environment switch.
+void debug_display_ring_record(uint32_t frame);
+void debug_display_ring_reset_for_tests(void);
+
+// The frame-record buffer (debug_cmd_control.cpp): appends one access while
+// the armed frame is the current one (kind 0 ramw, 1 spw, 2 mmiow, 3 mmior,
+// 4 ramr); the start of the server arms it from PSX_RECORD_FRAME.
+void debug_server_record_access(int kind, uint32_t addr, uint32_t val, uint32_t pc, uint32_t ra);
+constexpr int kRecordRamRead = 4;  // the RAM read watch's entries
+void debug_record_frame_from_env(void);
+// Empties the fingerprint ring, which the program never clears (tests).
+void debug_fingerprints_reset_for_tests(void);
+
+// The GP1 write trace (debug_cmd_gpu.cpp): allocated and emptied by the
+// server's start; nothing in this build records into it.
+struct Gp1TraceRecord {
+  uint64_t seq;
+  uint32_t val, func, pc, cpu_pc, ra, sp, a0, a1, sr, epc, frame;
+};
+void debug_gp1_trace_init(void);
+void debug_gp1_trace_record(const Gp1TraceRecord& record);
+
+// Forgets the FMV-quiet flag and its environment switch (tests).
+void debug_fmv_quiet_reset_for_tests(void);

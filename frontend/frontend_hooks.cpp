@@ -31,6 +31,14 @@ void frontend_install_hooks(void) {
   h.savestate_loaded = psx_frontend_on_savestate_loaded;
   h.rb_snap_loaded = psx_frontend_on_rb_snap_loaded;
   h.stack_profile_json = [](char* buf, int size) { return size > 0 ? stack_profile_json(buf, size_t(size)) : 0; };
+  h.present_ring_total = present_ring_total;
+  h.present_ring_get = present_ring_get;
+  h.present_shot_request = present_shot_request;
+  h.present_shot_seq = present_shot_seq;
+  h.present_shot_ok = present_shot_ok;
+  h.video_get_scanlines = psx_video_get_scanlines;
+  h.video_set_scanlines = psx_video_set_scanlines;
+  h.fmv_config = debug_get_fmv_config;
   // Read by the freeze watchdog's thread while the main thread presents.
   h.present_slow_counters = [](uint32_t* slow_count, int* vsync_disabled) {
     if (slow_count) *slow_count = std::atomic_ref<uint32_t>(g_present_slow_count).load(std::memory_order_relaxed);

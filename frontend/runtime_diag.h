@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/core/present_record.h"
+
 // The accounting state; `enabled` and the counters are read by the frame.
 struct RuntimePerfSnapshot {
   uint64_t now, frames, guest_work, pacer, autocapture, provider_poll, dirty_insns, dirty_dispatches;
@@ -47,13 +49,6 @@ void runtime_perf_reset_for_test(void);
 
 // One record per vblank that reaches the present step.
 #pragma pack(push, 1)
-struct PresentRingRecord {
-  uint32_t frame;
-  uint16_t display_width, output_height, output_width, native_wide_extra;
-  uint8_t mode, fallback, ws_gameplay, ws_native_43;
-  uint32_t frames_since_tag;
-  uint16_t gte_vertices, overhang;
-};
 // One record per change of the load state.
 struct LoadTransitionRecord {
   uint32_t frame, ticks_ms;
@@ -62,7 +57,6 @@ struct LoadTransitionRecord {
   uint8_t zero[3];
 };
 #pragma pack(pop)
-static_assert(sizeof(PresentRingRecord) == 24, "present record layout");
 static_assert(sizeof(LoadTransitionRecord) == 16, "load transition record layout");
 constexpr int kPresentRingSize = 4096;
 constexpr int kLoadTransitionRingSize = 512;

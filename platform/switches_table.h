@@ -45,6 +45,19 @@ PSX_SWITCH_FLAG(fntrace_all, "PSX_FNTRACE_ALL", false, "record every dispatched 
 PSX_SWITCH_TEXT(fntrace_arm, "PSX_FNTRACE_ARM",
                 "function-entry trace targets for the debug server: `all` or addresses, blank, comma or semicolon "
                 "separated")
+PSX_SWITCH_OPT_INT(record_frame, "PSX_RECORD_FRAME", psx_int_range(0, kPsxIntMax, true),
+                   "frame whose memory accesses the debug server records from its start (record_frame_dump)")
+PSX_SWITCH_FLAG(display_ring, "PSX_DISPLAY_RING", true,
+                "the debug server's frame recorder keeps the displayed pixels and VRAM of the last 64 frames")
+PSX_SWITCH_FLAG(debug_fmv_quiet, "PSX_DEBUG_FMV_QUIET", true,
+                "while a movie plays the debug server only counts frames and skips its watchpoint checks")
+PSX_SWITCH_TEXT(fn_filter, "PSX_FN_FILTER",
+                "debug server function filter at start: `lo:hi` (also `;`, `,` or `-`), lo below hi")
+PSX_SWITCH_TEXT(read_watch, "PSX_READ_WATCH",
+                "debug server RAM read watch at start: `lo,hi` RAM offsets, lo below hi")
+PSX_SWITCH_TEXT(pc_probe, "PSX_PC_PROBE", "debug server PC probes at start: addresses, blank or comma separated")
+PSX_SWITCH_TEXT(tq_intro_probe, "PSX_TQ_INTRO_PROBE",
+                "debug server PC probes at start: a preset list (1 to 5); empty or beginning with 0: none")
 PSX_SWITCH_INT(recursion_limit, "PSX_RECURSION_LIMIT", psx_int_at_least(256, 32, true),
                "dispatcher nesting depth at which the recursion guard stops the run")
 PSX_SWITCH_FLAG(dirty_entry_poll, "PSX_DIRTY_ENTRY_POLL", true, "poll interrupts when an interpreted run starts")

@@ -172,6 +172,25 @@ const PsxHooks kQuiet = {
     .savestate_loaded = [] {},
     .rb_snap_loaded = [] {},
     .stack_profile_json = [](char*, int) { return 0; },
+    .present_ring_total = []() -> uint64_t { return 0; },
+    .present_ring_get = [](uint64_t, PresentRingRecord*) { return 0; },
+    .present_shot_request = [](const char*) { return 0; },
+    .present_shot_seq = []() -> uint32_t { return 0; },
+    .present_shot_ok = [] { return 0; },
+    .video_get_scanlines =
+        [](float* strength) {
+          if (strength) *strength = 0.0f;
+          return 0;
+        },
+    .video_set_scanlines = [](int, float) { return 0; },
+    .fmv_config =
+        [](int* auto_skip, int* total_table, int* movie_id, int* no_xa_hold, const char** config_path) {
+          if (auto_skip) *auto_skip = 0;
+          if (total_table) *total_table = 0;
+          if (movie_id) *movie_id = 0;
+          if (no_xa_hold) *no_xa_hold = 0;
+          if (config_path) *config_path = "(null)";
+        },
     .present_slow_counters =
         [](uint32_t* slow, int* disabled) {
           if (slow) *slow = 0;

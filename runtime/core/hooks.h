@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "runtime/core/cpu_state.h"
+#include "runtime/core/present_record.h"
 
 struct GpuDisplayInfo;
 struct GpuDisplayRegs;
@@ -212,6 +213,16 @@ struct PsxHooks {
   void (*rb_snap_loaded)(void);
   // Host stack use as a JSON object; its length.
   int (*stack_profile_json)(char* buf, int size);
+  // The present ring, the present-time screenshot mailbox, the scanline
+  // effect and the movie-skip settings as the debug server reads them.
+  uint64_t (*present_ring_total)(void);
+  int (*present_ring_get)(uint64_t seq, PresentRingRecord* out);
+  int (*present_shot_request)(const char* path);
+  uint32_t (*present_shot_seq)(void);
+  int (*present_shot_ok)(void);
+  int (*video_get_scanlines)(float* strength);
+  int (*video_set_scanlines)(int on, float strength);
+  void (*fmv_config)(int* auto_skip, int* total_table, int* movie_id, int* no_xa_hold, const char** config_path);
   // Software presents slower than 250 ms, and whether vsync was dropped for them.
   void (*present_slow_counters)(uint32_t* slow_count, int* vsync_disabled);
   // The front-end settings a mod plugin may change, checked by the front end

@@ -32,12 +32,6 @@ int g_xprobe_frame_trip = 0, g_xprobe_stk_kb = 0, g_xprobe_warmup = 0;
 
 // The interpreted-instruction log the marker writes into (no other writer in
 // this build).
-struct InsnLogEntry {
-  uint64_t seq;
-  uint32_t a, b, frame;
-  int32_t kind;
-  uint32_t rest[4];
-};
 InsnLogEntry g_dirty_ram_insn_log[1];
 uint64_t g_dirty_ram_insn_log_seq = 0;
 extern int g_insn_log_frozen;  // function-entry trace
@@ -337,6 +331,13 @@ int dirty_ram_xprobe_json(char* buf, int size) {
   return o.len;
 }
 
+uint32_t g_insn_freeze_addr = 0, g_insn_freeze_nth = 0, g_insn_freeze_count = 0;
+
+void interp_insn_freeze_note(uint32_t pc) {
+  if ((pc & 0x1FFFFFFFu) != g_insn_freeze_addr) return;
+  if (++g_insn_freeze_count == g_insn_freeze_nth) g_insn_log_frozen = 1;
+}
+
 void dirty_ram_log_marker(uint32_t a, uint32_t b, int kind) {
   if (g_insn_log_frozen) return;
   InsnLogEntry& e = g_dirty_ram_insn_log[0];
@@ -357,6 +358,7 @@ void interp_probes_reset_for_tests(void) {
   std::memset(g_callret_ring, 0, sizeof g_callret_ring);
   g_callret_seq = 0;
   g_callret_lo = g_callret_hi = 0;
+  g_insn_freeze_addr = g_insn_freeze_nth = g_insn_freeze_count = 0;
   g_xsum_seq = g_xdet_seq = 0;
   s_watch_n = 0;
   s_watch_loaded = false;

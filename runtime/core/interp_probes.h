@@ -72,7 +72,22 @@ void dirty_ram_xprobe_watch_set(const char* text);
 int dirty_ram_xprobe_watch_get(int i, uint32_t* out);
 int dirty_ram_xprobe_watch_count(void);
 int dirty_ram_xprobe_json(char* buf, int size);
+/* The instruction log: its one latest record (pc, target, frame and the
+ * transferred code byte) and the count of records written. */
+typedef struct InsnLogEntry {
+  uint64_t seq;
+  uint32_t a, b, frame;
+  int32_t kind;
+  uint32_t rest[4];
+} InsnLogEntry;
+extern InsnLogEntry g_dirty_ram_insn_log[1];
+extern uint64_t g_dirty_ram_insn_log_seq;
 void dirty_ram_log_marker(uint32_t a, uint32_t b, int kind);
+
+/* Instruction-log freeze: the interpreted dispatch counts its entries at the
+ * physical PC g_insn_freeze_addr (0: none) and freezes the log at the nth. */
+extern uint32_t g_insn_freeze_addr, g_insn_freeze_nth, g_insn_freeze_count;
+void interp_insn_freeze_note(uint32_t pc);
 
 /* Tests only: every record back to its start-up state. */
 void interp_probes_reset_for_tests(void);

@@ -655,6 +655,7 @@ int dirty_ram_dispatch(CPUState* ctx, uint32_t pc, uint32_t ret) {
   run.ret = ret;
   run.in_text = psx_game_address_in_text(pc) != 0;
   run.slot = pc_slot(phys);
+  if (__builtin_expect(g_insn_freeze_addr != 0, 0)) interp_insn_freeze_note(pc);
   if (run.slot) {
     run.slot->dispatches++;
     if (pc != g_dirty_interp_chain_target) run.slot->unchained++;

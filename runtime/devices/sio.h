@@ -154,3 +154,5 @@ void sio_get_burst_stats(uint8_t* out80);
 uint64_t sio_get_advance_called();
 uint64_t sio_get_advance_with_work();
 void sio_get_pace_state(int64_t out[16]);
+// 1 while a transfer's timing is being paced.
+int sio_timing_active();

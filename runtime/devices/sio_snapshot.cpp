@@ -426,6 +426,8 @@ void sio_get_burst_stats(uint8_t* out80) {
 uint64_t sio_get_advance_called() { return s_sio_advance_called; }
 uint64_t sio_get_advance_with_work() { return s_sio_advance_with_work; }
 
+int sio_timing_active() { return g_sio_timing_active ? 1 : 0; }
+
 void sio_get_pace_state(int64_t out[16]) {
   const int64_t v[16] = {1,
                          64,

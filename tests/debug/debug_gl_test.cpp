@@ -41,4 +41,26 @@ TEST(DebugGl, PeekAndDiffReadTheCard) {
   gl_renderer_shutdown();
 }
 
+TEST(DebugGl, CoherenceRingShowsThePeekAndFiltersByFrame) {
+  ASSERT_TRUE(gl_test::start(1));
+  ASSERT_EQ(run(R"({"cmd":"gl_fbo_peek","x":16,"y":8,"w":4,"h":2})")["ok"], true);
+  json c = run(R"({"cmd":"gl_coh_ring","n":0})");
+  ASSERT_EQ(c["ok"], true) << c.dump();
+  ASSERT_EQ(c["events"].size(), 1u);
+  const json& e = c["events"][0];
+  EXPECT_EQ(e[0], c["total"].get<uint64_t>() - 1);
+  EXPECT_EQ(e[2], "peek");
+  EXPECT_EQ(e[3], 16);
+  EXPECT_EQ(e[4], 8);
+  EXPECT_EQ(e[5], 19);
+  EXPECT_EQ(e[6], 9);
+  EXPECT_TRUE(run(R"({"cmd":"gl_coh_ring","frame_min":2000000000})")["events"].empty());
+  json p = run(R"({"cmd":"gl_present_ring","n":10000})");
+  ASSERT_EQ(p["ok"], true);
+  EXPECT_LE(p["events"].size(), 4096u);
+  EXPECT_LE(p["events"].size(), p["total"].get<uint64_t>());
+  EXPECT_TRUE(p["now_ms"].is_number());
+  gl_renderer_shutdown();
+}
+
 }  // namespace
