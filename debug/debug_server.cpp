@@ -75,7 +75,10 @@ bool s_line_is_ping(const char* line);
 
 const DebugCommand* const kFamilies[] = {g_debug_control_commands, g_debug_memory_commands, g_debug_gpu_commands,
                                           g_debug_display_commands, g_debug_geometry_commands,
-                                          g_debug_gl_commands};
+                                          g_debug_gl_commands,
+                                          // Device families: timers, CD-ROM, DMA, serial port, cards, SPU,
+                                          // widescreen, overlays.
+                                          g_debug_timer_commands};
 
 void dispatch(const char* line) {
   char name[64];
