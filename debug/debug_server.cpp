@@ -78,7 +78,8 @@ const DebugCommand* const kFamilies[] = {g_debug_control_commands, g_debug_memor
                                           g_debug_gl_commands,
                                           // Device families: timers, CD-ROM, DMA, serial port, cards, SPU,
                                           // widescreen, overlays.
-                                          g_debug_timer_commands, g_debug_cdrom_commands};
+                                          g_debug_timer_commands, g_debug_cdrom_commands,
+                                          g_debug_dma_commands};
 
 void dispatch(const char* line) {
   char name[64];

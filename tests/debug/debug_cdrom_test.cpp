@@ -2,6 +2,7 @@
 // (tests/guest/cdrom_read.c) read 100 sectors of a real disc image by DMA:
 // every reply against the drive's and the DMA controller's own getters and
 // the sector bytes on disc.
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <vector>
@@ -220,6 +221,70 @@ TEST_F(DebugCdrom, InspectionCommandsAfterAGuestDmaRead) {
   j = run(R"({"cmd":"cd_overwrite"})");
   EXPECT_EQ(j["overwrites"], 0);
   EXPECT_EQ(j["last"]["frame"], 0);
+
+  // The DMA controller: registers, trace and the CD-ROM transfer history.
+  DmaDebugState ds{};
+  dma_debug_get_state(&ds);
+  j = run(R"({"cmd":"dma_state"})");
+  EXPECT_EQ(j["dpcr"], hex(ds.dpcr, 8));
+  EXPECT_EQ(j["dicr"], hex(ds.dicr, 8));
+  ASSERT_EQ(j["channels"].size(), 7u);
+  for (int c = 0; c < 7; ++c) {
+    EXPECT_EQ(j["channels"][c]["ch"], c);
+    EXPECT_EQ(j["channels"][c]["madr"], hex(ds.madr[c], 8));
+    EXPECT_EQ(j["channels"][c]["chcr"], hex(ds.chcr[c], 8));
+    EXPECT_EQ(j["channels"][c]["active"], 0) << "nothing in flight after the driver ended";
+  }
+  const DmaTraceRecord* dtrace = nullptr;
+  const uint64_t dtotal = dma_debug_get_trace(&dtrace);
+  ASSERT_GE(dtotal, 200u);  // a start and a completion per sector
+  j = run(R"({"cmd":"dma_trace_dump","count":4})");
+  EXPECT_EQ(j["total"], dtotal);
+  ASSERT_EQ(j["entries"].size(), 4u);
+  const DmaTraceRecord& dlast = dtrace[(dtotal - 1) % DMA_TRACE_SIZE];
+  EXPECT_EQ(j["entries"][3]["seq"], dtotal - 1);
+  EXPECT_EQ(j["entries"][3]["kind"], "complete");
+  EXPECT_EQ(j["entries"][3]["ch"], 3);
+  EXPECT_EQ(j["entries"][3]["madr"], hex(dlast.madr, 8));
+
+  const DmaCdromHistoryRecord* hist = nullptr;
+  ASSERT_EQ(dma_debug_get_cdrom_history(&hist), 100u);
+  j = run(R"({"cmd":"dma_cdrom_history","count":8192})");
+  EXPECT_EQ(j["total"], 100);
+  ASSERT_EQ(j["emitted"], 100);
+  for (int k = 0; k < 100; ++k) {
+    const auto& e = j["entries"][k];
+    EXPECT_EQ(e["seq"], k);
+    EXPECT_EQ(e["requested_words"], 512);
+    EXPECT_EQ(e["moved_words"], 512);
+    EXPECT_EQ(e["completed"], 1);
+    EXPECT_EQ(e["lba"], 16);
+    ASSERT_EQ(e["first_words"].size(), 16u);
+    ASSERT_EQ(e["last_words"].size(), 16u);
+    // The words moved are the disc's bytes of sector 16 + k.
+    uint32_t w0, wlast;
+    std::memcpy(&w0, &iso_[(16u + k) * 2048u], 4);
+    std::memcpy(&wlast, &iso_[(16u + k) * 2048u + 2044u], 4);
+    EXPECT_EQ(e["first_words"][0], hex(w0, 8)) << k;
+    EXPECT_EQ(e["last_words"][15], hex(wlast, 8)) << k;
+  }
+  struct HistCase {
+    const char* request;
+    std::vector<int> seqs;
+  } hcases[] = {
+      {R"({"cmd":"dma_cdrom_history","count":3})", {0, 1, 2}},
+      {R"({"cmd":"dma_cdrom_history","count":3,"newest":1})", {97, 98, 99}},
+      {R"({"cmd":"dma_cdrom_history","frame_lo":1})", {}},
+  };
+  for (const HistCase& c : hcases) {
+    j = run(c.request);
+    std::vector<int> got;
+    for (const auto& e : j["entries"]) got.push_back(e["seq"]);
+    EXPECT_EQ(got, c.seqs) << c.request;
+    EXPECT_EQ(j["emitted"], static_cast<int>(c.seqs.size())) << c.request;
+  }
+  EXPECT_EQ(run(R"({"cmd":"dma_trace_clear","id":6})"), json::parse(R"({"id":6,"ok":true})"));
+  EXPECT_EQ(run(R"({"cmd":"dma_trace_dump"})")["total"], 0);
 
   // The clear commands empty their rings.
   for (const char* c : {"cdrom_trace", "cdrom_command_history", "cdrom_sector_history"}) {
