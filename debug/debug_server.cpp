@@ -79,7 +79,8 @@ const DebugCommand* const kFamilies[] = {g_debug_control_commands, g_debug_memor
                                           // Device families: timers, CD-ROM, DMA, serial port, cards, SPU,
                                           // widescreen, overlays.
                                           g_debug_timer_commands, g_debug_cdrom_commands,
-                                          g_debug_dma_commands};
+                                          g_debug_dma_commands, g_debug_sio_commands,
+                                          g_debug_card_commands};
 
 void dispatch(const char* line) {
   char name[64];

@@ -47,6 +47,8 @@ extern const DebugCommand g_debug_gl_commands[];
 extern const DebugCommand g_debug_timer_commands[];
 extern const DebugCommand g_debug_cdrom_commands[];
 extern const DebugCommand g_debug_dma_commands[];
+extern const DebugCommand g_debug_sio_commands[];
+extern const DebugCommand g_debug_card_commands[];
 
 // Files written on request: `name` must be relative (no absolute path,
 // backslash, drive prefix, "..", ".", empty element or NUL); the result lies
