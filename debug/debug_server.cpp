@@ -81,7 +81,7 @@ const DebugCommand* const kFamilies[] = {g_debug_control_commands, g_debug_memor
                                           g_debug_timer_commands, g_debug_cdrom_commands,
                                           g_debug_dma_commands, g_debug_sio_commands,
                                           g_debug_card_commands, g_debug_audio_commands,
-                                          g_debug_widescreen_commands};
+                                          g_debug_widescreen_commands, g_debug_overlay_commands};
 
 void dispatch(const char* line) {
   char name[64];
