@@ -6,19 +6,29 @@
 //   read_ram_2mib: one 2 MiB read_ram round trip
 //   record_frame: the per-frame recorder with the display ring on (a 320 x 240
 //     display: history record, crop and VRAM copy)
+//   guest_cost: an interpreted guest workload with no server, with the server
+//     listening and idle, and under 100 device-inspection requests a second
+//     (the polls come from the interpreter's block loop, as in a run)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <dirent.h>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "debug/debug_hooks.h"
 #include "debug/debug_server.h"
+#include "platform/fs.h"
+#include "runtime/core/code_guards.h"
+#include "runtime/core/hooks.h"
+#include "runtime/core/interpreted_dispatch.h"
+#include "runtime/core/memory.h"
+#include "runtime/core/scheduler.h"
 #include "platform/host_clock.h"
 #include "platform/loopback_socket.h"
-#include "runtime/core/memory.h"
 #include "runtime/machine/machine.h"
 
 namespace {
@@ -102,6 +112,108 @@ void latency(benchmark::State& state, const std::string& line) {
   state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
   state.counters["errors"] = errors;
 }
+
+// ---- Cost to the guest ------------------------------------------------------------
+
+constexpr uint32_t kGuestBase = 0x80010000u;
+
+struct GuestImage {
+  std::vector<uint8_t> bin;
+  uint32_t exit_pc = 0;
+};
+
+const GuestImage& guest_image() {
+  static GuestImage g = [] {
+    GuestImage r;
+    std::string err;
+    if (!platform_read_file(std::string(TESSARIN_GUEST_DIR) + "/bench_mix.bin", r.bin, 1u << 21, &err)) return r;
+    for (size_t i = 0; i + 4 <= r.bin.size(); i += 4) {
+      uint32_t word;
+      memcpy(&word, r.bin.data() + i, 4);
+      if (word == 0x1000FFFFu) {  // crt0's exit spin
+        r.exit_pc = kGuestBase + static_cast<uint32_t>(i);
+        break;
+      }
+    }
+    return r;
+  }();
+  return g;
+}
+
+bool run_guest_once(CPUState* ctx, const GuestImage& g) {
+  machine_reset(ctx);
+  ctx->cop0[12] = 0;
+  memcpy(memory_get_ram_ptr() + (kGuestBase & 0x1FFFFFu), g.bin.data(), g.bin.size());
+  dirty_ram_mark_executable_range(kGuestBase & 0x1FFFFFu, static_cast<uint32_t>(g.bin.size()));
+  uint32_t pc = kGuestBase;
+  for (int i = 0; i < 100000 && pc != g.exit_pc; i++) {
+    if (!dirty_ram_dispatch(ctx, pc, g.exit_pc) || ctx->pc == 0) return false;
+    g_psx_call_bail = 0;
+    pc = ctx->pc;
+  }
+  return pc == g.exit_pc;
+}
+
+// Arg 0: no server; 1: listening and idle; 2: a client sends 100 requests a
+// second, cycling through the device-inspection commands.
+void BM_GuestCost(benchmark::State& state) {
+  const GuestImage& g = guest_image();
+  if (g.bin.empty() || !g.exit_pc) {
+    state.SkipWithError("bench_mix.bin not built");
+    return;
+  }
+  CPUState ctx{};
+  const int mode = static_cast<int>(state.range(0));
+  psx_hooks_reset();
+  if (mode >= 1) {
+    debug_install_hooks();
+    int s = platform_tcp_listen_loopback(0, 1, nullptr);
+    g_port = platform_socket_local_port(s);
+    platform_socket_close(s);
+    debug_server_set_cpu(&ctx);
+    debug_server_init(g_port);
+  }
+  std::atomic<bool> client_run{mode == 2};
+  std::atomic<int> served{0}, errors{0};
+  std::thread client;
+  if (mode == 2) {
+    client = std::thread([&] {
+      static const char* const kLines[] = {
+          "{\"cmd\":\"irq_state\"}\n",   "{\"cmd\":\"timers_state\"}\n", "{\"cmd\":\"cdrom_state\"}\n",
+          "{\"cmd\":\"dma_state\"}\n",   "{\"cmd\":\"sio_state\"}\n",    "{\"cmd\":\"spu_status\"}\n",
+          "{\"cmd\":\"mc_status\"}\n",   "{\"cmd\":\"vblank_rate\"}\n",  "{\"cmd\":\"cdrom_trace_dump\",\"count\":16}\n",
+          "{\"cmd\":\"spu_voices\"}\n"};
+      std::string reply;
+      const uint64_t start = psx_host_mono_ms();
+      for (int i = 0; client_run.load(std::memory_order_relaxed); ++i) {
+        while (psx_host_mono_ms() - start < uint64_t(i) * 10 && client_run.load(std::memory_order_relaxed))
+          psx_host_sleep_micros(200);
+        if (!client_run.load(std::memory_order_relaxed)) break;
+        if (request(kLines[i % 10], &reply)) ++served;
+        else ++errors;
+      }
+    });
+  }
+  uint64_t runs = 0;
+  for (auto _ : state) {
+    if (!run_guest_once(&ctx, g)) {
+      state.SkipWithError("the workload did not reach its exit");
+      break;
+    }
+    ++runs;
+  }
+  client_run = false;
+  if (client.joinable()) client.join();
+  if (mode >= 1) {
+    debug_server_shutdown();
+    debug_server_set_cpu(nullptr);
+  }
+  psx_hooks_reset();
+  state.counters["requests_served"] = served.load();
+  state.counters["request_errors"] = errors.load();
+  state.counters["runs"] = static_cast<double>(runs);
+}
+BENCHMARK(BM_GuestCost)->Arg(0)->Arg(1)->Arg(2)->MinTime(3.0)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_Ping(benchmark::State& state) { latency(state, "{\"cmd\":\"ping\",\"id\":1}\n"); }
 BENCHMARK(BM_Ping)->Iterations(2000)->UseRealTime();

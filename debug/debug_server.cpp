@@ -82,7 +82,13 @@ const DebugCommand* const kFamilies[] = {g_debug_control_commands, g_debug_memor
                                           g_debug_dirty_commands, g_debug_bios_call_commands,
                                           g_debug_thread_commands, g_debug_restore_commands, g_debug_call_commands,
                                           g_debug_freeze_commands,
-                                          g_debug_ring_commands};
+                                          g_debug_ring_commands,
+                                          // Device families: timers, CD-ROM, DMA, serial port, cards, SPU,
+                                          // widescreen, overlays.
+                                          g_debug_timer_commands, g_debug_cdrom_commands,
+                                          g_debug_dma_commands, g_debug_sio_commands,
+                                          g_debug_card_commands, g_debug_audio_commands,
+                                          g_debug_widescreen_commands, g_debug_overlay_commands};
 
 void dispatch(const char* line) {
   char name[64];

@@ -57,6 +57,14 @@ extern const DebugCommand g_debug_restore_commands[];
 extern const DebugCommand g_debug_call_commands[];
 extern const DebugCommand g_debug_freeze_commands[];
 extern const DebugCommand g_debug_ring_commands[];
+extern const DebugCommand g_debug_timer_commands[];
+extern const DebugCommand g_debug_cdrom_commands[];
+extern const DebugCommand g_debug_dma_commands[];
+extern const DebugCommand g_debug_sio_commands[];
+extern const DebugCommand g_debug_card_commands[];
+extern const DebugCommand g_debug_audio_commands[];
+extern const DebugCommand g_debug_widescreen_commands[];
+extern const DebugCommand g_debug_overlay_commands[];
 
 // Files written on request: `name` must be relative (no absolute path,
 // backslash, drive prefix, "..", ".", empty element or NUL); the result lies

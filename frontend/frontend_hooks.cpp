@@ -3,7 +3,10 @@
 #include <atomic>
 
 #include "debug/debug_hooks.h"
+#include "frontend/config_handover.h"
+#include "frontend/host_audio.h"
 #include "frontend/host_present.h"
+#include "frontend/load_turbo.h"
 #include "frontend/presentation.h"
 #include "frontend/runtime_diag.h"
 #include "frontend/savestate_menu.h"
@@ -48,6 +51,29 @@ void frontend_install_hooks(void) {
   h.mod_set_disc_speed = psx_mod_set_disc_speed;
   h.mod_set_load_acceleration = psx_mod_set_load_acceleration;
   h.mod_set_bezel_artwork = psx_mod_set_bezel_artwork;
+  h.load_transition_total = load_transition_total;
+  h.load_transition_get = [](uint64_t seq, LoadTransitionView* out) {
+    LoadTransitionRecord r{};
+    if (!out || !load_transition_get(seq, &r)) return 0;
+    *out = LoadTransitionView{r.frame, r.ticks_ms, r.loading_vblanks, r.data_read, r.loading, r.turbo};
+    return 1;
+  };
+  h.turbo_loads_switch = [](int on, uint64_t* frames) {
+    if (on == 0 || on == 1) g_turbo_loads_enabled = on;
+    if (frames) *frames = g_turbo_loads_frames;
+    return g_turbo_loads_enabled;
+  };
+  h.turbo_audio_sink_switch = [](int on, int* active, uint64_t* frames) {
+    if (on == 0 || on == 1) g_turbo_audio_sink_enabled = on;
+    if (active) *active = s_audio_gate == 2;
+    if (frames) *frames = g_turbo_audio_sink_frames;
+    return g_turbo_audio_sink_enabled;
+  };
+  h.audio_out_stats = psx_audio_out_stats;
+  h.ws_native_wide_switch = [](int on) {
+    if (on == 0 || on == 1) psx_ws_set_native_wide(on);
+    return psx_ws_get_native_wide();
+  };
 }
 
 void install_all_hooks(void) {

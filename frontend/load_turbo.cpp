@@ -22,6 +22,8 @@
 #include "state/psx_netplay.h"
 #include "state/psx_selfcheck.h"
 
+uint64_t g_turbo_loads_frames = 0;
+
 namespace {
 
 uint32_t load_run = 0, release_run = 0;
@@ -93,6 +95,7 @@ bool load_turbo_frame_update(void) {
     }
   }
   s_frame_turbo = s_disc_turbo || d.bios_boot_turbo_active();
+  if (s_frame_turbo) ++g_turbo_loads_frames;
   const int data_read = d.cdrom_data_read_active() ? 1 : 0;
   if (data_read != s_noted_data_read || int(loading) != s_noted_loading || int(s_frame_turbo) != s_noted_turbo) {
     load_transition_commit(std::min<uint32_t>(load_run, 0xFFFF), data_read, loading, s_frame_turbo);

@@ -6,6 +6,8 @@
 // Detects loads this frame and switches load turbo; true while it runs (the
 // disc turbo or the BIOS boot turbo).
 bool load_turbo_frame_update(void);
+// Frames run in load turbo since start.
+extern uint64_t g_turbo_loads_frames;
 // The automatic movie skip's per-frame step; true when it skips this frame.
 bool movie_skip_frame_update(void);
 // Present skipping of load turbo and movie skip: true when this frame ends

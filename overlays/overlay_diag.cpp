@@ -5,9 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <new>
+#include <string>
 
 #include "overlays/overlay_loader.h"
 #include "overlays/overlay_loader_internal.h"
+#include "platform/fs.h"
 #include "platform/switches.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/text_out.h"
@@ -270,24 +274,34 @@ uint32_t overlay_fp_log(uint32_t address, const uint32_t* in_snapshot34, const C
 }
 
 int overlay_loader_write_fp_file(const char* path) {
-  std::FILE* f = path ? std::fopen(path, "wb") : nullptr;
-  if (!f) return -1;
+  if (!path || !*path) return -1;
+  // Built whole and put in place in one step: a failed write leaves neither a
+  // partial file nor a half-rewritten one.
   const uint64_t n = s_fp_seq < kFpSlots ? s_fp_seq : kFpSlots;
-  std::fputs("[", f);
-  for (uint64_t k = 0; k < n && s_fp; ++k) {
-    const FingerprintRecord& r = s_fp[(s_fp_seq - n + k) & (kFpSlots - 1)];
-    std::fprintf(f, "%s{\"seq\":%llu,\"cycle\":%llu,\"addr\":\"0x%08X\",\"in\":\"0x%08X\",\"out\":\"0x%08X\",\"native\":%u,",
-                 k ? ",\n" : "", static_cast<unsigned long long>(r.seq), static_cast<unsigned long long>(r.cycle),
-                 r.addr, r.in_crc, r.out_crc, r.native);
-    for (int set = 0; set < 2; ++set) {
-      const uint32_t* regs = set ? r.out_regs : r.in_regs;
-      std::fprintf(f, "\"%s\":[", set ? "out_regs" : "in_regs");
-      for (int i = 0; i < 34; ++i) std::fprintf(f, "%s\"0x%08X\"", i ? "," : "", regs[i]);
-      std::fputs(set ? "]}" : "],", f);
+  std::string text = "[";
+  char piece[256];
+  try {
+    for (uint64_t k = 0; k < n && s_fp; ++k) {
+      const FingerprintRecord& r = s_fp[(s_fp_seq - n + k) & (kFpSlots - 1)];
+      snprintf(piece, sizeof piece, "%s{\"seq\":%llu,\"cycle\":%llu,\"addr\":\"0x%08X\",\"in\":\"0x%08X\",\"out\":\"0x%08X\",\"native\":%u,",
+               k ? ",\n" : "", static_cast<unsigned long long>(r.seq), static_cast<unsigned long long>(r.cycle), r.addr,
+               r.in_crc, r.out_crc, r.native);
+      text += piece;
+      for (int set = 0; set < 2; ++set) {
+        const uint32_t* regs = set ? r.out_regs : r.in_regs;
+        text += set ? "\"out_regs\":[" : "\"in_regs\":[";
+        for (int i = 0; i < 34; ++i) {
+          snprintf(piece, sizeof piece, "%s\"0x%08X\"", i ? "," : "", regs[i]);
+          text += piece;
+        }
+        text += set ? "]}" : "],";
+      }
     }
+    text += "]\n";
+  } catch (const std::bad_alloc&) {
+    return -1;
   }
-  std::fputs("]\n", f);
-  std::fclose(f);
+  if (!platform_atomic_replace(std::filesystem::path(path), text, false)) return -1;
   return static_cast<int>(n);
 }
 
@@ -395,4 +409,9 @@ void overlay_loader_report(OverlayLoaderReport* out) {
   out->stale_blocked = stale;
   out->disp_native = native;
   out->disp_interp = interp;
+}
+
+void overlay_loader_get_image_warm(long* loaded, long* pending) {
+  if (loaded) *loaded = g_overlay_image_warm_loaded.load(std::memory_order_relaxed);
+  if (pending) *pending = g_overlay_image_warm_pending.load(std::memory_order_relaxed);
 }

@@ -91,6 +91,8 @@ int overlay_loader_lazy_manifest_count(void);
 int overlay_loader_lazy_manifest_overflow(void);
 uint64_t overlay_loader_candidate_overflow(void);
 uint64_t overlay_loader_pair_aliases(void);
+// Libraries the image-warm thread has loaded ahead, and those still queued.
+void overlay_loader_get_image_warm(long* loaded, long* pending);
 void overlay_loader_cps_probe_set(uint32_t address);
 void overlay_loader_cps_probe_get(uint32_t* pc, uint64_t* count, uint32_t* found, int* ci, int* nrange, int* matched,
                                   int* outcome, int* ncand_inrange);

@@ -268,6 +268,9 @@ void cd_history_close(uint32_t why) {
   if (!s_cd_running_open) return;
   s_cd_running_open = false;
   s_cd_running.closed_by = why;
+  s_cd_running.frame_end = static_cast<uint32_t>(s_frame_count);
+  s_cd_running.dicr_end = dicr_read();
+  s_cd_running.istat_end = PSX_LOAD(i_stat);
   if (!ring_alloc(s_cd_hist, s_cd_hist_failed, DMA_CDROM_HISTORY_SIZE)) return;
   s_cd_running.seq = s_cd_hist_seq;
   s_cd_hist[s_cd_hist_seq & (DMA_CDROM_HISTORY_SIZE - 1)] = s_cd_running;

@@ -64,7 +64,8 @@ typedef struct DmaCdromHistoryRecord {
   uint32_t closed_by;   /* 1 finished, 2 cancelled, 3 empty */
   uint32_t first_words[16];
   uint32_t last_words[16];
-  uint32_t reserved[7];
+  uint32_t frame_end, dicr_end, istat_end; /* when the transfer closed */
+  uint32_t reserved[4];
 } DmaCdromHistoryRecord;
 PSX_STATIC_ASSERT(sizeof(DmaCdromHistoryRecord) == 224, "CD-ROM DMA history record size");
 

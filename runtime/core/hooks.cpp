@@ -199,6 +199,32 @@ const PsxHooks kQuiet = {
     .mod_set_disc_speed = [](unsigned, unsigned) { return 0; },
     .mod_set_load_acceleration = [](unsigned, unsigned) { return 0; },
     .mod_set_bezel_artwork = [](const char*) { return 0; },
+    .load_transition_total = []() -> uint64_t { return 0; },
+    .load_transition_get = [](uint64_t, LoadTransitionView*) { return 0; },
+    .turbo_loads_switch =
+        [](int, uint64_t* frames) {
+          if (frames) *frames = 0;
+          return 0;
+        },
+    .turbo_audio_sink_switch =
+        [](int, int* active, uint64_t* frames) {
+          if (active) *active = 0;
+          if (frames) *frames = 0;
+          return 0;
+        },
+    .audio_out_stats =
+        [](double* fill, double* target, uint64_t* underruns, uint64_t* drops, double* correction, int32_t* legacy,
+           int32_t* rate) {
+          if (fill) *fill = 0;
+          if (target) *target = 0;
+          if (underruns) *underruns = 0;
+          if (drops) *drops = 0;
+          if (correction) *correction = 0;
+          if (legacy) *legacy = 0;
+          if (rate) *rate = 0;
+          return 0;
+        },
+    .ws_native_wide_switch = [](int) { return 0; },
 };
 
 }  // namespace

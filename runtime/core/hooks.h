@@ -44,6 +44,13 @@ enum DebugFreezeRing {
   kFreezeRingCount
 };
 
+// One record of the front end's load-transition ring as the debug server lists it.
+struct LoadTransitionView {
+  uint32_t frame, host_ms;
+  uint16_t load_run;
+  uint8_t read, load, turbo;
+};
+
 struct PsxHooks {
   // ---- Device wiring (runtime/machine) ------------------------------------
   // The interpreter's COP2 instructions.
@@ -230,6 +237,16 @@ struct PsxHooks {
   int (*mod_set_disc_speed)(unsigned divisor, unsigned instant_budget);
   int (*mod_set_load_acceleration)(unsigned multiplier, unsigned release_frames);
   int (*mod_set_bezel_artwork)(const char* path);
+  // Front-end state the debug server reads and switches. A switch argument of
+  // 0 or 1 sets it, anything else leaves it; each returns the switch as it
+  // now stands.
+  uint64_t (*load_transition_total)(void);
+  int (*load_transition_get)(uint64_t seq, LoadTransitionView* out);
+  int (*turbo_loads_switch)(int on, uint64_t* turbo_frames);
+  int (*turbo_audio_sink_switch)(int on, int* active, uint64_t* discarded_frames);
+  int (*audio_out_stats)(double* fill_ms, double* target_ms, uint64_t* underruns, uint64_t* overflow_drops,
+                         double* correction, int32_t* legacy, int32_t* host_rate);
+  int (*ws_native_wide_switch)(int on);
 };
 
 extern PsxHooks g_psx_hooks;

@@ -5,7 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
+#include <new>
+#include <vector>
+
+#include "platform/fs.h"
 
 // The rings are plain word arrays touched only through std::atomic_ref, so the
 // audio callback thread and the emulation thread may append at the same time
@@ -232,11 +237,17 @@ uint64_t audio_trace_dump_wav(int tap, const char* path, int64_t start, uint64_t
   }
   if (max_frames >= 1 && max_frames <= n) n = max_frames;
 
-  FILE* f = std::fopen(path, "wb");
-  if (!f) return kFail;
   const uint32_t rate = uint32_t(audio_trace_tap_rate(tap));
   const uint32_t data_bytes = uint32_t(4 * n);
-  uint8_t h[44];
+  // The whole file is built first and replaces the target in one step: a
+  // failed write leaves no partial file and never a half-rewritten one.
+  std::vector<uint8_t> file;
+  try {
+    file.resize(44 + size_t(data_bytes));
+  } catch (const std::bad_alloc&) {
+    return kFail;
+  }
+  uint8_t* h = file.data();
   std::memcpy(h, "RIFF", 4);
   put_u32(h + 4, 36 + data_bytes);
   std::memcpy(h + 8, "WAVEfmt ", 8);
@@ -249,15 +260,8 @@ uint64_t audio_trace_dump_wav(int tap, const char* path, int64_t start, uint64_t
   put_u16(h + 34, 16);
   std::memcpy(h + 36, "data", 4);
   put_u32(h + 40, data_bytes);
-  bool ok = std::fwrite(h, 1, sizeof h, f) == sizeof h;
-  // Copy out through the atomic view in pieces, little-endian on disk.
-  uint8_t buf[4096 * 4];
-  for (uint64_t done = 0; ok && done < n;) {
-    const uint64_t piece = std::min<uint64_t>(n - done, 4096);
-    for (uint64_t i = 0; i < piece; i++) put_u32(buf + 4 * i, load_frame(t, first + done + i));
-    ok = std::fwrite(buf, 1, size_t(4 * piece), f) == size_t(4 * piece);
-    done += piece;
-  }
-  if (std::fclose(f) != 0) ok = false;
-  return ok ? n : kFail;
+  // Copied out through the atomic view, little-endian on disk.
+  for (uint64_t i = 0; i < n; i++) put_u32(h + 44 + 4 * i, load_frame(t, first + i));
+  if (!platform_atomic_replace(std::filesystem::path(path), file.data(), file.size(), false)) return kFail;
+  return n;
 }

@@ -140,3 +140,8 @@ struct Depth24ScanoutBand {
 };
 extern Depth24ScanoutBand s_d24_skip_fb;
 void depth24_mark_scanout_band(const GpuDisplayInfo* info);
+
+// Vertical-blank diagnostics: interrupts raised by the GPUSTAT poll shortcut,
+// and the draw-offset Y minimum, maximum and command count of the last frame
+// that set one. Each pointer may be null.
+void gpu_get_vblank_diag(uint64_t* pollhack_raises, int32_t* doff_min, int32_t* doff_max, uint32_t* doff_count);

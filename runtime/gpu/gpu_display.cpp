@@ -338,3 +338,10 @@ int gpu_vblank_arm_deferred_present(void) {
 int gpu_vblank_present_pending(void) { return s_present_pending > 0; }
 
 int gpu_display_is_depth24(void) { return display_depth & 1; }
+
+void gpu_get_vblank_diag(uint64_t* pollhack_raises, int32_t* doff_min, int32_t* doff_max, uint32_t* doff_count) {
+  if (pollhack_raises) *pollhack_raises = g_pollhack_vblank_count;
+  if (doff_min) *doff_min = g_doff_min_last;
+  if (doff_max) *doff_max = g_doff_max_last;
+  if (doff_count) *doff_count = static_cast<uint32_t>(g_doff_cnt_last);
+}

@@ -5,7 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <new>
+#include <string>
 
+#include "platform/fs.h"
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/hooks.h"
 #include "runtime/core/memory.h"
@@ -317,19 +321,26 @@ uint64_t gpu_ws_census_seq(void) { return ws_census_seq_v; }
 
 uint32_t gpu_ws_census_dump(uint32_t first_frame, uint32_t last_frame, const char* path) {
   if (!ws_census) return 0;
-  FILE* f = path ? std::fopen(path, "w") : nullptr;
-  if (!f) return 0xFFFFFFFFu;
-  std::fputs("frame,src_addr,cam_x,cam_y,x,y,xmin,xmax,base_x,opcode,tagged\n", f);
+  if (!path || !*path) return 0xFFFFFFFFu;
+  // Built whole, then put in place in one step: a failed write never leaves
+  // a partial or half-rewritten file.
+  std::string text = "frame,src_addr,cam_x,cam_y,x,y,xmin,xmax,base_x,opcode,tagged\n";
   const uint64_t held = ws_census_seq_v < kCensusSize ? ws_census_seq_v : kCensusSize;
   uint32_t written = 0;
-  for (uint64_t i = ws_census_seq_v - held; i < ws_census_seq_v; ++i) {
-    const WsCensusEntry& e = ws_census[i & (kCensusSize - 1)];
-    if (e.frame < first_frame || e.frame > last_frame) continue;
-    std::fprintf(f, "%u,0x%08X,%d,%d,%d,%d,%d,%d,%d,0x%02X,%u\n", e.frame, e.src_addr, e.cam_x,
-                 e.cam_y, e.x, e.y, e.xmin, e.xmax, e.base_x, e.opcode, unsigned(e.tagged));
-    written += 1;
+  char row[160];
+  try {
+    for (uint64_t i = ws_census_seq_v - held; i < ws_census_seq_v; ++i) {
+      const WsCensusEntry& e = ws_census[i & (kCensusSize - 1)];
+      if (e.frame < first_frame || e.frame > last_frame) continue;
+      const int n = std::snprintf(row, sizeof row, "%u,0x%08X,%d,%d,%d,%d,%d,%d,%d,0x%02X,%u\n", e.frame, e.src_addr,
+                                  e.cam_x, e.cam_y, e.x, e.y, e.xmin, e.xmax, e.base_x, e.opcode, unsigned(e.tagged));
+      text.append(row, static_cast<size_t>(n));
+      written += 1;
+    }
+  } catch (const std::bad_alloc&) {
+    return 0xFFFFFFFFu;
   }
-  std::fclose(f);
+  if (!platform_atomic_replace(std::filesystem::path(path), text, false)) return 0xFFFFFFFFu;
   return written;
 }
 

@@ -157,6 +157,11 @@ void ws_hud_debug_fill(GpuWsDebug* out);
 int psx_ws_backdrop_ring_json(char* buf, int size);
 void psx_ws_dbg_gate_frame_snapshot();
 extern uint32_t g_dbg_match_n, g_dbg_match_tagged;
+// The debug selection of backdrop primitives (mode, physical source range,
+// CLUT), as the debug server sets it.
+extern int32_t g_dbg_mode;
+extern uint32_t g_dbg_lo, g_dbg_hi;
+extern uint16_t g_dbg_clut;
 extern int32_t g_ws_bd_margin;
 
 // Classifies the GP0 primitive being executed: 0 not part of the 2D backdrop,

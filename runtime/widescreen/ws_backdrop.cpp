@@ -25,6 +25,9 @@ int32_t s_bg_phase_frame = -1, s_bg_phase_over = 0;
 int32_t bdg_src_frame = -1;
 uint32_t g_bdg_src_lo = 0xFFFFFFFFu, g_bdg_src_hi = 0;
 uint32_t g_dbg_match_n = 0, g_dbg_match_tagged = 0;
+int32_t g_dbg_mode = 0;
+uint32_t g_dbg_lo = 0, g_dbg_hi = 0;
+uint16_t g_dbg_clut = 0;
 
 namespace {
 
