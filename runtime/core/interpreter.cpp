@@ -65,7 +65,7 @@ int address_error(CPUState* ctx, uint32_t pc, uint32_t bad, uint32_t code) {
 uint32_t s_prev_uncached_fetch = 0;
 
 inline void feed_icache(CPUState* ctx, uint32_t pc) {
-  if (g_ls_replay_active) return;
+  if (g_ls_replay_active && !g_psx_cycle_replay_active) return;
   if (pc > 0x9FFFFFFFu) {
     const bool same_line = pc == s_prev_uncached_fetch + 4 && (pc & 15u) != 0;
     s_prev_uncached_fetch = pc;
@@ -82,7 +82,7 @@ inline void feed_icache(CPUState* ctx, uint32_t pc) {
 inline void instruction_step(CPUState* ctx, uint32_t insn) {
   uint8_t r = ctx->absorb_reg;
   if (ctx->load_absorb[r] > 0) ctx->load_absorb[r]--;
-  else if (!g_ls_replay_active) psx_cyc_charge(1);
+  else if (!g_ls_replay_active || g_psx_cycle_replay_active) psx_cyc_charge(1);
   const uint32_t op = insn >> 26;
   uint32_t b = op == 0 ? r3k_special_roles[insn & 63u] : r3k_op_roles[op];
   const uint32_t rs = (insn >> 21) & 31u, rt = (insn >> 16) & 31u, rd = (insn >> 11) & 31u;

@@ -24,6 +24,7 @@ uint64_t psx_next_service_cycle = 0;
 int32_t psx_in_device_service = 0;
 int32_t g_event_step_conservative = 0;
 int32_t g_ds_recording = 0;
+int32_t g_psx_cycle_replay_active = 0;
 int32_t g_psx_load_delay = -1;
 int32_t g_plp_cycle_diag = 0;
 uint64_t g_plp_svc_calls = 0;
@@ -50,7 +51,6 @@ namespace {
 uint64_t s_devices_synced_cycle = 0;
 uint64_t s_next_watchdog = 0;
 uint64_t s_next_pc_sample = 0;
-int32_t s_cycle_replay_active = 0;
 uint64_t s_cycle_replay_live = 0;
 
 // Idle-loop candidate.
@@ -210,7 +210,7 @@ void psx_devices_mmio_written(void) {
 
 void psx_advance_cycles_slow(uint32_t n) {
   if (g_ls_replay_active) {
-    if (s_cycle_replay_active) clock_set(clock_now() + n);
+    if (g_psx_cycle_replay_active) clock_set(clock_now() + n);
     return;
   }
   if (n == 0) return;
@@ -239,7 +239,7 @@ void psx_cycles_reset_for_boot(void) {
   psx_in_device_service = 0;
   s_next_watchdog = 0;
   s_next_pc_sample = 0;
-  s_cycle_replay_active = 0;
+  g_psx_cycle_replay_active = 0;
   idle_forget();
   s_idle_last_cycle = 0;
 }
@@ -272,18 +272,18 @@ void psx_cycles_resync_after_restore(CPUState* ctx) {
 }
 
 uint32_t psx_cycle_replay_begin(uint64_t start) {
-  if (!g_ls_replay_active || s_cycle_replay_active) return 0;
+  if (!g_ls_replay_active || g_psx_cycle_replay_active) return 0;
   s_cycle_replay_live = clock_now();
   clock_set(start);
-  s_cycle_replay_active = 1;
+  g_psx_cycle_replay_active = 1;
   return 1;
 }
 
 uint64_t psx_cycle_replay_end(void) {
   uint64_t reached = clock_now();
-  if (s_cycle_replay_active) {
+  if (g_psx_cycle_replay_active) {
     clock_set(s_cycle_replay_live);
-    s_cycle_replay_active = 0;
+    g_psx_cycle_replay_active = 0;
   }
   return reached;
 }

@@ -35,6 +35,10 @@ extern int32_t g_ls_mode;           /* 0 off, 1 record, 2 replay */
 extern int32_t g_ls_replay_active;
 extern int32_t g_ls_suppress_record;
 extern int32_t g_ds_recording;
+/* Set while a replay measures time (shadow verification's native half): the
+ * interpreter then charges its cycles as it does live, since native code may
+ * call guest code that runs interpreted inside the measured span. */
+extern int32_t g_psx_cycle_replay_active;
 
 /* Idle-loop skipping. */
 extern int32_t g_idle_skip_enabled;   /* -1 unread */

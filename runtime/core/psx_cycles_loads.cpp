@@ -85,7 +85,8 @@ void timed_load(CPUState* ctx, uint32_t addr, uint32_t d, uint32_t mask, Width w
   ctx->pending_absorb = m;
   psx_advance_cycles(m + (ctx->last_load_reg == PSX_NO_REG ? 2 : 0));
   ctx->pending_load_reg = static_cast<uint8_t>(d);
-  if (is_ram(addr) && poll_proof() > 0 && !g_ls_replay_active) psx_advance_cycles(static_cast<uint32_t>(poll_proof()));
+  if (is_ram(addr) && poll_proof() > 0 && (!g_ls_replay_active || g_psx_cycle_replay_active))
+    psx_advance_cycles(static_cast<uint32_t>(poll_proof()));
 }
 
 // Whether a direct RAM read is allowed (no hook wants to see the access).
@@ -128,7 +129,8 @@ uint32_t psx_cyc_lwc2_read(CPUState* ctx, uint32_t addr) {
     ctx->pending_absorb = m;
     psx_advance_cycles(m + (ctx->last_load_reg == PSX_NO_REG ? 2 : 0));
     ctx->pending_load_reg = PSX_NO_REG;
-    if (is_ram(addr) && poll_proof() > 0 && !g_ls_replay_active) psx_advance_cycles(static_cast<uint32_t>(poll_proof()));
+    if (is_ram(addr) && poll_proof() > 0 && (!g_ls_replay_active || g_psx_cycle_replay_active))
+    psx_advance_cycles(static_cast<uint32_t>(poll_proof()));
   }
   if (!direct_ram_ok(addr) || (addr & 0x1FFFFFu) > 0x1FFFFCu) return psx_read_word(addr);
   uint32_t w;

@@ -144,14 +144,11 @@ TEST_P(CompiledOverlayTest, CapturedRoutinesRunNativelyWithTheInterpretersResult
       uint32_t first = 0;
       overlay_loader_get_shadow_summary(&checked, &divergences, &first);
       EXPECT_GT(checked, 0u);
-      // The leaf routines verify exactly. Routines with a nested guest call
-      // (call, rec) show a cycle difference under verification with any
-      // library, the hand-written test libraries too: the verification's
-      // cycle replay leaves out the nested interpreted call.
+      // Every routine verifies exactly, those with a nested guest call too.
       char dump[8192];
       overlay_loader_dump_shadow(dump, sizeof dump);
-      for (const char* leaf : {"\"addr\":\"0x00100000\"", "\"addr\":\"0x00100100\""})
-        EXPECT_EQ(std::string(dump).find(leaf), std::string::npos) << dump;
+      EXPECT_EQ(divergences, 0u) << dump;
+      EXPECT_EQ(first, 0u) << dump;
     }
   }
   std::error_code ec;

@@ -7,6 +7,7 @@
 #include "runtime/core/interrupts.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/psx_helpers.h"
+#include "runtime/core/psx_icache.h"
 #include "tests/overlays/overlay_fixture.h"
 
 namespace overlay_test {
@@ -83,6 +84,51 @@ TEST_F(OverlayTest, OneWrongRegisterBarsTheCandidateWithKind2) {
   EXPECT_NE(std::string(cands).find("\"device_touch\":1}"), std::string::npos) << cands;
 }
 
+// The native half's time includes the cycles of the guest code it calls
+// interpreted: a correct function with a nested call passes, on an empty and
+// on a warm instruction cache, and a wrong one is still barred.
+TEST_F(OverlayTest, NestedInterpretedCallCountsInTheNativeHalfsTime) {
+  struct Case {
+    const char* name;
+    int wrong_register;
+    bool passes;
+  };
+  const Case cases[] = {{"correct", -1, true}, {"wrong result", 2, false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    place_all();
+    LibraryOptions opt;
+    opt.wrong_register = k.wrong_register;
+    build("gcc", "00100000_00000001.so", all_routines(), opt);
+    test_support::ScopedEnv diff("PSX_OVERLAY_DIFF", "1");
+    init();
+    psx_icache_reset();
+    for (uint32_t i = 0; i < 3; ++i) {
+      call(OV_CALL_ENTRY, 10 + i);
+      ASSERT_EQ(ctx.gpr[2], 3 * (11 + i) + 1) << "the machine goes on from the interpreter's result";
+    }
+    uint64_t calls = 0, divs = 0;
+    overlay_loader_get_shadow_summary(&calls, &divs, nullptr);
+    char buf[4096];
+    overlay_loader_dump_shadow(buf, sizeof buf);
+    const int c = s_idx[((OV_CALL_ENTRY & 0x1FFFFFFFu) * kGoldenRatio) & (kIdxSlots - 1)].first;
+    ASSERT_GE(c, 0);
+    if (k.passes) {
+      EXPECT_EQ(calls, 3u);
+      EXPECT_EQ(divs, 0u) << buf;
+      EXPECT_EQ(s_cand[c].diff_passes, 3u);
+      EXPECT_EQ(s_cand[c].device_touch, 0u);
+    } else {
+      EXPECT_EQ(calls, 1u) << "barred after the first difference";
+      EXPECT_EQ(divs, 1u);
+      EXPECT_NE(std::string(buf).find("\"addr\":\"0x001000A0\",\"kind\":2,"), std::string::npos) << buf;
+      EXPECT_EQ(s_cand[c].device_touch, 1u);
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
 // What the BIOS thread switch does when the native half of a verification
 // reaches it: it asks the loader whether to abandon the switch.
 int s_switch_answers = 0;
@@ -91,9 +137,8 @@ void thread_switch_at_helper(uint32_t*, uint32_t pc) {
 }
 
 // The switch is refused, the nested call bails out, and the candidate is
-// blacklisted. Here the bail cuts the helper short, so the first difference
-// found is the cycle count (kind 15); kind 18 stands only for a bail after
-// which nothing differs.
+// blacklisted. Here the helper still ends as the interpreter's did, so nothing
+// differs and the record is the bail's own kind, 18.
 TEST_F(OverlayTest, ThreadSwitchInTheNativeHalfIsRefusedAndBlacklistsTheCandidate) {
   place_all();
   build("gcc", "00100000_00000001.so", all_routines());
@@ -110,7 +155,7 @@ TEST_F(OverlayTest, ThreadSwitchInTheNativeHalfIsRefusedAndBlacklistsTheCandidat
   EXPECT_STREQ(overlay_loader_last_msg(), "blacklist shadow scheduler divergence 0x001000A0");
   char buf[4096];
   overlay_loader_dump_shadow(buf, sizeof buf);
-  EXPECT_NE(std::string(buf).find("\"addr\":\"0x001000A0\",\"kind\":15,"), std::string::npos) << buf;
+  EXPECT_NE(std::string(buf).find("\"addr\":\"0x001000A0\",\"kind\":18,"), std::string::npos) << buf;
 }
 
 TEST_F(OverlayTest, ChosenAddressIsVerifiedEveryTime) {

@@ -1,0 +1,212 @@
+// Native overlays with real processes: a mipsel guest program boots through
+// the program's start-up, reads routines from a genisoimage disc by CD-ROM DMA
+// and calls them many times. The first run captures what it ran (the capture
+// is the program's own, written at shutdown); `recomp overlay` compiles the
+// capture into the cache the program reads at start-up; the next run calls
+// the routines natively with the interpreted run's results, and also passes
+// shadow verification.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "config/config_loader.h"
+#include "overlays/overlay_loader.h"
+#include "platform/fs.h"
+#include "platform/process.h"
+#include "platform/switches.h"
+#include "runtime/core/hooks.h"
+#include "runtime/core/memory.h"
+#include "tests/guest/overlay_routines.h"
+#include "tests/support/disc_fixtures.h"
+#include "tests/support/program_runner.h"
+#include "tests/support/test_paths.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace frontend_test;
+
+std::vector<std::string> words_of(const std::string& text) {
+  std::vector<std::string> out;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t nl = text.find('\n', pos);
+    if (nl == std::string::npos) nl = text.size();
+    out.push_back(text.substr(pos, nl - pos));
+    pos = nl + 1;
+  }
+  return out;
+}
+
+// The routines' page as the disc holds it: each routine at its offset from
+// OV_SUM_ENTRY (sum, call, rec and the helper call calls).
+std::vector<uint8_t> code_sector() {
+  std::vector<uint8_t> bytes(2048);
+  auto put = [&](uint32_t entry, std::vector<uint32_t> words) {
+    std::memcpy(bytes.data() + (entry - OV_SUM_ENTRY), words.data(), 4 * words.size());
+  };
+  put(OV_SUM_ENTRY, OV_SUM_WORDS);
+  put(OV_CALL_ENTRY, OV_CALL_WORDS);
+  put(OV_REC_ENTRY, OV_REC_WORDS);
+  put(OV_HELPER_ENTRY, OV_HELPER_WORDS);
+  return bytes;
+}
+
+// What a run leaves: the program's results and the loader's counts, written
+// by the child's last exit handler.
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+  std::vector<std::string> words;  // 8 result words, return value, native calls, registered, checks, divergences
+};
+
+// One game id per tier: the tiers may run at the same time and share the
+// cache beside the program.
+class OverlayDiscLoopTiers : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    game_id_ = std::string("SLUS-2702") + (std::string(GetParam()) == "tcc" ? "8" : "7");
+    if (platform_find_executable("genisoimage").empty()) GTEST_SKIP() << "genisoimage is not installed";
+    dir_ = test_support::temp_dir();
+    bios_ = make_synthetic_bios(dir_);
+    fs::create_directories(dir_ / "cards");
+    fs::create_directories(dir_ / "iso");
+    const std::vector<uint8_t> code = code_sector();
+    std::ofstream(dir_ / "iso" / "CODE.BIN", std::ios::binary)
+        .write(reinterpret_cast<const char*>(code.data()), static_cast<std::streamsize>(code.size()));
+    write_text(dir_ / "iso" / "README.TXT", "routines for the overlay loop\n");
+    ASSERT_EQ(test_support::run_command({"genisoimage", "-quiet", "-o", (dir_ / "disc.iso").string(),
+                                         (dir_ / "iso").string()}),
+              0);
+    program_ = test_support::guest_dir() / "overlay_disc.bin";
+    const uintmax_t size = fs::file_size(program_);
+    char text_size[32];
+    std::snprintf(text_size, sizeof text_size, "0x%X", static_cast<unsigned>((size + 0xFFF) & ~0xFFFu));
+    // The program's own code is the game's text; the routines lie above it.
+    write_text(dir_ / "game.toml", std::string("[game]\nname = \"Overlay loop\"\nid = \"") + game_id_ +
+                                       "\"\nexe = \"GAME.EXE\"\nload_address = \"0x80010000\"\ntext_size = \"" +
+                                       text_size +
+                                       "\"\nentry_pc = \"0x80010000\"\nstack_base = \"0x801FFFF0\"\n"
+                                       "discs = [\"disc.iso\"]\n[runtime]\noverlay_cache = true\n"
+                                       "[recompiler]\nseeds = \"s\"\n");
+    // The cache the program reads lies beside it (this test binary, in the child).
+    cache_root_ = platform_exe_dir() / "cache";
+    std::error_code ec;
+    fs::remove_all(cache_root_ / game_id_, ec);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    if (!cache_root_.empty()) fs::remove_all(cache_root_ / game_id_, ec);
+    if (!dir_.empty()) fs::remove_all(dir_, ec);
+  }
+
+  Outcome run(const std::vector<std::string>& env) {
+    const std::vector<std::string> args = {"--headless", "--bios", bios_.image.string(), "--memcard-dir",
+                                           (dir_ / "cards").string(), "--game", "game.toml"};
+    const SyntheticBios b = bios_;
+    const fs::path program = program_;
+    const fs::path captures = dir_ / "captures" / "overlay_captures.json";
+    std::error_code ec;
+    fs::remove(dir_ / "outcome.txt", ec);
+    ProcResult r = run_startup_child(args, dir_, [b, program, captures, env] {
+      // The child alone: its environment, then the switches read afresh.
+      ::setenv("PSX_OVERLAY_CAPTURES", captures.c_str(), 1);
+      ::setenv("PSX_OVERLAY_AUTOCOMPILE_OFF", "1", 1);
+      for (const std::string& e : env) ::putenv(::strdup(e.c_str()));
+      psx_switches_reload();
+      register_exe_boot_backend(b, program);
+      std::atexit([] {
+        std::string words;
+        for (uint32_t i = 0; i < 8; ++i) words += std::to_string(psx_read_word(0x801F0000u + 4 * i)) + "\n";
+        words += std::to_string(psx_read_word(0x80000100u)) + "\n";
+        OverlayLoaderReport rep{};
+        overlay_loader_report(&rep);
+        uint64_t checks = 0, divs = 0;
+        overlay_loader_get_shadow_summary(&checks, &divs, nullptr);
+        words += std::to_string(rep.disp_native) + "\n" + std::to_string(rep.registered) + "\n" +
+                 std::to_string(checks) + "\n" + std::to_string(divs) + "\n";
+        char dump[4096];
+        overlay_loader_dump_shadow(dump, sizeof dump);
+        words += std::string(dump) + "\n";
+        write_text(fs::absolute("outcome.txt"), words);
+      });
+    });
+    Outcome o;
+    o.status = r.status;
+    o.out = r.out;
+    o.err = r.err;
+    o.words = words_of(read_text(dir_ / "outcome.txt"));
+    return o;
+  }
+
+  // `recomp overlay` on the capture, into the program's cache.
+  int compile(const std::string& tier, std::string* output) {
+    std::vector<std::string> argv = {std::string(TESSARIN_BINARY_DIR) + "/tools/recomp/recomp", "overlay",
+                                     "--captures", (dir_ / "captures" / "overlay_captures.json").string(),
+                                     "--game-toml", (dir_ / "game.toml").string(),
+                                     "--runtime-include", std::string(TESSARIN_SOURCE_DIR) + "/overlays",
+                                     "--out-dir", cache_root_.string(), "--compiler", tier};
+    if (tier == "tcc") {
+      argv.push_back("--tcc");
+      argv.push_back(platform_find_executable("tcc"));
+    }
+    return test_support::run_command(argv, output);
+  }
+
+  std::string game_id_;
+  fs::path dir_, program_, cache_root_;
+  SyntheticBios bios_;
+};
+
+TEST_P(OverlayDiscLoopTiers, CapturedDiscRoutinesRunNativelyInTheNextRun) {
+  const std::string tier = GetParam();
+  if (tier == "tcc" && platform_find_executable("tcc").empty()) GTEST_SKIP() << "tcc is not installed";
+
+  // First run: interpreted; the capture is written at shutdown.
+  const Outcome first = run({});
+  ASSERT_EQ(first.status, 0) << first.out << first.err;
+  ASSERT_GE(first.words.size(), 13u) << first.out << first.err;
+  ASSERT_EQ(first.words[8], "0") << "the program's own steps all succeeded\n" << first.out << first.err;
+  EXPECT_EQ(first.words[1], "1200") << "every call was made";
+  EXPECT_EQ(first.words[3], std::to_string(3 * (399 + 1) + 1)) << "call(399) through the helper";
+  EXPECT_EQ(first.words[4], "15") << "rec(15)";
+  EXPECT_EQ(first.words[9], "0") << "nothing native without a library";
+  const fs::path captures = dir_ / "captures" / "overlay_captures.json";
+  ASSERT_TRUE(fs::exists(captures)) << first.out << first.err;
+  const std::string text = read_text(captures);
+  EXPECT_NE(text.find("tessarin overlay capture v2"), std::string::npos) << text.substr(0, 400);
+
+  // The compile command builds a library for the captured routines.
+  std::string log;
+  ASSERT_EQ(compile(tier, &log), 0) << log;
+  EXPECT_NE(log.find("PSX_SHARD_PUBLISHED " + cache_root_.string()), std::string::npos) << log;
+  EXPECT_NE(log.find(" failed=0 "), std::string::npos) << log;
+
+  // Next run: the library is found at start-up and the routines run natively
+  // with the same results.
+  const Outcome second = run({});
+  ASSERT_EQ(second.status, 0) << second.out << second.err;
+  ASSERT_GE(second.words.size(), 13u);
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(second.words[i], first.words[i]) << "result word " << i;
+  // How many of the 1,200 calls go native varies from run to run; some
+  // always do.
+  EXPECT_GE(std::stoull(second.words[9]), 1u) << "native calls\n" << second.out << second.err;
+  EXPECT_GE(std::stoi(second.words[10]), 1) << "a library registered";
+
+  // And under shadow verification the calls checked against the interpreter
+  // show no difference, and the results stay the same.
+  const Outcome third = run({"PSX_OVERLAY_DIFF=1"});
+  ASSERT_EQ(third.status, 0) << third.out << third.err;
+  ASSERT_GE(third.words.size(), 14u);
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(third.words[i], first.words[i]) << "result word " << i;
+  EXPECT_GE(std::stoull(third.words[11]), 1u) << "verified calls\n" << third.words[13];
+  EXPECT_EQ(third.words[12], "0") << third.words[13];
+}
+
+INSTANTIATE_TEST_SUITE_P(Tiers, OverlayDiscLoopTiers, ::testing::Values("gcc", "tcc"));
+
+}  // namespace
