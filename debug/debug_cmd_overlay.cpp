@@ -11,7 +11,9 @@
 #include <system_error>
 
 #include "debug/debug_server_internal.h"
+#include "overlays/overlay_autocompile.h"
 #include "overlays/overlay_bootstrap.h"
+#include "overlays/overlay_capture.h"
 #include "overlays/overlay_loader.h"
 #include "overlays/overlay_stats.h"
 #include "platform/fs.h"
@@ -295,31 +297,45 @@ void cmd_overlay_rescan(int id, const char*) {
   debug_server_send_fmt("{\"id\":%d,\"ok\":true}\n", id);
 }
 
-// The provider in this build has no request operation: nothing starts.
+// Only starts a run: the compile threads carry it out.
 void cmd_autocompile_run(int id, const char*) {
-  const CodeProviderTable* p = code_provider_active();
+  const CodeProvider* p = code_provider_active();
+  const int started = p && p->request ? p->request() : 0;
   char esc[kJsonEscapeCapacity];
   json_escape_string(esc, p && p->name ? p->name : "");
-  debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"started\":0,\"backend\":\"%s\"}\n", id, esc);
+  debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"started\":%d,\"backend\":\"%s\"}\n", id, started ? 1 : 0, esc);
 }
 
+// The capture and compile threads change these values; they are read without
+// a lock, as a snapshot that may be a moment old.
 void cmd_autocompile_status(int id, const char*) {
   int enabled = 0;
   uint32_t triggers = 0;
   uint64_t pressure = 0;
   overlay_autocapture_get_status(&enabled, &triggers, &pressure);
-  // No capture gates and no compiler in this build: their inactive state.
+  uint32_t backoff = 0, futile = 0;
+  overlay_autocapture_get_futility(&backoff, &futile);
+  int capture_active = 0, write_state = 0, job_pending = 0, provider_pending = 0;
+  uint32_t job_attempts = 0, provider_attempts = 0;
+  overlay_autocapture_get_gates(&capture_active, &write_state, &job_pending, &job_attempts, &provider_pending,
+                                &provider_attempts);
+  const uint64_t since = overlay_autocapture_ms_since_sample();
+  const int wedged = enabled && since > 30000 ? 1 : 0;
+  char gate[kJsonEscapeCapacity];
+  const char* gate_name = overlay_autocapture_gate_name();
+  json_escape_string(gate, gate_name ? gate_name : "");
+  static char compile[4096];
+  compile[0] = '\0';
+  if (autocompile_status_json(compile, sizeof compile) <= 0 || !compile[0]) snprintf(compile, sizeof compile, "{}");
   debug_server_send_fmt(
-      "{\"id\":%d,\"ok\":true,\"autocapture_enabled\":%d,\"triggers\":%u,\"futile_skips\":0,\"backoff_mult\":0,"
-      "\"last_pressure\":%llu,\"last_insns_pressure\":0,\"autocapture\":{\"wedged\":0,\"gate\":\"none\","
-      "\"ms_since_sample\":0,\"capture_active\":0,\"write_state\":0,\"write_job_pending\":0,\"write_job_attempts\":0,"
-      "\"provider_pending\":0,\"provider_attempts\":0},\"compile\":{\"degraded\":0,\"degraded_reason\":\"\","
-      "\"configured\":0,\"state\":\"idle\",\"runs\":0,\"fails\":0,\"rescans\":0,\"last_exit\":0,\"consecutive_fails\":0,"
-      "\"retry_ms\":0,\"shard_ok\":0,\"shard_fail\":0,\"shard_skipped\":0,\"shard_fail_total\":0,\"shard_result_seen\":0,"
-      "\"publish_ready\":0,\"publish_ready_highwater\":0,\"publish_preparing\":0,\"publish_prepare_count\":0,"
-      "\"publish_prepare_fail\":0,\"publish_prepare_retry\":0,\"publish_prepare_giveup\":0,\"publish_prepare_total_us\":0,"
-      "\"publish_prepare_max_us\":0,\"publish_prepare_last_us\":0,\"output_tail\":\"\"}}\n",
-      id, enabled, triggers, static_cast<unsigned long long>(pressure));
+      "{\"id\":%d,\"ok\":true,\"autocapture_enabled\":%d,\"triggers\":%u,\"futile_skips\":%u,\"backoff_mult\":%u,"
+      "\"last_pressure\":%llu,\"last_insns_pressure\":%llu,\"autocapture\":{\"wedged\":%d,\"gate\":\"%s\","
+      "\"ms_since_sample\":%llu,\"capture_active\":%d,\"write_state\":%d,\"write_job_pending\":%d,"
+      "\"write_job_attempts\":%u,\"provider_pending\":%d,\"provider_attempts\":%u},\"compile\":%s}\n",
+      id, enabled, triggers, futile, backoff, static_cast<unsigned long long>(pressure),
+      static_cast<unsigned long long>(overlay_autocapture_last_insns_delta()), wedged, gate,
+      static_cast<unsigned long long>(since), capture_active, write_state, job_pending, job_attempts, provider_pending,
+      provider_attempts, compile);
 }
 
 }  // namespace

@@ -2,10 +2,14 @@
 // and creates folders only there; the fingerprint dump obeys the same rule;
 // the switches answer as the loader now stands.
 #include <filesystem>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "debug/debug_server.h"
+#include "overlays/overlay_autocompile.h"
 #include "overlays/overlay_loader.h"
+#include "overlays/overlay_provider.h"
 #include "runtime/core/code_guards.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_cycles.h"
@@ -130,6 +134,32 @@ TEST_F(DebugOverlay, SwitchesAndListsAnswerAsTheLoaderNowStands) {
                         R"({"cmd":"overlay_cps_probe","addr":"0x80010000"})", R"({"cmd":"overlay_capture_dump"})"})
     EXPECT_EQ(run(c)["ok"], true) << c;
   EXPECT_EQ(run(R"({"cmd":"overlay_cps_probe","addr":"0x80010000"})")["probe_pc"], "0x00010000");
+}
+
+// With a command configured, "autocompile_run" really starts it and the
+// status follows the run to its end; a second request while one runs starts
+// nothing.
+TEST_F(DebugOverlay, AutocompileRunStartsTheConfiguredCommandAndTheStatusFollowsIt) {
+  autocompile_reset_for_tests();
+  code_provider_init("gcc", 1);
+  autocompile_configure_argv({"/bin/sh", "-c", "sleep 0.3; echo 'PSX_SHARD_RESULT ok=2 failed=0 skipped=1'"},
+                             out_.c_str());
+  json j = run(R"({"cmd":"autocompile_run"})");
+  EXPECT_EQ(j["started"], 1);
+  EXPECT_EQ(j["backend"], "gcc");
+  EXPECT_EQ(run(R"({"cmd":"autocompile_run"})")["started"], 0);
+  EXPECT_EQ(run(R"({"cmd":"autocompile_status"})")["compile"]["state"], "running");
+  json status;
+  for (int i = 0; i < 500; ++i) {
+    status = run(R"({"cmd":"autocompile_status"})");
+    if (status["compile"]["state"] != "running") break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(status["compile"]["runs"], 1);
+  EXPECT_EQ(status["compile"]["shard_ok"], 2);
+  EXPECT_EQ(status["compile"]["shard_skipped"], 1);
+  EXPECT_EQ(status["compile"]["configured"], 1);
+  autocompile_reset_for_tests();
 }
 
 }  // namespace
