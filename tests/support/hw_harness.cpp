@@ -77,10 +77,12 @@ void run_stub(CPUState* ctx, int i) {
   if (s.behaviour) {
     CPUState view = *ctx;
     for (int k = 0; k < 4; k++) view.gpr[4 + k] = c.a[k];
+    view.gpr[9] = c.gpr[9];  // a kernel table call's number
     s.behaviour(view);
     // What the behaviour set stays; the arguments it was shown do not.
     for (int r = 1; r < 32; r++)
-      if (r < 4 || r > 7 || view.gpr[r] != c.a[r - 4]) ctx->gpr[r] = view.gpr[r];
+      if ((r < 4 || r > 7 || view.gpr[r] != c.a[r - 4]) && (r != 9 || view.gpr[9] != c.gpr[9]))
+        ctx->gpr[r] = view.gpr[r];
     ctx->hi = view.hi;
     ctx->lo = view.lo;
   }

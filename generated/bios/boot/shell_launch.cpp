@@ -1,0 +1,145 @@
+// Leaving the BIOS proper for other code: the shell launch copies the boot
+// shell out of the ROM to RAM 0x80030000 in chunks of at most 0x8000 bytes,
+// flushes the instruction cache and jumps to it (the shell returns to the
+// launch's caller); the two expansion hooks jump into the expansion-1 region
+// when it carries the image's identification text, behind a gate that never
+// opens with this image (the first reset word is never equal to its own
+// address); and an empty routine main calls beside them.
+//
+// Timing basis: one cycle per instruction of each block (the routines'
+// listed shapes), loads timed by their helpers.
+#include "handwritten/authoring.h"
+
+HW_PART_BEGIN(bios_boot_shell_launch)
+
+namespace {
+constexpr uint32_t kCopy = 0xBFC085D8u, kFlush = 0xBFC057F0u;
+constexpr uint32_t kShellRom = 0xBFC0A500u, kShellRomEnd = 0xBFC1E244u, kShellRam = 0x80030000u;
+constexpr uint32_t kIdText = 0xBFC09C40u;  // image data
+}  // namespace
+
+// Shell launch: a0 = the value handed to the shell.
+HW_BIOS_ROM(1FC074DC, 0xBFC07578u, HW_NO_RESULT,
+            hw_label(0xBFC07510u), hw_label(0xBFC07518u), hw_call(kFlush).returns_to(0xBFC07520u).with_args(0),
+            hw_label(0xBFC07540u), hw_label(0xBFC07548u), hw_label(0xBFC0754Cu),
+            hw_call(kCopy).returns_to(0xBFC0755Cu))
+HW_BODY(VedoDAZU_func_1FC074DC) {
+  HW_BEGIN(VedoDAZU_func_1FC074DC);
+  r[sp] -= 48u;
+  hw_sw(ctx, r[sp] + 32u, r[s0]);
+  hw_sw(ctx, r[sp] + 36u, r[s1]);
+  hw_sw(ctx, r[sp] + 40u, r[s2]);
+  hw_sw(ctx, r[sp] + 44u, r[ra]);
+  r[a1] = kShellRom;
+  r[s0] = kShellRomEnd - r[a1];
+  r[s2] = r[a0];
+  r[a0] = kShellRam;
+  r[s1] = 0x8001u;
+  hw_cycles(ctx, 13);
+  if (r[s0] != 0) HW_GOTO(3);
+  HW_LABEL(0);  // 0xBFC07510: copied
+  hw_cycles(ctx, 2);
+  HW_LABEL(1);  // 0xBFC07518
+  hw_cycles(ctx, 2);
+  HW_CALL(2, kFlush);
+  r[ra] = hw_lw(ctx, r[sp] + 44u, ra);
+  r[s0] = hw_lw(ctx, r[sp] + 32u, s0);
+  r[s1] = hw_lw(ctx, r[sp] + 36u, s1);
+  r[a0] = r[s2];
+  r[s2] = hw_lw(ctx, r[sp] + 40u, s2);
+  r[t9] = kShellRam;
+  r[sp] += 48u;  // in the jump's delay slot: the shell returns to the launch's caller
+  hw_cycles(ctx, 4);
+  HW_EXIT_TO(r[t9]);
+  HW_LABEL(3);  // 0xBFC07540: one chunk
+  r[a2] = r[s0];
+  r[at] = r[s0] < r[s1] ? 1u : 0u;
+  hw_cycles(ctx, 2);
+  if (r[at] != 0) HW_GOTO(5);
+  HW_LABEL(4);  // 0xBFC07548
+  r[a2] = 0x8000u;
+  hw_cycles(ctx, 1);
+  HW_LABEL(5);  // 0xBFC0754C
+  hw_sw(ctx, r[sp] + 16u, r[a2]);
+  hw_sw(ctx, r[sp] + 20u, r[a1]);
+  hw_sw(ctx, r[sp] + 24u, r[a0]);
+  hw_cycles(ctx, 1);
+  HW_CALL(6, kCopy);
+  r[a2] = hw_lw(ctx, r[sp] + 16u, a2);
+  r[a1] = hw_lw(ctx, r[sp] + 20u, a1);
+  r[a0] = hw_lw(ctx, r[sp] + 24u, a0);
+  r[a0] += r[a2];
+  r[a1] += r[a2];
+  r[s0] -= r[a2];
+  hw_cycles(ctx, 5);
+  if (r[s0] != 0) HW_GOTO(3);
+  HW_GOTO(0);
+  HW_END();
+}
+
+namespace {
+// The two hooks differ only in where they look: the text at `text`, the
+// entry address in the word at `entry_word`.
+constexpr uint32_t kHook1Text = 0x1F000084u, kHook1Entry = 0x1F000080u;
+constexpr uint32_t kHook2Text = 0x1F000004u, kHook2Entry = 0x1F000000u;
+}  // namespace
+
+#define BIOS_EXPANSION_HOOK(TEXT, ENTRY)                          \
+  r[v0] = hw_lw(ctx, 0xBFC00000u, v0);                            \
+  r[v1] = 0xBFC00000u;                                            \
+  hw_cycles(ctx, 4);                                              \
+  if (r[v0] != r[v1]) HW_GOTO(4);                                 \
+  HW_LABEL(0); /* the gate is open: compare the identification */ \
+  r[a0] = (TEXT);                                                 \
+  r[a1] = kIdText;                                                \
+  hw_cycles(ctx, 3);                                              \
+  HW_LABEL(1);                                                    \
+  r[v0] = hw_lb(ctx, r[a0], v0);                                  \
+  r[v1] = hw_lb(ctx, r[a1], v1);                                  \
+  hw_cycles(ctx, 3);                                              \
+  if (r[v0] != r[v1]) HW_GOTO(4);                                 \
+  HW_LABEL(2); /* up to and including the text's zero */          \
+  r[a0] += 1u;                                                    \
+  r[a1] += 1u;                                                    \
+  hw_cycles(ctx, 3);                                              \
+  if (r[v1] != 0) HW_GOTO(1);                                     \
+  HW_LABEL(3); /* a jump: the expansion returns to our caller */  \
+  r[t9] = hw_lw(ctx, (ENTRY), t9);                                \
+  hw_cycles(ctx, 3);                                              \
+  HW_EXIT_TO(r[t9]);                                              \
+  HW_LABEL(4);                                                    \
+  hw_cycles(ctx, 2);                                              \
+  HW_RETURN();
+
+// Expansion hook 1 (called by main).
+HW_BIOS_ROM(1FC0742C, 0xBFC07484u, HW_LEAF | HW_NO_RESULT,
+            hw_label(0xBFC07440u), hw_label(0xBFC0744Cu), hw_label(0xBFC07460u), hw_label(0xBFC07468u),
+            hw_label(0xBFC0747Cu))
+HW_BODY(VedoDAZU_func_1FC0742C) {
+  HW_BEGIN(VedoDAZU_func_1FC0742C);
+  BIOS_EXPANSION_HOOK(kHook1Text, kHook1Entry)
+  HW_END();
+}
+
+// Expansion hook 2 (called by the boot sequence after the CD-ROM set-up).
+HW_BIOS_ROM(1FC07484, 0xBFC074DCu, HW_LEAF | HW_NO_RESULT,
+            hw_label(0xBFC07498u), hw_label(0xBFC074A4u), hw_label(0xBFC074B8u), hw_label(0xBFC074C0u),
+            hw_label(0xBFC074D4u))
+HW_BODY(VedoDAZU_func_1FC07484) {
+  HW_BEGIN(VedoDAZU_func_1FC07484);
+  BIOS_EXPANSION_HOOK(kHook2Text, kHook2Entry)
+  HW_END();
+}
+
+#undef BIOS_EXPANSION_HOOK
+
+// The empty routine main calls beside the first hook.
+HW_BIOS_ROM(1FC07424, 0xBFC0742Cu, HW_LEAF | HW_NO_RESULT)
+HW_BODY(VedoDAZU_func_1FC07424) {
+  HW_BEGIN(VedoDAZU_func_1FC07424);
+  hw_cycles(ctx, 2);
+  HW_RETURN();
+  HW_END();
+}
+
+HW_PART_END(bios_boot_shell_launch)

@@ -1,0 +1,115 @@
+// The ROM font's lookup for double-byte Shift-JIS codes: a code becomes a
+// glyph index through the image's range table (runs of {first code, index},
+// sorted by code), and an index becomes the address of a 30-byte bitmap in
+// one of two blocks, non-kanji from 0xBFC66000 and kanji from 0xBFC69D68.
+// Codes outside both blocks have no glyph.
+//
+// Timing basis: the blocks between the named resume points, one cycle per
+// instruction (estimates from the routines' shapes), table loads timed by
+// their helper.
+#include "handwritten/authoring.h"
+
+HW_PART_BEGIN(bios_boot_shift_jis_font)
+
+namespace {
+constexpr uint32_t kGlyphIndex = 0xBFC03DE0u;
+constexpr uint32_t kRangeTable = 0xBFC0A1B8u;  // image data: {u16 code, u16 index} per run
+constexpr uint32_t kNonKanji = 0xBFC66000u, kKanji = 0xBFC69D68u;
+}  // namespace
+
+// Glyph index: a0 = code (low 16 bits); v0 = index, 0 outside 0x8140-0x9872.
+HW_BIOS_ROM(1FC03DE0, 0xBFC03E70u, HW_LEAF,
+            hw_label(0xBFC03DF0u), hw_label(0xBFC03DF8u), hw_label(0xBFC03E0Cu), hw_label(0xBFC03E10u),
+            hw_label(0xBFC03E2Cu), hw_label(0xBFC03E54u), hw_label(0xBFC03E5Cu), hw_label(0xBFC03E68u))
+HW_BODY(VedoDAZU_func_1FC03DE0) {
+  HW_BEGIN(VedoDAZU_func_1FC03DE0);
+  r[a0] &= 0xFFFFu;
+  r[v0] = (r[a0] - 0x8140u) & 0xFFFFu;
+  r[v0] = r[v0] < 5939u ? 1u : 0u;
+  hw_cycles(ctx, 5);  // andi / addiu / andi / sltiu / beq
+  if (r[v0] == 0) HW_GOTO(7);
+  HW_LABEL(0);  // 0xBFC03DF0: the table, entry 1 first
+  r[a1] = kRangeTable + 4u;
+  hw_cycles(ctx, 2);
+  HW_LABEL(1);  // 0xBFC03DF8: the scan's head
+  r[v1] = hw_lhu(ctx, r[a1], v1);
+  r[v0] = r[a0] < r[v1] ? 1u : 0u;
+  hw_cycles(ctx, 4);
+  if (r[v0] != 0) HW_GOTO(4);
+  HW_LABEL(2);  // 0xBFC03E0C
+  r[a1] += 4u;
+  hw_cycles(ctx, 1);
+  HW_LABEL(3);  // 0xBFC03E10: the next entry
+  hw_cycles(ctx, 2);
+  HW_GOTO(1);
+  HW_LABEL(4);  // 0xBFC03E2C: entry k - 1 holds the run
+  r[v1] = hw_lhu(ctx, r[a1] - 4u, v1);
+  r[v0] = hw_lhu(ctx, r[a1] - 2u, v0);
+  r[v0] = r[a0] + r[v0];
+  r[v0] -= r[v1];
+  hw_cycles(ctx, 4);
+  HW_LABEL(5);  // 0xBFC03E54
+  r[v0] &= 0xFFFFu;
+  hw_cycles(ctx, 1);
+  HW_LABEL(6);  // 0xBFC03E5C
+  hw_cycles(ctx, 2);  // jr ra / nop
+  HW_RETURN();
+  HW_LABEL(7);  // 0xBFC03E68: no such code
+  r[v0] = 0;
+  hw_cycles(ctx, 2);
+  HW_RETURN();
+  HW_END();
+}
+
+// Glyph address: a0 = code (low 16 bits); v0 = the glyph's ROM address, or
+// 0xFFFFFFFF for a code outside both blocks.
+HW_BIOS_ROM(1FC03E70, 0xBFC03F00u, 0,
+            hw_label(0xBFC03E84u), hw_label(0xBFC03E94u), hw_call(kGlyphIndex).returns_to(0xBFC03EA4u).with_args(1),
+            hw_label(0xBFC03EC0u), hw_label(0xBFC03ED0u), hw_label(0xBFC03EE0u), hw_label(0xBFC03EECu),
+            hw_label(0xBFC03EF8u))
+HW_BODY(VedoDAZU_func_1FC03E70) {
+  HW_BEGIN(VedoDAZU_func_1FC03E70);
+  r[a0] &= 0xFFFFu;
+  r[v0] = (r[a0] - 0x8140u) & 0xFFFFu;
+  r[v0] = r[v0] < 895u ? 1u : 0u;
+  r[a1] = kNonKanji;
+  hw_cycles(ctx, 5);
+  if (r[v0] != 0) HW_GOTO(1);
+  HW_LABEL(0);  // 0xBFC03E84: the kanji block?
+  r[v0] = (r[a0] - 0x889Fu) & 0xFFFFu;
+  r[v0] = r[v0] < 4052u ? 1u : 0u;
+  r[a1] = kKanji;
+  hw_cycles(ctx, 4);
+  if (r[v0] == 0) HW_GOTO(6);
+  HW_LABEL(1);  // 0xBFC03E94: the base lives in the frame across the index lookup
+  r[sp] -= 24u;
+  hw_sw(ctx, r[sp] + 20u, r[ra]);
+  hw_sw(ctx, r[sp] + 16u, r[a1]);
+  hw_cycles(ctx, 2);
+  HW_CALL(2, kGlyphIndex);  // a0 = the code
+  r[v1] = hw_lw(ctx, r[sp] + 16u, v1);
+  r[a0] = r[v0] << 4;
+  hw_cycles(ctx, 2);
+  HW_LABEL(3);  // 0xBFC03EC0: 30 x index
+  r[a0] -= r[v0];
+  r[a0] <<= 1;
+  hw_cycles(ctx, 2);
+  HW_LABEL(4);  // 0xBFC03ED0
+  r[v0] = r[v1] + r[a0];
+  hw_cycles(ctx, 2);
+  HW_LABEL(5);  // 0xBFC03EE0
+  hw_cycles(ctx, 1);
+  HW_GOTO(7);
+  HW_LABEL(6);  // 0xBFC03EEC: no glyph; no frame was made
+  r[v0] = 0xFFFFFFFFu;
+  hw_cycles(ctx, 3);
+  HW_RETURN();
+  HW_LABEL(7);  // 0xBFC03EF8
+  r[ra] = hw_lw(ctx, r[sp] + 20u, ra);
+  r[sp] += 24u;
+  hw_cycles(ctx, 2);
+  HW_RETURN();
+  HW_END();
+}
+
+HW_PART_END(bios_boot_shift_jis_font)
