@@ -40,11 +40,11 @@ function(tessarin_link_all)
   target_link_libraries(tessarin_all INTERFACE tessarin_${top})
 endfunction()
 
-# The Part list of the hand-written BIOS and game code: every .cpp under
-# generated/bios/<topic>/ and generated/game/<topic>/ is a Part file that
+# The topic-file list of the hand-written BIOS and game code: every .cpp under
+# generated/bios/<topic>/ and generated/game/<topic>/ is a topic file that
 # defines hw_part_<path>() (its path below generated/ with '/' as '_' and no
 # extension; HW_PART_BEGIN/END). The list is made from the folders each time
-# CMake runs (the glob re-runs it when files come or go), so a new Part file
+# CMake runs (the glob re-runs it when files come or go), so a new topic file
 # needs no edit anywhere else.
 function(tessarin_part_list target)
   file(GLOB_RECURSE parts CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/generated/bios/*.cpp
@@ -55,7 +55,7 @@ function(tessarin_part_list target)
   set(count 0)
   foreach(p IN LISTS parts)
     file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/generated ${p})
-    # Files directly in generated/bios or generated/game are no Parts.
+    # Files directly in generated/bios or generated/game are no topic files.
     if(NOT rel MATCHES "^(bios|game)/[^/]+/.+\\.cpp$")
       continue()
     endif()
@@ -72,7 +72,7 @@ function(tessarin_part_list target)
   endif()
   set(out ${CMAKE_BINARY_DIR}/generated_parts/part_list.cpp)
   file(CONFIGURE OUTPUT ${out} CONTENT
-"// Made by the build from the Part files under generated/bios/<topic>/ and
+"// Made by the build from the topic files under generated/bios/<topic>/ and
 // generated/game/<topic>/ (cmake/Tessarin.cmake). Do not edit.
 #include \"handwritten/registry.h\"
 

@@ -1,7 +1,7 @@
 #pragma once
-// The one header a Part file of hand-written BIOS or game code includes
+// The one header a topic file of hand-written BIOS or game code includes
 // (docs/handwritten_code.md has the rules). A function is written once,
-// straight from its Part, as one host function under the compiled-function
+// straight from its description, as one host function under the compiled-function
 // contract:
 //
 //   HW_PART_BEGIN(game_script_object_record)
@@ -133,7 +133,7 @@ static inline void hw_loop_safe_point(CPUState* ctx) {
 //
 // Loads charge their own instruction and bus time, as the guest's do; every
 // other instruction is charged per segment with hw_cycles (stating the basis:
-// the Part's listing or loop shape, else an estimate; compute code errs low,
+// the routine's listing or loop shape, else an estimate; compute code errs low,
 // a count-bounded polling loop charges at least the real cost of a pass).
 
 // n instruction cycles that name no register (a pending load may hide some).
@@ -165,7 +165,7 @@ static inline uint32_t hw_lbu(CPUState* ctx, uint32_t addr, uint32_t rt = 0) {
 static inline uint32_t hw_lb(CPUState* ctx, uint32_t addr, uint32_t rt = 0) {
   return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(psx_cyc_load_byte(ctx, addr, rt, 0))));
 }
-// Stores go through the memory map in the Part's order. The store's own PC is
+// Stores go through the memory map in the routine's order. The store's own PC is
 // not known here: the function's entry stands for it.
 static inline void hw_sw(CPUState* ctx, uint32_t addr, uint32_t v) {
   g_debug_last_store_pc = g_psx_last_fn_entry;
@@ -268,7 +268,7 @@ static inline void hw_rfe(CPUState* ctx) {
 #define HW_CAT_(a, b) a##b
 #define HW_CAT(a, b) HW_CAT_(a, b)
 
-// Opens a Part file's namespace (the file's path under generated/, '/' -> '_').
+// Opens a topic file's namespace (the file's path under generated/, '/' -> '_').
 #define HW_PART_BEGIN(id)                                   \
   namespace hw_code_##id {                                  \
   using namespace hw::regs;                                 \
@@ -278,7 +278,7 @@ static inline void hw_rfe(CPUState* ctx) {
     static constexpr const HwFunction* fn = nullptr;        \
   };
 
-// Closes it and defines hw_part_<id>(), which the build's Part list calls.
+// Closes it and defines hw_part_<id>(), which the build's topic-file list calls.
 #define HW_PART_END(id)                                                                         \
   constexpr int hw_function_count = __COUNTER__ - hw_counter_base - 1;                          \
   template <size_t... I>                                                                        \

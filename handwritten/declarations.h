@@ -2,8 +2,8 @@
 // What a hand-written guest function declares about the guest code it stands
 // for: where that code lies, what kind of code it is, and the points of it
 // that the dispatcher must be able to resume at (the return address of each
-// call, the labels its Part names, entries from other routines). Addresses are
-// the ones the Part names; the resolver finds the rest (the call sites) in the
+// call, the labels its description names, entries from other routines). Addresses are
+// the ones the description names; the resolver finds the rest (the call sites) in the
 // user's own files at start-up and fills the function's resolution record.
 //
 // Every table here is constant data of the hand-written code except the
@@ -30,7 +30,7 @@ enum HwPointKind : uint8_t {
   HW_POINT_CALL = 0,      // JAL to `target`
   HW_POINT_CALL_REG = 1,  // JALR (through a register; matched in declared order)
   HW_POINT_BAL = 2,       // BLTZAL/BGEZAL to `target` (matched in declared order)
-  HW_POINT_LABEL = 3,     // a block boundary the Part names at `addr`
+  HW_POINT_LABEL = 3,     // a block boundary the description names at `addr`
   HW_POINT_ENTRY = 4,     // a place another routine (`target`, 0 when not named) enters at `addr`
   HW_POINT_SYSCALL = 5,   // a SYSCALL (matched in declared order); resumed at by nothing
 };
@@ -48,18 +48,18 @@ struct HwPoint {
   HwPointKind kind;
   uint8_t flags;
   // Arguments the callee of a call takes in a0-a3: what the verifier compares
-  // when the function leaves for that call (4 unless the Part says fewer).
+  // when the function leaves for that call (4 unless the description says fewer).
   uint8_t args;
   // Call target as the guest encodes it (any segment: compared physically);
   // for HW_POINT_ENTRY the entry of the routine that enters here, or 0.
   uint32_t target;
-  // The address the Part names: the return address of a call (0 when the Part
+  // The address the description names: the return address of a call (0 when the description
   // names none: the resolver finds the site), the address of a label or an
   // entry. BIOS addresses may be given as the run address or as the KSEG1
   // storage address in the ROM image.
   uint32_t addr;
 
-  // The return address the Part names for a call.
+  // The return address the description names for a call.
   constexpr HwPoint returns_to(uint32_t a) const {
     HwPoint p = *this;
     p.addr = a;
@@ -86,14 +86,14 @@ struct HwPoint {
 
 // Points, as a declaration lists them.
 // A call of `target` (JAL). Refine with .returns_to(addr) (the return address
-// the Part names), .with_args(n) (the callee's arguments in a0-a3),
+// the description names), .with_args(n) (the callee's arguments in a0-a3),
 // .interpreted() (no native resume at its return) or .returns_elsewhere().
 constexpr HwPoint hw_call(uint32_t target) { return HwPoint{HW_POINT_CALL, 0, 4, target, 0}; }
 // A call through a register (JALR), matched in declared order.
 constexpr HwPoint hw_call_reg() { return HwPoint{HW_POINT_CALL_REG, 0, 4, 0, 0}; }
 // A branch-and-link call (BGEZAL/BLTZAL) of `target`, matched in declared order.
 constexpr HwPoint hw_bal(uint32_t target) { return HwPoint{HW_POINT_BAL, 0, 4, target, 0}; }
-// A block boundary the Part names.
+// A block boundary the description names.
 constexpr HwPoint hw_label(uint32_t addr) { return HwPoint{HW_POINT_LABEL, 0, 0, 0, addr}; }
 // A place another routine (from: that routine's entry, when named) enters.
 constexpr HwPoint hw_entry(uint32_t addr, uint32_t from = 0) { return HwPoint{HW_POINT_ENTRY, 0, 0, from, addr}; }
@@ -132,12 +132,12 @@ struct HwFunction {
   HwResolution* res;
 };
 
-// One Part file: its topic and its functions.
+// One topic file: its topic and its functions.
 struct HwPart {
   const char* topic;  // e.g. "game/script/object_record"
   const HwFunction* const* functions;
   uint32_t function_count;
 };
 
-// s0-s7, gp, sp, fp: what a callee preserves unless its Part says otherwise.
+// s0-s7, gp, sp, fp: what a callee preserves unless its description says otherwise.
 constexpr uint32_t kHwCalleeSaved = 0x00FF0000u | (1u << 28) | (1u << 29) | (1u << 30);

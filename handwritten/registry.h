@@ -1,6 +1,6 @@
 #pragma once
-// The registered hand-written functions: the Part files the build collected
-// (the generated code's Part list defines hw_generated_parts), flattened, and
+// The registered hand-written functions: the topic files the build collected
+// (the generated code's topic-file list defines hw_generated_parts), flattened, and
 // the names they stand for.
 #include <cstdint>
 #include <string>
@@ -8,12 +8,12 @@
 
 #include "handwritten/declarations.h"
 
-// Defined by the Part list the build makes from generated/bios/<topic>/ and
+// Defined by the topic-file list the build makes from generated/bios/<topic>/ and
 // generated/game/<topic>/ (the generated layer); the machine layer and the
 // tools call it.
 const HwPart* const* hw_generated_parts(uint32_t* count);
 
-// Every function of the parts, in Part order.
+// Every function of the parts, in topic-file order.
 std::vector<const HwFunction*> hw_functions_of(const HwPart* const* parts, uint32_t count);
 
 // Address forms of a point or entry: the run address (where the guest
@@ -26,5 +26,5 @@ uint32_t hw_dispatch_key(HwArea area, uint32_t addr);
 
 // The host function names a function stands for, one per line of the coverage
 // list: the function itself, and for a BIOS routine the continuation entry of
-// every point the Part names that resumes natively.
+// every point the description names that resumes natively.
 std::vector<std::string> hw_registered_names(const HwFunction& fn);

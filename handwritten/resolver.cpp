@@ -180,10 +180,10 @@ void check_function(Work& w, const HwImages& img) {
     const uint32_t named = hw_run_address(f.area, p.addr);
     if (same(named, site + 8)) return true;
     if (repeated)
-      w.refuse(format("repeated-target order: call %u of 0x%08X returns to 0x%08X in the code, the Part names 0x%08X",
+      w.refuse(format("repeated-target order: call %u of 0x%08X returns to 0x%08X in the code, the declaration names 0x%08X",
                       nth + 1, p.target, site + 8, named));
     else
-      w.refuse(format("named return: the call at 0x%08X returns to 0x%08X, the Part names 0x%08X", site, site + 8,
+      w.refuse(format("named return: the call at 0x%08X returns to 0x%08X, the declaration names 0x%08X", site, site + 8,
                       named));
     return false;
   };

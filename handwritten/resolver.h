@@ -6,7 +6,7 @@
 // For each function it decodes the guest code of its range with the shared
 // instruction table, matches the code's calls to the declared ones (JAL
 // targets as a multiset, repeated targets, JALR, BAL and SYSCALL sites in
-// declared order), checks every address the Part names (a return is its call
+// declared order), checks every address the description names (a return is its call
 // site + 8, a label a block boundary, an entry inside the code), and fills the
 // function's resolution record. Functions linked by shared code (falling into
 // the next, an entry from another routine, a return that lands in the next

@@ -30,7 +30,7 @@ struct Changed {
 
 TEST(HandwrittenStateHashes, TheCodeHashFollowsEveryPartOfADeclaration) {
   const uint32_t base = hw_code_hash({&seq, &loop});
-  EXPECT_EQ(hw_code_hash({&loop, &seq}), base);  // the order of the Parts does not matter
+  EXPECT_EQ(hw_code_hash({&loop, &seq}), base);  // the order of the topic files does not matter
   EXPECT_NE(hw_code_hash({&seq}), base);
   struct Case {
     const char* name;

@@ -150,7 +150,7 @@ std::map<uint32_t, uint32_t> hw_synthetic_code(const HwFunction& fn) {
   if (!(fn.flags & HW_FALLS_INTO_NEXT) && n >= 2) {
     place(n - 2, kJrRa, true);
   }
-  // Sites the Part names (a call's return address), then the others in
+  // Sites the description names (a call's return address), then the others in
   // declared order after them.
   for (uint32_t k = 0; k < fn.point_count; k++) {
     const HwPoint& p = fn.points[k];

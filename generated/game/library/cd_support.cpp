@@ -2,7 +2,7 @@
 // minute:second:sector position, a forwarder to the core's completion wait,
 // and setters of the core's completion callback and of DMA channel 3's.
 //
-// Timing basis: the Part's lengths (65, 8, 5 and 9 words) and steps; the
+// Timing basis: the routine's lengths (65, 8, 5 and 9 words) and steps; the
 // position's five divisions are the guest's reciprocal multiplications, with
 // their MULT timing; loads timed by their helpers.
 #include "handwritten/authoring.h"

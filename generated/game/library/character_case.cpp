@@ -1,7 +1,7 @@
 // The game library's upper-case conversion by the character-class table, and
 // its stub for B0 call 0x4E.
 //
-// Timing basis: the Part gives the routines' lengths (13 and 4 words) and
+// Timing basis: the routine's description gives the routines' lengths (13 and 4 words) and
 // steps; the conversion is charged those words less the branch it skips and
 // its load (timed by its helper), erring low.
 #include "handwritten/authoring.h"

@@ -2,10 +2,10 @@
 // that goes to file descriptor 1 through the kernel write stub, tabs and
 // newlines expanded, a column kept) and its bounded byte search.
 //
-// Timing basis: the Part gives the steps, not the listings; each routine is
+// Timing basis: the routine's description gives the steps, not the listings; each routine is
 // charged the instructions those steps take in the R3000 code a compiler makes
 // of them (loads timed by their helpers), erring low. The calls of the
-// character output are declared in the order of the Part's steps (tab, then
+// character output are declared in the order of the routine's steps (tab, then
 // newline, then the buffer's write-out).
 #include "handwritten/authoring.h"
 

@@ -8,7 +8,7 @@
 // read and writes a flag as 1 only to acknowledge that channel, so pending
 // completions stay pending.
 //
-// Timing basis: the Part's steps and lengths (19, 96, 43 and 9 words); loads
+// Timing basis: the routine's steps and lengths (19, 96, 43 and 9 words); loads
 // timed by their helpers.
 #include "handwritten/authoring.h"
 

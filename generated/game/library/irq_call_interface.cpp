@@ -3,7 +3,7 @@
 // afresh on every call, so a changed entry takes effect at the next call), and
 // three accessors of the dispatching flag and the interrupt mask register.
 //
-// Timing basis: the Part gives the wrappers' shape and lengths (12 or 13
+// Timing basis: the routine's description gives the wrappers' shape and lengths (12 or 13
 // words: the table's two-word load, the frame, the entry's load, the register
 // call and its delay slot, the epilogue) and the accessors' lengths; loads are
 // timed by their helpers.

@@ -2,7 +2,7 @@
 // sp, fp, s0-s7, gp); the interrupt manager registers such a buffer with the
 // kernel, which resumes it in the same layout.
 //
-// Timing basis: the Part gives both routines as 15 words: twelve stores or
+// Timing basis: the routine's description gives both routines as 15 words: twelve stores or
 // loads (loads timed by their helpers), the result, the jump and its delay slot.
 #include "handwritten/authoring.h"
 

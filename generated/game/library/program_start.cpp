@@ -3,7 +3,7 @@
 // executable's initialiser table, the heap's A0 call 0x39 stub and the table
 // walker.
 //
-// Timing basis: the Part's steps and lengths (48, 22, 4 and 23 words); the
+// Timing basis: the routine's steps and lengths (48, 22, 4 and 23 words); the
 // zero-fill is charged four instructions a word (store, addition, compare,
 // branch), erring low; loads timed by their helpers.
 #include "handwritten/authoring.h"

@@ -2,7 +2,7 @@
 // the image for a null pointer) through the console character output, then a
 // flush; no line end of its own.
 //
-// Timing basis: the Part's steps and length (21 words); loads timed by their
+// Timing basis: the routine's steps and length (21 words); loads timed by their
 // helpers.
 #include "handwritten/authoring.h"
 

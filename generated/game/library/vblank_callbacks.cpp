@@ -3,7 +3,7 @@
 // handler (counts, then calls the filled slots in order), the slot setter and
 // the module's word-wise zero fill.
 //
-// Timing basis: the Part's steps and lengths (22, 27, 11 and 9 words); loads
+// Timing basis: the routine's steps and lengths (22, 27, 11 and 9 words); loads
 // timed by their helpers.
 #include "handwritten/authoring.h"
 

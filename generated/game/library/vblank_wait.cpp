@@ -3,7 +3,7 @@
 // ended), its budgeted poll of the vertical-blank count, and the two kernel
 // stubs its time-out uses.
 //
-// Timing basis: the Part's steps and frame layout (its locals stored to the
+// Timing basis: the routine's steps and frame layout (its locals stored to the
 // frame and loaded back on every use, as the guest does); each poll loop is
 // charged at least one pass of the guest loop's instructions (loads timed by
 // their helpers), so the budget never runs out before the guest's would.

@@ -1,7 +1,7 @@
 // The game library's video-mode word (0 NTSC, 1 PAL), read by the display
 // modules: its setter, which returns the previous value, and its getter.
 //
-// Timing basis: the Part's lengths (5 and 4 words), the load timed by its helper.
+// Timing basis: the routine's lengths (5 and 4 words), the load timed by its helper.
 #include "handwritten/authoring.h"
 
 HW_PART_BEGIN(game_library_video_mode)

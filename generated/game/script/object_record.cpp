@@ -2,7 +2,7 @@
 // object's turn for this frame, reading a halfword operand that may stand for
 // the object itself, and an empty routine.
 //
-// Timing basis: the Parts give the steps, not the listings; each routine is
+// Timing basis: the routines' descriptions give the steps, not the listings; each routine is
 // charged the instructions those steps take in the R3000 code a compiler makes
 // of them (loads timed by their helpers), erring low.
 #include "handwritten/authoring.h"

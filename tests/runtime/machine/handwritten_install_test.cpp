@@ -39,7 +39,7 @@ TEST(HandwrittenInstall, WithoutADiscNothingRunsNativelyAndAnEarlierReportIsRemo
   machine_install_handwritten(dir / "refused.txt", report);
   ASSERT_NE(hw_installed(), nullptr);
   EXPECT_GE(hw_installed()->accepted_game, 2u);
-  // Functions of other Parts lie outside this small executable and are
+  // Functions of other topic files lie outside this small executable and are
   // refused for that; the leaf is the one refused for its code.
   std::vector<std::string> for_code;
   uint32_t lines = 0;

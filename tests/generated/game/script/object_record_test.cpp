@@ -1,5 +1,5 @@
 // The script interpreter's shared routines on the current object, from their
-// registration in the build's Part list to their worked edge cases.
+// registration in the build's topic-file list to their worked edge cases.
 #include <gtest/gtest.h>
 
 #include <cstring>
