@@ -1,10 +1,12 @@
 // Thread and interrupt-context commands over the core's rings filled by a
 // guest program and by real thread switches, and the server's own thread,
 // restore and saved-register traces (empty, then injected records).
+#include <map>
 #include <string>
 
 #include "debug/debug_thread_trace.h"
 #include "debug/debug_trace_util.h"
+#include "platform/switches.h"
 #include "runtime/core/bios_threads.h"
 #include "runtime/core/fntrace.h"
 #include "runtime/core/interrupts.h"
@@ -40,6 +42,94 @@ TEST(ThreadRings, InterruptEntriesOfAGuestProgramAreListed) {
   }
   EXPECT_EQ(cmd(R"({"cmd":"irqctx_ring","count":0})")["entries"].size(), 1u) << "count 0 is the newest one";
   EXPECT_EQ(cmd(R"({"cmd":"irqctx_ring","frame_lo":2000000000})")["emitted"], 0);
+}
+
+namespace {
+uint32_t out_word(const test_support::GuestMachine& m, uint32_t addr) {
+  const uint8_t* p = m.ram.data() + (addr & 0x1FFFFFu);
+  return p[0] | (p[1] << 8) | (p[2] << 16) | ((uint32_t)p[3] << 24);
+}
+std::string hex32(uint32_t v) {
+  char b[16];
+  snprintf(b, sizeof b, "0x%08X", v);
+  return b;
+}
+}  // namespace
+
+// thread_irq changes to its second BIOS thread twice (each time the thread
+// changes back) between vertical blanks its own handler takes; the thread
+// switches run on fibers, as the HLE scheduler's escape needs the program's
+// scheduler loop.
+TEST(ThreadRings, SwitchesAndVerticalBlanksOfAGuestProgramWithTwoThreads) {
+  test_support::ScopedEnv fibers("PSX_HLE_SCHEDULER", "0");
+  psx_switches_reload();
+  psx_threads_reset_for_tests();
+  fntrace_reset_for_tests();
+  const uint64_t ctx_before = g_thread_ctx_ring_seq;
+  test_support::GuestMachine m = test_support::run_guest_program(elf_of("thread_irq"), nullptr);
+  psx_threads_reset_for_tests();
+  ASSERT_TRUE(m.finished);
+  const uint32_t tcb0 = out_word(m, 0x110), tcb1 = tcb0 + 192;
+  EXPECT_EQ(out_word(m, 0x801F0000u + 11 * 4), 1u) << "the thread ran once per change";
+  EXPECT_EQ(out_word(m, 0x801F0000u + 12 * 4), 2u);
+  EXPECT_EQ(out_word(m, 0x801F0000u + 10 * 4), tcb0) << "the main thread is current again";
+  ASSERT_GE(m.deliveries.size(), 3u);
+  EXPECT_EQ(m.deliveries.size(), out_word(m, 0x801F0000u + 9 * 4)) << "every delivery reached the handler";
+
+  // Switches: each change saves the thread it leaves and restores the one it
+  // enters, both named by their TCB.
+  const uint64_t switches = g_thread_ctx_ring_seq - ctx_before;
+  ASSERT_GE(switches, 8u);
+  json t = cmd(R"({"cmd":"thread_ctx_ring","count":256})");
+  EXPECT_EQ(t["total"].get<uint64_t>(), g_thread_ctx_ring_seq);
+  const json& te = t["entries"];
+  ASSERT_GE(te.size(), switches);
+  std::map<std::string, int> ops;
+  std::string order;
+  for (size_t i = te.size() - switches; i < te.size(); ++i) {
+    const std::string who = te[i]["tcb"] == hex32(tcb0) ? "main" : te[i]["tcb"] == hex32(tcb1) ? "thread" : "?";
+    ops[te[i]["op"].get<std::string>() + " " + who]++;
+    if (te[i]["op"] == "save") order += who + ",";
+  }
+  EXPECT_EQ(ops["save main"], 2) << t.dump();
+  EXPECT_EQ(ops["save thread"], 2) << t.dump();
+  EXPECT_GE(ops["restore thread"], 2);
+  EXPECT_GE(ops["restore main"], 2);
+  EXPECT_EQ(ops.count("save ?") + ops.count("restore ?"), 0u);
+  EXPECT_EQ(order, "main,thread,main,thread,");
+
+  // Interrupt entries: the newest are this run's vertical blanks, with the
+  // line raised in the status they latched.
+  json r = cmd(R"({"cmd":"irqctx_ring","count":4096})");
+  const json& re = r["entries"];
+  ASSERT_GE(re.size(), m.deliveries.size());
+  const size_t off = re.size() - m.deliveries.size();
+  for (size_t i = 0; i < m.deliveries.size(); ++i) {
+    EXPECT_EQ(re[off + i]["real_epc"], hex32(m.deliveries[i].epc)) << i;
+    EXPECT_EQ(re[off + i]["cycle"].get<uint64_t>(), m.deliveries[i].cycle) << i;
+    EXPECT_EQ(std::stoul(re[off + i]["istat"].get<std::string>(), nullptr, 16) & 1u, 1u) << i;
+  }
+
+  // The dispatch that started the second thread, on the thread's own stack.
+  json d = cmd(R"({"cmd":"disp_ring","count":4096})");
+  const uint32_t thread_sp = out_word(m, tcb1 + 8 + 4 * 29);
+  bool started = false;
+  for (const json& e : d["entries"])
+    if (e["sp"] == hex32(thread_sp) || (std::stoul(e["sp"].get<std::string>(), nullptr, 16) >> 16) == (thread_sp >> 16))
+      started = true;
+  EXPECT_TRUE(started) << d.dump().substr(0, 600);
+  json s = cmd(R"({"cmd":"sp_ring","count":64})");
+  bool domain = false;
+  for (const json& e : s["entries"])
+    if ((std::stoul(e["new_sp"].get<std::string>(), nullptr, 16) >> 16) == (thread_sp >> 16)) domain = true;
+  EXPECT_TRUE(domain) << "a new stack domain on the thread's stack: " << s.dump();
+  // The run counts the program wrote to the traced word.
+  json w = cmd(R"({"cmd":"d44_ring"})");
+  ASSERT_GE(w["entries"].size(), 2u);
+  const json& we = w["entries"];
+  EXPECT_EQ(we[we.size() - 2]["new"], "0x00000001");
+  EXPECT_EQ(we[we.size() - 1]["new"], "0x00000002");
+  EXPECT_EQ(we[we.size() - 1]["old"], "0x00000001");
 }
 
 TEST(ThreadRings, SwitchesDispatchesAndTheWatchedWord) {
