@@ -4,15 +4,23 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "debug/debug_server.h"
 #include "debug/debug_trace_util.h"
+#include "runtime/core/code_guards.h"
 #include "runtime/core/dispatch.h"
 #include "runtime/core/fntrace.h"
 #include "runtime/core/hooks.h"
+#include "runtime/core/psx_bios_backend.h"
 #include "tests/debug/debug_trace_test_util.h"
 #include "tests/support/core_machine.h"
+#include "tests/support/guest_run.h"
 #include "debug/debug_hooks.h"
 #include "tests/support/test_paths.h"
 
@@ -250,4 +258,99 @@ TEST_F(FnTrace, FreezeDumpRoutesEachRingToItsExporter) {
   EXPECT_NE(fn.find("\"0x80040000\""), std::string::npos) << fn;
   s_route_ring = kFreezeRingSioPc;
   EXPECT_EQ(export_text(routed_export, 64), "[]") << "a ring without an exporter answers empty";
+}
+
+namespace {
+
+// The guest ELF's code symbols (name to address), read from its symbol
+// table so the test follows whatever the mipsel compiler laid out.
+std::map<std::string, uint32_t> guest_functions(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> f((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto rd32 = [&](size_t o) -> uint32_t {
+    if (o + 4 > f.size()) throw std::runtime_error("truncated ELF");
+    return f[o] | (f[o + 1] << 8) | (f[o + 2] << 16) | ((uint32_t)f[o + 3] << 24);
+  };
+  std::map<std::string, uint32_t> out;
+  if (f.size() < 52) return out;
+  const uint32_t shoff = rd32(32), shnum = f[48] | (f[49] << 8);
+  for (uint32_t i = 0; i < shnum; i++) {
+    const size_t s = shoff + i * 40;
+    if (rd32(s + 4) != 2) continue;
+    const uint32_t off = rd32(s + 16), size = rd32(s + 20), link = rd32(s + 24);
+    const uint32_t stroff = rd32(shoff + link * 40 + 16);
+    for (uint32_t p = off; p + 16 <= off + size; p += 16)
+      if ((f.at(p + 12) & 0xF) <= 2 && (f.at(p + 12) & 0xF) != 1 && rd32(p + 4))  // functions and asm labels
+        out[reinterpret_cast<const char*>(f.data() + stroff + rd32(p))] = rd32(p + 4);
+  }
+  return out;
+}
+
+std::string hex32(uint32_t v) {
+  char b[16];
+  snprintf(b, sizeof b, "0x%08X", v);
+  return b;
+}
+
+// Every loop of the run, nested calls included, goes through the real
+// dispatcher with no BIOS rows: the interpreter hands each call of code it
+// did not load itself to a nested loop, so each function entry is a dispatch.
+const PsxDispatchEntry kGuestNoRows[1] = {{0xFFFFFFFFu, 0, nullptr}};
+void guest_dispatch(CPUState* ctx, uint32_t pc) { psx_dispatch_impl_table(ctx, pc, 0, kGuestNoRows, 0); }
+void guest_dispatch_call(CPUState* ctx, uint32_t pc, uint32_t ret) {
+  psx_dispatch_impl_table(ctx, pc, ret, kGuestNoRows, 0);
+}
+const PsxBiosImage kGuestImage{};
+const PsxBiosBackend kGuestBackend{&kGuestImage, guest_dispatch, guest_dispatch_call, nullptr, 0};
+
+}  // namespace
+
+TEST_F(FnTrace, ArmedByCommandListsTheFunctionsOfAnInterpretedGuestProgram) {
+  const std::string elf = std::string(TESSARIN_GUEST_DIR) + "/recomp_sort.elf";
+  const std::map<std::string, uint32_t> fns = guest_functions(elf);
+  ASSERT_TRUE(fns.count("main") && fns.count("_exit") && fns.count("fib")) << "symbols of " << elf;
+  // Loads the image and runs crt0 once (its .bss cleared, the stack set).
+  test_support::GuestMachine m = test_support::run_guest_program(elf, nullptr);
+  ASSERT_TRUE(m.finished);
+  fntrace_reset_for_tests();
+  debug_trace_start();
+  // The loaded image is plain RAM again, not code written at run time.
+  std::vector<uint32_t> zero(dirty_ram_get_bitmap_word_count(), 0);
+  dirty_ram_set_bitmap_words(zero.data(), (uint32_t)zero.size());
+  psx_bios_activate(&kGuestBackend);
+  json a = cmd(R"({"cmd":"fntrace_arm","target":"0xFFFFFFFF"})");
+  ASSERT_FALSE(a.contains("error")) << a.dump();
+  CPUState& ctx = m.cpu;
+  ctx.gpr[29] = 0x801FFF00u;
+  ctx.gpr[31] = fns.at("_exit");
+  psx_dispatch_impl_table(&ctx, fns.at("main"), fns.at("_exit"), kGuestNoRows, 0);
+  psx_bios_active = nullptr;
+  const uint64_t total = cmd(R"({"cmd":"fntrace_dump","count":1})")["total"];
+  cmd(R"({"cmd":"fntrace_arm","target":"0"})");
+  ASSERT_GT(total, 2u);
+  ASSERT_LT(total, uint64_t{FNTRACE_RING_SIZE}) << "the whole run is held";
+  // Every record, read in ranges of the 256 one reply holds.
+  std::map<std::string, int> seen;
+  uint64_t read = 0;
+  for (uint64_t lo = 0; lo < total; lo += 256) {
+    char req[96];
+    snprintf(req, sizeof req, R"({"cmd":"fntrace_dump","seq_lo":"%llu","seq_hi":"%llu"})", (unsigned long long)lo,
+             (unsigned long long)(lo + 256));
+    json d = cmd(req);
+    for (const json& e : d["entries"]) {
+      ASSERT_EQ(e.size(), 10u) << e.dump();
+      ++read;
+      const uint32_t target = std::stoul(e["target"].get<std::string>(), nullptr, 16);
+      for (const auto& [name, addr] : fns)
+        if (addr == target) seen[name]++;
+      if (target == fns.at("main")) EXPECT_EQ(e["ra"], hex32(fns.at("_exit"))) << "entered with its return address";
+    }
+  }
+  EXPECT_EQ(read, total);
+  std::string d = "entries by symbol:";
+  for (const auto& [name, n] : seen) d += " " + name + "=" + std::to_string(n);
+  EXPECT_EQ(seen["main"], 1) << d;
+  EXPECT_GT(seen["fib"], 1) << "every recursive call is a dispatch; " << d;
+  EXPECT_GE(seen["my_qsort.constprop.0"] + seen["my_qsort"], 1);
+  EXPECT_GE(seen["deep_switch"], 1);
 }
