@@ -305,52 +305,79 @@ const PsxBiosBackend kGuestBackend{&kGuestImage, guest_dispatch, guest_dispatch_
 
 }  // namespace
 
-TEST_F(FnTrace, ArmedByCommandListsTheFunctionsOfAnInterpretedGuestProgram) {
+// The guest program's compiled form, the one the compiled runner variant
+// and the differential tests run.
+TESSARIN_COMPILED_PROGRAM(recomp_recomp_sort)
+
+TEST_F(FnTrace, ArmedByCommandListsTheFunctionsOfAGuestProgramInterpretedAndCompiled) {
   const std::string elf = std::string(TESSARIN_GUEST_DIR) + "/recomp_sort.elf";
   const std::map<std::string, uint32_t> fns = guest_functions(elf);
   ASSERT_TRUE(fns.count("main") && fns.count("_exit") && fns.count("fib")) << "symbols of " << elf;
-  // Loads the image and runs crt0 once (its .bss cleared, the stack set).
-  test_support::GuestMachine m = test_support::run_guest_program(elf, nullptr);
-  ASSERT_TRUE(m.finished);
-  fntrace_reset_for_tests();
-  debug_trace_start();
-  // The loaded image is plain RAM again, not code written at run time.
-  std::vector<uint32_t> zero(dirty_ram_get_bitmap_word_count(), 0);
-  dirty_ram_set_bitmap_words(zero.data(), (uint32_t)zero.size());
-  psx_bios_activate(&kGuestBackend);
-  json a = cmd(R"({"cmd":"fntrace_arm","target":"0xFFFFFFFF"})");
-  ASSERT_FALSE(a.contains("error")) << a.dump();
-  CPUState& ctx = m.cpu;
-  ctx.gpr[29] = 0x801FFF00u;
-  ctx.gpr[31] = fns.at("_exit");
-  psx_dispatch_impl_table(&ctx, fns.at("main"), fns.at("_exit"), kGuestNoRows, 0);
-  psx_bios_active = nullptr;
-  const uint64_t total = cmd(R"({"cmd":"fntrace_dump","count":1})")["total"];
-  cmd(R"({"cmd":"fntrace_arm","target":"0"})");
-  ASSERT_GT(total, 2u);
-  ASSERT_LT(total, uint64_t{FNTRACE_RING_SIZE}) << "the whole run is held";
-  // Every record, read in ranges of the 256 one reply holds.
-  std::map<std::string, int> seen;
-  uint64_t read = 0;
-  for (uint64_t lo = 0; lo < total; lo += 256) {
-    char req[96];
-    snprintf(req, sizeof req, R"({"cmd":"fntrace_dump","seq_lo":"%llu","seq_hi":"%llu"})", (unsigned long long)lo,
-             (unsigned long long)(lo + 256));
-    json d = cmd(req);
-    for (const json& e : d["entries"]) {
-      ASSERT_EQ(e.size(), 10u) << e.dump();
-      ++read;
-      const uint32_t target = std::stoul(e["target"].get<std::string>(), nullptr, 16);
-      for (const auto& [name, addr] : fns)
-        if (addr == target) seen[name]++;
-      if (target == fns.at("main")) EXPECT_EQ(e["ra"], hex32(fns.at("_exit"))) << "entered with its return address";
+  std::vector<std::map<std::string, int>> runs;
+  for (const test_support::CompiledProgram* compiled : {(const test_support::CompiledProgram*)nullptr,
+                                                        &recomp_recomp_sort::compiled}) {
+    SCOPED_TRACE(compiled ? "compiled" : "interpreted");
+    // Loads the image and runs crt0 once (its .bss cleared, the stack set).
+    test_support::GuestMachine m = test_support::run_guest_program(elf, nullptr);
+    ASSERT_TRUE(m.finished);
+    fntrace_reset_for_tests();
+    debug_trace_start();
+    // The loaded image is plain RAM again, not code written at run time.
+    std::vector<uint32_t> zero(dirty_ram_get_bitmap_word_count(), 0);
+    dirty_ram_set_bitmap_words(zero.data(), (uint32_t)zero.size());
+    // Compiled code returns each call to the dispatcher loop, as the
+    // interpreter hands each call to a nested one.
+    std::vector<PsxGameDispatchEntry> rows;
+    if (compiled) {
+      compiled->install();
+      rows.assign(compiled->rows, compiled->rows + *compiled->row_count);
+      for (PsxGameDispatchEntry& r : rows)
+        if (r.pc == fns.at("_exit")) r.range_count = 0;
+      psx_game_tables_install(rows.data(), (uint32_t)rows.size(), compiled->ranges, *compiled->range_count);
     }
+    psx_bios_activate(&kGuestBackend);
+    json a = cmd(R"({"cmd":"fntrace_arm","target":"0xFFFFFFFF"})");
+    ASSERT_FALSE(a.contains("error")) << a.dump();
+    CPUState& ctx = m.cpu;
+    ctx.gpr[29] = 0x801FFF00u;
+    ctx.gpr[31] = fns.at("_exit");
+    const uint64_t hits = g_dispatch_static_hits;
+    g_psx_last_fn_entry = 0;
+    psx_dispatch_impl_table(&ctx, fns.at("main"), fns.at("_exit"), kGuestNoRows, 0);
+    psx_bios_active = nullptr;
+    psx_game_tables_install(nullptr, 0, nullptr, 0);
+    EXPECT_EQ(g_dispatch_static_hits, hits) << "no BIOS row ran";
+    EXPECT_EQ(g_psx_last_fn_entry != 0, compiled != nullptr) << "compiled code ran only in the compiled run";
+    const uint64_t total = cmd(R"({"cmd":"fntrace_dump","count":1})")["total"];
+    cmd(R"({"cmd":"fntrace_arm","target":"0"})");
+    ASSERT_GT(total, 2u);
+    ASSERT_LT(total, uint64_t{FNTRACE_RING_SIZE}) << "the whole run is held";
+    // Every record, read in ranges of the 256 one reply holds.
+    std::map<std::string, int> seen;
+    uint64_t read = 0;
+    for (uint64_t lo = 0; lo < total; lo += 256) {
+      char req[96];
+      snprintf(req, sizeof req, R"({"cmd":"fntrace_dump","seq_lo":"%llu","seq_hi":"%llu"})", (unsigned long long)lo,
+               (unsigned long long)(lo + 256));
+      json d = cmd(req);
+      for (const json& e : d["entries"]) {
+        ASSERT_EQ(e.size(), 10u) << e.dump();
+        ++read;
+        const uint32_t target = std::stoul(e["target"].get<std::string>(), nullptr, 16);
+        for (const auto& [name, addr] : fns)
+          if (addr == target) seen[name]++;
+        if (target == fns.at("main")) EXPECT_EQ(e["ra"], hex32(fns.at("_exit"))) << "entered with its return address";
+      }
+    }
+    EXPECT_EQ(read, total);
+    std::string d = "entries by symbol:";
+    for (const auto& [name, n] : seen) d += " " + name + "=" + std::to_string(n);
+    EXPECT_EQ(seen["main"], 1) << d;
+    EXPECT_GT(seen["fib"], 1) << "every recursive call is a dispatch; " << d;
+    EXPECT_GE(seen["my_qsort.constprop.0"] + seen["my_qsort"], 1);
+    EXPECT_GE(seen["deep_switch"], 1);
+    runs.push_back(seen);
   }
-  EXPECT_EQ(read, total);
-  std::string d = "entries by symbol:";
-  for (const auto& [name, n] : seen) d += " " + name + "=" + std::to_string(n);
-  EXPECT_EQ(seen["main"], 1) << d;
-  EXPECT_GT(seen["fib"], 1) << "every recursive call is a dispatch; " << d;
-  EXPECT_GE(seen["my_qsort.constprop.0"] + seen["my_qsort"], 1);
-  EXPECT_GE(seen["deep_switch"], 1);
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0], runs[1]) << "both forms enter the same functions as often";
 }
