@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "config/config_loader.h"
+#include "frontend/overlay_startup.h"
 #include "overlays/overlay_autocompile.h"
 #include "overlays/overlay_loader.h"
 #include "platform/fs.h"
@@ -74,12 +75,16 @@ constexpr size_t kDumpWord = 17;
 // Vertical blanks the program keeps calling for while its own compile runs.
 constexpr uint32_t kLiveFrames = 1200;
 
-// One game id per tier: the tiers may run at the same time and share the
+// One game id per tier and test: they may run at the same time and share the
 // cache beside the program.
 class OverlayDiscLoopTiers : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    game_id_ = std::string("SLUS-2702") + (std::string(GetParam()) == "tcc" ? "8" : "7");
+    // Each test its own ids too: CTest runs them as parallel processes, and
+    // each clears its game's cache folder.
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const bool own = name.find("OwnBackground") != std::string::npos;
+    game_id_ = std::string(own ? "SLUS-2703" : "SLUS-2702") + (std::string(GetParam()) == "tcc" ? "8" : "7");
     if (platform_find_executable("genisoimage").empty()) GTEST_SKIP() << "genisoimage is not installed";
     dir_ = test_support::temp_dir();
     bios_ = make_synthetic_bios(dir_);
@@ -225,8 +230,8 @@ TEST_P(OverlayDiscLoopTiers, CapturedDiscRoutinesRunNativelyInTheNextRun) {
 }
 
 // The program's own loop in one run: automatic capture takes what the running
-// program calls, the default command from the toolchain folder beside the
-// program compiles it in the background on the tier chosen, publication
+// program calls, the default command through the toolchain folder compiles it
+// in the background on the tier chosen, publication
 // registers the library at a vertical blank, and the calls after it run
 // natively with the results of the interpreted ones before it.
 TEST_P(OverlayDiscLoopTiers, OwnBackgroundCompileIsPublishedAndCalledNativelyInTheSameRun) {
@@ -234,13 +239,24 @@ TEST_P(OverlayDiscLoopTiers, OwnBackgroundCompileIsPublishedAndCalledNativelyInT
   if (tier == "tcc" && platform_find_executable("tcc").empty()) GTEST_SKIP() << "tcc is not installed";
   const fs::path toolchain = fs::path(TESSARIN_BINARY_DIR) / "overlay_toolchain";
   ASSERT_TRUE(fs::exists(toolchain / "python" / "python3")) << "the build makes the toolchain folder";
-  // The program here is this test binary: the folder goes beside it.
-  std::error_code ec;
-  fs::create_directory_symlink(toolchain, platform_exe_dir() / "overlay_toolchain", ec);
-  ASSERT_TRUE(fs::exists(platform_exe_dir() / "overlay_toolchain" / "compile_overlays.py"));
+  // The default command's own words for the build's toolchain folder. The
+  // folder cannot lie beside this test binary (other tests there start
+  // without one), so the words go in as the configured command; only the
+  // out-dir is the cache the program reads.
+  OverlayCompileInputs in;
+  in.program_dir = TESSARIN_BINARY_DIR;
+  in.captures = dir_ / "captures" / "overlay_captures.json";
+  in.game_toml = dir_ / "game.toml";
+  std::vector<std::string> argv = build_overlay_compile_command(in, tier.c_str());
+  std::string command;
+  for (size_t i = 0; i < argv.size(); ++i) {
+    const std::string word = i > 0 && argv[i - 1] == "--out-dir" ? cache_root_.string() : argv[i];
+    ASSERT_EQ(word.find('\''), std::string::npos) << word;
+    command += (command.empty() ? "'" : " '") + word + "'";
+  }
 
   make_disc(kLiveFrames);
-  const Outcome live = run({"PSX_OVERLAY_BACKEND=" + tier}, true);
+  const Outcome live = run({"PSX_OVERLAY_BACKEND=" + tier, "PSX_OVERLAY_AUTOCOMPILE_CMD=" + command}, true);
   ASSERT_EQ(live.status, 0) << live.out << live.err;
   ASSERT_GE(live.words.size(), kDumpWord + 1) << live.out << live.err;
   ASSERT_EQ(live.words[8], "0") << "the program's own steps all succeeded\n" << live.out << live.err;
@@ -260,6 +276,7 @@ TEST_P(OverlayDiscLoopTiers, OwnBackgroundCompileIsPublishedAndCalledNativelyInT
   // publication while the program ran, and calls after it went native.
   EXPECT_GE(std::stoi(live.words[10]), 1) << "a library registered\n" << live.out << live.err;
   EXPECT_GE(std::stoull(live.words[9]), 1u) << "native calls\n" << live.out << live.err;
+  std::error_code ec;
   bool built = false;
   for (const auto& e : fs::recursive_directory_iterator(cache_root_ / game_id_, ec))
     if (e.path().extension() == ".so") built = true;
