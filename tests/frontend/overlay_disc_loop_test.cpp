@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "config/config_loader.h"
+#include "frontend/overlay_startup.h"
+#include "overlays/overlay_autocompile.h"
 #include "overlays/overlay_loader.h"
 #include "platform/fs.h"
 #include "platform/process.h"
@@ -43,8 +45,10 @@ std::vector<std::string> words_of(const std::string& text) {
 }
 
 // The routines' page as the disc holds it: each routine at its offset from
-// OV_SUM_ENTRY (sum, call, rec and the helper call calls).
-std::vector<uint8_t> code_sector() {
+// OV_SUM_ENTRY (sum, call, rec and the helper call calls); the last word is
+// the number of vertical blanks the program keeps calling them for (0: one
+// pass of 400 rounds).
+std::vector<uint8_t> code_sector(uint32_t frames) {
   std::vector<uint8_t> bytes(2048);
   auto put = [&](uint32_t entry, std::vector<uint32_t> words) {
     std::memcpy(bytes.data() + (entry - OV_SUM_ENTRY), words.data(), 4 * words.size());
@@ -53,6 +57,7 @@ std::vector<uint8_t> code_sector() {
   put(OV_CALL_ENTRY, OV_CALL_WORDS);
   put(OV_REC_ENTRY, OV_REC_WORDS);
   put(OV_HELPER_ENTRY, OV_HELPER_WORDS);
+  std::memcpy(bytes.data() + 2044, &frames, 4);
   return bytes;
 }
 
@@ -61,27 +66,30 @@ std::vector<uint8_t> code_sector() {
 struct Outcome {
   int status = -1;
   std::string out, err;
-  std::vector<std::string> words;  // 8 result words, return value, native calls, registered, checks, divergences
+  // 8 result words, return value, native calls, registered, checks,
+  // divergences, compile runs, last exit, libraries built, failed, then the
+  // shadow dump.
+  std::vector<std::string> words;
 };
+constexpr size_t kDumpWord = 17;
+// Vertical blanks the program keeps calling for while its own compile runs.
+constexpr uint32_t kLiveFrames = 1200;
 
-// One game id per tier: the tiers may run at the same time and share the
+// One game id per tier and test: they may run at the same time and share the
 // cache beside the program.
 class OverlayDiscLoopTiers : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    game_id_ = std::string("SLUS-2702") + (std::string(GetParam()) == "tcc" ? "8" : "7");
+    // Each test its own ids too: CTest runs them as parallel processes, and
+    // each clears its game's cache folder.
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const bool own = name.find("OwnBackground") != std::string::npos;
+    game_id_ = std::string(own ? "SLUS-2703" : "SLUS-2702") + (std::string(GetParam()) == "tcc" ? "8" : "7");
     if (platform_find_executable("genisoimage").empty()) GTEST_SKIP() << "genisoimage is not installed";
     dir_ = test_support::temp_dir();
     bios_ = make_synthetic_bios(dir_);
     fs::create_directories(dir_ / "cards");
-    fs::create_directories(dir_ / "iso");
-    const std::vector<uint8_t> code = code_sector();
-    std::ofstream(dir_ / "iso" / "CODE.BIN", std::ios::binary)
-        .write(reinterpret_cast<const char*>(code.data()), static_cast<std::streamsize>(code.size()));
-    write_text(dir_ / "iso" / "README.TXT", "routines for the overlay loop\n");
-    ASSERT_EQ(test_support::run_command({"genisoimage", "-quiet", "-o", (dir_ / "disc.iso").string(),
-                                         (dir_ / "iso").string()}),
-              0);
+    make_disc(0);
     program_ = test_support::guest_dir() / "overlay_disc.bin";
     const uintmax_t size = fs::file_size(program_);
     char text_size[32];
@@ -98,13 +106,23 @@ class OverlayDiscLoopTiers : public ::testing::TestWithParam<const char*> {
     std::error_code ec;
     fs::remove_all(cache_root_ / game_id_, ec);
   }
+  void make_disc(uint32_t frames) {
+    fs::create_directories(dir_ / "iso");
+    const std::vector<uint8_t> code = code_sector(frames);
+    std::ofstream(dir_ / "iso" / "CODE.BIN", std::ios::binary)
+        .write(reinterpret_cast<const char*>(code.data()), static_cast<std::streamsize>(code.size()));
+    write_text(dir_ / "iso" / "README.TXT", "routines for the overlay loop\n");
+    ASSERT_EQ(test_support::run_command({"genisoimage", "-quiet", "-o", (dir_ / "disc.iso").string(),
+                                         (dir_ / "iso").string()}),
+              0);
+  }
   void TearDown() override {
     std::error_code ec;
     if (!cache_root_.empty()) fs::remove_all(cache_root_ / game_id_, ec);
     if (!dir_.empty()) fs::remove_all(dir_, ec);
   }
 
-  Outcome run(const std::vector<std::string>& env) {
+  Outcome run(const std::vector<std::string>& env, bool own_compile = false) {
     const std::vector<std::string> args = {"--headless", "--bios", bios_.image.string(), "--memcard-dir",
                                            (dir_ / "cards").string(), "--game", "game.toml"};
     const SyntheticBios b = bios_;
@@ -112,10 +130,10 @@ class OverlayDiscLoopTiers : public ::testing::TestWithParam<const char*> {
     const fs::path captures = dir_ / "captures" / "overlay_captures.json";
     std::error_code ec;
     fs::remove(dir_ / "outcome.txt", ec);
-    ProcResult r = run_startup_child(args, dir_, [b, program, captures, env] {
+    ProcResult r = run_startup_child(args, dir_, [b, program, captures, env, own_compile] {
       // The child alone: its environment, then the switches read afresh.
       ::setenv("PSX_OVERLAY_CAPTURES", captures.c_str(), 1);
-      ::setenv("PSX_OVERLAY_AUTOCOMPILE_OFF", "1", 1);
+      if (!own_compile) ::setenv("PSX_OVERLAY_AUTOCOMPILE_OFF", "1", 1);
       for (const std::string& e : env) ::putenv(::strdup(e.c_str()));
       psx_switches_reload();
       register_exe_boot_backend(b, program);
@@ -129,6 +147,10 @@ class OverlayDiscLoopTiers : public ::testing::TestWithParam<const char*> {
         overlay_loader_get_shadow_summary(&checks, &divs, nullptr);
         words += std::to_string(rep.disp_native) + "\n" + std::to_string(rep.registered) + "\n" +
                  std::to_string(checks) + "\n" + std::to_string(divs) + "\n";
+        AutocompileCounters ac{};
+        autocompile_get_counters(&ac);
+        words += std::to_string(ac.runs) + "\n" + std::to_string(ac.last_exit) + "\n" +
+                 std::to_string(ac.shard_ok) + "\n" + std::to_string(ac.shard_fail) + "\n";
         char dump[4096];
         overlay_loader_dump_shadow(dump, sizeof dump);
         words += std::string(dump) + "\n";
@@ -169,7 +191,7 @@ TEST_P(OverlayDiscLoopTiers, CapturedDiscRoutinesRunNativelyInTheNextRun) {
   // First run: interpreted; the capture is written at shutdown.
   const Outcome first = run({});
   ASSERT_EQ(first.status, 0) << first.out << first.err;
-  ASSERT_GE(first.words.size(), 13u) << first.out << first.err;
+  ASSERT_GE(first.words.size(), kDumpWord + 1) << first.out << first.err;
   ASSERT_EQ(first.words[8], "0") << "the program's own steps all succeeded\n" << first.out << first.err;
   EXPECT_EQ(first.words[1], "1200") << "every call was made";
   EXPECT_EQ(first.words[3], std::to_string(3 * (399 + 1) + 1)) << "call(399) through the helper";
@@ -190,7 +212,7 @@ TEST_P(OverlayDiscLoopTiers, CapturedDiscRoutinesRunNativelyInTheNextRun) {
   // with the same results.
   const Outcome second = run({});
   ASSERT_EQ(second.status, 0) << second.out << second.err;
-  ASSERT_GE(second.words.size(), 13u);
+  ASSERT_GE(second.words.size(), kDumpWord + 1);
   for (int i = 0; i < 9; ++i) EXPECT_EQ(second.words[i], first.words[i]) << "result word " << i;
   // How many of the 1,200 calls go native varies from run to run; some
   // always do.
@@ -201,10 +223,64 @@ TEST_P(OverlayDiscLoopTiers, CapturedDiscRoutinesRunNativelyInTheNextRun) {
   // show no difference, and the results stay the same.
   const Outcome third = run({"PSX_OVERLAY_DIFF=1"});
   ASSERT_EQ(third.status, 0) << third.out << third.err;
-  ASSERT_GE(third.words.size(), 14u);
+  ASSERT_GE(third.words.size(), kDumpWord + 1);
   for (int i = 0; i < 9; ++i) EXPECT_EQ(third.words[i], first.words[i]) << "result word " << i;
-  EXPECT_GE(std::stoull(third.words[11]), 1u) << "verified calls\n" << third.words[13];
-  EXPECT_EQ(third.words[12], "0") << third.words[13];
+  EXPECT_GE(std::stoull(third.words[11]), 1u) << "verified calls\n" << third.words[kDumpWord];
+  EXPECT_EQ(third.words[12], "0") << third.words[kDumpWord];
+}
+
+// The program's own loop in one run: automatic capture takes what the running
+// program calls, the default command through the toolchain folder compiles it
+// in the background on the tier chosen, publication
+// registers the library at a vertical blank, and the calls after it run
+// natively with the results of the interpreted ones before it.
+TEST_P(OverlayDiscLoopTiers, OwnBackgroundCompileIsPublishedAndCalledNativelyInTheSameRun) {
+  const std::string tier = GetParam();
+  if (tier == "tcc" && platform_find_executable("tcc").empty()) GTEST_SKIP() << "tcc is not installed";
+  const fs::path toolchain = fs::path(TESSARIN_BINARY_DIR) / "overlay_toolchain";
+  ASSERT_TRUE(fs::exists(toolchain / "python" / "python3")) << "the build makes the toolchain folder";
+  // The default command's own words for the build's toolchain folder. The
+  // folder cannot lie beside this test binary (other tests there start
+  // without one), so the words go in as the configured command; only the
+  // out-dir is the cache the program reads.
+  OverlayCompileInputs in;
+  in.program_dir = TESSARIN_BINARY_DIR;
+  in.captures = dir_ / "captures" / "overlay_captures.json";
+  in.game_toml = dir_ / "game.toml";
+  std::vector<std::string> argv = build_overlay_compile_command(in, tier.c_str());
+  std::string command;
+  for (size_t i = 0; i < argv.size(); ++i) {
+    const std::string word = i > 0 && argv[i - 1] == "--out-dir" ? cache_root_.string() : argv[i];
+    ASSERT_EQ(word.find('\''), std::string::npos) << word;
+    command += (command.empty() ? "'" : " '") + word + "'";
+  }
+
+  make_disc(kLiveFrames);
+  const Outcome live = run({"PSX_OVERLAY_BACKEND=" + tier, "PSX_OVERLAY_AUTOCOMPILE_CMD=" + command}, true);
+  ASSERT_EQ(live.status, 0) << live.out << live.err;
+  ASSERT_GE(live.words.size(), kDumpWord + 1) << live.out << live.err;
+  ASSERT_EQ(live.words[8], "0") << "the program's own steps all succeeded\n" << live.out << live.err;
+  EXPECT_NE(live.out.find("overlay autocompile enabled (" + tier + ")"), std::string::npos) << live.out;
+  EXPECT_EQ(live.words[1], "1200") << "every call of the last pass was made";
+  EXPECT_EQ(live.words[3], std::to_string(3 * (399 + 1) + 1)) << "call(399) through the helper";
+  EXPECT_EQ(live.words[4], "15") << "rec(15)";
+  EXPECT_GE(std::stoul(live.words[6]), 2u) << "passes";
+  // The first pass ran before any library existed: every later pass, native
+  // or not, gave its checksum.
+  EXPECT_EQ(live.words[7], "0") << "passes whose results differ from the interpreted first pass";
+  EXPECT_GE(std::stoul(live.words[13]), 1u) << "compile runs\n" << live.out;
+  EXPECT_EQ(live.words[14], "0") << "the compile command's exit\n" << live.out;
+  EXPECT_GE(std::stoul(live.words[15]), 1u) << "libraries built\n" << live.out;
+  EXPECT_EQ(live.words[16], "0") << "libraries failed\n" << live.out;
+  // Nothing was in the cache at start-up, so the library was registered by
+  // publication while the program ran, and calls after it went native.
+  EXPECT_GE(std::stoi(live.words[10]), 1) << "a library registered\n" << live.out << live.err;
+  EXPECT_GE(std::stoull(live.words[9]), 1u) << "native calls\n" << live.out << live.err;
+  std::error_code ec;
+  bool built = false;
+  for (const auto& e : fs::recursive_directory_iterator(cache_root_ / game_id_, ec))
+    if (e.path().extension() == ".so") built = true;
+  EXPECT_TRUE(built) << "a library in the program's cache";
 }
 
 INSTANTIATE_TEST_SUITE_P(Tiers, OverlayDiscLoopTiers, ::testing::Values("gcc", "tcc"));

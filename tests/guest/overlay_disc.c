@@ -7,7 +7,12 @@
  * of what ran there survive for the capture. Results: GUEST_OUT[0] a checksum
  * of every routine result, [1] the number of calls, [2..4] the last results of
  * sum, call and rec, [5] the sector CODE.BIN starts at. Returns 0 on success,
- * else a step number. Interrupts stay disabled; the flag register is polled. */
+ * else a step number. Interrupts stay disabled; the flag register is polled.
+ *
+ * When the page's last word is not zero, the 400 rounds repeat until that
+ * many vertical blanks have passed, so a compile started by the running
+ * program can land while the routines are still being called: [6] counts the
+ * repetitions, [7] those whose checksum differs from the first one's. */
 #include "guest.h"
 #include "overlay_routines.h"
 
@@ -21,6 +26,7 @@
 #define CD_MADR W(0x1F8010B0u)
 #define CD_BCR W(0x1F8010B4u)
 #define CD_CHCR W(0x1F8010B8u)
+#define I_STAT W(0x1F801070u)
 
 enum { kWords = 512, kRounds = 400 };
 static u32 sector[kWords];
@@ -110,18 +116,33 @@ int main(void) {
   if (code == 0) return 5;
   if (!read_sector(code, OV_SUM_ENTRY)) return 6;
   GUEST_OUT[5] = code;
-  u32 check = 0, calls = 0;
-  for (int i = 0; i < kRounds; i++) {
-    u32 a = (u32)((Fn2)OV_SUM_ENTRY)(i, 2 * i + 1);
-    u32 b = (u32)((Fn1)OV_CALL_ENTRY)(i);
-    u32 c = (u32)((Fn1)OV_REC_ENTRY)(i & 15);
-    check = (check << 5 | check >> 27) ^ a ^ (b << 7) ^ (c << 13);
-    calls += 3;
-    GUEST_OUT[2] = a;
-    GUEST_OUT[3] = b;
-    GUEST_OUT[4] = c;
-  }
+  const u32 frames = W(OV_SUM_ENTRY + 2044);
+  u32 check = 0, calls = 0, first = 0, blocks = 0, differ = 0, seen = 0;
+  I_STAT = ~1u;
+  do {
+    check = 0;
+    calls = 0;
+    for (int i = 0; i < kRounds; i++) {
+      u32 a = (u32)((Fn2)OV_SUM_ENTRY)(i, 2 * i + 1);
+      u32 b = (u32)((Fn1)OV_CALL_ENTRY)(i);
+      u32 c = (u32)((Fn1)OV_REC_ENTRY)(i & 15);
+      check = (check << 5 | check >> 27) ^ a ^ (b << 7) ^ (c << 13);
+      calls += 3;
+      GUEST_OUT[2] = a;
+      GUEST_OUT[3] = b;
+      GUEST_OUT[4] = c;
+      if (I_STAT & 1u) {
+        I_STAT = ~1u;
+        seen++;
+      }
+    }
+    if (blocks == 0) first = check;
+    else if (check != first) differ++;
+    blocks++;
+  } while (seen < frames);
   GUEST_OUT[0] = check;
   GUEST_OUT[1] = calls;
+  GUEST_OUT[6] = blocks;
+  GUEST_OUT[7] = differ;
   return 0;
 }
