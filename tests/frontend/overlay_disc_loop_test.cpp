@@ -234,7 +234,13 @@ TEST_P(OverlayDiscLoopTiers, CapturedDiscRoutinesRunNativelyInTheNextRun) {
 // in the background on the tier chosen, publication
 // registers the library at a vertical blank, and the calls after it run
 // natively with the results of the interpreted ones before it.
-TEST_P(OverlayDiscLoopTiers, OwnBackgroundCompileIsPublishedAndCalledNativelyInTheSameRun) {
+// The live run ends after a fixed count of emulated frames, so its compile must
+// finish well within them on a loaded machine: the tcc tier compiles in a
+// fraction of a second, the gcc tier takes seconds and is covered by the
+// run-after-compile test above.
+class OverlayDiscLiveCompile : public OverlayDiscLoopTiers {};
+
+TEST_P(OverlayDiscLiveCompile, OwnBackgroundCompileIsPublishedAndCalledNativelyInTheSameRun) {
   const std::string tier = GetParam();
   if (tier == "tcc" && platform_find_executable("tcc").empty()) GTEST_SKIP() << "tcc is not installed";
   const fs::path toolchain = fs::path(TESSARIN_BINARY_DIR) / "overlay_toolchain";
@@ -284,5 +290,6 @@ TEST_P(OverlayDiscLoopTiers, OwnBackgroundCompileIsPublishedAndCalledNativelyInT
 }
 
 INSTANTIATE_TEST_SUITE_P(Tiers, OverlayDiscLoopTiers, ::testing::Values("gcc", "tcc"));
+INSTANTIATE_TEST_SUITE_P(Tiers, OverlayDiscLiveCompile, ::testing::Values("tcc"));
 
 }  // namespace
