@@ -396,8 +396,8 @@ int savestate_request_save_protocol(int slot) {
   return 1;
 }
 
-int savestate_request_load(int slot) {
-  if (netplay_refuses()) return 0;
+// Checks shared by both load requests, then marks the slot's load pending.
+static int arm_slot_load(int slot) {
   if (!s_configured) {
     std::fprintf(stderr, "savestate: not configured\n");
     return 0;
@@ -417,27 +417,16 @@ int savestate_request_load(int slot) {
   return 1;
 }
 
+int savestate_request_load(int slot) {
+  if (netplay_refuses()) return 0;
+  return arm_slot_load(slot);
+}
+
 int savestate_request_load_protocol(int slot) {
   std::free(s_load_blob);
   s_load_blob = nullptr;
   s_load_blob_len = 0;
-  if (!s_configured) {
-    std::fprintf(stderr, "savestate: not configured\n");
-    return 0;
-  }
-  if (!slot_ok(slot)) return 0;
-  if (!psx_hle_scheduler_enabled()) {
-    std::fprintf(stderr,
-                 "savestate: load requires the HLE scheduler (default); PSX_HLE_SCHEDULER=0 run cannot load states.\n");
-    return 0;
-  }
-  s_load_pending = slot;
-  s_status_last_slot = slot;
-  s_load_failed = 0;
-  s_load_completed = 0;
-  s_status_pending = 1;
-  s_status_last_load = 1;
-  return 1;
+  return arm_slot_load(slot);
 }
 
 int savestate_request_load_blob_protocol(const uint8_t* bytes, size_t len) {

@@ -117,6 +117,44 @@ void mismatch(int kind, uint32_t addr, uint32_t exp, uint32_t act) {
 // trace or a refused word.
 enum ReplayEnd { kReachedEnd, kMismatch, kExhausted, kUnsupported, kCap, kLeftover, kTransfer };
 
+// The refusal record, the load-delay record and the debug globals belong to
+// the live run: a replay sets them aside, starts from clean ones and puts the
+// live ones back when it ends.
+struct LiveInterpreterRecords {
+  int unsupported_seen;
+  uint32_t unsupported_pc, unsupported_insn;
+  const char* unsupported_reason;
+  uint64_t dirty_ram_aborts;
+  int pending_armed, pending_age;
+  uint32_t pending_rt, pending_val;
+  uint32_t last_store_pc, current_func_addr;
+  uint64_t insns_run;
+
+  static LiveInterpreterRecords set_aside() {
+    LiveInterpreterRecords live{g_unsupported_seen,   g_unsupported_pc,   g_unsupported_insn,
+                                g_unsupported_reason, g_dirty_ram_aborts, s_ld_pend_armed,
+                                s_ld_pend_age,        s_ld_pend_rt,       s_ld_pend_val,
+                                g_debug_last_store_pc, g_debug_current_func_addr, g_dirty_ram_insns_run};
+    dirty_ram_ld_delay_discard();
+    g_unsupported_seen = 0;
+    return live;
+  }
+  void put_back() const {
+    g_unsupported_seen = unsupported_seen;
+    g_unsupported_pc = unsupported_pc;
+    g_unsupported_insn = unsupported_insn;
+    g_unsupported_reason = unsupported_reason;
+    g_dirty_ram_aborts = dirty_ram_aborts;
+    s_ld_pend_armed = pending_armed;
+    s_ld_pend_age = pending_age;
+    s_ld_pend_rt = pending_rt;
+    s_ld_pend_val = pending_val;
+    g_debug_last_store_pc = last_store_pc;
+    g_debug_current_func_addr = current_func_addr;
+    g_dirty_ram_insns_run = insns_run;
+  }
+};
+
 struct ReplayResult {
   ReplayEnd end;
   CPUState regs;
@@ -131,18 +169,7 @@ ReplayResult replay(const CPUState& start, uint32_t from_pc, uint32_t end_pc, bo
   rr.regs = start;
   CPUState& c = rr.regs;
   psx_cyc_batch_flush();
-  // The refusal record, the load-delay record and the debug globals belong to
-  // the live run: the replay keeps private copies.
-  const int u_seen = g_unsupported_seen;
-  const uint32_t u_pc = g_unsupported_pc, u_insn = g_unsupported_insn;
-  const char* u_reason = g_unsupported_reason;
-  const uint64_t aborts = g_dirty_ram_aborts;
-  const int pa = s_ld_pend_armed, pg = s_ld_pend_age;
-  const uint32_t prt = s_ld_pend_rt, pval = s_ld_pend_val;
-  const uint32_t store_pc = g_debug_last_store_pc, func_addr = g_debug_current_func_addr;
-  const uint64_t insns = g_dirty_ram_insns_run;
-  dirty_ram_ld_delay_discard();
-  g_unsupported_seen = 0;
+  const LiveInterpreterRecords live = LiveInterpreterRecords::set_aside();
   const int32_t mode = g_ls_mode, rep = g_ls_replay_active;
   g_ls_replay_active = 1;
   g_ls_mode = 2;
@@ -189,18 +216,7 @@ ReplayResult replay(const CPUState& start, uint32_t from_pc, uint32_t end_pc, bo
   rr.pc = pc;
   g_ls_mode = mode;
   g_ls_replay_active = rep;
-  g_unsupported_seen = u_seen;
-  g_unsupported_pc = u_pc;
-  g_unsupported_insn = u_insn;
-  g_unsupported_reason = u_reason;
-  g_dirty_ram_aborts = aborts;
-  s_ld_pend_armed = pa;
-  s_ld_pend_age = pg;
-  s_ld_pend_rt = prt;
-  s_ld_pend_val = pval;
-  g_debug_last_store_pc = store_pc;
-  g_debug_current_func_addr = func_addr;
-  g_dirty_ram_insns_run = insns;
+  live.put_back();
   return rr;
 }
 
@@ -686,18 +702,7 @@ void ls_effects_compare(const CPUState* fin, uint32_t start_pc, uint32_t lo, uin
     if (out) *out = r;
     return;
   }
-  // The replay keeps the live interpreter's records out of its way, as the
-  // other replays do.
-  const int u_seen = g_unsupported_seen;
-  const uint32_t u_pc = g_unsupported_pc, u_insn = g_unsupported_insn;
-  const char* u_reason = g_unsupported_reason;
-  const uint64_t aborts = g_dirty_ram_aborts;
-  const int pa = s_ld_pend_armed, pg = s_ld_pend_age;
-  const uint32_t prt = s_ld_pend_rt, pval = s_ld_pend_val;
-  const uint32_t store_pc = g_debug_last_store_pc, func_addr = g_debug_current_func_addr;
-  const uint64_t insns = g_dirty_ram_insns_run;
-  dirty_ram_ld_delay_discard();
-  g_unsupported_seen = 0;
+  const LiveInterpreterRecords live = LiveInterpreterRecords::set_aside();
   psx_cyc_batch_flush();
   s_fx_replay_writes.clear();
   s_fx_io_idx = 0;
@@ -744,18 +749,7 @@ void ls_effects_compare(const CPUState* fin, uint32_t start_pc, uint32_t lo, uin
   s_fx_replaying = 0;
   g_ls_mode = 0;
   g_ls_replay_active = 0;
-  g_unsupported_seen = u_seen;
-  g_unsupported_pc = u_pc;
-  g_unsupported_insn = u_insn;
-  g_unsupported_reason = u_reason;
-  g_dirty_ram_aborts = aborts;
-  s_ld_pend_armed = pa;
-  s_ld_pend_age = pg;
-  s_ld_pend_rt = prt;
-  s_ld_pend_val = pval;
-  g_debug_last_store_pc = store_pc;
-  g_debug_current_func_addr = func_addr;
-  g_dirty_ram_insns_run = insns;
+  live.put_back();
   s_ls_shadow_owner = 0;
 
   if (stopped) {
