@@ -295,6 +295,7 @@ TEST(BootConfigurationFile, MissingEmptyOrNormalFileSetsTheValuesAndPath) {
       {"not opened", false, -1000, "", true, false, 0u, "cdrom:PSX.EXE;1", 0},
       {"read 0 bytes", true, 0, "", true, false, 0x77777777u, "cdrom:PSX.EXE;1", 0},
       {"read failed", true, -5, "", true, false, 0x77777777u, "cdrom:PSX.EXE;1", 0},
+      {"read claims more than asked", true, 5000, "", false, true, 0x77777700u, "", 2048},
       {"normal", true, -1000, "BOOT=cdrom:A.EXE;1\n", false, true, 0x77777700u, "cdrom:A.EXE;1", 19},
       {"only 2048 bytes read", true, -1000, big, false, true, 0x77777700u, "", 2048},
   };
@@ -309,6 +310,8 @@ TEST(BootConfigurationFile, MissingEmptyOrNormalFileSetsTheValuesAndPath) {
     install(h, w);
     h.write32(0x180u, 0x77777777u);
     h.write8(0x8598u - 5u, 0xEEu);
+    h.write8(0x8598u + 5000u, 0xEEu);
+    for (uint32_t i = 0; i < 2048u; i++) h.write8(0x8598u + i, '#');
     const HwRun run = boot(h);
     ASSERT_TRUE(run.completed);
     const std::vector<std::string> seen = names(run);
@@ -334,6 +337,7 @@ TEST(BootConfigurationFile, MissingEmptyOrNormalFileSetsTheValuesAndPath) {
     EXPECT_EQ(h.read32(0x180u), c.word180);
     EXPECT_EQ(get(h, 0xADD8u), c.path);
     EXPECT_EQ(h.read8(0x8598u - 5u), 0xEEu) << "nothing stored below the text";
+    EXPECT_EQ(h.read8(0x8598u + 5000u), 0xEEu) << "nothing stored past it";
     // The load is tried with whatever path there is, and fails with 906.
     const HwStubCall& last = run.calls.back();
     EXPECT_EQ(name(last), "6A10");
