@@ -6,7 +6,8 @@
 // tables.
 //
 // Timing basis: one cycle per instruction of each block (the routines'
-// listed shapes), loads timed by their helpers.
+// listed shapes; for the number parser, the distances between its resume
+// points), loads timed by their helpers.
 #include "handwritten/authoring.h"
 
 HW_PART_BEGIN(bios_boot_boot_configuration)
@@ -107,7 +108,7 @@ HW_BODY(VedoDAZU_func_1FC06AE4) {
   hw_cycles(ctx, 1);
   HW_LABEL(17);  // 0xBFC06BA4
   r[a0] = hw_lb(ctx, r[a2], a0);
-  hw_cycles(ctx, 3);
+  hw_cycles(ctx, 4);
   HW_CALL(18, kWhite);
   hw_cycles(ctx, 2);
   if (r[v0] == 0) HW_GOTO(21);

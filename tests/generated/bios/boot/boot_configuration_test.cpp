@@ -167,6 +167,27 @@ TEST(BootConfiguration, NumberParserReadsAFullTextUpToItsZeroOnly) {
   EXPECT_EQ(h.read8(0x8D98u), 0u);
 }
 
+TEST(BootConfiguration, NumberParserNeverTakesItsValueFromPastTheTextsEnd) {
+  // A key at the very end of the text, with or without its equal sign: the
+  // value is empty, whatever a longer earlier text left behind the zero.
+  struct Case {
+    const char* text;
+    uint32_t value;
+  } cases[] = {{"TCB", 0}, {"TCB  ", 0}, {"TCB=", 0}, {"TCB= ", 0}, {"TCB=1", 1}, {"A=2\nTCB", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    HwHarness h(all(), with_keys());
+    put_text(h, c.text, "5\n");
+    h.write32(kDest, kUntouched);
+    h.stub(kPrintf, 0u);
+    const HwRun run = h.call(kParser, {kDest, kThreadKey});
+    ASSERT_TRUE(run.completed);
+    EXPECT_EQ(h.read32(kDest), c.value);
+    ASSERT_EQ(run.calls.size(), 1u);
+    EXPECT_EQ(run.calls[0].a[2], c.value);
+  }
+}
+
 TEST(BootConfiguration, WhiteSpaceIsBlankAndTabToCarriageReturn) {
   HwHarness h(all());
   for (uint32_t c = 0; c < 0x100; c++) {
