@@ -1,7 +1,9 @@
-// The small routines of the boot sequence: the SPU mute, the pointer clear
-// behind main's unreachable return, the string copy and append of the boot
-// preamble, the interrupt-chain table set-up, the failure report and the
-// hand-over to Exec.
+// The BIOS main routine and the boot preamble that builds the two boot
+// paths and starts the boot sequence, and the small routines of the boot
+// sequence: the SPU mute, the pointer clear behind main's unreachable
+// return, the string copy and append of the boot preamble, the
+// interrupt-chain table set-up, the failure report and the hand-over to
+// Exec.
 //
 // Timing basis: one cycle per instruction of each block (the routines'
 // listed shapes), loads timed by their helpers.
@@ -13,6 +15,90 @@ namespace {
 constexpr uint32_t kZeroed = 0xBFC06084u, kExec = 0xBFC06634u, kChainSetup = 0xBFC06A38u;
 constexpr uint32_t kPost = 0xBF802041u;
 }  // namespace
+
+// Named, so that constants the boot sequence's own code adds cannot clash.
+namespace boot_start {
+constexpr uint32_t kSpuMute = 0xBFC069F4u, kExpansionHook = 0xBFC0742Cu, kEmptyHook = 0xBFC07424u;
+constexpr uint32_t kPreamble = 0xBFC07390u, kBootSequence = 0xBFC06C7Cu;
+constexpr uint32_t kStrCopy = 0xBFC06A8Cu, kStrAppend = 0xBFC06AA8u;
+constexpr uint32_t kPointerClear = 0xBFC0019Cu, kSetter = 0xBFC073E0u;
+// Image data: the path prefix, the configuration file's name and the
+// default executable's name, as offsets from 0xBFC10000 (the preamble keeps
+// that base in v1 across the string routines).
+constexpr uint32_t kRomBase = 0xBFC10000u;
+constexpr uint32_t kPathPrefix = 0xBFC09C1Cu, kConfigName = 0xBFC09C24u, kDefaultExe = 0xBFC09C34u;
+}  // namespace boot_start
+
+// Main: the RAM words main owns, POST 0x0F, the SPU silenced, the expansion
+// hook, POST 0x0E, then the boot preamble, which never returns (its return
+// address is the next routine's entry).
+HW_BIOS_ROM(1FC00144, 0xBFC0019Cu, HW_NO_RESULT,
+            hw_call(boot_start::kSpuMute).returns_to(0xBFC00178u).with_args(0),
+            hw_call(boot_start::kExpansionHook).returns_to(0xBFC00180u).with_args(0),
+            hw_call(boot_start::kEmptyHook).returns_to(0xBFC00190u).with_args(0),
+            hw_call(boot_start::kPreamble).returns_to(boot_start::kPointerClear).with_args(0).returns_elsewhere())
+HW_BODY(VedoDAZU_func_1FC00144) {
+  HW_BEGIN(VedoDAZU_func_1FC00144);
+  r[sp] -= 24u;
+  hw_sw(ctx, r[sp] + 20u, r[ra]);
+  hw_sw(ctx, r[sp] + 16u, r[s0]);
+  r[v0] = 0xFFu;
+  hw_sw(ctx, 0x68u, r[v0]);
+  hw_sw(ctx, 0x64u, 0);
+  r[s0] = 0xBF800000u;
+  r[v0] = 0x0Fu;
+  hw_sb(ctx, r[s0] + 0x2041u, r[v0]);
+  hw_cycles(ctx, 13);
+  HW_CALL(0, boot_start::kSpuMute);
+  hw_cycles(ctx, 2);
+  HW_CALL(1, boot_start::kExpansionHook);
+  r[v0] = 0x0Eu;
+  hw_sb(ctx, r[s0] + 0x2041u, r[v0]);
+  hw_cycles(ctx, 4);
+  HW_CALL(2, boot_start::kEmptyHook);
+  hw_sw(ctx, 0x4C68u, 0);  // in the call's delay slot
+  hw_cycles(ctx, 3);
+  HW_CALL_OUT(3, boot_start::kPreamble);
+  HW_END();
+}
+
+// Boot preamble: the configuration path (prefix + name) at sp+16 and the
+// default executable's path (prefix + name) at sp+96, then the boot
+// sequence with both; it never returns (its return address is the
+// configuration setter's entry).
+HW_BIOS_ROM(1FC07390, 0xBFC073E0u, HW_NO_RESULT,
+            hw_call(boot_start::kStrCopy).returns_to(0xBFC073A8u).with_args(2),
+            hw_call(boot_start::kStrAppend).returns_to(0xBFC073B8u).with_args(2),
+            hw_call(boot_start::kStrCopy).returns_to(0xBFC073C4u).with_args(2),
+            hw_call(boot_start::kStrAppend).returns_to(0xBFC073D4u).with_args(2),
+            hw_call(boot_start::kBootSequence).returns_to(boot_start::kSetter).with_args(2).returns_elsewhere())
+HW_BODY(VedoDAZU_func_1FC07390) {
+  HW_BEGIN(VedoDAZU_func_1FC07390);
+  r[sp] -= 184u;
+  hw_sw(ctx, r[sp] + 180u, r[ra]);
+  r[v1] = boot_start::kRomBase;
+  r[a0] = r[sp] + 16u;
+  r[a1] = r[v1] + (boot_start::kPathPrefix - boot_start::kRomBase);  // in the call's delay slot
+  hw_cycles(ctx, 6);
+  HW_CALL(0, boot_start::kStrCopy);
+  r[a0] = r[sp] + 16u;
+  r[a1] = r[v1] + (boot_start::kConfigName - boot_start::kRomBase);
+  hw_cycles(ctx, 4);
+  HW_CALL(1, boot_start::kStrAppend);
+  r[a0] = r[sp] + 96u;
+  r[a1] = r[v1] + (boot_start::kPathPrefix - boot_start::kRomBase);
+  hw_cycles(ctx, 3);
+  HW_CALL(2, boot_start::kStrCopy);
+  r[a0] = r[sp] + 96u;
+  r[a1] = r[v1] + (boot_start::kDefaultExe - boot_start::kRomBase);
+  hw_cycles(ctx, 4);
+  HW_CALL(3, boot_start::kStrAppend);
+  r[a0] = r[sp] + 16u;
+  r[a1] = r[sp] + 96u;
+  hw_cycles(ctx, 3);
+  HW_CALL_OUT(4, boot_start::kBootSequence);
+  HW_END();
+}
 
 // SPU mute: the reverb output and main volumes, right and left, to 0; a0-a3 untouched.
 HW_BIOS_ROM(1FC069F4, 0xBFC06A10u, HW_LEAF | HW_NO_RESULT)

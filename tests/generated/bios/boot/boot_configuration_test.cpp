@@ -1,9 +1,12 @@
-// The boot configuration's helpers: the white-space classes, the bounded
+// The boot configuration: the number parser over configuration texts (key
+// placement, separators, digits, the text's end, malformed values, the
+// report through the formatted print), the white-space classes, the bounded
 // compare's stops and signed differences, and the setter's and getter's
 // argument pairing.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "tests/generated/bios/kernel/kernel_listing.h"
@@ -12,11 +15,97 @@
 namespace boot_configuration_test {
 
 using test_support::HwHarness;
+using test_support::HwHarnessOptions;
 using test_support::HwRun;
 
 std::vector<const HwFunction*> all() {
-  return {kernel_listing::registered("VedoDAZU_func_1FC0699C"), kernel_listing::registered("VedoDAZU_func_1FC069B8"),
-          kernel_listing::registered("VedoDAZU_func_1FC073E0"), kernel_listing::registered("VedoDAZU_func_1FC073F8")};
+  return {kernel_listing::registered("VedoDAZU_func_1FC06AE4"), kernel_listing::registered("VedoDAZU_func_1FC0699C"),
+          kernel_listing::registered("VedoDAZU_func_1FC069B8"), kernel_listing::registered("VedoDAZU_func_1FC073E0"),
+          kernel_listing::registered("VedoDAZU_func_1FC073F8")};
+}
+
+constexpr uint32_t kParser = 0xBFC06AE4u, kPrintf = 0xBFC04F64u, kText = 0x8598u;
+// Synthetic keys at the thread and event keys' places in the ROM.
+constexpr uint32_t kThreadKey = 0xBFC09B38u, kEventKey = 0xBFC09B3Cu;
+constexpr uint32_t kDest = 0x80121000u, kUntouched = 0xDEADBEEFu;
+
+// ROM words holding the zero-terminated string s at addr (word aligned).
+void rom_string(HwHarnessOptions& o, uint32_t addr, const std::string& s) {
+  for (uint32_t i = 0; i <= s.size(); i += 4) {
+    uint32_t w = 0;
+    for (uint32_t k = 0; k < 4 && i + k < s.size(); k++) w |= uint32_t(uint8_t(s[i + k])) << (8 * k);
+    o.rom_words[addr + i] = w;
+  }
+}
+
+HwHarnessOptions with_keys() {
+  HwHarnessOptions o;
+  rom_string(o, kThreadKey, "TCB");
+  rom_string(o, kEventKey, "EVENT");
+  return o;
+}
+
+// The configuration text as the boot sequence leaves it: zero-terminated,
+// with what follows the zero left as it was.
+void put_text(HwHarness& h, const std::string& text, const std::string& after = "") {
+  for (uint32_t i = 0; i < text.size(); i++) h.write8(kText + i, uint8_t(text[i]));
+  h.write8(kText + uint32_t(text.size()), 0);
+  for (uint32_t i = 0; i < after.size(); i++) h.write8(kText + uint32_t(text.size()) + 1 + i, uint8_t(after[i]));
+}
+
+struct ParseCase {
+  const char* text;
+  uint32_t key;
+  bool stored;
+  uint32_t value;
+};
+
+const ParseCase kParseCases[] = {
+    // The worked examples: blanks around the equal sign, case of the digits.
+    {"TCB = 1f\n", kThreadKey, true, 0x1F},
+    {"TCB=1f\n", kThreadKey, true, 0x1F},
+    {"TCB=1F\n", kThreadKey, true, 0x1F},
+    {"TCB\t=\t20\r\n", kThreadKey, true, 0x20},
+    // Values are hexadecimal without a prefix; one digit group only.
+    {"TCB=0x10\n", kThreadKey, false, 0},
+    {"TCB=12 34\n", kThreadKey, true, 0x12},
+    {"TCB=10", kThreadKey, true, 0x10},
+    {"TCB=ffffffff", kThreadKey, true, 0xFFFFFFFFu},
+    {"TCB=123456789", kThreadKey, true, 0x23456789u},  // the first digit is shifted out
+    // Where the key is found: line starts after a line feed or a carriage
+    // return, as a prefix, the first match.
+    {"EVENT=10\nTCB=4", kThreadKey, true, 4},
+    {"A=1\rTCB=2\r", kThreadKey, true, 2},
+    {"\n\nTCB=3", kThreadKey, true, 3},
+    {"TCB=7\nTCB=8", kThreadKey, true, 7},
+    {"xTCB=1\nTCB=2", kThreadKey, true, 2},
+    {" TCB=5\n", kThreadKey, false, 0},
+    {"TCBX=5\nTCB=6\n", kThreadKey, false, 0},  // the prefix ends the search
+    {"EVENT=40\n", kThreadKey, false, 0},
+    {"TC", kThreadKey, false, 0},
+    {"", kThreadKey, false, 0},
+    {"TCB=4\nEVENT = a\n", kEventKey, true, 0xA},
+    // Separators: blanks only before the equal sign; no equal sign before
+    // the text's end is an empty value.
+    {"TCB 4\n", kThreadKey, false, 0},
+    {"TCB=", kThreadKey, true, 0},
+    {"TCB", kThreadKey, true, 0},
+    {"TCB  ", kThreadKey, true, 0},
+    {"TCB=  \n \n", kThreadKey, true, 0},
+    // An empty value takes its digits from the next line.
+    {"TCB=\n7\n", kThreadKey, true, 7},
+    // Any other character in or after the digits spoils the value.
+    {"TCB=1g\n", kThreadKey, false, 0},
+    {"TCB=12;\n", kThreadKey, false, 0},
+    {"TCB=-1\n", kThreadKey, false, 0},
+    {"TCB=1\x80\n", kThreadKey, false, 0},
+};
+
+HwRun parse(HwHarness& h, const ParseCase& c) {
+  put_text(h, c.text, "=55");  // stale bytes past the zero are never read
+  h.write32(kDest, kUntouched);
+  h.stub(kPrintf, 0u);
+  return h.call(kParser, {kDest, c.key});
 }
 
 TEST(BootConfiguration, EveryRoutineIsRegisteredAndAccepted) {
@@ -24,6 +113,78 @@ TEST(BootConfiguration, EveryRoutineIsRegisteredAndAccepted) {
   for (const HwFunction* f : all()) {
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(h.verdict(*f).status, HW_ACCEPTED) << f->name << ": " << h.verdict(*f).reason;
+  }
+}
+
+TEST(BootConfiguration, NumberParserStoresTheHexValueAfterTheKeyAndReportsIt) {
+  for (const ParseCase& c : kParseCases) {
+    SCOPED_TRACE(testing::Message() << '"' << c.text << "\" key 0x" << std::hex << c.key);
+    HwHarness h(all(), with_keys());
+    const HwRun run = parse(h, c);
+    ASSERT_TRUE(run.completed);
+    EXPECT_TRUE(run.kept.empty()) << run.kept.front();
+    EXPECT_EQ(h.read32(kDest), c.stored ? c.value : kUntouched);
+    if (c.stored) {
+      ASSERT_EQ(run.calls.size(), 1u);
+      EXPECT_EQ(run.calls[0].target, kPrintf);
+      EXPECT_EQ(run.calls[0].a[0], 0xBFC09A84u);
+      EXPECT_EQ(run.calls[0].a[1], c.key);
+      EXPECT_EQ(run.calls[0].a[2], c.value);
+      EXPECT_EQ(run.calls[0].ra, HwHarness::kSentinel);  // a tail call
+      EXPECT_EQ(run.calls[0].sp, HwHarness::kStackTop);
+    } else {
+      EXPECT_TRUE(run.calls.empty());
+    }
+  }
+}
+
+TEST(BootConfiguration, NumberParserRestartsEndTheSame) {
+  for (const ParseCase& c : kParseCases) {
+    SCOPED_TRACE(c.text);
+    HwHarness h(all(), with_keys());
+    parse(h, c);
+    h.write32(kDest, kUntouched);
+    const test_support::HwRestartReport rep = h.call_restarting(kParser, {kDest, c.key});
+    EXPECT_GT(rep.restarts, 3u);
+    EXPECT_TRUE(rep.differences.empty()) << rep.differences.front();
+  }
+}
+
+TEST(BootConfiguration, NumberParserReadsAFullTextUpToItsZeroOnly) {
+  // 2048 bytes, the key on the last line right before the zero, digits of a
+  // longer file past it.
+  std::string text(2048 - 7, ' ');
+  for (size_t i = 40; i < text.size(); i += 41) text[i] = '\n';
+  text += "\nTCB=12";
+  ASSERT_EQ(text.size(), 2048u);
+  HwHarness h(all(), with_keys());
+  put_text(h, text, "34\n");
+  h.write32(kDest, kUntouched);
+  h.stub(kPrintf, 0u);
+  const HwRun run = h.call(kParser, {kDest, kThreadKey});
+  ASSERT_TRUE(run.completed);
+  EXPECT_EQ(h.read32(kDest), 0x12u);
+  EXPECT_EQ(h.read8(0x8D98u), 0u);
+}
+
+TEST(BootConfiguration, NumberParserNeverTakesItsValueFromPastTheTextsEnd) {
+  // A key at the very end of the text, with or without its equal sign: the
+  // value is empty, whatever a longer earlier text left behind the zero.
+  struct Case {
+    const char* text;
+    uint32_t value;
+  } cases[] = {{"TCB", 0}, {"TCB  ", 0}, {"TCB=", 0}, {"TCB= ", 0}, {"TCB=1", 1}, {"A=2\nTCB", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    HwHarness h(all(), with_keys());
+    put_text(h, c.text, "5\n");
+    h.write32(kDest, kUntouched);
+    h.stub(kPrintf, 0u);
+    const HwRun run = h.call(kParser, {kDest, kThreadKey});
+    ASSERT_TRUE(run.completed);
+    EXPECT_EQ(h.read32(kDest), c.value);
+    ASSERT_EQ(run.calls.size(), 1u);
+    EXPECT_EQ(run.calls[0].a[2], c.value);
   }
 }
 
