@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/dynlib.h"
 #include "tests/overlays/overlay_fixture.h"
 
 namespace overlay_test {
@@ -264,6 +265,50 @@ TEST_F(OverlayTest, FailedLoadMarksTheLibraryAndTriesTheNext) {
   EXPECT_EQ(s_cache_idx[broken_index].load_failed, 1) << "the greater path was tried first and failed";
   ASSERT_EQ(s_nloaded_paths, 1);
   EXPECT_STREQ(s_loaded_paths[0], newer.c_str());
+}
+
+// Libraries are mapped through their open descriptor, whose number the next
+// open reuses once the descriptor is closed; the dynamic loader, which finds
+// loaded objects by the name they were opened under, must still map each new
+// file rather than hand back the library loaded before under that name.
+TEST_F(OverlayTest, EachLibraryFileMapsItsOwnCode) {
+  const fs::path first = build("gcc", "00100000_00000001.so", {routine_sum()});
+  const fs::path second = build("gcc", "00100000_00000002.so", {routine_rec()});
+  init();
+  std::string error;
+  void* a = overlay_open_library(first.c_str(), &error);
+  ASSERT_NE(a, nullptr) << error;
+  void* b = overlay_open_library(second.c_str(), &error);
+  ASSERT_NE(b, nullptr) << error;
+  EXPECT_NE(a, b);
+  EXPECT_NE(platform_library_symbol(a, "func_80100000"), nullptr);
+  EXPECT_NE(platform_library_symbol(b, "func_80100200"), nullptr) << "the second file's own function";
+  EXPECT_EQ(platform_library_symbol(b, "func_80100000"), nullptr);
+  // The same file opened twice is one library with two references.
+  void* again = overlay_open_library(first.c_str(), &error);
+  EXPECT_EQ(again, a) << error;
+  platform_library_close(again);
+  EXPECT_NE(platform_library_symbol(a, "func_80100000"), nullptr) << "still mapped";
+  platform_library_close(b);
+  platform_library_close(a);
+}
+
+// Two libraries for two routines of one overlay, both in the cache at
+// start-up: each is loaded on demand when its routine is first called, and
+// both run natively.
+TEST_F(OverlayTest, OnDemandLoadingLoadsEachLibraryOfARegion) {
+  place_all();
+  const fs::path first = build("gcc", "00100000_00000001.so", {routine_sum()});
+  const fs::path second = build("gcc", "00100000_00000002.so", {routine_rec()});
+  init();
+  call(OV_SUM_ENTRY, 3, 4);
+  EXPECT_EQ(ctx.gpr[2], 70u);
+  call(OV_REC_ENTRY, 5);
+  EXPECT_EQ(ctx.gpr[2], 5u);
+  EXPECT_EQ(s_nloaded_paths, 2) << overlay_loader_last_msg();
+  for (int i = 0; i < s_cache_idx_count; ++i) EXPECT_EQ(s_cache_idx[i].load_failed, 0) << s_cache_idx[i].path;
+  // sum once, rec at each of its six levels (its recursion re-enters natively).
+  EXPECT_EQ(s_disp_native, 7u) << overlay_loader_last_msg();
 }
 
 }  // namespace
