@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/dynlib.h"
+#include "runtime/machine/machine.h"
 #include "tests/overlays/overlay_fixture.h"
 
 namespace overlay_test {
@@ -309,6 +310,30 @@ TEST_F(OverlayTest, OnDemandLoadingLoadsEachLibraryOfARegion) {
   for (int i = 0; i < s_cache_idx_count; ++i) EXPECT_EQ(s_cache_idx[i].load_failed, 0) << s_cache_idx[i].path;
   // sum once, rec at each of its six levels (its recursion re-enters natively).
   EXPECT_EQ(s_disp_native, 7u) << overlay_loader_last_msg();
+}
+
+// Start-up finds the cache's libraries before the machine is built, and the
+// machine's memory starts empty. When the routine's address first holds other
+// code, the library does not match and the miss is remembered; once the
+// routine's own bytes are stored there (as the disc's DMA stores them), the
+// next call loads the library and runs it natively.
+TEST_F(OverlayTest, LibraryFoundAtStartUpLoadsWhenItsCodeArrivesAfterTheMachineIsBuilt) {
+  build("gcc", "00100000_00000001.so", {routine_sum()});
+  init();
+  ASSERT_EQ(machine_build(MachineConfig{}, &ctx), 1);
+  EXPECT_NE(overlay_watch_bitmap[0x100000 >> 17] & (1u << ((0x100000 >> 12) & 31)), 0u)
+      << "the indexed code pages are watched again";
+  Routine other = routine_sum();
+  other.words[4] = OV_ADDIU(2, 2, 9);
+  place(other);
+  call(OV_SUM_ENTRY, 3, 4);
+  EXPECT_EQ(ctx.gpr[2], 72u);
+  EXPECT_EQ(s_nloaded_paths, 0);
+  place(routine_sum());
+  call(OV_SUM_ENTRY, 3, 4);
+  EXPECT_EQ(ctx.gpr[2], 70u);
+  EXPECT_EQ(s_nloaded_paths, 1) << overlay_loader_last_msg();
+  EXPECT_EQ(s_disp_native, 1u);
 }
 
 }  // namespace
