@@ -1,7 +1,8 @@
 // Capture files: the snapshot text against a golden file and against Python's
 // own JSON, Base64 and FNV-1a readers, the content store and its colliding
-// names, the latest file's ordering, the history, the DMA log's bound and the
-// preserve path before a CD-ROM transfer.
+// names, the latest file's ordering, the history, the DMA log's bound, the
+// preserve path before a CD-ROM transfer, and the entries of routines that the
+// interpreter reaches by a call it follows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -389,7 +390,7 @@ TEST_F(CaptureDmaTest, AutomaticCaptureRequestsACompileOnceForTheSameCapture) {
 // a dispatch. The capture still lists the routine as a dispatch entry, so that
 // the compile command, which takes dispatch entries and JAL targets as
 // functions, compiles it.
-class CapturedEntriesTest : public overlay_test::GuestOverlayTest {};
+class CapturedEntriesTest : public overlay_test::OverlayTest {};
 
 TEST_F(CapturedEntriesTest, RoutineCalledThroughJalrIsADispatchEntry) {
   constexpr uint32_t kCaller = 0x80100400u;

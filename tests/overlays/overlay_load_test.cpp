@@ -1,6 +1,7 @@
 // Loading overlay libraries: every check of a library against its manifest,
 // each with its own broken fixture and message, duplicates, the tier order of
-// candidates, and on-demand loading's choice between libraries.
+// candidates, each file mapped as its own library, and on-demand loading's
+// choice between libraries, also for code that arrives after start-up.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
