@@ -416,6 +416,25 @@ void overlay_loader_resync_validation_after_restore(void) {
   for (int i = 0; i < s_cand_n; ++i) s_cand[i].gen_sum += 0x80000000u;
 }
 
+// Start-up indexes the cache before the machine is built, and building it
+// resets the memory: without its watches, stores of new code into an indexed
+// page would raise no generation, so a library that did not match that page
+// before would never be checked again.
+void overlay_loader_rewatch_after_reset(void) {
+  if (!s_active) return;
+  for (int i = 0; i < s_cand_n; ++i) {
+    NativeCandidate& c = s_cand[i];
+    for (int r = 0; r < c.nranges; ++r) overlay_watch_set_range(c.start[r], c.len[r]);
+    c.gen_sum += 0x80000000u;
+  }
+  for (int i = 0; i < s_lazy_man_n; ++i) {
+    LazyManifest& lm = s_lazy_man[i];
+    for (int r = 0; r < lm.man.nranges; ++r) overlay_watch_set_range(lm.man.start[r] & kPhys, lm.man.len[r]);
+    lm.match_state = 255;
+  }
+  overlay_loader_note_code_write();
+}
+
 uint32_t overlay_loader_get_inprogress(void) { return s_native_inprogress; }
 uint32_t overlay_loader_native_inprogress(void) { return s_native_inprogress; }
 

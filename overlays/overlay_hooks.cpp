@@ -12,6 +12,7 @@ void overlays_install_hooks(void) {
   h.overlay_shadow_escape_fixup = overlay_loader_shadow_escape_fixup;
   h.overlay_shadow_native_thread_switch_bail = overlay_loader_shadow_native_thread_switch_bail;
   h.overlay_resync_validation_after_restore = overlay_loader_resync_validation_after_restore;
+  h.overlay_rewatch_after_reset = overlay_loader_rewatch_after_reset;
   h.overlay_get_inprogress = overlay_loader_get_inprogress;
   h.overlay_dispatch = overlay_loader_dispatch;
   h.overlay_is_candidate = overlay_loader_is_candidate;

@@ -27,6 +27,10 @@ void overlay_loader_shadow_escape_fixup(uint64_t exception_setjmp_epoch, uint32_
 int overlay_loader_shadow_native_thread_switch_bail(void);
 // Revalidate loaded overlay libraries after RAM was restored.
 void overlay_loader_resync_validation_after_restore(void);
+// The machine's memory was reset (its code-page watches and page generations
+// cleared) after the loader started: watch the loaded and indexed code again
+// and trust nothing checked before.
+void overlay_loader_rewatch_after_reset(void);
 // Entry of the innermost native overlay call in progress, 0 when none.
 uint32_t overlay_loader_get_inprogress(void);
 uint32_t overlay_loader_native_inprogress(void);

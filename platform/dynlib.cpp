@@ -15,6 +15,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -103,6 +107,77 @@ __attribute__((no_sanitize("thread"))) bool read_link_map(void* library, uintptr
   return true;
 }
 
+// A library is mapped under the name of its descriptor, /proc/self/fd/N, and
+// the dynamic loader finds an object it has already loaded by that name before
+// it looks at the file. Once a descriptor is closed its number comes back for
+// the next open, so a different file opened later under the same name would be
+// answered with the earlier library. Every object mapped here is therefore
+// recorded by load base with the file it came from, and an answer that is an
+// object loaded before from another file is refused and the open retried
+// under a new descriptor number.
+struct FileId {
+  uint64_t dev = 0, ino = 0;
+  bool operator==(const FileId& o) const { return dev == o.dev && ino == o.ino; }
+};
+std::mutex s_mapped_mutex;
+std::unordered_map<uintptr_t, FileId> s_mapped;  // load base -> file, objects mapped here
+
+int note_base(dl_phdr_info* info, size_t, void* data) {
+  static_cast<std::unordered_set<uintptr_t>*>(data)->insert(info->dlpi_addr);
+  return 0;
+}
+
+bool load_base(void* handle, uintptr_t* base) {
+  link_map* map = nullptr;
+  if (::dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || !map) return false;
+  *base = map->l_addr;
+  return true;
+}
+
+// dlopen of the descriptor, made sure to be the descriptor's own file.
+void* open_descriptor(int fd, const FileId& id, std::string* why) {
+  std::lock_guard<std::mutex> lock(s_mapped_mutex);
+  std::vector<int> spare;  // held open so that each retry gets a new number
+  void* handle = nullptr;
+  int current = fd;
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    std::unordered_set<uintptr_t> before;
+    ::dl_iterate_phdr(note_base, &before);
+    char name[64];
+    std::snprintf(name, sizeof name, "/proc/self/fd/%d", current);
+    void* h = ::dlopen(name, RTLD_NOW | RTLD_LOCAL);
+    if (!h) {
+      const char* e = ::dlerror();
+      *why = e ? e : "dlopen failed";
+      break;
+    }
+    uintptr_t base = 0;
+    if (!load_base(h, &base)) {
+      ::dlclose(h);
+      *why = "no link map for the mapped library";
+      break;
+    }
+    const auto known = s_mapped.find(base);
+    if (!before.count(base) || (known != s_mapped.end() && known->second == id)) {
+      // Newly mapped, or one more reference to this same file.
+      s_mapped[base] = id;
+      handle = h;
+      break;
+    }
+    ::dlclose(h);
+    const int next = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (next < 0) {
+      *why = errno_text("fcntl(F_DUPFD_CLOEXEC)");
+      break;
+    }
+    spare.push_back(next);
+    current = next;
+  }
+  for (int s : spare) ::close(s);
+  if (!handle && why->empty()) *why = "every descriptor name maps another library";
+  return handle;
+}
+
 }  // namespace
 
 void* platform_library_open_checked(const char* path,
@@ -142,11 +217,7 @@ void* platform_library_open_checked(const char* path,
       target[n] = '\0';
       found.canonical = target;
       if (!accept || accept(found, &why)) {
-        handle = ::dlopen(self, RTLD_NOW | RTLD_LOCAL);
-        if (!handle) {
-          const char* e = ::dlerror();
-          why = e ? e : "dlopen failed";
-        }
+        handle = open_descriptor(fd, FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)}, &why);
       } else if (why.empty()) {
         why = "refused";
       }

@@ -146,6 +146,8 @@ void dirty_ram_reset_for_boot(void) {
   std::memset(g_dirty_ram_dispatch_pc_bitmap, 0, sizeof g_dirty_ram_dispatch_pc_bitmap);
   g_text_diverged_pages = 0;
   g_dirty_ram_code_gen++;
+  // A loader started before the machine was built watches its pages again.
+  g_psx_hooks.overlay_rewatch_after_reset();
 }
 
 uint32_t dirty_ram_get_bitmap(void) { return dirty_ram_bitmap[0]; }

@@ -107,6 +107,7 @@ const PsxHooks kQuiet = {
     .overlay_shadow_escape_fixup = [](uint64_t, uint32_t) {},
     .overlay_shadow_native_thread_switch_bail = [] { return 0; },
     .overlay_resync_validation_after_restore = [] {},
+    .overlay_rewatch_after_reset = [] {},
     .overlay_get_inprogress = []() -> uint32_t { return 0; },
     .overlay_dispatch = [](CPUState*, uint32_t) { return 0; },
     .overlay_is_candidate = [](uint32_t) { return 0; },

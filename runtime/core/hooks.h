@@ -148,6 +148,8 @@ struct PsxHooks {
   void (*overlay_shadow_escape_fixup)(uint64_t exception_setjmp_epoch, uint32_t pc);
   int (*overlay_shadow_native_thread_switch_bail)(void);
   void (*overlay_resync_validation_after_restore)(void);
+  // After the memory's reset cleared the code-page watches.
+  void (*overlay_rewatch_after_reset)(void);
   uint32_t (*overlay_get_inprogress)(void);
   int (*overlay_dispatch)(CPUState* ctx, uint32_t pc);
   int (*overlay_is_candidate)(uint32_t phys);

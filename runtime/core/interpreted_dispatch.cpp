@@ -124,6 +124,12 @@ DirtyRamPcSlot* pc_slot(uint32_t phys) {
   return nullptr;
 }
 
+// Interpreted code entered at phys (RAM only): what the capture lists as
+// dispatch entries.
+inline void mark_dispatch_pc(uint32_t phys) {
+  if (phys <= kRamTop) g_dirty_ram_dispatch_pc_bitmap[phys >> 7] |= 1u << ((phys >> 2) & 31u);
+}
+
 inline bool page_dirty(uint32_t pc) { return dirty_ram_is_dirty(pc & kPhys) != 0; }
 
 // BIOS ROM code without a row (unwritten or refused hand-written code) runs
@@ -568,6 +574,10 @@ int interp_call_handoff(CPUState* ctx, uint32_t call_pc, uint32_t target, uint32
           follow = w != 0xFFFFFFFFu && w != 0xFFFFFFFDu && r3k_word_looks_decodable(w);
         }
         if (follow) {
+          // The callee is entered here rather than by a dispatch, so it is
+          // noted as an entry the way a dispatch notes it: the capture's
+          // function entries must include routines reached only by JALR.
+          mark_dispatch_pc(phys);
           ctx->pc = target;
           code = 14;
           res = 1;
@@ -660,7 +670,7 @@ int dirty_ram_dispatch(CPUState* ctx, uint32_t pc, uint32_t ret) {
     run.slot->dispatches++;
     if (pc != g_dirty_interp_chain_target) run.slot->unchained++;
   }
-  if (phys <= kRamTop) g_dirty_ram_dispatch_pc_bitmap[phys >> 7] |= 1u << ((phys >> 2) & 31u);
+  mark_dispatch_pc(phys);
   g_dirty_interp_chain_target = 0;
   // Entry poll: an interrupt due at the entry is delivered before the run.
   if (entry_poll_on()) {

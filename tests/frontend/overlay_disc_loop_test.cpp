@@ -202,11 +202,22 @@ TEST_P(OverlayDiscLoopTiers, CapturedDiscRoutinesRunNativelyInTheNextRun) {
   const std::string text = read_text(captures);
   EXPECT_NE(text.find("tessarin overlay capture v2"), std::string::npos) << text.substr(0, 400);
 
-  // The compile command builds a library for the captured routines.
+  // The compile command builds a library for the captured routines, each of
+  // them a function: sum and call are reached only through JALR, rec also by
+  // its own JAL, the helper by call's JAL.
   std::string log;
   ASSERT_EQ(compile(tier, &log), 0) << log;
   EXPECT_NE(log.find("PSX_SHARD_PUBLISHED " + cache_root_.string()), std::string::npos) << log;
   EXPECT_NE(log.find(" failed=0 "), std::string::npos) << log;
+  std::string manifests;
+  std::error_code ec;
+  for (const auto& e : fs::recursive_directory_iterator(cache_root_ / game_id_, ec))
+    if (e.path().extension() == ".ranges") manifests += read_text(e.path());
+  for (uint32_t entry : {OV_SUM_ENTRY, OV_CALL_ENTRY, OV_REC_ENTRY, OV_HELPER_ENTRY}) {
+    char line[16];
+    std::snprintf(line, sizeof line, "F %08X ", entry);
+    EXPECT_NE(manifests.find(line), std::string::npos) << line << "in\n" << manifests << text.substr(0, 4000);
+  }
 
   // Next run: the library is found at start-up and the routines run natively
   // with the same results.
@@ -214,10 +225,13 @@ TEST_P(OverlayDiscLoopTiers, CapturedDiscRoutinesRunNativelyInTheNextRun) {
   ASSERT_EQ(second.status, 0) << second.out << second.err;
   ASSERT_GE(second.words.size(), kDumpWord + 1);
   for (int i = 0; i < 9; ++i) EXPECT_EQ(second.words[i], first.words[i]) << "result word " << i;
-  // How many of the 1,200 calls go native varies from run to run; some
-  // always do.
-  EXPECT_GE(std::stoull(second.words[9]), 1u) << "native calls\n" << second.out << second.err;
-  EXPECT_GE(std::stoi(second.words[10]), 1) << "a library registered";
+  // Every call into the routines runs natively: the library found at
+  // start-up is loaded at the first call after the disc brought the code.
+  // Each of the 400 rounds calls sum, call (and from it the helper) once and
+  // rec at each of its (i & 15) + 1 levels: 3 x 400 + 25 x 136 = 4,600 calls,
+  // besides those into the program's own library.
+  EXPECT_GE(std::stoull(second.words[9]), 4600u) << "native calls\n" << second.out << second.err;
+  EXPECT_GE(std::stoi(second.words[10]), 4) << "the routines' four functions registered";
 
   // And under shadow verification the calls checked against the interpreter
   // show no difference, and the results stay the same.

@@ -1,7 +1,8 @@
 // Capture files: the snapshot text against a golden file and against Python's
 // own JSON, Base64 and FNV-1a readers, the content store and its colliding
-// names, the latest file's ordering, the history, the DMA log's bound and the
-// preserve path before a CD-ROM transfer.
+// names, the latest file's ordering, the history, the DMA log's bound, the
+// preserve path before a CD-ROM transfer, and the entries of routines that the
+// interpreter reaches by a call it follows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include "runtime/core/interpreter.h"
 #include "runtime/core/memory.h"
 #include "runtime/devices/crc32.h"
+#include "tests/overlays/overlay_fixture.h"
 #include "tests/support/core_machine.h"
 #include "tests/support/test_paths.h"
 
@@ -381,6 +383,36 @@ TEST_F(CaptureDmaTest, AutomaticCaptureRequestsACompileOnceForTheSameCapture) {
   EXPECT_EQ(backoff, 2u);
   EXPECT_EQ(c.runs, 1u) << "no second run for the same capture";
   autocompile_reset_for_tests();
+}
+
+// A caller that reaches its routine through a register (JALR), as a program
+// calls through a function pointer; the interpreter follows the call without
+// a dispatch. The capture still lists the routine as a dispatch entry, so that
+// the compile command, which takes dispatch entries and JAL targets as
+// functions, compiles it.
+class CapturedEntriesTest : public overlay_test::OverlayTest {};
+
+TEST_F(CapturedEntriesTest, RoutineCalledThroughJalrIsADispatchEntry) {
+  constexpr uint32_t kCaller = 0x80100400u;
+  const uint32_t caller[] = {OV_ADDIU(29, 29, -8), OV_SW(31, 4, 29),    OV_LUI(8, OV_SUM_ENTRY >> 16),
+                             OV_R(0, 8, 0, 31, 0, 0x09) /* jalr t0 */, OV_NOP, OV_LW(31, 4, 29),
+                             OV_ADDIU(29, 29, 8),  OV_JR(31),           OV_NOP};
+  place(overlay_test::routine_sum());
+  for (uint32_t i = 0; i < sizeof caller / 4; ++i) ctx.write_word(kCaller + 4 * i, caller[i]);
+  call(kCaller, 3, 4);
+  ASSERT_EQ(ctx.gpr[2], 70u) << "sum(3, 4) through the caller";
+  const std::string text =
+      overlay_capture_snapshot_text(memory_get_ram_ptr(), g_dirty_ram_dispatch_pc_bitmap, g_dirty_ram_exec_pc_bitmap,
+                                    g_dirty_ram_exec_page_bitmap, 16, g_overlay_region_floor);
+  const size_t window = text.find("\"load_addr\": \"0x80100000\"");
+  ASSERT_NE(window, std::string::npos) << text.substr(0, 2000);
+  const size_t at = text.find("\"dispatch_entry_pcs\": [", window);
+  ASSERT_NE(at, std::string::npos);
+  const std::string entries = text.substr(at, text.find(']', at) - at);
+  EXPECT_NE(entries.find("\"0x80100000\""), std::string::npos) << "the JALR target: " << entries;
+  EXPECT_NE(entries.find("\"0x80100400\""), std::string::npos) << "the dispatched caller: " << entries;
+  // The return into the caller is no entry.
+  EXPECT_EQ(entries.find("\"0x80100414\""), std::string::npos) << entries;
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 // Loading overlay libraries: every check of a library against its manifest,
 // each with its own broken fixture and message, duplicates, the tier order of
-// candidates, and on-demand loading's choice between libraries.
+// candidates, each file mapped as its own library, and on-demand loading's
+// choice between libraries, also for code that arrives after start-up.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <fstream>
 #include <string>
 
+#include "platform/dynlib.h"
+#include "runtime/machine/machine.h"
 #include "tests/overlays/overlay_fixture.h"
 
 namespace overlay_test {
@@ -264,6 +267,74 @@ TEST_F(OverlayTest, FailedLoadMarksTheLibraryAndTriesTheNext) {
   EXPECT_EQ(s_cache_idx[broken_index].load_failed, 1) << "the greater path was tried first and failed";
   ASSERT_EQ(s_nloaded_paths, 1);
   EXPECT_STREQ(s_loaded_paths[0], newer.c_str());
+}
+
+// Libraries are mapped through their open descriptor, whose number the next
+// open reuses once the descriptor is closed; the dynamic loader, which finds
+// loaded objects by the name they were opened under, must still map each new
+// file rather than hand back the library loaded before under that name.
+TEST_F(OverlayTest, EachLibraryFileMapsItsOwnCode) {
+  const fs::path first = build("gcc", "00100000_00000001.so", {routine_sum()});
+  const fs::path second = build("gcc", "00100000_00000002.so", {routine_rec()});
+  init();
+  std::string error;
+  void* a = overlay_open_library(first.c_str(), &error);
+  ASSERT_NE(a, nullptr) << error;
+  void* b = overlay_open_library(second.c_str(), &error);
+  ASSERT_NE(b, nullptr) << error;
+  EXPECT_NE(a, b);
+  EXPECT_NE(platform_library_symbol(a, "func_80100000"), nullptr);
+  EXPECT_NE(platform_library_symbol(b, "func_80100200"), nullptr) << "the second file's own function";
+  EXPECT_EQ(platform_library_symbol(b, "func_80100000"), nullptr);
+  // The same file opened twice is one library with two references.
+  void* again = overlay_open_library(first.c_str(), &error);
+  EXPECT_EQ(again, a) << error;
+  platform_library_close(again);
+  EXPECT_NE(platform_library_symbol(a, "func_80100000"), nullptr) << "still mapped";
+  platform_library_close(b);
+  platform_library_close(a);
+}
+
+// Two libraries for two routines of one overlay, both in the cache at
+// start-up: each is loaded on demand when its routine is first called, and
+// both run natively.
+TEST_F(OverlayTest, OnDemandLoadingLoadsEachLibraryOfARegion) {
+  place_all();
+  const fs::path first = build("gcc", "00100000_00000001.so", {routine_sum()});
+  const fs::path second = build("gcc", "00100000_00000002.so", {routine_rec()});
+  init();
+  call(OV_SUM_ENTRY, 3, 4);
+  EXPECT_EQ(ctx.gpr[2], 70u);
+  call(OV_REC_ENTRY, 5);
+  EXPECT_EQ(ctx.gpr[2], 5u);
+  EXPECT_EQ(s_nloaded_paths, 2) << overlay_loader_last_msg();
+  for (int i = 0; i < s_cache_idx_count; ++i) EXPECT_EQ(s_cache_idx[i].load_failed, 0) << s_cache_idx[i].path;
+  // sum once, rec at each of its six levels (its recursion re-enters natively).
+  EXPECT_EQ(s_disp_native, 7u) << overlay_loader_last_msg();
+}
+
+// Start-up finds the cache's libraries before the machine is built, and the
+// machine's memory starts empty. When the routine's address first holds other
+// code, the library does not match and the miss is remembered; once the
+// routine's own bytes are stored there (as the disc's DMA stores them), the
+// next call loads the library and runs it natively.
+TEST_F(OverlayTest, LibraryFoundAtStartUpLoadsWhenItsCodeArrivesAfterTheMachineIsBuilt) {
+  build("gcc", "00100000_00000001.so", {routine_sum()});
+  init();
+  ASSERT_EQ(machine_build(MachineConfig{}, &ctx), 1);
+  EXPECT_NE(overlay_watch_bitmap[0x100000 >> 17] & (1u << ((0x100000 >> 12) & 31)), 0u)
+      << "the indexed code pages are watched again";
+  Routine other = routine_sum();
+  other.words[4] = OV_ADDIU(2, 2, 9);
+  place(other);
+  call(OV_SUM_ENTRY, 3, 4);
+  EXPECT_EQ(ctx.gpr[2], 72u);
+  EXPECT_EQ(s_nloaded_paths, 0);
+  place(routine_sum());
+  call(OV_SUM_ENTRY, 3, 4);
+  EXPECT_EQ(ctx.gpr[2], 70u);
+  EXPECT_EQ(s_nloaded_paths, 1) << overlay_loader_last_msg();
+  EXPECT_EQ(s_disp_native, 1u);
 }
 
 }  // namespace
