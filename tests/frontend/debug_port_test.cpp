@@ -6,8 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/host_clock.h"
-#include "platform/loopback_socket.h"
+#include "tests/support/debug_client.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/test_paths.h"
 
@@ -17,39 +16,20 @@ using nlohmann::json;
 
 namespace {
 
-// One request; retries the connection while the program starts up.
-std::string ask(int port, const std::string& line) {
-  for (int attempt = 0; attempt < 300; ++attempt) {
-    int s = platform_tcp_connect_loopback(port);
-    if (s < 0) {
-      psx_host_sleep_ms(20);
-      continue;
-    }
-    platform_socket_set_timeouts(s, 20000, 5000);
-    platform_socket_send(s, line.data(), line.size());
-    std::string reply;
-    char buf[4096];
-    for (long n; (n = platform_socket_recv(s, buf, sizeof buf)) > 0;) reply.append(buf, size_t(n));
-    platform_socket_close(s);
-    return reply;
-  }
-  return "";
-}
+using test_support::debug_port_ask;
 
 TEST(DebugPort, TheServerAnswersWhileTheGuestRunsAndQuitEndsTheProgram) {
   const fs::path dir = test_support::temp_dir();
   const SyntheticBios bios = make_synthetic_bios(dir);
   fs::create_directories(dir / "cards");
-  int holder = platform_tcp_listen_loopback(0, 1, nullptr);
-  const int port = platform_socket_local_port(holder);
-  platform_socket_close(holder);
+  const int port = test_support::free_loopback_port();
 
   std::string pong, frame, words, quit;
   std::thread client([&] {
-    pong = ask(port, "{\"cmd\":\"ping\",\"id\":1}\n");
-    frame = ask(port, "{\"cmd\":\"frame\",\"id\":2}\n");
-    words = ask(port, "{\"cmd\":\"mem_words\",\"id\":3,\"addr\":\"0x801F0000\",\"count\":1}\n");
-    quit = ask(port, "{\"cmd\":\"quit\",\"id\":4}\n");
+    pong = debug_port_ask(port, "{\"cmd\":\"ping\",\"id\":1}\n");
+    frame = debug_port_ask(port, "{\"cmd\":\"frame\",\"id\":2}\n");
+    words = debug_port_ask(port, "{\"cmd\":\"mem_words\",\"id\":3,\"addr\":\"0x801F0000\",\"count\":1}\n");
+    quit = debug_port_ask(port, "{\"cmd\":\"quit\",\"id\":4}\n");
   });
   const fs::path program = test_support::guest_dir() / "debug_spin.bin";
   ProcResult r = run_startup_child({"--headless", "--bios", bios.image.string(), "--memcard-dir",

@@ -4,13 +4,17 @@
 // is the program's own, written at shutdown); `recomp overlay` compiles the
 // capture into the cache the program reads at start-up; the next run calls
 // the routines natively with the interpreted run's results, and also passes
-// shadow verification.
+// shadow verification. In one run the program's own background compile, on
+// either tier, lands while the routines are still being called.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "config/config_loader.h"
@@ -18,11 +22,13 @@
 #include "overlays/overlay_autocompile.h"
 #include "overlays/overlay_loader.h"
 #include "platform/fs.h"
+#include "platform/host_clock.h"
 #include "platform/process.h"
 #include "platform/switches.h"
 #include "runtime/core/hooks.h"
 #include "runtime/core/memory.h"
 #include "tests/guest/overlay_routines.h"
+#include "tests/support/debug_client.h"
 #include "tests/support/disc_fixtures.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/test_paths.h"
@@ -46,8 +52,8 @@ std::vector<std::string> words_of(const std::string& text) {
 
 // The routines' page as the disc holds it: each routine at its offset from
 // OV_SUM_ENTRY (sum, call, rec and the helper call calls); the last word is
-// the number of vertical blanks the program keeps calling them for (0: one
-// pass of 400 rounds).
+// the number of vertical blanks the program keeps calling them for at most (0:
+// one pass of 400 rounds).
 std::vector<uint8_t> code_sector(uint32_t frames) {
   std::vector<uint8_t> bytes(2048);
   auto put = [&](uint32_t entry, std::vector<uint32_t> words) {
@@ -72,8 +78,15 @@ struct Outcome {
   std::vector<std::string> words;
 };
 constexpr size_t kDumpWord = 17;
-// Vertical blanks the program keeps calling for while its own compile runs.
-constexpr uint32_t kLiveFrames = 1200;
+// The calls into the routines in one pass of 400 rounds: sum, call (and from
+// it the helper) once and rec at each of its (i & 15) + 1 levels, 3 x 400 +
+// 25 x 136.
+constexpr uint64_t kPassCalls = 4600;
+// While its own compile runs the program keeps calling until the test stops
+// it; the vertical blanks and the host time only bound a run whose compile
+// never lands.
+constexpr uint32_t kLiveFrames = 6000;
+constexpr uint64_t kLiveHostLimitMs = 120000;
 
 // One game id per tier and test: they may run at the same time and share the
 // cache beside the program.
@@ -122,9 +135,11 @@ class OverlayDiscLoopTiers : public ::testing::TestWithParam<const char*> {
     if (!dir_.empty()) fs::remove_all(dir_, ec);
   }
 
-  Outcome run(const std::vector<std::string>& env, bool own_compile = false) {
-    const std::vector<std::string> args = {"--headless", "--bios", bios_.image.string(), "--memcard-dir",
-                                           (dir_ / "cards").string(), "--game", "game.toml"};
+  Outcome run(const std::vector<std::string>& env, bool own_compile = false,
+              const std::vector<std::string>& extra_args = {}) {
+    std::vector<std::string> args = {"--headless", "--bios", bios_.image.string(), "--memcard-dir",
+                                     (dir_ / "cards").string(), "--game", "game.toml"};
+    args.insert(args.end(), extra_args.begin(), extra_args.end());
     const SyntheticBios b = bios_;
     const fs::path program = program_;
     const fs::path captures = dir_ / "captures" / "overlay_captures.json";
@@ -227,10 +242,8 @@ TEST_P(OverlayDiscLoopTiers, CapturedDiscRoutinesRunNativelyInTheNextRun) {
   for (int i = 0; i < 9; ++i) EXPECT_EQ(second.words[i], first.words[i]) << "result word " << i;
   // Every call into the routines runs natively: the library found at
   // start-up is loaded at the first call after the disc brought the code.
-  // Each of the 400 rounds calls sum, call (and from it the helper) once and
-  // rec at each of its (i & 15) + 1 levels: 3 x 400 + 25 x 136 = 4,600 calls,
-  // besides those into the program's own library.
-  EXPECT_GE(std::stoull(second.words[9]), 4600u) << "native calls\n" << second.out << second.err;
+  // Those of one pass, besides those into the program's own library.
+  EXPECT_GE(std::stoull(second.words[9]), kPassCalls) << "native calls\n" << second.out << second.err;
   EXPECT_GE(std::stoi(second.words[10]), 4) << "the routines' four functions registered";
 
   // And under shadow verification the calls checked against the interpreter
@@ -248,10 +261,10 @@ TEST_P(OverlayDiscLoopTiers, CapturedDiscRoutinesRunNativelyInTheNextRun) {
 // in the background on the tier chosen, publication
 // registers the library at a vertical blank, and the calls after it run
 // natively with the results of the interpreted ones before it.
-// The live run ends after a fixed count of emulated frames, so its compile must
-// finish well within them on a loaded machine: the tcc tier compiles in a
-// fraction of a second, the gcc tier takes seconds and is covered by the
-// run-after-compile test above.
+// How long the compile takes (a fraction of a second with tcc, seconds with
+// gcc, more on a loaded machine) does not decide the outcome: the test watches
+// the loader through the debug server and stops the program's repetition once
+// the compile run has ended and a pass's worth of calls has run natively.
 class OverlayDiscLiveCompile : public OverlayDiscLoopTiers {};
 
 TEST_P(OverlayDiscLiveCompile, OwnBackgroundCompileIsPublishedAndCalledNativelyInTheSameRun) {
@@ -276,7 +289,63 @@ TEST_P(OverlayDiscLiveCompile, OwnBackgroundCompileIsPublishedAndCalledNativelyI
   }
 
   make_disc(kLiveFrames);
-  const Outcome live = run({"PSX_OVERLAY_BACKEND=" + tier, "PSX_OVERLAY_AUTOCOMPILE_CMD=" + command}, true);
+  // The debug server runs its commands on the emulation thread, between the
+  // guest's instructions: the loader's and the compile's states are read and
+  // the stop word is written there. The program stops once its compile run
+  // has ended (its exit and results are then known) and a pass's worth of
+  // calls has run natively.
+  const int port = test_support::free_loopback_port();
+  std::atomic<bool> ended{false};
+  bool native_pass = false;
+  std::string last_status, last_compile, stop_reply;
+  std::vector<std::string> routines;
+  std::thread steer([&] {
+    const auto give_up = [&] { return ended.load(); };
+    const auto ask = [&](const std::string& line) {
+      return nlohmann::json::parse(test_support::debug_port_ask(port, line + "\n", give_up), nullptr, false);
+    };
+    const uint64_t limit = psx_host_mono_ms() + kLiveHostLimitMs;
+    while (!ended.load() && psx_host_mono_ms() < limit) {
+      const nlohmann::json loader = ask(R"({"cmd":"overlay_loader_status","id":1})");
+      const nlohmann::json compile = ask(R"({"cmd":"autocompile_status","id":2})");
+      if (loader.is_object() && compile.is_object()) {
+        last_status = loader.dump();
+        last_compile = compile.dump();
+        const nlohmann::json c = compile.value("compile", nlohmann::json::object());
+        if (loader.value("dispatch_native", uint64_t{0}) >= kPassCalls && c.value("runs", 0u) >= 1 &&
+            c.value("state", "") == "idle") {
+          native_pass = true;
+          break;
+        }
+      }
+      psx_host_sleep_ms(100);
+    }
+    // The routines' functions as the loader holds them.
+    for (uint32_t entry : {OV_SUM_ENTRY, OV_CALL_ENTRY, OV_REC_ENTRY, OV_HELPER_ENTRY}) {
+      char line[96];
+      std::snprintf(line, sizeof line, R"({"cmd":"overlay_candidates","id":3,"pc":"0x%08X"})", entry);
+      routines.push_back(ask(line).dump());
+    }
+    // Past the time limit too, so that the run ends.
+    char stop[96];
+    std::snprintf(stop, sizeof stop, R"({"cmd":"write_ram","id":4,"addr":"0x%08X","val":"0x1"})", OV_DISC_STOP);
+    stop_reply = ask(stop).dump();
+  });
+  const Outcome live = run({"PSX_OVERLAY_BACKEND=" + tier, "PSX_OVERLAY_AUTOCOMPILE_CMD=" + command}, true,
+                           {"--debug-port", std::to_string(port)});
+  ended.store(true);
+  steer.join();
+  EXPECT_TRUE(native_pass) << "within " << kLiveHostLimitMs / 1000
+                           << " s, the compile run ended and a pass's worth of native calls ran; the loader last "
+                              "said\n"
+                           << last_status << "\nthe compile\n"
+                           << last_compile << "\n"
+                           << live.out << live.err;
+  EXPECT_EQ(stop_reply, R"({"id":4,"ok":true})") << "the stop word written";
+  // Each routine a registered function whose code matches the page.
+  ASSERT_EQ(routines.size(), 4u);
+  for (const std::string& r : routines)
+    EXPECT_NE(r.find(R"("match":1)"), std::string::npos) << "a routine's function\n" << r;
   ASSERT_EQ(live.status, 0) << live.out << live.err;
   ASSERT_GE(live.words.size(), kDumpWord + 1) << live.out << live.err;
   ASSERT_EQ(live.words[8], "0") << "the program's own steps all succeeded\n" << live.out << live.err;
@@ -295,7 +364,7 @@ TEST_P(OverlayDiscLiveCompile, OwnBackgroundCompileIsPublishedAndCalledNativelyI
   // Nothing was in the cache at start-up, so the library was registered by
   // publication while the program ran, and calls after it went native.
   EXPECT_GE(std::stoi(live.words[10]), 1) << "a library registered\n" << live.out << live.err;
-  EXPECT_GE(std::stoull(live.words[9]), 1u) << "native calls\n" << live.out << live.err;
+  EXPECT_GE(std::stoull(live.words[9]), kPassCalls) << "native calls\n" << live.out << live.err;
   std::error_code ec;
   bool built = false;
   for (const auto& e : fs::recursive_directory_iterator(cache_root_ / game_id_, ec))
@@ -304,6 +373,6 @@ TEST_P(OverlayDiscLiveCompile, OwnBackgroundCompileIsPublishedAndCalledNativelyI
 }
 
 INSTANTIATE_TEST_SUITE_P(Tiers, OverlayDiscLoopTiers, ::testing::Values("gcc", "tcc"));
-INSTANTIATE_TEST_SUITE_P(Tiers, OverlayDiscLiveCompile, ::testing::Values("tcc"));
+INSTANTIATE_TEST_SUITE_P(Tiers, OverlayDiscLiveCompile, ::testing::Values("gcc", "tcc"));
 
 }  // namespace

@@ -12,7 +12,10 @@
  * When the page's last word is not zero, the 400 rounds repeat until that
  * many vertical blanks have passed, so a compile started by the running
  * program can land while the routines are still being called: [6] counts the
- * repetitions, [7] those whose checksum differs from the first one's. */
+ * repetitions, [7] those whose checksum differs from the first one's. The host
+ * ends the repetition early, after the pass under way, by making the stop word
+ * OV_DISC_STOP nonzero; it lies outside the routines' page, whose marks of
+ * what ran the capture needs. */
 #include "guest.h"
 #include "overlay_routines.h"
 
@@ -99,6 +102,7 @@ typedef int (*Fn1)(int);
 
 int main(void) {
   const u8* s = (const u8*)sector;
+  W(OV_DISC_STOP) = 0;
   command(0x0A, 0, 0);
   if (!expect(3) || !expect(2)) return 1;
   DPCR |= 0x8000u;
@@ -139,7 +143,7 @@ int main(void) {
     if (blocks == 0) first = check;
     else if (check != first) differ++;
     blocks++;
-  } while (seen < frames);
+  } while (seen < frames && W(OV_DISC_STOP) == 0);
   GUEST_OUT[0] = check;
   GUEST_OUT[1] = calls;
   GUEST_OUT[6] = blocks;

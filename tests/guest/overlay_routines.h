@@ -48,6 +48,10 @@
     OV_JR(31),           OV_NOP }
 #define OV_REC_COUNT 12
 
+/* The overlay_disc program's stop word, just above its eight results in the
+ * results area: nonzero ends its repetition after the pass under way. */
+#define OV_DISC_STOP 0x801F0040u
+
 /* helper(x): 3 x (interpreted: no library has it). */
 #define OV_HELPER_WORDS { OV_SLL(2, 4, 1), OV_JR(31), OV_ADDU(2, 2, 4) }
 #define OV_HELPER_COUNT 3
