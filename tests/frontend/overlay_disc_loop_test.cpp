@@ -87,6 +87,8 @@ constexpr uint64_t kPassCalls = 4600;
 // never lands.
 constexpr uint32_t kLiveFrames = 6000;
 constexpr uint64_t kLiveHostLimitMs = 120000;
+// The result word the program keeps its count of passes in.
+constexpr uint32_t kPassesWord = 0x801F0000u + 4 * 6;
 
 // One game id per tier and test: they may run at the same time and share the
 // cache beside the program.
@@ -290,13 +292,15 @@ TEST_P(OverlayDiscLiveCompile, OwnBackgroundCompileIsPublishedAndCalledNativelyI
 
   make_disc(kLiveFrames);
   // The debug server runs its commands on the emulation thread, between the
-  // guest's instructions: the loader's and the compile's states are read and
-  // the stop word is written there. The program stops once its compile run
-  // has ended (its exit and results are then known) and a pass's worth of
-  // calls has run natively.
+  // guest's instructions: the loader's, the compile's and the program's states
+  // are read and the stop word is written there. A compile can land before
+  // the routines ran (a capture of the disc-reading code alone), so the
+  // program stops only once its routines' functions are registered, a whole
+  // pass with a pass's worth of native calls has run after that, and no
+  // compile run is under way (its exit and results are then known).
   const int port = test_support::free_loopback_port();
   std::atomic<bool> ended{false};
-  bool native_pass = false;
+  bool registered = false, native_pass = false;
   std::string last_status, last_compile, stop_reply;
   std::vector<std::string> routines;
   std::thread steer([&] {
@@ -304,48 +308,71 @@ TEST_P(OverlayDiscLiveCompile, OwnBackgroundCompileIsPublishedAndCalledNativelyI
     const auto ask = [&](const std::string& line) {
       return nlohmann::json::parse(test_support::debug_port_ask(port, line + "\n", give_up), nullptr, false);
     };
+    const auto routines_registered = [&] {
+      routines.clear();
+      bool all = true;
+      for (uint32_t entry : {OV_SUM_ENTRY, OV_CALL_ENTRY, OV_REC_ENTRY, OV_HELPER_ENTRY}) {
+        char line[96];
+        std::snprintf(line, sizeof line, R"({"cmd":"overlay_candidates","id":3,"pc":"0x%08X"})", entry);
+        routines.push_back(ask(line).dump());
+        all = all && routines.back().find(R"("match":1)") != std::string::npos;
+      }
+      return all;
+    };
+    uint64_t native_then = 0;
+    uint32_t passes_then = 0;
     const uint64_t limit = psx_host_mono_ms() + kLiveHostLimitMs;
     while (!ended.load() && psx_host_mono_ms() < limit) {
+      // Registration first: the counts read after it are at least those it saw.
+      const bool now_registered = registered || routines_registered();
+      char words_line[96];
+      std::snprintf(words_line, sizeof words_line, R"({"cmd":"mem_words","id":4,"addr":"0x%08X","count":1})",
+                    kPassesWord);
+      const nlohmann::json passes = ask(words_line);
       const nlohmann::json loader = ask(R"({"cmd":"overlay_loader_status","id":1})");
       const nlohmann::json compile = ask(R"({"cmd":"autocompile_status","id":2})");
-      if (loader.is_object() && compile.is_object()) {
+      const nlohmann::json words = passes.is_object() ? passes.value("words", nlohmann::json::array())
+                                                      : nlohmann::json::array();
+      if (!words.empty() && words[0].is_string() && loader.is_object() && compile.is_object()) {
         last_status = loader.dump();
         last_compile = compile.dump();
+        const uint32_t pass = static_cast<uint32_t>(std::strtoul(words[0].get<std::string>().c_str(), nullptr, 16));
+        const uint64_t native = loader.value("dispatch_native", uint64_t{0});
         const nlohmann::json c = compile.value("compile", nlohmann::json::object());
-        if (loader.value("dispatch_native", uint64_t{0}) >= kPassCalls && c.value("runs", 0u) >= 1 &&
-            c.value("state", "") == "idle") {
+        if (now_registered && !registered) {
+          registered = true;
+          native_then = native;
+          passes_then = pass;
+        }
+        // The pass under way when registration was seen may have begun before
+        // it: the next one is the first wholly after it.
+        if (registered && pass >= passes_then + 2 && native >= native_then + kPassCalls &&
+            c.value("runs", 0u) >= 1 && c.value("state", "") == "idle") {
           native_pass = true;
           break;
         }
       }
       psx_host_sleep_ms(100);
     }
-    // The routines' functions as the loader holds them.
-    for (uint32_t entry : {OV_SUM_ENTRY, OV_CALL_ENTRY, OV_REC_ENTRY, OV_HELPER_ENTRY}) {
-      char line[96];
-      std::snprintf(line, sizeof line, R"({"cmd":"overlay_candidates","id":3,"pc":"0x%08X"})", entry);
-      routines.push_back(ask(line).dump());
-    }
     // Past the time limit too, so that the run ends.
     char stop[96];
-    std::snprintf(stop, sizeof stop, R"({"cmd":"write_ram","id":4,"addr":"0x%08X","val":"0x1"})", OV_DISC_STOP);
+    std::snprintf(stop, sizeof stop, R"({"cmd":"write_ram","id":5,"addr":"0x%08X","val":"0x1"})", OV_DISC_STOP);
     stop_reply = ask(stop).dump();
   });
   const Outcome live = run({"PSX_OVERLAY_BACKEND=" + tier, "PSX_OVERLAY_AUTOCOMPILE_CMD=" + command}, true,
                            {"--debug-port", std::to_string(port)});
   ended.store(true);
   steer.join();
-  EXPECT_TRUE(native_pass) << "within " << kLiveHostLimitMs / 1000
-                           << " s, the compile run ended and a pass's worth of native calls ran; the loader last "
-                              "said\n"
+  EXPECT_TRUE(registered) << "the routines' four functions registered within " << kLiveHostLimitMs / 1000
+                          << " s\n"
+                          << testing::PrintToString(routines) << "\nthe compile\n"
+                          << last_compile << "\n"
+                          << live.out << live.err;
+  EXPECT_TRUE(native_pass) << "after that, a whole pass with a pass's worth of native calls, and the compile run "
+                              "ended; the loader last said\n"
                            << last_status << "\nthe compile\n"
-                           << last_compile << "\n"
-                           << live.out << live.err;
-  EXPECT_EQ(stop_reply, R"({"id":4,"ok":true})") << "the stop word written";
-  // Each routine a registered function whose code matches the page.
-  ASSERT_EQ(routines.size(), 4u);
-  for (const std::string& r : routines)
-    EXPECT_NE(r.find(R"("match":1)"), std::string::npos) << "a routine's function\n" << r;
+                           << last_compile;
+  EXPECT_EQ(stop_reply, R"({"id":5,"ok":true})") << "the stop word written";
   ASSERT_EQ(live.status, 0) << live.out << live.err;
   ASSERT_GE(live.words.size(), kDumpWord + 1) << live.out << live.err;
   ASSERT_EQ(live.words[8], "0") << "the program's own steps all succeeded\n" << live.out << live.err;

@@ -12,7 +12,8 @@
  * When the page's last word is not zero, the 400 rounds repeat until that
  * many vertical blanks have passed, so a compile started by the running
  * program can land while the routines are still being called: [6] counts the
- * repetitions, [7] those whose checksum differs from the first one's. The host
+ * repetitions (kept up to date as they end, for the host to watch), [7] those
+ * whose checksum differs from the first one's. The host
  * ends the repetition early, after the pass under way, by making the stop word
  * OV_DISC_STOP nonzero; it lies outside the routines' page, whose marks of
  * what ran the capture needs. */
@@ -143,6 +144,7 @@ int main(void) {
     if (blocks == 0) first = check;
     else if (check != first) differ++;
     blocks++;
+    GUEST_OUT[6] = blocks;
   } while (seen < frames && W(OV_DISC_STOP) == 0);
   GUEST_OUT[0] = check;
   GUEST_OUT[1] = calls;
