@@ -8,7 +8,10 @@
 // either tier, lands while the routines are still being called.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -87,6 +90,9 @@ constexpr uint64_t kPassCalls = 4600;
 // never lands.
 constexpr uint32_t kLiveFrames = 6000;
 constexpr uint64_t kLiveHostLimitMs = 120000;
+// After the stop request, how long the program may take to end before the
+// test ends it.
+constexpr uint64_t kStopGraceMs = 60000;
 // The result word the program keeps its count of passes in.
 constexpr uint32_t kPassesWord = 0x801F0000u + 4 * 6;
 
@@ -148,6 +154,8 @@ class OverlayDiscLoopTiers : public ::testing::TestWithParam<const char*> {
     std::error_code ec;
     fs::remove(dir_ / "outcome.txt", ec);
     ProcResult r = run_startup_child(args, dir_, [b, program, captures, env, own_compile] {
+      // For a test that must end a program that no longer answers.
+      write_text(fs::absolute("child.pid"), std::to_string(::getpid()));
       // The child alone: its environment, then the switches read afresh.
       ::setenv("PSX_OVERLAY_CAPTURES", captures.c_str(), 1);
       if (!own_compile) ::setenv("PSX_OVERLAY_AUTOCOMPILE_OFF", "1", 1);
@@ -300,7 +308,7 @@ TEST_P(OverlayDiscLiveCompile, OwnBackgroundCompileIsPublishedAndCalledNativelyI
   // compile run is under way (its exit and results are then known).
   const int port = test_support::free_loopback_port();
   std::atomic<bool> ended{false};
-  bool registered = false, native_pass = false;
+  bool registered = false, native_pass = false, killed = false;
   std::string last_status, last_compile, stop_reply;
   std::vector<std::string> routines;
   std::thread steer([&] {
@@ -358,11 +366,24 @@ TEST_P(OverlayDiscLiveCompile, OwnBackgroundCompileIsPublishedAndCalledNativelyI
     char stop[96];
     std::snprintf(stop, sizeof stop, R"({"cmd":"write_ram","id":5,"addr":"0x%08X","val":"0x1"})", OV_DISC_STOP);
     stop_reply = ask(stop).dump();
+    // A program whose emulated time stands still never sees the request (nor
+    // its cap on vertical blanks): it is ended so that the test fails instead
+    // of hanging.
+    const uint64_t grace = psx_host_mono_ms() + kStopGraceMs;
+    while (!ended.load() && psx_host_mono_ms() < grace) psx_host_sleep_ms(100);
+    if (!ended.load()) {
+      const int pid = std::atoi(read_text(dir_ / "child.pid").c_str());
+      if (pid > 0) killed = ::kill(pid, SIGKILL) == 0;
+    }
   });
   const Outcome live = run({"PSX_OVERLAY_BACKEND=" + tier, "PSX_OVERLAY_AUTOCOMPILE_CMD=" + command}, true,
                            {"--debug-port", std::to_string(port)});
   ended.store(true);
   steer.join();
+  EXPECT_FALSE(killed) << "the program ended by the test: it did not end within " << kStopGraceMs / 1000
+                        << " s of the stop request\nthe compile\n"
+                        << last_compile << "\n"
+                        << live.out << live.err;
   EXPECT_TRUE(registered) << "the routines' four functions registered within " << kLiveHostLimitMs / 1000
                           << " s\n"
                           << testing::PrintToString(routines) << "\nthe compile\n"
