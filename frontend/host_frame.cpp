@@ -402,4 +402,9 @@ void sdl_vblank_present(void) {
   HostFrameResult result;
   sdl_vblank_present_body(&result);
   psx_selfcheck_flush_load();
+  // The debug server's other polls ride on long interpreted runs and full
+  // interrupt checks; a guest with interrupts off whose code runs natively
+  // between short interpreted stretches reaches neither, and its commands
+  // would wait for ever. Every frame answers one.
+  g_psx_hooks.debug_server_poll();
 }

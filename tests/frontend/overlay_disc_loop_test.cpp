@@ -309,7 +309,8 @@ TEST_P(OverlayDiscLiveCompile, OwnBackgroundCompileIsPublishedAndCalledNativelyI
   const int port = test_support::free_loopback_port();
   std::atomic<bool> ended{false};
   bool registered = false, native_pass = false, killed = false;
-  std::string last_status, last_compile, stop_reply;
+  std::string last_status, last_compile, stop_reply, second_run;
+  unsigned runs_wanted = 1;
   std::vector<std::string> routines;
   std::thread steer([&] {
     const auto give_up = [&] { return ended.load(); };
@@ -355,7 +356,18 @@ TEST_P(OverlayDiscLiveCompile, OwnBackgroundCompileIsPublishedAndCalledNativelyI
         // The pass under way when registration was seen may have begun before
         // it: the next one is the first wholly after it.
         if (registered && pass >= passes_then + 2 && native >= native_then + kPassCalls &&
-            c.value("runs", 0u) >= 1 && c.value("state", "") == "idle") {
+            c.value("runs", 0u) >= runs_wanted && c.value("state", "") == "idle") {
+          if (runs_wanted == 1) {
+            // A second run over a fresh capture, as a later automatic one
+            // does: it publishes new libraries for regions whose first ones
+            // are running, and the program must go on answering after that.
+            ask(R"({"cmd":"overlay_capture_dump","id":6})");
+            second_run = ask(R"({"cmd":"autocompile_run","id":7})").dump();
+            runs_wanted = 2;
+            passes_then = pass;
+            native_then = native;
+            continue;
+          }
           native_pass = true;
           break;
         }
@@ -393,6 +405,7 @@ TEST_P(OverlayDiscLiveCompile, OwnBackgroundCompileIsPublishedAndCalledNativelyI
                               "ended; the loader last said\n"
                            << last_status << "\nthe compile\n"
                            << last_compile;
+  EXPECT_NE(second_run.find(R"("started":1)"), std::string::npos) << "the second compile run started: " << second_run;
   EXPECT_EQ(stop_reply, R"({"id":5,"ok":true})") << "the stop word written";
   ASSERT_EQ(live.status, 0) << live.out << live.err;
   ASSERT_GE(live.words.size(), kDumpWord + 1) << live.out << live.err;
@@ -405,7 +418,7 @@ TEST_P(OverlayDiscLiveCompile, OwnBackgroundCompileIsPublishedAndCalledNativelyI
   // The first pass ran before any library existed: every later pass, native
   // or not, gave its checksum.
   EXPECT_EQ(live.words[7], "0") << "passes whose results differ from the interpreted first pass";
-  EXPECT_GE(std::stoul(live.words[13]), 1u) << "compile runs\n" << live.out;
+  EXPECT_GE(std::stoul(live.words[13]), 2u) << "compile runs\n" << live.out;
   EXPECT_EQ(live.words[14], "0") << "the compile command's exit\n" << live.out;
   EXPECT_GE(std::stoul(live.words[15]), 1u) << "libraries built\n" << live.out;
   EXPECT_EQ(live.words[16], "0") << "libraries failed\n" << live.out;
