@@ -259,7 +259,7 @@ TEST(BootStages, NormalBootRunsTheStagesInOrderUpToTheHandOver) {
   }
   // Every save uses the one jump buffer.
   for (const HwStubCall& c : run.calls)
-    if (name(c) == "66B0") EXPECT_EQ(c.a[0], 0xAE58u);
+    if (name(c) == "66B0") { EXPECT_EQ(c.a[0], 0xAE58u); }
   // The interrupt mask and status each cleared twice, mask first.
   EXPECT_EQ(g_irq_writes, (std::vector<std::pair<uint32_t, uint32_t>>{
                               {0x1F801074u, 0}, {0x1F801070u, 0}, {0x1F801074u, 0}, {0x1F801070u, 0}}));
@@ -426,7 +426,7 @@ TEST(BootStages, FailuresReportTheStageCode) {
     EXPECT_EQ(name(run.calls[run.calls.size() - 2]), c.before);
     const std::vector<std::string> seen = names(run);
     EXPECT_EQ(std::count(seen.begin(), seen.end(), std::string("6A10")), 1);
-    if (c.code == 908) EXPECT_NE(find(run, "6C54"), nullptr);
+    if (c.code == 908) { EXPECT_NE(find(run, "6C54"), nullptr); }
   }
 }
 

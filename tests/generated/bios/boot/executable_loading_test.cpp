@@ -181,7 +181,7 @@ TEST(ExecutableLoading, LoadersOpenReadAndAlwaysCloseWhatTheyOpened) {
     bool flushed = false;
     for (const HwStubCall& k : run.calls) flushed |= k.target == kFlush;
     EXPECT_EQ(flushed, c.flushed);
-    if (c.flushed) EXPECT_EQ(run.calls.back().target, kFlush);
+    if (c.flushed) { EXPECT_EQ(run.calls.back().target, kFlush); }
     EXPECT_EQ(h.read32(kRec + 8), c.result ? 0x80010000u : 0u);
   }
 }
@@ -326,7 +326,7 @@ TEST(ExecutableLoading, LoadAndExecuteHandsOverOrFallsBack) {
     const HwRun run = le.h.call(kLoadExec, {name, 0x801F0000u, 0x4000u});
     ASSERT_TRUE(run.completed);
     EXPECT_EQ(le.names.size(), c.loads.size());
-    if (c.loads.size() > 1) EXPECT_EQ(le.names[1], "(null)");
+    if (c.loads.size() > 1) { EXPECT_EQ(le.names[1], "(null)"); }
     std::vector<uint32_t> prints;
     for (const HwStubCall& k : run.calls)
       if (k.target == kPrintf) prints.push_back(k.a[0]);

@@ -215,8 +215,9 @@ TEST(KernelHeap, ResizeInPlaceOrByMoving) {
       EXPECT_EQ(hp.blocks(heap ? kHead0 : kHead1), (Blocks{{kArea + 0x8000u, 0x100u}}));
       if (c.result) {
         EXPECT_EQ(hp.h.read32(c.result - 4), c.result_size);
-        if (c.payload && c.result != c.payload)  // moved: the old payload's words come along
+        if (c.payload && c.result != c.payload) {  // moved: the old payload's words come along
           for (uint32_t i = 0; i + 8 < c.old_size; i += 4) EXPECT_EQ(hp.h.read32(c.result + i), 0xC0DE0000u + i) << i;
+        }
       } else if (c.payload && c.size) {
         EXPECT_EQ(hp.h.read32(c.payload - 4), c.old_size);  // a failed move leaves the old block
       }
