@@ -30,8 +30,15 @@ install_missing() {
 }
 
 do_build() {
+  # ccache is optional: a fresh machine builds without it. Paths below the
+  # checkout are hashed relative to it, so clones and worktrees share hits.
+  local launcher=()
+  if command -v ccache >/dev/null 2>&1 && [ "${TESSARIN_NO_CCACHE:-0}" != 1 ]; then
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    export CCACHE_BASEDIR="$here" CCACHE_NOHASHDIR=1
+  fi
   if [ ! -f "$build/build.ninja" ]; then
-    cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$type"
+    cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${launcher[@]}"
   fi
   cmake --build "$build" -j"$(nproc)"
 }
