@@ -44,17 +44,6 @@
 #include "runtime/geometry/gte.h"
 #include "runtime/geometry/gte_precision.h"
 
-// ---- guest registers --------------------------------------------------------
-
-namespace hw::regs {
-enum : unsigned {
-  zero = 0, at, v0, v1, a0, a1, a2, a3,
-  t0, t1, t2, t3, t4, t5, t6, t7,
-  s0, s1, s2, s3, s4, s5, s6, s7,
-  t8, t9, k0, k1, gp, sp, fp, ra
-};
-}  // namespace hw::regs
-
 namespace hw {
 
 template <typename... P>
@@ -75,6 +64,27 @@ template <size_t N>
 constexpr bool resumes_here(const std::array<HwPoint, N>& pts, size_t k) {
   return k < N && !(pts[k].flags & (HW_POINT_INTERPRETED | HW_POINT_RETURNS_ELSEWHERE));
 }
+// The declared point of `kind` at a guest address (either address form of
+// BIOS code), or -1.
+template <size_t N>
+constexpr int point_at(const std::array<HwPoint, N>& pts, HwArea area, uint32_t addr, HwPointKind kind) {
+  for (size_t k = 0; k < N; k++)
+    if (pts[k].kind == kind && hw_run_address_of(area, pts[k].addr) == hw_run_address_of(area, addr))
+      return static_cast<int>(k);
+  return -1;
+}
+
+// A stack frame as the compiler lays it out: its size and the registers it
+// saves, each at its offset from the new sp, in the order the code stores
+// them. hw_frame_open and hw_frame_close store, load and charge them.
+struct FrameSlot {
+  uint8_t reg;
+  uint16_t offset;
+};
+struct Frame {
+  uint32_t size;
+  FrameSlot slots[14];
+};
 
 // The BIOS continuation entries, one per point (stub form): the resume value,
 // then the routine.
@@ -93,9 +103,15 @@ constexpr std::array<HwEntryFn, sizeof...(I)> cont_table(std::index_sequence<I..
 // ---- runtime side of the macros --------------------------------------------------
 
 extern "C" {
-// Set when the verifier wants to see function entries (PSX_HANDWRITTEN_VERIFY).
+// Nonzero when something wants to see function entries: bit 0 the verifier
+// (PSX_HANDWRITTEN_VERIFY), bit 1 the test harness's entry observer.
 extern int32_t g_hw_verify_armed;
 }
+// The test harness's entry observer (bit 1 of g_hw_verify_armed).
+extern void (*g_hw_entry_observer)(CPUState* ctx, const HwFunction* fn);
+// What a function's entry does while g_hw_verify_armed is set: tells the
+// observer, then lets the verifier run the function; 1 when it ran it.
+int hw_entry_intercept(CPUState* ctx, const HwFunction* fn);
 // The verifier's wrapper: runs the function under the recorder and compares
 // it with the user's code; 1 when it ran the function.
 int hw_verify_intercept(CPUState* ctx, const HwFunction* fn);
@@ -263,15 +279,83 @@ static inline void hw_rfe(CPUState* ctx) {
   psx_rfe_mark_escape();
 }
 
+// ---- what the compiler did -------------------------------------------------------
+
+// Sign extension of a byte or a halfword, as LB/LH or a shift pair leave it.
+constexpr uint32_t hw_sext8(uint32_t v) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(v))); }
+constexpr uint32_t hw_sext16(uint32_t v) {
+  return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(v)));
+}
+
+// ADD/ADDI and SUB: the sum, or the overflow exception the CPU raises (the
+// destination is left unwritten).
+static inline uint32_t hw_add_trapping(CPUState* ctx, uint32_t a, uint32_t b) {
+  int32_t sum;
+  if (__builtin_add_overflow(static_cast<int32_t>(a), static_cast<int32_t>(b), &sum)) psx_arith_overflow(ctx);
+  return static_cast<uint32_t>(sum);
+}
+static inline uint32_t hw_sub_trapping(CPUState* ctx, uint32_t a, uint32_t b) {
+  int32_t difference;
+  if (__builtin_sub_overflow(static_cast<int32_t>(a), static_cast<int32_t>(b), &difference)) psx_arith_overflow(ctx);
+  return static_cast<uint32_t>(difference);
+}
+
+// The prologue: sp lowered by the frame's size, the saved registers stored;
+// charges the adjustment and the stores.
+__attribute__((always_inline)) static inline void hw_frame_open(CPUState* ctx, const hw::Frame& frame) {
+  uint32_t* const r = ctx->gpr;
+  r[hw::regs::sp] -= frame.size;
+  uint32_t instructions = 1;
+  for (const hw::FrameSlot& slot : frame.slots) {
+    if (slot.reg == 0) break;
+    hw_sw(ctx, r[hw::regs::sp] + slot.offset, r[slot.reg]);
+    instructions++;
+  }
+  hw_cycles(ctx, instructions);
+}
+// The epilogue before the return: the saved registers loaded back (timed as
+// loads) and sp raised; charges the adjustment.
+__attribute__((always_inline)) static inline void hw_frame_close(CPUState* ctx, const hw::Frame& frame) {
+  uint32_t* const r = ctx->gpr;
+  for (const hw::FrameSlot& slot : frame.slots) {
+    if (slot.reg == 0) break;
+    r[slot.reg] = hw_lw(ctx, r[hw::regs::sp] + slot.offset, slot.reg);
+  }
+  r[hw::regs::sp] += frame.size;
+  hw_cycles(ctx, 1);  // the sp adjustment (the return's delay slot)
+}
+
+// A store at a declared store site: it carries the site's own PC, which the
+// runtime's store guards match.
+static inline void hw_sw_from(CPUState* ctx, uint32_t pc, uint32_t addr, uint32_t v) {
+  g_debug_last_store_pc = pc;
+  ctx->write_word(addr, v);
+}
+static inline void hw_sh_from(CPUState* ctx, uint32_t pc, uint32_t addr, uint32_t v) {
+  g_debug_last_store_pc = pc;
+  ctx->write_half(addr, v);
+}
+static inline void hw_sb_from(CPUState* ctx, uint32_t pc, uint32_t addr, uint32_t v) {
+  g_debug_last_store_pc = pc;
+  ctx->write_byte(addr, v);
+}
+
 // ---- declarations -------------------------------------------------------------
 
 #define HW_CAT_(a, b) a##b
 #define HW_CAT(a, b) HW_CAT_(a, b)
 
+// The names of generated/game/symbols.h and generated/bios/symbols.h, seen
+// by every topic file that includes them.
+namespace game_symbols {}
+namespace bios_symbols {}
+
 // Opens a topic file's namespace (the file's path under generated/, '/' -> '_').
 #define HW_PART_BEGIN(id)                                   \
   namespace hw_code_##id {                                  \
   using namespace hw::regs;                                 \
+  using namespace ::game_symbols;                           \
+  using namespace ::bios_symbols;                           \
   constexpr int hw_counter_base = __COUNTER__;              \
   template <int N>                                          \
   struct hw_slot {                                          \
@@ -333,6 +417,25 @@ static inline void hw_rfe(CPUState* ctx) {
   HW_DECLARE_(VedoDAZU_func_##HEX, HW_AREA_SHELL, 0x##HEX##u, 0x80030000u + (0x##HEX##u - 0x1FC0A500u), END, \
               FLAGS, HW_BIOS_CONTS, __VA_ARGS__)
 
+// A game function entered at another address than the one in its name (the
+// description's entry lies before the code the name stands for).
+#define HW_GAME_ENTERED_AT(HEX, ENTRY, END, FLAGS, ...) \
+  HW_DECLARE_(func_##HEX, HW_AREA_GAME, 0x##HEX##u, ENTRY, END, FLAGS, HW_NO_CONTS, __VA_ARGS__)
+
+// A game routine that only loads a kernel-call number and jumps to the
+// kernel's call vector (0xA0, 0xB0 or 0xC0): the kernel returns straight to
+// its caller.
+#define HW_GAME_KERNEL_CALL(HEX, END, VECTOR, NUMBER)                         \
+  HW_GAME(HEX, END, HW_NO_FLAGS)                                              \
+  HW_BODY(func_##HEX) {                                                       \
+    HW_BEGIN(func_##HEX);                                                     \
+    r[hw::regs::t2] = (VECTOR);                                               \
+    r[hw::regs::t1] = (NUMBER);                                               \
+    hw_cycles(ctx, 3); /* the vector's load, the jump, the number in its slot */ \
+    HW_EXIT_TO(VECTOR);                                                       \
+    HW_END();                                                                 \
+  }
+
 // The host function's head.
 #define HW_BODY(F) extern "C" void F(CPUState* ctx)
 
@@ -381,10 +484,13 @@ static inline void hw_rfe(CPUState* ctx) {
   [[maybe_unused]] uint32_t* const r = ctx->gpr;                                     \
   [[maybe_unused]] constexpr const HwFunction& hw_self = F##_decl;                    \
   [[maybe_unused]] constexpr const auto& hw_points = F##_points;                      \
-  if (__builtin_expect(g_hw_verify_armed != 0, 0) && hw_verify_intercept(ctx, &hw_self)) return; \
+  if (__builtin_expect(g_hw_verify_armed != 0, 0) && hw_entry_intercept(ctx, &hw_self)) return; \
   g_psx_last_fn_entry = hw_self.name_addr;                                           \
   g_psx_cyc_bb_defer++;                                                              \
-  switch (hw_resume_case(ctx, &hw_self)) {                                           \
+  int hw_case = hw_resume_case(ctx, &hw_self);                                       \
+hw_switch:                                                                           \
+  __attribute__((unused));                                                           \
+  switch (hw_case) {                                                                 \
     default:                                                                         \
     case 0:
 
@@ -394,9 +500,11 @@ static inline void hw_rfe(CPUState* ctx) {
   [[maybe_unused]] uint32_t* const r = ctx->gpr;                                     \
   [[maybe_unused]] constexpr const HwFunction& hw_self = B##_decl;                    \
   [[maybe_unused]] constexpr const auto& hw_points = B##_points;                      \
-  const int hw_case = hw_alias_case(ctx, &hw_self, entry_pc);                        \
+  int hw_case = hw_alias_case(ctx, &hw_self, entry_pc);                              \
   if (hw_case < 0) return;                                                           \
   g_psx_cyc_bb_defer++;                                                              \
+hw_switch:                                                                           \
+  __attribute__((unused));                                                           \
   switch (hw_case) {                                                                 \
     default:                                                                         \
     case 0:
@@ -451,28 +559,45 @@ static inline void hw_rfe(CPUState* ctx) {
     return;                                                                     \
   } while (0)
 
-// Label point k reached in the code: a block end at its guest PC (a full safe
-// point), then the place a resume at the label continues from.
-#define HW_LABEL(k)                                                                              \
-  static_assert(hw::is_kind(hw_points, (k), HW_POINT_LABEL), "HW_LABEL: point " #k " is no label"); \
-  static_assert(hw::resumes_here(hw_points, (k)), "HW_LABEL: point " #k " does not resume here");  \
-  hw_block_end(ctx, hw_self.res->at[(k)]);                                                       \
-  [[fallthrough]];                                                                               \
-  case (k) + 1:                                                                                  \
-  HW_CAT(hw_label_, k) : __attribute__((unused))
+// The index of the declared point of `kind` at a guest address.
+#define HW_POINT_AT_(addr, kind) hw::point_at(hw_points, hw_self.area, (addr), (kind))
 
-// Back to label point k (a loop back edge): the block end, then the jump.
-#define HW_GOTO(k)                                \
-  do {                                            \
-    hw_block_end(ctx, hw_self.res->at[(k)]);      \
-    goto HW_CAT(hw_label_, k);                    \
+// The named label at `addr` reached in the code: a block end at its guest PC
+// (a full safe point), then the place a resume at the label continues from.
+#define HW_LABEL_AT(addr)                                                                                      \
+  static_assert(HW_POINT_AT_(addr, HW_POINT_LABEL) >= 0, "HW_LABEL_AT: no label is declared at " #addr);      \
+  static_assert(hw::resumes_here(hw_points, HW_POINT_AT_(addr, HW_POINT_LABEL)),                               \
+                "HW_LABEL_AT: the label at " #addr " does not resume here");                                   \
+  hw_block_end(ctx, hw_self.res->at[HW_POINT_AT_(addr, HW_POINT_LABEL)]);                                       \
+  [[fallthrough]];                                                                                             \
+  case HW_POINT_AT_(addr, HW_POINT_LABEL) + 1:
+
+// Back to the named label at `addr` (a loop back edge): the block end, then
+// the jump, through the resume switch (the compiler makes it a direct jump).
+#define HW_GOTO_AT(addr)                                                                                   \
+  do {                                                                                                     \
+    static_assert(HW_POINT_AT_(addr, HW_POINT_LABEL) >= 0, "HW_GOTO_AT: no label is declared at " #addr); \
+    hw_block_end(ctx, hw_self.res->at[HW_POINT_AT_(addr, HW_POINT_LABEL)]);                                 \
+    hw_case = HW_POINT_AT_(addr, HW_POINT_LABEL) + 1;                                                       \
+    goto hw_switch;                                                                                        \
   } while (0)
 
-// An entry from another routine, point k: only a resume arrives here.
-#define HW_ENTRY_POINT(k)                                                                        \
-  static_assert(hw::is_kind(hw_points, (k), HW_POINT_ENTRY), "HW_ENTRY_POINT: point " #k " is no entry"); \
-  [[fallthrough]];                                                                               \
-  case (k) + 1:
+// Where another routine's entry at `addr` arrives (only a resume reaches it).
+#define HW_ENTRY_AT(addr)                                                                                    \
+  static_assert(HW_POINT_AT_(addr, HW_POINT_ENTRY) >= 0, "HW_ENTRY_AT: no entry is declared at " #addr);    \
+  [[fallthrough]];                                                                                           \
+  case HW_POINT_AT_(addr, HW_POINT_ENTRY) + 1:
+
+// Stores at a declared store site (hw_store_site): the store carries the
+// site's PC in its storage form, as the guards name it.
+#define HW_STORE_AT_(helper, site, addr, v)                                                                 \
+  do {                                                                                                      \
+    static_assert(HW_POINT_AT_(site, HW_POINT_STORE) >= 0, "no store site is declared at " #site);          \
+    helper(ctx, hw_storage_address_of(hw_self.area, (site)), (addr), (v));                                   \
+  } while (0)
+#define HW_SW_AT(site, addr, v) HW_STORE_AT_(hw_sw_from, site, addr, v)
+#define HW_SH_AT(site, addr, v) HW_STORE_AT_(hw_sh_from, site, addr, v)
+#define HW_SB_AT(site, addr, v) HW_STORE_AT_(hw_sb_from, site, addr, v)
 
 // A loop back edge without a call or a named label.
 #define HW_LOOP_SAFE_POINT() hw_loop_safe_point(ctx)

@@ -11,6 +11,18 @@
 #include <cstdint>
 
 #include "runtime/core/cpu_state.h"
+#include "runtime/core/dispatch.h"
+
+// The guest registers by their MIPS names, for bodies (r[a0]) and tests
+// (run.reg(v0)).
+namespace hw::regs {
+enum : unsigned {
+  zero = 0, at, v0, v1, a0, a1, a2, a3,
+  t0, t1, t2, t3, t4, t5, t6, t7,
+  s0, s1, s2, s3, s4, s5, s6, s7,
+  t8, t9, k0, k1, gp, sp, fp, ra
+};
+}  // namespace hw::regs
 
 // The code a function stands for: the game's executable, or the BIOS image
 // (its ROM-resident code, the kernel copied to RAM 0x500, the boot shell
@@ -18,12 +30,15 @@
 enum HwArea : uint8_t { HW_AREA_GAME = 0, HW_AREA_BIOS_ROM = 1, HW_AREA_KERNEL = 2, HW_AREA_SHELL = 3 };
 
 enum HwFunctionFlags : uint32_t {
+  HW_NO_FLAGS = 0,
   HW_LEAF = 1u << 0,              // makes no call; a call in its code refuses it
   HW_KEEP_INTERPRETED = 1u << 1,  // declared (points, links) but always run from the user's bytes
   HW_FALLS_INTO_NEXT = 1u << 2,   // runs on into the function whose entry is its end; linked with it
   HW_ALIAS_BODY = 1u << 3,        // shared code with several entry labels (psx_alias_body_); no row of its own
   HW_ALIAS_THUNK = 1u << 4,       // an entry label of an alias body; linked with the body
   HW_NO_RESULT = 1u << 5,         // returns no value: the verifier does not compare v0 at its returns
+  HW_PIECE = 1u << 6,             // entered by a jump from the routine(s) its description names, not by a
+                                  // call: it works on their registers and returns through their ra
 };
 
 enum HwPointKind : uint8_t {
@@ -33,6 +48,8 @@ enum HwPointKind : uint8_t {
   HW_POINT_LABEL = 3,     // a block boundary the description names at `addr`
   HW_POINT_ENTRY = 4,     // a place another routine (`target`, 0 when not named) enters at `addr`
   HW_POINT_SYSCALL = 5,   // a SYSCALL (matched in declared order); resumed at by nothing
+  HW_POINT_STORE = 6,     // a store at `addr` whose PC a runtime guard matches: the body's store there
+                          // carries that PC; resumed at by nothing
 };
 
 enum HwPointFlags : uint8_t {
@@ -99,6 +116,44 @@ constexpr HwPoint hw_label(uint32_t addr) { return HwPoint{HW_POINT_LABEL, 0, 0,
 constexpr HwPoint hw_entry(uint32_t addr, uint32_t from = 0) { return HwPoint{HW_POINT_ENTRY, 0, 0, from, addr}; }
 // A SYSCALL, matched in declared order.
 constexpr HwPoint hw_syscall_site() { return HwPoint{HW_POINT_SYSCALL, 0, 0, 0, 0}; }
+// A store whose own PC a runtime guard matches (the game profile's store
+// guards): the resolver checks that the word at `addr` is a store, and the
+// body's store there (HW_SW_AT and its kin) carries `addr` as its PC.
+constexpr HwPoint hw_store_site(uint32_t addr) { return HwPoint{HW_POINT_STORE, 0, 0, 0, addr}; }
+
+// The run address of an address a declaration names (the run address itself,
+// or the KSEG1 storage address of BIOS code in the ROM image).
+constexpr uint32_t hw_run_address_of(HwArea area, uint32_t addr) {
+  const uint32_t phys = addr & 0x1FFFFFFFu;
+  switch (area) {
+    case HW_AREA_GAME:
+      return 0x80000000u | phys;
+    case HW_AREA_BIOS_ROM:
+      return 0xA0000000u | phys;
+    case HW_AREA_KERNEL:
+      return phys - PSX_KERNEL_ROM_LO < PSX_KERNEL_ROM_SPAN ? phys - PSX_KERNEL_ROM_LO + 0x500u : (addr & 0x1FFFFFu);
+    case HW_AREA_SHELL:
+      return phys - 0x1FC0A500u < PSX_SHELL_RAM_SPAN ? 0x80030000u + (phys - 0x1FC0A500u)
+                                                      : (0x80000000u | (addr & 0x1FFFFFu));
+  }
+  return addr;
+}
+// Its storage form: the run address for game code, the KSEG1 address of the
+// word in the ROM image for BIOS code (what the BIOS dispatch rows and the
+// game profile's guards name).
+constexpr uint32_t hw_storage_address_of(HwArea area, uint32_t addr) {
+  const uint32_t run = hw_run_address_of(area, addr);
+  switch (area) {
+    case HW_AREA_GAME:
+    case HW_AREA_BIOS_ROM:
+      return run;
+    case HW_AREA_KERNEL:
+      return 0xA0000000u | (run - 0x500u + PSX_KERNEL_ROM_LO);
+    case HW_AREA_SHELL:
+      return 0xA0000000u | ((run & 0x1FFFFFFFu) - PSX_SHELL_RAM_LO + 0x1FC0A500u);
+  }
+  return run;
+}
 
 using HwEntryFn = void (*)(CPUState* ctx);
 using HwAliasBodyFn = void (*)(CPUState* ctx, uint32_t entry_pc);

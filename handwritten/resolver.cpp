@@ -253,6 +253,22 @@ void check_function(Work& w, const HwImages& img) {
       }
       case HW_POINT_SYSCALL:
         continue;
+      case HW_POINT_STORE: {
+        const uint32_t site = hw_run_address(f.area, p.addr);
+        w.at[k] = site;
+        uint32_t word = 0;
+        if ((site & 3u) || site < w.entry || site >= w.end || !hw_image_word(img, f.area, site, &word)) {
+          w.refuse(format("store site 0x%08X lies outside the code 0x%08X..0x%08X", site, w.entry, w.end));
+          return;
+        }
+        const uint32_t op = r3k_op(word);
+        const bool store = (op >= R3K_OP_SB && op <= R3K_OP_SW) || op == R3K_OP_SWR || op == R3K_OP_SWC2;
+        if (!store) {
+          w.refuse(format("store site 0x%08X holds no store (0x%08X)", site, word));
+          return;
+        }
+        continue;
+      }
     }
     if (native && pc) w.resume[k] = f.area == HW_AREA_GAME ? pc : hw_storage_address(f.area, pc);
   }

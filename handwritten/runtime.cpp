@@ -6,6 +6,13 @@
 #include "handwritten/authoring.h"
 #include "platform/fatal.h"
 
+void (*g_hw_entry_observer)(CPUState* ctx, const HwFunction* fn) = nullptr;
+
+int hw_entry_intercept(CPUState* ctx, const HwFunction* fn) {
+  if (g_hw_entry_observer) g_hw_entry_observer(ctx, fn);
+  return (g_hw_verify_armed & 1) ? hw_verify_intercept(ctx, fn) : 0;
+}
+
 int hw_resume_case(CPUState* ctx, const HwFunction* fn) {
   const uint32_t pc = ctx->pc;
   if (pc == 0) return 0;

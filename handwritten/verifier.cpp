@@ -62,7 +62,7 @@ const char* what_of(int kind) {
 void hw_verify_configure(uint32_t runs, const std::filesystem::path& refused_list) {
   s_runs = runs;
   s_list = refused_list;
-  g_hw_verify_armed = runs ? 1 : 0;
+  g_hw_verify_armed = (g_hw_verify_armed & ~1) | (runs ? 1 : 0);
 }
 
 const std::vector<HwDivergence>& hw_verify_divergences() { return s_divergences; }

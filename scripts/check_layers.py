@@ -9,11 +9,17 @@ are not checked. With --libs, each layer's static library
 (libtessarin_NAME.a) is read with nm: an undefined symbol that a higher
 layer's library defines, and no lower or equal one does, is a violation.
 
+Some folders are narrower than their layer: the hand-written BIOS and game
+code, and its tests, include only what ALLOWED lists (patterns relative to the
+source tree; '**' matches any path below a folder). System headers (<...>)
+are not checked.
+
 Exit status 0 when clean, 1 with one line per violation otherwise.
---self-test plants an upward include and an upward symbol in scratch copies
-and fails unless both are caught.
+--self-test plants an upward include, an upward symbol and an include outside
+an allow-list in scratch copies and fails unless all three are caught.
 """
 import argparse
+import fnmatch
 import os
 import re
 import shutil
@@ -23,6 +29,60 @@ import tempfile
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 SOURCE_SUFFIXES = ('.c', '.cpp', '.h', '.hpp', '.in')
+
+
+# Folder (its files and every folder below) -> the only headers its files may
+# include. The topic files of hand-written code see the authoring header and
+# each other's symbol and layout headers; their tests add the test support.
+ALLOWED = {
+    'generated/bios/*': ['handwritten/authoring.h', 'generated/**'],
+    'generated/game/*': ['handwritten/authoring.h', 'generated/**'],
+    'tests/generated': ['handwritten/authoring.h', 'generated/**', 'tests/generated/**', 'tests/support/**'],
+}
+
+
+def allowed_patterns(path):
+    """The allow-list that governs path (the most specific folder), or None."""
+    best, best_len = None, -1
+    for folder, patterns in ALLOWED.items():
+        parts, fparts = path.split('/'), folder.split('/')
+        if len(parts) > len(fparts) and all(fnmatch.fnmatchcase(p, f) for p, f in zip(parts, fparts)):
+            if len(fparts) > best_len:
+                best, best_len = patterns, len(fparts)
+    return best
+
+
+def header_allowed(target, patterns):
+    for pat in patterns:
+        if pat.endswith('/**'):
+            if target.startswith(pat[:-2]):
+                return True
+        elif target == pat:
+            return True
+    return False
+
+
+def allow_list_violations(root):
+    found = []
+    folders = sorted({folder.split('/*')[0] for folder in ALLOWED})
+    for top in folders:
+        for dirpath, _, files in os.walk(os.path.join(root, top)):
+            for f in sorted(files):
+                if not f.endswith(SOURCE_SUFFIXES):
+                    continue
+                path = os.path.relpath(os.path.join(dirpath, f), root)
+                patterns = allowed_patterns(path)
+                if patterns is None:
+                    continue
+                with open(os.path.join(root, path), encoding='utf-8', errors='replace') as fh:
+                    text = fh.read()
+                for m in INCLUDE.finditer(text):
+                    target = os.path.normpath(m.group(1))
+                    if not header_allowed(target, patterns):
+                        line = text.count('\n', 0, m.start()) + 1
+                        found.append(f'{path}:{line}: includes {target}, which its folder does not allow '
+                                     f'(allowed: {", ".join(patterns)})')
+    return found
 
 
 def parse_layers(pairs):
@@ -143,13 +203,22 @@ def self_test(root, layers):
         if len(caught) != 1 or 'planted_upward' not in caught[0]:
             print(f'check_layers self-test: the planted include was not caught alone: {caught}')
             ok = False
+        topic = os.path.join(scratch, 'generated', 'game', 'planted_topic')
+        os.makedirs(topic, exist_ok=True)
+        with open(os.path.join(topic, 'planted.cpp'), 'w') as fh:
+            fh.write('#include "handwritten/authoring.h"\n#include "generated/game/symbols.h"\n'
+                     '#include "runtime/core/memory.h"\n')
+        caught = allow_list_violations(scratch)
+        if len(caught) != 1 or 'runtime/core/memory.h' not in caught[0]:
+            print(f'check_layers self-test: the include outside the allow-list was not caught alone: {caught}')
+            ok = False
     nm_texts = {names[0]: '0000 T low_ok\n', names[1]: '0000 T mid\n                 U low_ok\n                 U top_only\n',
                 names[-1]: '0000 T top_only\n                 U mid\n'}
     caught = symbol_violations(layers, nm_texts)
     if len(caught) != 1 or 'top_only' not in caught[0]:
         print(f'check_layers self-test: the planted symbol was not caught alone: {caught}')
         ok = False
-    print('check_layers self-test: ' + ('both planted faults caught' if ok else 'FAILED'))
+    print('check_layers self-test: ' + ('the planted faults caught' if ok else 'FAILED'))
     return 0 if ok else 1
 
 
@@ -163,7 +232,7 @@ def main():
     layers = parse_layers(args.layers)
     if args.self_test:
         return self_test(args.root, layers)
-    found = include_violations(args.root, layers)
+    found = include_violations(args.root, layers) + allow_list_violations(args.root)
     if args.libs:
         found += symbol_violations(layers, nm_of_libraries(args.libs, layers))
     for line in found:

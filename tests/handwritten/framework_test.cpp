@@ -1,7 +1,10 @@
 // The framework at run time: calls and resumes through the dispatcher, host
 // locals across a resume, the restart mode, the no-snapshot safe point, and a
 // BIOS ROM routine over interpreted ROM code.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 #include <vector>
 
@@ -296,3 +299,106 @@ TEST(HandwrittenRom, InterpretedRomCodePaysItsUncachedFetchesPerLineAsCompiledCo
 }
 
 }  // namespace
+
+// ---- the authoring forms ----------------------------------------------------------
+
+namespace authoring_forms {
+
+using test_support::HwHarness;
+using test_support::HwRun;
+using namespace hw_samples;
+
+TEST(HandwrittenForms, LabelsByAddressFramesAndAStoreSiteRunAsDeclared) {
+  HwHarness h({&styled, &entered_before});
+  h.stub(kCalleeA, [](CPUState& c) { c.gpr[2] = c.gpr[4] * 10 + 1; });
+  ASSERT_EQ(h.verdict(styled).status, HW_ACCEPTED) << h.verdict(styled).reason;
+  ASSERT_EQ(h.verdict(entered_before).status, HW_ACCEPTED) << h.verdict(entered_before).reason;
+  h.cpu().gpr[16] = 0x11110000u;
+  h.cpu().gpr[17] = 0x22220000u;
+  const HwRun run = h.call(kEnteredBefore, {0x80060300u});
+  ASSERT_TRUE(run.completed);
+  EXPECT_TRUE(run.kept.empty()) << run.kept[0];
+  EXPECT_EQ(run.reg(hw::regs::v0), 1u + 11u + 21u);  // 0*10+1 + 1*10+1 + 2*10+1
+  EXPECT_EQ(h.read32(0x80060300u), 33u);
+  // The last store is the one at the declared site: it carries that PC.
+  EXPECT_EQ(g_debug_last_store_pc, kStyledStore);
+  // The entered-before function's call of the styled one is recorded like a stub's.
+  ASSERT_EQ(run.calls.size(), 4u);
+  EXPECT_EQ(run.calls[0].target, kStyled);
+  EXPECT_EQ(run.calls[0].a[0], 3u);
+  EXPECT_EQ(run.calls[0].a[1], 0x80060300u);
+  EXPECT_EQ(run.calls[0].site(), entered_before.res->at[0]);
+  for (int k = 1; k < 4; k++) EXPECT_EQ(run.calls[k].target, kCalleeA);
+}
+
+TEST(HandwrittenForms, RestartsAtTheLabelAndTheCallsEndTheSame) {
+  HwHarness h({&styled});
+  h.stub(kCalleeA, [](CPUState& c) { c.gpr[2] = c.gpr[4] + 5; });
+  const auto rep = h.call_restarting(kStyled, {4, 0x80060300u});
+  EXPECT_GE(rep.restarts, 8u);
+  for (const std::string& d : rep.differences) ADD_FAILURE() << d;
+}
+
+TEST(HandwrittenForms, AStoreSiteThatHoldsNoStoreRefusesTheFunction) {
+  test_support::HwHarnessOptions o;
+  o.text_words[kStyledStore] = 0;  // a nop where the declaration names a store
+  HwHarness h({&styled}, o);
+  EXPECT_EQ(h.verdict(styled).status, HW_REFUSED);
+  EXPECT_NE(h.verdict(styled).reason.find("holds no store"), std::string::npos) << h.verdict(styled).reason;
+}
+
+TEST(HandwrittenForms, AKernelCallStubJumpsToItsVectorWithItsNumber) {
+  HwHarness h({&kernel_call_stub});
+  uint32_t number = 0;
+  h.stub(0xB0u, [&](CPUState& c) {
+    number = c.gpr[9];
+    c.gpr[2] = 77;
+  });
+  const HwRun run = h.call(kKernelCallStub);
+  ASSERT_TRUE(run.completed);
+  EXPECT_EQ(number, 0x3Du);
+  EXPECT_EQ(run.reg(hw::regs::v0), 77u);
+  ASSERT_EQ(run.calls.size(), 1u);
+  EXPECT_EQ(run.calls[0].gpr[hw::regs::t2], 0xB0u);
+}
+
+// A declared callee the test did not stub fails the test with the target and
+// the calling point, and ends the run.
+TEST(HarnessChecks, AMissingStubFailsTheTestNamingTheTargetAndTheCall) {
+  static HwHarness* h;
+  static HwRun run;
+  HwHarness harness({&seq});
+  h = &harness;
+  h->stub(kCalleeA, 1);  // B is left out
+  char want[64];
+  std::snprintf(want, sizeof want, "call of 0x%08X from the call at 0x%08X", kCalleeB, seq.res->at[1]);
+  EXPECT_NONFATAL_FAILURE(run = h->call(kSeq, {7}), want);
+  EXPECT_FALSE(run.completed);
+  EXPECT_NE(run.missing.find(want), std::string::npos) << run.missing;
+  EXPECT_EQ(run.calls.size(), 1u);  // A, then the run stopped
+}
+
+// Up to 16 stack argument words of a call are recorded, and the I/O writes in order.
+TEST(HarnessChecks, StackArgumentsAndIoWritesAreRecorded) {
+  HwHarness h({&seq});
+  h.stub(kCalleeA, [](CPUState& c) {
+    c.write_word(0x1F801070u, 0xFFFFFFF7u);  // I_STAT
+    c.write_half(0x1F801074u, 0x0005u);      // I_MASK
+  });
+  h.stub(kCalleeB, 2);
+  std::vector<uint32_t> stack;
+  for (uint32_t i = 0; i < 16; i++) stack.push_back(0x1000u + i);
+  const HwRun run = h.call(kSeq, {1}, stack);
+  ASSERT_TRUE(run.completed);
+  ASSERT_GE(run.calls.size(), 1u);
+  // The function's own frame moved sp: its callee sees the caller's words 24 bytes up.
+  for (int i = 0; i < 10; i++) EXPECT_EQ(run.calls[0].stack[i + 6], 0x1000u + i) << i;
+  ASSERT_EQ(run.io_writes.size(), 4u);
+  EXPECT_EQ(run.io_writes[0].addr & 0x1FFFFFFFu, 0x1F801070u);
+  EXPECT_EQ(run.io_writes[0].width, 4u);
+  EXPECT_EQ(run.io_writes[1].addr & 0x1FFFFFFFu, 0x1F801074u);
+  EXPECT_EQ(run.io_writes[1].value, 5u);
+  EXPECT_EQ(run.io_writes[1].width, 2u);
+}
+
+}  // namespace authoring_forms

@@ -150,6 +150,58 @@ HW_BODY(VedoDAZU_func_1FC10000) {
   HW_END();
 }
 
+namespace {
+constexpr hw::Frame kStyledFrame{32, {{s0, 16}, {s1, 20}, {ra, 24}}};
+}  // namespace
+
+HW_GAME(80048000, hw_samples::kStyledEnd, HW_NO_FLAGS, hw_label(hw_samples::kStyledLoop),
+        hw_call(hw_samples::kCalleeA).with_args(1), hw_store_site(hw_samples::kStyledStore))
+HW_BODY(func_80048000) {
+  HW_BEGIN(func_80048000);
+  hw_frame_open(ctx, kStyledFrame);
+  r[s0] = 0;
+  r[s1] = 0;
+  hw_sw(ctx, r[sp] + 28, r[a0]);
+  hw_sw(ctx, r[sp] + 36, r[a1]);  // the caller's argument area
+  hw_cycles(ctx, 4);  // est: two clears, two stores
+  HW_LABEL_AT(0x80048010u);
+  r[a0] = r[s0];
+  hw_cycles(ctx, 2);  // est: the argument, the call
+  HW_CALL(1, kCalleeA);
+  r[s1] += r[v0];
+  r[s0] += 1;
+  r[v0] = hw_lw(ctx, r[sp] + 28, v0);
+  hw_cycles(ctx, 3);  // est: the sum, the count, the test
+  if (r[s0] != r[v0]) HW_GOTO_AT(hw_samples::kStyledLoop);
+  r[a1] = hw_lw(ctx, r[sp] + 36, a1);
+  HW_SW_AT(hw_samples::kStyledStore, r[a1], r[s1]);
+  r[v0] = r[s1];
+  hw_cycles(ctx, 2);  // est: the store, the result
+  hw_frame_close(ctx, kStyledFrame);
+  hw_cycles(ctx, 1);  // est: the return
+  HW_RETURN();
+  HW_END();
+}
+
+HW_GAME_ENTERED_AT(80048100, hw_samples::kEnteredBefore, hw_samples::kEnteredEnd, HW_NO_FLAGS,
+                   hw_call(hw_samples::kStyled).with_args(2))
+HW_BODY(func_80048100) {
+  HW_BEGIN(func_80048100);
+  r[sp] -= 24;
+  hw_sw(ctx, r[sp] + 20, r[ra]);
+  r[a1] = r[a0];
+  r[a0] = 3;
+  hw_cycles(ctx, 4);  // est: the frame, the store, two arguments
+  HW_CALL(0, kStyled);
+  r[ra] = hw_lw(ctx, r[sp] + 20, ra);
+  r[sp] += 24;
+  hw_cycles(ctx, 2);  // est: the return and the frame's release
+  HW_RETURN();
+  HW_END();
+}
+
+HW_GAME_KERNEL_CALL(80048200, hw_samples::kKernelCallStubEnd, 0xB0u, 0x3Du)
+
 HW_PART_END(tests_samples)
 
 namespace hw_samples {
@@ -159,4 +211,7 @@ const HwFunction& guest_kept = hw_code_tests_samples::func_80045100_decl;
 const HwFunction& late_store = hw_code_tests_samples::func_80046000_decl;
 const HwFunction& loop = hw_code_tests_samples::func_80047000_decl;
 const HwFunction& rom_sample = hw_code_tests_samples::VedoDAZU_func_1FC10000_decl;
+const HwFunction& styled = hw_code_tests_samples::func_80048000_decl;
+const HwFunction& entered_before = hw_code_tests_samples::func_80048100_decl;
+const HwFunction& kernel_call_stub = hw_code_tests_samples::func_80048200_decl;
 }  // namespace hw_samples

@@ -43,6 +43,20 @@ constexpr uint32_t kRomSample = 0xBFC10000u, kRomSampleEnd = 0xBFC10100u;
 constexpr uint32_t kRomCallee = 0xBFC20000u, kRomReturn = 0xBFC10010u;
 extern const HwFunction& rom_sample;
 
+// The authoring forms: func_80048000(a0, a1) opens a frame (s0, s1, ra),
+// counts s0 from 0 to a0 through a named label at 0x80048010 calling
+// 0x80050000 with the count each pass, stores the sum of the results at
+// a1 from its store site 0x80048040 and returns it; func_80048100 is entered
+// at 0x800480FC, the word before it, and calls func_80048000 with (3, a0);
+// func_80048200 only jumps to the kernel's B0 vector with t1 = 0x3D.
+constexpr uint32_t kStyled = 0x80048000u, kStyledEnd = 0x800480FCu;
+constexpr uint32_t kStyledLoop = 0x80048010u, kStyledStore = 0x80048040u;
+constexpr uint32_t kEnteredBefore = 0x800480FCu, kEnteredEnd = 0x80048200u;
+constexpr uint32_t kKernelCallStub = 0x80048200u, kKernelCallStubEnd = 0x80048210u;
+extern const HwFunction& styled;
+extern const HwFunction& entered_before;
+extern const HwFunction& kernel_call_stub;
+
 // Resumes the samples took at a point other than their entry.
 extern uint32_t g_resumes;
 

@@ -1,15 +1,19 @@
 #include "tests/support/hw_harness.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <array>
 #include <utility>
 #include <cstdio>
 #include <cstring>
 
+#include "handwritten/authoring.h"
 #include "handwritten/install.h"
 #include "handwritten/registry.h"
 #include "handwritten/verifier.h"
 #include "runtime/core/code_guards.h"
+#include "runtime/core/hooks.h"
 #include "runtime/core/dispatch.h"
 #include "runtime/core/interpreted_dispatch.h"
 #include "runtime/core/interrupts.h"
@@ -32,6 +36,7 @@ constexpr uint32_t kShellRomOff = 0xA500u, kShellRam = 0x30000u, kShellSpan = 0x
 constexpr uint32_t kJrRa = 0x03E00008u;
 constexpr uint32_t kJalrRaT9 = 0x0320F809u;
 constexpr uint32_t kSyscall = 0x0000000Cu;
+constexpr uint32_t kStoreZero = 0xAC000000u;  // sw zero, 0(zero)
 
 bool same_key(uint32_t a, uint32_t b) { return psx_dispatch_bios_key(a) == psx_dispatch_bios_key(b); }
 
@@ -52,24 +57,44 @@ struct Stub {
   uint32_t target = 0;
   uint32_t result = 0;
   std::function<void(CPUState&)> behaviour;
+  bool missing = false;  // put in place of a declared callee the test left out
 };
-constexpr int kStubs = 96;
+constexpr int kStubs = 256;
 Stub s_stubs[kStubs];
 int s_stub_count = 0;
-std::vector<HwStubCall>* s_calls = nullptr;
+HwRun* s_run = nullptr;
 bool s_reached_sentinel = false;
+// Where a run that cannot go on is sent: its row ends the run.
+constexpr uint32_t kStopped = 0x8000FF08u;
 
-void run_stub(CPUState* ctx, int i) {
-  const Stub& s = s_stubs[i];
-  ctx->pc = 0;
+HwStubCall call_record(const CPUState* ctx, uint32_t target) {
   HwStubCall c;
-  c.target = s.target;
+  c.target = target;
   for (int k = 0; k < 4; k++) c.a[k] = ctx->gpr[4 + k];
   c.sp = ctx->gpr[29];
   c.ra = ctx->gpr[31];
   for (int k = 0; k < 32; k++) c.gpr[k] = ctx->gpr[k];
-  for (int k = 0; k < 4; k++) c.stack[k] = ctx->read_word(c.sp + 16 + 4 * k);
-  if (s_calls) s_calls->push_back(c);
+  for (int k = 0; k < HwStubCall::kStackWords; k++) c.stack[k] = ctx->read_word(c.sp + 16 + 4 * k);
+  return c;
+}
+
+// Ends the run at once with a test failure that names the call.
+[[noreturn]] void stop_missing(const char* what, uint32_t target, uint32_t ra) {
+  char msg[200];
+  std::snprintf(msg, sizeof msg, "%s 0x%08X from the call at 0x%08X (return 0x%08X): no stub and no function under test",
+                what, target, ra - 8, ra);
+  if (s_run && s_run->missing.empty()) s_run->missing = msg;
+  ADD_FAILURE() << msg;
+  psx_scheduler_resume_at(kStopped);
+  std::abort();  // the resume does not return
+}
+
+void run_stub(CPUState* ctx, int i) {
+  const Stub& s = s_stubs[i];
+  ctx->pc = 0;
+  if (s.missing) stop_missing("call of", s.target, ctx->gpr[31]);
+  const HwStubCall c = call_record(ctx, s.target);
+  if (s_run) s_run->calls.push_back(c);
   // A callee may leave anything in the registers a caller may not rely on.
   static const int clobbered[] = {1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 24, 25};
   for (int r : clobbered) ctx->gpr[r] = 0xDEAD0000u | (static_cast<uint32_t>(r) << 8) | (s.target & 0xFFu);
@@ -103,6 +128,20 @@ void sentinel_fn(CPUState* ctx) {
   s_reached_sentinel = true;
   ctx->pc = 0;
 }
+void stopped_fn(CPUState* ctx) { ctx->pc = 0; }
+
+// A fresh entry into a function under test from another one (not the test's
+// own call, whose return is the sentinel): recorded as a call.
+void on_entry(CPUState* ctx, const HwFunction* fn) {
+  if (!s_run || ctx->pc != 0 || ctx->gpr[31] == HwHarness::kSentinel) return;
+  s_run->calls.push_back(call_record(ctx, hw_run_address(fn->area, fn->entry)));
+}
+void on_unknown_dispatch(uint32_t pc, uint32_t, uint32_t ra, uint32_t, uint32_t) {
+  stop_missing("a jump or call to", pc, ra);
+}
+void on_io_write(uint32_t addr, uint32_t value, uint32_t width) {
+  if (s_run) s_run->io_writes.push_back({addr, value, width});
+}
 
 const PsxBiosImage kImage{kKernelRam, 0x4BA0u, kKernelRomOff, 0x30000u, 0, kRomSize, 0, 0, nullptr, "HWTEST", 0};
 const PsxBiosBackend kBackend{&kImage, psx_dispatch_installed, psx_dispatch_call_installed, nullptr, 0};
@@ -132,6 +171,30 @@ std::vector<uint8_t> s_text;  // the registered text reference (the guard may wr
 
 }  // namespace
 
+std::vector<const HwPart*> hw_parts() {
+  uint32_t count = 0;
+  const HwPart* const* parts = hw_generated_parts(&count);
+  std::vector<const HwPart*> out;
+  for (uint32_t i = 0; parts && i < count; i++)
+    if (parts[i]) out.push_back(parts[i]);
+  return out;
+}
+
+std::vector<const HwFunction*> hw_part(const std::string& topic) {
+  for (const HwPart* part : hw_parts())
+    if (topic == part->topic) return std::vector<const HwFunction*>(part->functions, part->functions + part->function_count);
+  ADD_FAILURE() << "no topic file " << topic << " is registered";
+  return {};
+}
+
+const HwFunction* hw_function(const std::string& name) {
+  for (const HwPart* part : hw_parts())
+    for (uint32_t k = 0; k < part->function_count; k++)
+      if (name == part->functions[k]->name) return part->functions[k];
+  ADD_FAILURE() << "no function " << name << " is registered";
+  return nullptr;
+}
+
 std::map<uint32_t, uint32_t> hw_synthetic_code(const HwFunction& fn) {
   std::map<uint32_t, uint32_t> out;
   if (fn.flags & HW_ALIAS_THUNK) return out;
@@ -149,6 +212,13 @@ std::map<uint32_t, uint32_t> hw_synthetic_code(const HwFunction& fn) {
   };
   if (!(fn.flags & HW_FALLS_INTO_NEXT) && n >= 2) {
     place(n - 2, kJrRa, true);
+  }
+  // A store at every declared store site.
+  for (uint32_t k = 0; k < fn.point_count; k++) {
+    const HwPoint& p = fn.points[k];
+    if (p.kind != HW_POINT_STORE) continue;
+    const uint32_t site = hw_run_address(fn.area, p.addr);
+    if (site >= entry && site < end && !used[(site - entry) / 4]) place((site - entry) / 4, kStoreZero, false);
   }
   // Sites the description names (a call's return address), then the others in
   // declared order after them.
@@ -253,11 +323,38 @@ HwHarness::HwHarness(std::vector<const HwFunction*> functions, HwHarnessOptions 
   for (const PsxDispatchEntry& row : tables().bios_rows) rows_.push_back(row);
   for (const PsxBiosKernelBody& b : tables().kernel_bodies) bodies_.push_back(b);
   rows_.push_back({psx_dispatch_bios_key(kSentinel), 0, sentinel_fn});
+  rows_.push_back({psx_dispatch_bios_key(kStopped), 0, stopped_fn});
   for (const auto& [key, fn] : opt.extra_rows) rows_.push_back({key, 0, fn});
   s_stub_count = 0;
   std::sort(rows_.begin(), rows_.end(), [](const PsxDispatchEntry& a, const PsxDispatchEntry& b) { return a.key < b.key; });
   psx_bios_tables_install(rows_.data(), static_cast<uint32_t>(rows_.size()));
   psx_bios_set_kernel_bodies(bodies_.empty() ? nullptr : bodies_.data(), static_cast<uint32_t>(bodies_.size()));
+
+  // Every declared callee whose code the test does not provide (a function
+  // under test, the test's own words or rows, a real program's text) gets a
+  // stub that fails the test when it is reached, until the test stubs it.
+  for (const HwFunction* f : functions_) entries_.push_back(hw_run_address(f->area, f->entry) & kPhys);
+  auto provided = [&](uint32_t target) {
+    const uint32_t phys = target & kPhys;
+    if (std::find(entries_.begin(), entries_.end(), phys) != entries_.end()) return true;
+    for (const auto& [addr, word] : opt.rom_words)
+      if (same_key(addr, target) || (addr & kPhys) == phys) return true;
+    for (const auto& [addr, word] : opt.text_words)
+      if ((addr & kPhys) == phys) return true;
+    for (const auto& [key, fn] : opt.extra_rows)
+      if (key == psx_dispatch_bios_key(target)) return true;
+    return opt.text && phys >= (opt.text_addr & kPhys) && phys < (opt.text_addr & kPhys) + opt.text->size();
+  };
+  for (const HwFunction* f : functions_)
+    for (uint32_t k = 0; k < f->point_count; k++) {
+      const HwPoint& p = f->points[k];
+      if ((p.kind != HW_POINT_CALL && p.kind != HW_POINT_BAL) || provided(p.target)) continue;
+      bool have = false;
+      for (int i = 0; i < s_stub_count; i++) have |= same_key(s_stubs[i].target, p.target);
+      if (have) continue;
+      stub(p.target);
+      s_stubs[s_stub_count - 1].missing = true;
+    }
 }
 
 HwHarness::~HwHarness() {
@@ -271,7 +368,7 @@ HwHarness::~HwHarness() {
   text_ref_image = nullptr;
   g_overlay_region_floor = 0x98000u;
   s_stub_count = 0;
-  s_calls = nullptr;
+  s_run = nullptr;
   s_on_loop_point = nullptr;
 }
 
@@ -321,6 +418,28 @@ uint32_t HwHarness::read8(uint32_t addr) const {
   return b ? *b : 0;
 }
 
+void HwHarness::write_bytes(uint32_t addr, const std::vector<uint8_t>& bytes) {
+  for (size_t i = 0; i < bytes.size(); i++) write8(addr + static_cast<uint32_t>(i), bytes[i]);
+}
+std::vector<uint8_t> HwHarness::read_bytes(uint32_t addr, uint32_t count) const {
+  std::vector<uint8_t> out(count);
+  for (uint32_t i = 0; i < count; i++) out[i] = static_cast<uint8_t>(read8(addr + i));
+  return out;
+}
+void HwHarness::write_string(uint32_t addr, const std::string& text) {
+  for (size_t i = 0; i <= text.size(); i++)
+    write8(addr + static_cast<uint32_t>(i), i < text.size() ? static_cast<uint8_t>(text[i]) : 0u);
+}
+std::string HwHarness::read_string(uint32_t addr, uint32_t max) const {
+  std::string out;
+  for (uint32_t i = 0; i < max; i++) {
+    const uint32_t c = read8(addr + i);
+    if (c == 0) break;
+    out.push_back(static_cast<char>(c));
+  }
+  return out;
+}
+
 void HwHarness::stub(uint32_t target, uint32_t result) {
   stub(target, std::function<void(CPUState&)>{});
   s_stubs[s_stub_count - 1].result = result;
@@ -331,9 +450,13 @@ void HwHarness::stub(uint32_t target, std::function<void(CPUState&)> behaviour) 
     if (same_key(s_stubs[i].target, target)) {
       s_stubs[i].behaviour = std::move(behaviour);
       s_stubs[i].result = 0;
+      s_stubs[i].missing = false;
       return;
     }
-  if (s_stub_count >= kStubs) return;
+  if (s_stub_count >= kStubs) {
+    ADD_FAILURE() << "the harness holds at most " << kStubs << " stubs";
+    return;
+  }
   const int i = s_stub_count++;
   s_stubs[i] = Stub{target, 0, std::move(behaviour)};
   const uint32_t key = psx_dispatch_bios_key(target);
@@ -364,15 +487,29 @@ HwRun HwHarness::run_from(uint32_t pc) { return run(pc, 0); }
 
 HwRun HwHarness::run(uint32_t pc, uint32_t keeps) {
   HwRun out;
-  s_calls = &out.calls;
+  s_run = &out;
   s_reached_sentinel = false;
   s_safe_points = s_loop_points = 0;
   g_psx_irq_check_observer = observe;
+  const auto unknown_dispatch = g_psx_hooks.unknown_dispatch_record;
+  const auto mmio_write = g_psx_hooks.debug_trace_mmio_write;
+  g_psx_hooks.unknown_dispatch_record = on_unknown_dispatch;
+  g_psx_hooks.debug_trace_mmio_write = on_io_write;
+  g_hw_entry_observer = on_entry;
+  g_hw_verify_armed |= 2;
   const CPUState before = cpu_;
+  psx_cyc_batch_flush();
+  const uint64_t cycles0 = psx_cycle_count;
   cpu_.pc = pc;
   psx_scheduler_run(&cpu_);
+  psx_cyc_batch_flush();
+  out.cycles = psx_cycle_count - cycles0;
+  g_hw_verify_armed &= ~2;
+  g_hw_entry_observer = nullptr;
+  g_psx_hooks.unknown_dispatch_record = unknown_dispatch;
+  g_psx_hooks.debug_trace_mmio_write = mmio_write;
   g_psx_irq_check_observer = nullptr;
-  s_calls = nullptr;
+  s_run = nullptr;
   out.completed = s_reached_sentinel;
   out.safe_points = s_safe_points;
   out.loop_points = s_loop_points;

@@ -17,6 +17,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,22 +29,43 @@ namespace test_support {
 // The guest words a function's declaration implies, by run address.
 std::map<uint32_t, uint32_t> hw_synthetic_code(const HwFunction& fn);
 
+// A call the run made: into a stub, or into another function under test.
 struct HwStubCall {
+  static constexpr int kStackWords = 16;
   uint32_t target = 0;
   uint32_t a[4] = {};
-  uint32_t stack[4] = {};  // the words at sp+16 .. sp+28
+  uint32_t stack[kStackWords] = {};  // the argument words at sp+16 .. sp+76
   uint32_t ra = 0, sp = 0;
   uint32_t gpr[32] = {};  // every register at the call (a kernel table stub reads t1)
+  uint32_t site() const { return ra - 8; }  // the calling point
+};
+
+// An I/O register write the run made, in order.
+struct HwIoWrite {
+  uint32_t addr = 0, value = 0, width = 0;  // width in bytes
 };
 
 struct HwRun {
   bool completed = false;     // returned to the sentinel
   CPUState cpu{};             // registers at the end
   std::vector<HwStubCall> calls;
+  std::vector<HwIoWrite> io_writes;
   std::vector<std::string> kept;  // registers the function should have kept and did not ("s0", "sp" ...)
+  std::string missing;        // a call that reached no stub and no written function (the test has failed)
   uint32_t safe_points = 0;   // full safe points the run passed (rowed resume PC)
   uint32_t loop_points = 0;   // no-snapshot safe points
+  uint64_t cycles = 0;        // guest cycles the run took
+  uint32_t reg(unsigned r) const { return cpu.gpr[r & 31]; }  // by name: run.reg(v0)
 };
+
+// The functions of one registered topic file ("game/presentation/grey_fade");
+// the test fails when the build registers no such file.
+std::vector<const HwFunction*> hw_part(const std::string& topic);
+// One registered function by name ("func_8001A79C"); the test fails when
+// there is none.
+const HwFunction* hw_function(const std::string& name);
+// Every registered topic file.
+std::vector<const HwPart*> hw_parts();
 
 struct HwRestartReport {
   uint32_t restarts = 0;  // runs made, one per full safe point of the first run
@@ -84,9 +106,16 @@ class HwHarness {
   uint32_t read32(uint32_t addr) const;
   uint32_t read16(uint32_t addr) const;
   uint32_t read8(uint32_t addr) const;
+  // Bytes and zero-terminated strings in guest memory.
+  void write_bytes(uint32_t addr, const std::vector<uint8_t>& bytes);
+  std::vector<uint8_t> read_bytes(uint32_t addr, uint32_t count) const;
+  void write_string(uint32_t addr, const std::string& text);  // with its zero
+  std::string read_string(uint32_t addr, uint32_t max = 4096) const;
 
   // A call of `target` returns at once with v0 = result, or runs `behaviour`
   // (which sees the machine as the callee would and sets what it returns).
+  // A declared call target with neither a stub nor a function under test
+  // fails the test that reaches it, naming the target and the calling point.
   void stub(uint32_t target, uint32_t result = 0);
   void stub(uint32_t target, std::function<void(CPUState&)> behaviour);
 
@@ -108,6 +137,7 @@ class HwHarness {
   std::vector<const HwFunction*> functions_;
   std::vector<PsxDispatchEntry> rows_;
   std::vector<PsxBiosKernelBody> bodies_;
+  std::vector<uint32_t> entries_;  // run addresses of the functions under test
 };
 
 }  // namespace test_support

@@ -45,108 +45,108 @@ HW_BODY(VedoDAZU_func_1FC06AE4) {
   r[t3] = r[a0];
   r[a2] = 0;
   hw_cycles(ctx, 4);
-  HW_LABEL(0);  // 0xBFC06AF4: the key's length, counted past its zero
+  HW_LABEL_AT(0xBFC06AF4u);  // 0xBFC06AF4: the key's length, counted past its zero
   r[v0] = hw_lb(ctx, r[a1] + r[a2], v0);
   r[a2] += 1u;
   hw_cycles(ctx, 4);
-  if (r[v0] != 0) HW_GOTO(0);
-  HW_LABEL(1);  // 0xBFC06B08
+  if (r[v0] != 0) HW_GOTO_AT(0xBFC06AF4u);
+  HW_LABEL_AT(0xBFC06B08u);
   r[a2] -= 1u;
   r[a0] = kText;
   r[a3] = 0x0Au;
   hw_cycles(ctx, 3);
-  HW_LABEL(2);  // 0xBFC06B14: a line start: does the key begin here?
+  HW_LABEL_AT(0xBFC06B14u);  // 0xBFC06B14: a line start: does the key begin here?
   r[t2] = 0x0Du;  // in the call's delay slot
   hw_cycles(ctx, 2);
   HW_CALL(3, kCompare);
   hw_cycles(ctx, 2);
-  if (r[v0] != 0) HW_GOTO(5);
-  HW_LABEL(4);  // 0xBFC06B24: found
+  if (r[v0] != 0) HW_GOTO_AT(0xBFC06B2Cu);
+  HW_LABEL_AT(0xBFC06B24u);  // 0xBFC06B24: found
   hw_cycles(ctx, 2);
-  HW_GOTO(9);
-  HW_LABEL(5);  // 0xBFC06B2C: on to the next line break; the text's end: not found
+  HW_GOTO_AT(0xBFC06B58u);
+  HW_LABEL_AT(0xBFC06B2Cu);  // 0xBFC06B2C: on to the next line break; the text's end: not found
   r[v0] = hw_lb(ctx, r[a0], v0);
   r[a0] += 1u;
   hw_cycles(ctx, 3);
-  if (r[v0] == 0) HW_GOTO(29);
-  HW_LABEL(6);  // 0xBFC06B3C
+  if (r[v0] == 0) HW_GOTO_AT(0xBFC06C44u);
+  HW_LABEL_AT(0xBFC06B3Cu);
   hw_cycles(ctx, 3);
-  if (r[v0] == r[a3]) HW_GOTO(2);
-  HW_LABEL(7);  // 0xBFC06B48
+  if (r[v0] == r[a3]) HW_GOTO_AT(0xBFC06B14u);
+  HW_LABEL_AT(0xBFC06B48u);
   hw_cycles(ctx, 2);
-  if (r[v0] == r[t2]) HW_GOTO(2);
-  HW_LABEL(8);  // 0xBFC06B50
+  if (r[v0] == r[t2]) HW_GOTO_AT(0xBFC06B14u);
+  HW_LABEL_AT(0xBFC06B50u);
   hw_cycles(ctx, 2);
-  HW_GOTO(5);
-  HW_LABEL(9);  // 0xBFC06B58: just past the key
+  HW_GOTO_AT(0xBFC06B2Cu);
+  HW_LABEL_AT(0xBFC06B58u);  // 0xBFC06B58: just past the key
   r[a2] += r[a0];
   hw_cycles(ctx, 2);
-  HW_LABEL(10);  // 0xBFC06B60: blanks up to an equal sign
+  HW_LABEL_AT(0xBFC06B60u);  // 0xBFC06B60: blanks up to an equal sign
   r[a0] = hw_lb(ctx, r[a2], a0);
   hw_cycles(ctx, 3);
   // The text's end: the value is empty. The read position stays on the zero
   // so that nothing past the text is read as the value.
-  if (r[a0] == 0) HW_GOTO(16);
-  HW_LABEL(11);  // 0xBFC06B70
+  if (r[a0] == 0) HW_GOTO_AT(0xBFC06BA0u);
+  HW_LABEL_AT(0xBFC06B70u);
   r[a2] += 1u;
   r[v1] = 0x3Du;
   hw_cycles(ctx, 4);
-  if (r[a0] == r[v1]) HW_GOTO(16);
-  HW_LABEL(12);  // 0xBFC06B80
+  if (r[a0] == r[v1]) HW_GOTO_AT(0xBFC06BA0u);
+  HW_LABEL_AT(0xBFC06B80u);
   hw_cycles(ctx, 2);
-  HW_LABEL(13);  // 0xBFC06B88
+  HW_LABEL_AT(0xBFC06B88u);
   hw_cycles(ctx, 2);
   HW_CALL(14, kWhite);
   hw_cycles(ctx, 2);
-  if (r[v0] != 0) HW_GOTO(10);
-  HW_LABEL(15);  // 0xBFC06B98: the key was only the start of another word
+  if (r[v0] != 0) HW_GOTO_AT(0xBFC06B60u);
+  HW_LABEL_AT(0xBFC06B98u);  // 0xBFC06B98: the key was only the start of another word
   hw_cycles(ctx, 2);
-  HW_GOTO(29);
-  HW_LABEL(16);  // 0xBFC06BA0: the value
+  HW_GOTO_AT(0xBFC06C44u);
+  HW_LABEL_AT(0xBFC06BA0u);  // 0xBFC06BA0: the value
   r[t0] = 0;
   r[t1] = 0;
   hw_cycles(ctx, 1);
-  HW_LABEL(17);  // 0xBFC06BA4
+  HW_LABEL_AT(0xBFC06BA4u);
   r[a0] = hw_lb(ctx, r[a2], a0);
   hw_cycles(ctx, 4);
   HW_CALL(18, kWhite);
   hw_cycles(ctx, 2);
-  if (r[v0] == 0) HW_GOTO(21);
-  HW_LABEL(19);  // 0xBFC06BC0: a blank ends a started number
+  if (r[v0] == 0) HW_GOTO_AT(0xBFC06BD4u);
+  HW_LABEL_AT(0xBFC06BC0u);  // 0xBFC06BC0: a blank ends a started number
   hw_cycles(ctx, 2);
-  if (r[t1] != 0) HW_GOTO(27);
-  HW_LABEL(20);  // 0xBFC06BC8: blanks before it are skipped, line breaks too
+  if (r[t1] != 0) HW_GOTO_AT(0xBFC06C20u);
+  HW_LABEL_AT(0xBFC06BC8u);  // 0xBFC06BC8: blanks before it are skipped, line breaks too
   r[a2] += 1u;
   hw_cycles(ctx, 3);
-  HW_GOTO(17);
-  HW_LABEL(21);  // 0xBFC06BD4: a decimal digit?
+  HW_GOTO_AT(0xBFC06BA4u);
+  HW_LABEL_AT(0xBFC06BD4u);  // 0xBFC06BD4: a decimal digit?
   r[v1] = r[a0] - 0x30u;
   hw_cycles(ctx, 2);
-  if (r[v1] >= 10u) HW_GOTO(23);
-  HW_LABEL(22);  // 0xBFC06BDC: more than eight digits keep the last eight
+  if (r[v1] >= 10u) HW_GOTO_AT(0xBFC06BE4u);
+  HW_LABEL_AT(0xBFC06BDCu);  // 0xBFC06BDC: more than eight digits keep the last eight
   r[t0] = (r[t0] << 4) | r[v1];
   r[t1] = 1;
   r[a2] += 1u;
   hw_cycles(ctx, 2);
-  HW_GOTO(17);
-  HW_LABEL(23);  // 0xBFC06BE4: A-F is made lower case
+  HW_GOTO_AT(0xBFC06BA4u);
+  HW_LABEL_AT(0xBFC06BE4u);  // 0xBFC06BE4: A-F is made lower case
   r[v1] = r[a0] - 0x41u;
   hw_cycles(ctx, 6);
   if (r[v1] < 6u) r[a0] |= 0x20u;
-  HW_LABEL(24);  // 0xBFC06BFC: a-f?
+  HW_LABEL_AT(0xBFC06BFCu);  // 0xBFC06BFC: a-f?
   r[v1] = r[a0] - 0x61u;
   hw_cycles(ctx, 4);
-  if (r[v1] >= 6u) HW_GOTO(26);
-  HW_LABEL(25);  // 0xBFC06C0C
+  if (r[v1] >= 6u) HW_GOTO_AT(0xBFC06C18u);
+  HW_LABEL_AT(0xBFC06C0Cu);
   r[t0] = (r[t0] << 4) | (r[a0] - 0x57u);
   r[t1] = 1;
   r[a2] += 1u;
   hw_cycles(ctx, 3);
-  HW_GOTO(17);
-  HW_LABEL(26);  // 0xBFC06C18: the text's end ends the number; any other character spoils it
+  HW_GOTO_AT(0xBFC06BA4u);
+  HW_LABEL_AT(0xBFC06C18u);  // 0xBFC06C18: the text's end ends the number; any other character spoils it
   hw_cycles(ctx, 2);
-  if (r[a0] != 0) HW_GOTO(28);
-  HW_LABEL(27);  // 0xBFC06C20: store it (0 without digits) and report it
+  if (r[a0] != 0) HW_GOTO_AT(0xBFC06C38u);
+  HW_LABEL_AT(0xBFC06C20u);  // 0xBFC06C20: store it (0 without digits) and report it
   hw_sw(ctx, r[t3], r[t0]);
   r[a0] = kValueFormat;
   r[a2] = r[t0];
@@ -154,15 +154,15 @@ HW_BODY(VedoDAZU_func_1FC06AE4) {
   r[sp] += 24u;  // in the jump's delay slot: the print returns to our caller
   hw_cycles(ctx, 5);
   HW_EXIT_TO(kPrintf);
-  HW_LABEL(28);  // 0xBFC06C38
+  HW_LABEL_AT(0xBFC06C38u);
   r[ra] = hw_lw(ctx, r[sp] + 20u, ra);
   r[sp] += 24u;
   hw_cycles(ctx, 2);
   HW_RETURN();
-  HW_LABEL(29);  // 0xBFC06C44: nothing to store
+  HW_LABEL_AT(0xBFC06C44u);  // 0xBFC06C44: nothing to store
   r[ra] = hw_lw(ctx, r[sp] + 20u, ra);
   hw_cycles(ctx, 1);
-  HW_LABEL(30);  // 0xBFC06C4C
+  HW_LABEL_AT(0xBFC06C4Cu);
   r[sp] += 24u;
   hw_cycles(ctx, 2);
   HW_RETURN();
@@ -176,11 +176,11 @@ HW_BODY(VedoDAZU_func_1FC0699C) {
   r[v1] = 0x20u;
   r[v0] = 1;  // in the branch's delay slot
   hw_cycles(ctx, 3);
-  if (r[a0] == r[v1]) HW_GOTO(1);
-  HW_LABEL(0);  // 0xBFC069A8
+  if (r[a0] == r[v1]) HW_GOTO_AT(0xBFC069B0u);
+  HW_LABEL_AT(0xBFC069A8u);
   r[v0] = (r[a0] - 9u) < 5u ? 1u : 0u;
   hw_cycles(ctx, 2);
-  HW_LABEL(1);  // 0xBFC069B0
+  HW_LABEL_AT(0xBFC069B0u);
   hw_cycles(ctx, 2);
   HW_RETURN();
   HW_END();
@@ -195,25 +195,25 @@ HW_BODY(VedoDAZU_func_1FC069B8) {
   HW_BEGIN(VedoDAZU_func_1FC069B8);
   r[v1] = 0;  // i
   hw_cycles(ctx, 1);
-  HW_LABEL(0);  // 0xBFC069BC
+  HW_LABEL_AT(0xBFC069BCu);
   r[v0] = 0;
   hw_cycles(ctx, 2);
-  if (r[v1] != r[a2]) HW_GOTO(2);
-  HW_LABEL(1);  // 0xBFC069C4
+  if (r[v1] != r[a2]) HW_GOTO_AT(0xBFC069CCu);
+  HW_LABEL_AT(0xBFC069C4u);
   hw_cycles(ctx, 2);
   HW_RETURN();
-  HW_LABEL(2);  // 0xBFC069CC
+  HW_LABEL_AT(0xBFC069CCu);
   r[t0] = hw_lb(ctx, r[a0] + r[v1], t0);
   r[t1] = hw_lb(ctx, r[a1] + r[v1], t1);
   hw_cycles(ctx, 4);
-  if (r[t0] != r[t1]) HW_GOTO(4);
-  HW_LABEL(3);  // 0xBFC069E4
+  if (r[t0] != r[t1]) HW_GOTO_AT(0xBFC069ECu);
+  HW_LABEL_AT(0xBFC069E4u);
   r[v1] += 1u;
   hw_cycles(ctx, 2);
-  if (r[t0] != 0) HW_GOTO(0);
+  if (r[t0] != 0) HW_GOTO_AT(0xBFC069BCu);
   r[v0] = 0;
   HW_RETURN();
-  HW_LABEL(4);  // 0xBFC069EC
+  HW_LABEL_AT(0xBFC069ECu);
   r[v0] = r[t0] - r[t1];
   hw_cycles(ctx, 2);
   HW_RETURN();

@@ -138,7 +138,7 @@ HW_BODY(VedoDAZU_func_1FC06A8C) {
     if (r[v0] == 0) break;
     HW_LOOP_SAFE_POINT();
   }
-  HW_LABEL(0);  // 0xBFC06AA0
+  HW_LABEL_AT(0xBFC06AA0u);
   hw_cycles(ctx, 2);
   HW_RETURN();
   HW_END();
@@ -151,26 +151,26 @@ HW_BODY(VedoDAZU_func_1FC06AA8) {
   HW_BEGIN(VedoDAZU_func_1FC06AA8);
   r[v0] = hw_lb(ctx, r[a0], v0);
   hw_cycles(ctx, 3);
-  if (r[v0] == 0) HW_GOTO(2);
-  HW_LABEL(0);  // 0xBFC06AB8: to the destination's zero
+  if (r[v0] == 0) HW_GOTO_AT(0xBFC06AD0u);
+  HW_LABEL_AT(0xBFC06AB8u);  // 0xBFC06AB8: to the destination's zero
   r[a0] += 1u;
   r[v0] = hw_lb(ctx, r[a0], v0);
   hw_cycles(ctx, 3);
-  if (r[v0] != 0) HW_GOTO(0);
-  HW_GOTO(2);
-  HW_LABEL(1);  // 0xBFC06AC8
+  if (r[v0] != 0) HW_GOTO_AT(0xBFC06AB8u);
+  HW_GOTO_AT(0xBFC06AD0u);
+  HW_LABEL_AT(0xBFC06AC8u);
   hw_cycles(ctx, 2);
   HW_RETURN();
-  HW_LABEL(2);  // 0xBFC06AD0: the copy, the zero included
+  HW_LABEL_AT(0xBFC06AD0u);  // 0xBFC06AD0: the copy, the zero included
   r[v0] = hw_lb(ctx, r[a1], v0);
   hw_sb(ctx, r[a0], r[v0]);
   r[a0] += 1u;
   hw_cycles(ctx, 3);
-  if (r[v0] == 0) HW_GOTO(1);
-  HW_LABEL(3);  // 0xBFC06AD8
+  if (r[v0] == 0) HW_GOTO_AT(0xBFC06AC8u);
+  HW_LABEL_AT(0xBFC06AD8u);
   r[a1] += 1u;
   hw_cycles(ctx, 2);
-  HW_GOTO(2);
+  HW_GOTO_AT(0xBFC06AD0u);
   HW_END();
 }
 
@@ -208,8 +208,8 @@ HW_BODY(VedoDAZU_func_1FC06A38) {
   HW_CALL_REG(0, r[t2]);
   hw_sw(ctx, r[sp] + 16u, r[v0]);
   hw_cycles(ctx, 2);
-  if (r[v0] == 0) HW_GOTO(3);
-  HW_LABEL(1);  // 0xBFC06A58
+  if (r[v0] == 0) HW_GOTO_AT(0xBFC06A7Cu);
+  HW_LABEL_AT(0xBFC06A58u);
   r[a0] = r[v0];
   r[a1] = 32u;
   hw_cycles(ctx, 2);
@@ -218,7 +218,7 @@ HW_BODY(VedoDAZU_func_1FC06A38) {
   hw_sw(ctx, 0x100u, r[v0]);
   hw_sw(ctx, 0x104u, 32u);
   hw_cycles(ctx, 4);
-  HW_LABEL(3);  // 0xBFC06A7C
+  HW_LABEL_AT(0xBFC06A7Cu);
   r[ra] = hw_lw(ctx, r[sp] + 24u, ra);
   r[sp] += 32u;
   hw_cycles(ctx, 2);
@@ -401,30 +401,30 @@ HW_BODY(VedoDAZU_func_1FC06C7C) {
   r[v0] = bs::kIdTable;
   r[a0] = r[sp] + 24u;
   hw_cycles(ctx, bs::blk(0xBFC06D60u, 0xBFC06D78u));
-  if (!(r[v1] < r[v0])) HW_GOTO(16);
-  HW_LABEL(11);  // 0xBFC06D78: one table byte, its high digit
+  if (!(r[v1] < r[v0])) HW_GOTO_AT(0xBFC06DC8u);
+  HW_LABEL_AT(0xBFC06D78u);  // 0xBFC06D78: one table byte, its high digit
   r[t0] = hw_lbu(ctx, r[v1], t0);
   r[t1] = (r[t0] >> 4) + 0x30u;
   hw_cycles(ctx, 4);
-  if (r[t1] < 0x3Au) HW_GOTO(13);
-  HW_LABEL(12);  // 0xBFC06D8C
+  if (r[t1] < 0x3Au) HW_GOTO_AT(0xBFC06D90u);
+  HW_LABEL_AT(0xBFC06D8Cu);
   r[t1] += 7u;
   hw_cycles(ctx, 1);
-  HW_LABEL(13);  // 0xBFC06D90: its low digit
+  HW_LABEL_AT(0xBFC06D90u);  // 0xBFC06D90: its low digit
   hw_sb(ctx, r[a0], r[t1]);
   r[t1] = (r[t0] & 0xFu) + 0x30u;
   hw_cycles(ctx, 8);
-  if (r[t1] < 0x3Au) HW_GOTO(15);
-  HW_LABEL(14);  // 0xBFC06DB4
+  if (r[t1] < 0x3Au) HW_GOTO_AT(0xBFC06DBCu);
+  HW_LABEL_AT(0xBFC06DB4u);
   r[t1] += 7u;
   hw_cycles(ctx, 2);
-  HW_LABEL(15);  // 0xBFC06DBC
+  HW_LABEL_AT(0xBFC06DBCu);
   hw_sb(ctx, r[a0] + 1u, r[t1]);
   r[a0] += 2u;
   r[v1] += 1u;
   hw_cycles(ctx, 3);
-  if (r[v1] < r[v0]) HW_GOTO(11);
-  HW_LABEL(16);  // 0xBFC06DC8
+  if (r[v1] < r[v0]) HW_GOTO_AT(0xBFC06D78u);
+  HW_LABEL_AT(0xBFC06DC8u);
   r[a0] = bs::kFmtId;
   r[a1] = r[sp] + 16u;
   hw_cycles(ctx, bs::blk(0xBFC06DC8u, 0xBFC06DD8u));
@@ -475,10 +475,10 @@ HW_BODY(VedoDAZU_func_1FC06C7C) {
   HW_CALL(28, bs::kSave);
   r[a0] = 901u;
   hw_cycles(ctx, 2);
-  if (r[v0] != 0) HW_GOTO(33);
+  if (r[v0] != 0) HW_GOTO_AT(0xBFC06ED0u);
 
   // The shell, the CD-ROM drive, the expansion hook.
-  HW_LABEL(29);  // 0xBFC06E94
+  HW_LABEL_AT(0xBFC06E94u);
   r[s0] = 0xBF800000u;
   hw_sb(ctx, bs::kPostReg, 0x07u);
   r[a0] = 7u;
@@ -494,13 +494,13 @@ HW_BODY(VedoDAZU_func_1FC06C7C) {
   HW_CALL(32, bs::kSave);
   r[a0] = 921u;
   hw_cycles(ctx, 2);
-  if (r[v0] == 0) HW_GOTO(35);
-  HW_LABEL(33);  // 0xBFC06ED0: the failure report of every stage, a0 = its code
+  if (r[v0] == 0) HW_GOTO_AT(0xBFC06F0Cu);
+  HW_LABEL_AT(0xBFC06ED0u);  // 0xBFC06ED0: the failure report of every stage, a0 = its code
   hw_cycles(ctx, 2);
   HW_CALL(34, bs::kReport);
   // Not expected back; the code after it runs on into the next stage.
   hw_cycles(ctx, bs::blk(0xBFC06ED8u, 0xBFC06F0Cu));
-  HW_LABEL(35);  // 0xBFC06F0C
+  HW_LABEL_AT(0xBFC06F0Cu);
   hw_cycles(ctx, 2);
   HW_CALL(36, bs::kHook);
   r[a0] = bs::kFmtHook;
@@ -511,18 +511,18 @@ HW_BODY(VedoDAZU_func_1FC06C7C) {
   HW_CALL(38, bs::kSave);
   r[a0] = 902u;
   hw_cycles(ctx, 2);
-  if (r[v0] != 0) HW_GOTO(33);
-  HW_LABEL(39);  // 0xBFC06F34
+  if (r[v0] != 0) HW_GOTO_AT(0xBFC06ED0u);
+  HW_LABEL_AT(0xBFC06F34u);
   hw_sb(ctx, bs::kPostReg, 0x09u);
   r[a0] = bs::kJmpBuf;
   hw_cycles(ctx, bs::blk(0xBFC06F34u, 0xBFC06F4Cu));
   HW_CALL(40, bs::kSave);
   r[a0] = 903u;
   hw_cycles(ctx, 2);
-  if (r[v0] != 0) HW_GOTO(33);
+  if (r[v0] != 0) HW_GOTO_AT(0xBFC06ED0u);
 
   // The configuration file.
-  HW_LABEL(41);  // 0xBFC06F54
+  HW_LABEL_AT(0xBFC06F54u);
   r[a0] = hw_lw(ctx, r[sp] + 112u, a0);
   r[a1] = 1u;
   r[v0] = 0xB0u;
@@ -531,18 +531,18 @@ HW_BODY(VedoDAZU_func_1FC06C7C) {
   HW_CALL_REG(42, r[v0]);
   hw_sw(ctx, r[sp] + 88u, r[v0]);
   hw_cycles(ctx, 2);
-  if (static_cast<int32_t>(r[v0]) >= 0) HW_GOTO(74);
-  HW_LABEL(43);  // 0xBFC06F70: not opened
+  if (static_cast<int32_t>(r[v0]) >= 0) HW_GOTO_AT(0xBFC07154u);
+  HW_LABEL_AT(0xBFC06F70u);  // 0xBFC06F70: not opened
   r[a0] = bs::kJmpBuf;
   hw_cycles(ctx, bs::blk(0xBFC06F70u, 0xBFC06F7Cu));
   HW_CALL(44, bs::kSave);
   r[a0] = 913u;
   hw_cycles(ctx, 2);
-  if (r[v0] != 0) HW_GOTO(33);
-  HW_LABEL(45);  // 0xBFC06F84
+  if (r[v0] != 0) HW_GOTO_AT(0xBFC06ED0u);
+  HW_LABEL_AT(0xBFC06F84u);
   hw_sw(ctx, bs::kArgs, 0);
   hw_cycles(ctx, 1);
-  HW_LABEL(46);  // 0xBFC06F88: the built-in values and the default executable
+  HW_LABEL_AT(0xBFC06F88u);  // 0xBFC06F88: the built-in values and the default executable
   bs::copy_defaults(ctx);
   r[a0] = bs::kExePath;
   r[a1] = hw_lw(ctx, r[sp] + 116u, a1);
@@ -551,14 +551,14 @@ HW_BODY(VedoDAZU_func_1FC06C7C) {
   hw_cycles(ctx, 1);
 
   // The kernel tables again, with the configured sizes.
-  HW_LABEL(48);  // 0xBFC06FC4
+  HW_LABEL_AT(0xBFC06FC4u);
   r[a0] = bs::kJmpBuf;
   hw_cycles(ctx, 2);
   HW_CALL(49, bs::kSave);
   r[a0] = 904u;
   hw_cycles(ctx, 2);
-  if (r[v0] != 0) HW_GOTO(33);
-  HW_LABEL(50);  // 0xBFC06FD4
+  if (r[v0] != 0) HW_GOTO_AT(0xBFC06ED0u);
+  HW_LABEL_AT(0xBFC06FD4u);
   r[a0] = bs::kFmtKernel;
   hw_cycles(ctx, bs::blk(0xBFC06FD4u, 0xBFC06FE0u));
   HW_CALL(51, bs::kPrint);
@@ -600,10 +600,10 @@ HW_BODY(VedoDAZU_func_1FC06C7C) {
   HW_CALL(61, bs::kSave);
   r[a0] = 905u;
   hw_cycles(ctx, 2);
-  if (r[v0] != 0) HW_GOTO(33);
+  if (r[v0] != 0) HW_GOTO_AT(0xBFC06ED0u);
 
   // User RAM from physical 0x10000 up to the byte below the stack.
-  HW_LABEL(62);  // 0xBFC07074
+  HW_LABEL_AT(0xBFC07074u);
   r[v0] = bs::kMemFill;
   r[a0] = 0xA0010000u;
   r[a1] = 0;
@@ -616,8 +616,8 @@ HW_BODY(VedoDAZU_func_1FC06C7C) {
   HW_CALL(64, bs::kLoad);
   r[a0] = 906u;
   hw_cycles(ctx, 2);
-  if (r[v0] == 0) HW_GOTO(33);
-  HW_LABEL(65);  // 0xBFC070BC: loaded
+  if (r[v0] == 0) HW_GOTO_AT(0xBFC06ED0u);
+  HW_LABEL_AT(0xBFC070BCu);  // 0xBFC070BC: loaded
   r[a1] = hw_lw(ctx, bs::kHeader + bs::kEntry, a1);
   r[a2] = hw_lw(ctx, bs::kHeader + bs::kTextAddr, a2);
   r[a3] = hw_lw(ctx, bs::kHeader + bs::kTextSize, a3);
@@ -645,8 +645,8 @@ HW_BODY(VedoDAZU_func_1FC06C7C) {
   HW_CALL(70, bs::kSave);
   r[a0] = 907u;
   hw_cycles(ctx, 2);
-  if (r[v0] != 0) HW_GOTO(33);
-  HW_LABEL(71);  // 0xBFC0712C
+  if (r[v0] != 0) HW_GOTO_AT(0xBFC06ED0u);
+  HW_LABEL_AT(0xBFC0712Cu);
   r[a0] = bs::kHeader;
   r[a1] = 1u;
   r[a2] = 0;
@@ -657,10 +657,10 @@ HW_BODY(VedoDAZU_func_1FC06C7C) {
   HW_CALL(73, bs::kPrint);
   r[a0] = 908u;
   hw_cycles(ctx, 2);
-  HW_GOTO(33);
+  HW_GOTO_AT(0xBFC06ED0u);
 
   // The file is open: read its first 2,048 bytes, close it, parse them.
-  HW_LABEL(74);  // 0xBFC07154
+  HW_LABEL_AT(0xBFC07154u);
   r[a0] = bs::kFmtCnf;
   r[a1] = hw_lw(ctx, r[sp] + 112u, a1);
   hw_cycles(ctx, bs::blk(0xBFC07154u, 0xBFC07164u) - 1u);
@@ -670,8 +670,8 @@ HW_BODY(VedoDAZU_func_1FC06C7C) {
   HW_CALL(76, bs::kSave);
   r[a0] = 911u;
   hw_cycles(ctx, 2);
-  if (r[v0] != 0) HW_GOTO(33);
-  HW_LABEL(77);  // 0xBFC07178
+  if (r[v0] != 0) HW_GOTO_AT(0xBFC06ED0u);
+  HW_LABEL_AT(0xBFC07178u);
   r[a0] = hw_lw(ctx, r[sp] + 88u, a0);
   r[a1] = bs::kCnfText;
   r[a2] = bs::kCnfSize;
@@ -683,8 +683,8 @@ HW_BODY(VedoDAZU_func_1FC06C7C) {
   // Nothing read: the built-in values, the file left open. A failed read
   // (a negative count) is taken as nothing read: its zero would land below
   // the buffer.
-  if (static_cast<int32_t>(r[v0]) <= 0) HW_GOTO(46);
-  HW_LABEL(79);  // 0xBFC0719C
+  if (static_cast<int32_t>(r[v0]) <= 0) HW_GOTO_AT(0xBFC06F88u);
+  HW_LABEL_AT(0xBFC0719Cu);
   if (r[v0] > bs::kCnfSize) r[v0] = bs::kCnfSize;  // never past the buffer's last byte
   hw_sb(ctx, bs::kCnfText + r[v0], 0);
   r[a0] = hw_lw(ctx, r[sp] + 88u, a0);
@@ -697,8 +697,8 @@ HW_BODY(VedoDAZU_func_1FC06C7C) {
   HW_CALL(81, bs::kSave);
   r[a0] = 912u;
   hw_cycles(ctx, 2);
-  if (r[v0] != 0) HW_GOTO(33);
-  HW_LABEL(82);  // 0xBFC071C8
+  if (r[v0] != 0) HW_GOTO_AT(0xBFC06ED0u);
+  HW_LABEL_AT(0xBFC071C8u);
   r[a0] = bs::kCnfThreads;
   r[a1] = 0;
   r[a2] = 12u;
@@ -724,94 +724,94 @@ HW_BODY(VedoDAZU_func_1FC06C7C) {
   r[s0] = bs::kCnfText;
   r[s1] = bs::kExePath;
   hw_cycles(ctx, bs::blk(0xBFC07220u, 0xBFC07238u));
-  HW_LABEL(87);  // 0xBFC07238: the key at a line start?
+  HW_LABEL_AT(0xBFC07238u);  // 0xBFC07238: the key at a line start?
   r[a0] = r[s0];
   r[a1] = bs::kKeyExe;
   r[a2] = 4u;
   hw_cycles(ctx, 2);
   HW_CALL(88, bs::kCompare);
   hw_cycles(ctx, 2);
-  if (r[v0] == 0) HW_GOTO(91);
-  HW_LABEL(89);  // 0xBFC07248: on to the next line start
+  if (r[v0] == 0) HW_GOTO_AT(0xBFC07260u);
+  HW_LABEL_AT(0xBFC07248u);  // 0xBFC07248: on to the next line start
   r[v1] = hw_lb(ctx, r[s0], v1);
   hw_cycles(ctx, 1);
-  if (r[v1] == 0) HW_GOTO(110);  // no such line: path and argument stay empty
-  HW_LABEL(90);  // 0xBFC07250
+  if (r[v1] == 0) HW_GOTO_AT(0xBFC07314u);  // no such line: path and argument stay empty
+  HW_LABEL_AT(0xBFC07250u);
   r[s0] += 1u;
   hw_cycles(ctx, 3);
-  if (r[v1] == 0x0Au || r[v1] == 0x0Du) HW_GOTO(87);
-  HW_GOTO(89);
-  HW_LABEL(91);  // 0xBFC07260: found; the blanks up to an equal sign
+  if (r[v1] == 0x0Au || r[v1] == 0x0Du) HW_GOTO_AT(0xBFC07238u);
+  HW_GOTO_AT(0xBFC07248u);
+  HW_LABEL_AT(0xBFC07260u);  // 0xBFC07260: found; the blanks up to an equal sign
   r[s0] += 4u;
   hw_cycles(ctx, 2);
-  HW_LABEL(92);  // 0xBFC0726C
+  HW_LABEL_AT(0xBFC0726Cu);
   r[v1] = hw_lb(ctx, r[s0], v1);
   hw_cycles(ctx, 2);
   // The text's zero starts an empty path; the copy stays at it rather than
   // reading on past the end of the text.
-  if (r[v1] == 0) HW_GOTO(96);
-  if (r[v1] == 0x3Du) HW_GOTO(95);
+  if (r[v1] == 0) HW_GOTO_AT(0xBFC07294u);
+  if (r[v1] == 0x3Du) HW_GOTO_AT(0xBFC0728Cu);
   r[a0] = r[v1];
   HW_CALL(93, bs::kWhite);
   hw_cycles(ctx, 2);
-  if (r[v0] == 0) HW_GOTO(110);  // another byte: no path
-  HW_LABEL(94);  // 0xBFC07284
+  if (r[v0] == 0) HW_GOTO_AT(0xBFC07314u);  // another byte: no path
+  HW_LABEL_AT(0xBFC07284u);
   r[s0] += 1u;
   hw_cycles(ctx, 2);
-  HW_GOTO(92);
-  HW_LABEL(95);  // 0xBFC0728C: past the equal sign
+  HW_GOTO_AT(0xBFC0726Cu);
+  HW_LABEL_AT(0xBFC0728Cu);  // 0xBFC0728C: past the equal sign
   r[s0] += 1u;
   hw_cycles(ctx, 2);
-  HW_LABEL(96);  // 0xBFC07294: the path copy
+  HW_LABEL_AT(0xBFC07294u);  // 0xBFC07294: the path copy
   r[s2] = 0;
   hw_cycles(ctx, 2);
-  HW_LABEL(97);  // 0xBFC0729C: the next byte
+  HW_LABEL_AT(0xBFC0729Cu);  // 0xBFC0729C: the next byte
   r[v1] = hw_lb(ctx, r[s0], v1);
   r[s0] += 1u;
   hw_cycles(ctx, 1);
-  if (r[s2] == 0) HW_GOTO(103);
-  HW_LABEL(98);  // 0xBFC072A4
+  if (r[s2] == 0) HW_GOTO_AT(0xBFC072D8u);
+  HW_LABEL_AT(0xBFC072A4u);
   hw_cycles(ctx, 2);
-  if (r[v1] == 0) HW_GOTO(108);
-  HW_LABEL(99);  // 0xBFC072AC
+  if (r[v1] == 0) HW_GOTO_AT(0xBFC07300u);
+  HW_LABEL_AT(0xBFC072ACu);
   hw_cycles(ctx, 3);
-  if (r[v1] == 0x0Au || r[v1] == 0x0Du) HW_GOTO(108);
-  HW_LABEL(100);  // 0xBFC072B8
+  if (r[v1] == 0x0Au || r[v1] == 0x0Du) HW_GOTO_AT(0xBFC07300u);
+  HW_LABEL_AT(0xBFC072B8u);
   hw_cycles(ctx, 2);
-  if (r[v1] == 0x09u) HW_GOTO(109);
-  HW_LABEL(101);  // 0xBFC072C0
+  if (r[v1] == 0x09u) HW_GOTO_AT(0xBFC0730Cu);
+  HW_LABEL_AT(0xBFC072C0u);
   hw_cycles(ctx, 2);
-  if (r[v1] == 0x20u) HW_GOTO(109);
-  HW_LABEL(102);  // 0xBFC072C8: a path byte; past 127 they are dropped
+  if (r[v1] == 0x20u) HW_GOTO_AT(0xBFC0730Cu);
+  HW_LABEL_AT(0xBFC072C8u);  // 0xBFC072C8: a path byte; past 127 they are dropped
   if (r[s2] < bs::kPathMax) {
     hw_sb(ctx, r[s1], r[v1]);
     r[s1] += 1u;
   }
   r[s2] += 1u;
   hw_cycles(ctx, 4);
-  HW_GOTO(97);
-  HW_LABEL(103);  // 0xBFC072D8: nothing copied yet: blanks and line breaks are skipped
+  HW_GOTO_AT(0xBFC0729Cu);
+  HW_LABEL_AT(0xBFC072D8u);  // 0xBFC072D8: nothing copied yet: blanks and line breaks are skipped
   r[a0] = r[v1];
   hw_cycles(ctx, 2);
-  HW_LABEL(104);  // 0xBFC072E0
+  HW_LABEL_AT(0xBFC072E0u);
   hw_cycles(ctx, 2);
-  HW_LABEL(105);  // 0xBFC072E8
+  HW_LABEL_AT(0xBFC072E8u);
   HW_CALL(106, bs::kWhite);
   hw_cycles(ctx, 2);
-  if (r[v0] != 0) HW_GOTO(97);
-  HW_LABEL(107);  // 0xBFC072F8: the byte again, the call kept no copy
+  if (r[v0] != 0) HW_GOTO_AT(0xBFC0729Cu);
+  HW_LABEL_AT(0xBFC072F8u);  // 0xBFC072F8: the byte again, the call kept no copy
   r[v1] = hw_lb(ctx, r[s0] - 1u, v1);
   hw_cycles(ctx, 1);
-  HW_GOTO(98);
-  HW_LABEL(108);  // 0xBFC07300: the path ends, no argument
+  HW_GOTO_AT(0xBFC072A4u);
+  HW_LABEL_AT(0xBFC07300u);  // 0xBFC07300: the path ends, no argument
   hw_sb(ctx, r[s1], 0);
   hw_cycles(ctx, 3);
-  HW_GOTO(110);
-  HW_LABEL(109);  // 0xBFC0730C: the path ends at a blank; the argument follows
+  HW_GOTO_AT(0xBFC07314u);
+  HW_LABEL_AT(0xBFC0730Cu);  // 0xBFC0730C: the path ends at a blank; the argument follows
   hw_sb(ctx, r[s1], 0);
   hw_cycles(ctx, 2);
-  HW_GOTO(113);
-  HW_LABEL(110);  // 0xBFC07314
+  HW_GOTO_AT(0xBFC07344u);
+  HW_LABEL_AT(0xBFC07314u);
   r[a0] = bs::kFmtPath;
   r[a1] = bs::kExePath;
   hw_cycles(ctx, bs::blk(0xBFC07314u, 0xBFC0732Cu));
@@ -821,28 +821,28 @@ HW_BODY(VedoDAZU_func_1FC06C7C) {
   hw_cycles(ctx, bs::blk(0xBFC0732Cu, 0xBFC0733Cu));
   HW_CALL(112, bs::kPrint);
   hw_cycles(ctx, 2);
-  HW_GOTO(48);
-  HW_LABEL(113);  // 0xBFC07344: the argument, up to 127 bytes before a zero or line break
+  HW_GOTO_AT(0xBFC06FC4u);
+  HW_LABEL_AT(0xBFC07344u);  // 0xBFC07344: the argument, up to 127 bytes before a zero or line break
   r[s1] = bs::kArgs;
   r[s2] = 0;
   hw_cycles(ctx, 4);
-  HW_LABEL(114);  // 0xBFC07354
+  HW_LABEL_AT(0xBFC07354u);
   r[v1] = hw_lb(ctx, r[s0], v1);
   hw_cycles(ctx, 6);
-  if (r[v1] < 14u && ((0x2401u >> r[v1]) & 1u)) HW_GOTO(116);
-  HW_LABEL(115);  // 0xBFC07370
+  if (r[v1] < 14u && ((0x2401u >> r[v1]) & 1u)) HW_GOTO_AT(0xBFC0737Cu);
+  HW_LABEL_AT(0xBFC07370u);
   hw_sb(ctx, r[s1], r[v1]);
   r[s1] += 1u;
   r[s0] += 1u;
   r[s2] += 1u;
   hw_cycles(ctx, 3);
-  if (r[s2] < bs::kArgMax) HW_GOTO(114);
-  HW_LABEL(116);  // 0xBFC0737C
+  if (r[s2] < bs::kArgMax) HW_GOTO_AT(0xBFC07354u);
+  HW_LABEL_AT(0xBFC0737Cu);
   hw_cycles(ctx, 2);
-  HW_LABEL(117);  // 0xBFC07384
+  HW_LABEL_AT(0xBFC07384u);
   hw_sb(ctx, r[s1], 0);
   hw_cycles(ctx, 3);
-  HW_GOTO(110);
+  HW_GOTO_AT(0xBFC07314u);
   HW_END();
 }
 

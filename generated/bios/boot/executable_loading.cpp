@@ -58,45 +58,45 @@ HW_BODY(VedoDAZU_func_1FC062A8) {
   if (r[a0] == r[a2]) {
     r[v0] |= 0x300u;
     hw_cycles(ctx, 2);
-    HW_GOTO(6);
+    HW_GOTO_AT(0xBFC06304u);
   }
-  HW_LABEL(0);  // 0xBFC062C0: above 8?
+  HW_LABEL_AT(0xBFC062C0u);  // 0xBFC062C0: above 8?
   r[at] = static_cast<int32_t>(r[a0]) < 9 ? 1u : 0u;
   hw_cycles(ctx, 2);
-  if (r[at] != 0) HW_GOTO(3);
-  HW_LABEL(1);  // 0xBFC062CC: 16 sets all three bits
+  if (r[at] != 0) HW_GOTO_AT(0xBFC062E0u);
+  HW_LABEL_AT(0xBFC062CCu);  // 0xBFC062CC: 16 sets all three bits
   r[a1] |= 0x700u;
   hw_cycles(ctx, 3);
   if (r[a0] == 16u) {
     hw_sw(ctx, kRamSize, r[a1]);
     hw_cycles(ctx, 2);
-    HW_GOTO(7);
+    HW_GOTO_AT(0xBFC06308u);
   }
-  HW_LABEL(2);  // 0xBFC062D8
+  HW_LABEL_AT(0xBFC062D8u);
   hw_cycles(ctx, 2);
-  HW_GOTO(5);
-  HW_LABEL(3);  // 0xBFC062E0: 2 or 4
+  HW_GOTO_AT(0xBFC062F8u);
+  HW_LABEL_AT(0xBFC062E0u);  // 0xBFC062E0: 2 or 4
   r[a1] = 4;
   hw_cycles(ctx, 3);
-  if (r[a0] == 2u) HW_GOTO(6);
-  HW_LABEL(4);  // 0xBFC062EC
+  if (r[a0] == 2u) HW_GOTO_AT(0xBFC06304u);
+  HW_LABEL_AT(0xBFC062ECu);
   hw_cycles(ctx, 3);
   if (r[a0] == r[a1]) {
     r[v0] |= 0x400u;
-    HW_GOTO(6);
+    HW_GOTO_AT(0xBFC06304u);
   }
-  HW_LABEL(5);  // 0xBFC062F8: not a size the register knows: report only
+  HW_LABEL_AT(0xBFC062F8u);  // 0xBFC062F8: not a size the register knows: report only
   r[a0] = 0xBFC099E8u;
   hw_cycles(ctx, 3);
   HW_EXIT_TO(kPrintf);
-  HW_LABEL(6);  // 0xBFC06304
+  HW_LABEL_AT(0xBFC06304u);
   hw_sw(ctx, kRamSize, r[v0]);
   hw_cycles(ctx, 1);
-  HW_LABEL(7);  // 0xBFC06308
+  HW_LABEL_AT(0xBFC06308u);
   hw_sw(ctx, 0x60u, r[a0]);
   r[a1] = r[a0];
   hw_cycles(ctx, 2);
-  HW_LABEL(8);  // 0xBFC06310
+  HW_LABEL_AT(0xBFC06310u);
   r[a0] = 0xBFC09A14u;
   hw_cycles(ctx, 4);
   HW_EXIT_TO(kPrintf);
@@ -123,9 +123,9 @@ HW_BODY(VedoDAZU_func_1FC06324) {
   hw_cycles(ctx, 3);
   if (r[at] != 0) {
     r[v0] = 0;
-    HW_GOTO(3);
+    HW_GOTO_AT(0xBFC0636Cu);
   }
-  HW_LABEL(1);  // 0xBFC06354
+  HW_LABEL_AT(0xBFC06354u);
   r[a0] = hw_lw(ctx, r[sp] + 28u, a0);
   r[a1] = kSector + 16u;
   r[a2] = 60u;
@@ -133,7 +133,7 @@ HW_BODY(VedoDAZU_func_1FC06324) {
   HW_CALL(2, kCopy);
   r[v0] = 1;
   hw_cycles(ctx, 1);
-  HW_LABEL(3);  // 0xBFC0636C
+  HW_LABEL_AT(0xBFC0636Cu);
   r[ra] = hw_lw(ctx, r[sp] + 20u, ra);
   r[sp] += 24u;
   hw_cycles(ctx, 2);
@@ -168,7 +168,7 @@ HW_BODY(VedoDAZU_func_1FC0637C) {
     hw_cycles(ctx, 2);
     HW_RETURN();
   }
-  HW_LABEL(1);  // 0xBFC063A8
+  HW_LABEL_AT(0xBFC063A8u);
   hw_sw(ctx, r[sp] + 16u, r[v0]);
   r[a0] = r[v0];
   r[a1] = hw_lw(ctx, r[sp] + 44u, a1);
@@ -222,15 +222,15 @@ HW_BODY(VedoDAZU_func_1FC063E4) {
     hw_cycles(ctx, 2);
     HW_RETURN();
   }
-  HW_LABEL(1);  // 0xBFC06414
+  HW_LABEL_AT(0xBFC06414u);
   hw_sw(ctx, r[sp] + 16u, r[s0]);
   r[a0] = r[s0];
   r[a1] = r[s1];
   hw_cycles(ctx, 4);
   HW_CALL(2, kHeaderRead);
   hw_cycles(ctx, 3);
-  if (r[v0] != 0) HW_GOTO(5);
-  HW_LABEL(3);  // 0xBFC06430: no header: close and fail
+  if (r[v0] != 0) HW_GOTO_AT(0xBFC06458u);
+  HW_LABEL_AT(0xBFC06430u);  // 0xBFC06430: no header: close and fail
   r[a0] = hw_lw(ctx, r[sp] + 16u, a0);
   r[t1] = 0x36u;
   hw_cycles(ctx, 2);
@@ -243,7 +243,7 @@ HW_BODY(VedoDAZU_func_1FC063E4) {
   r[sp] += 40u;
   hw_cycles(ctx, 3);
   HW_RETURN();
-  HW_LABEL(5);  // 0xBFC06458: the block follows the header in the file
+  HW_LABEL_AT(0xBFC06458u);  // 0xBFC06458: the block follows the header in the file
   r[a0] = hw_lw(ctx, r[sp] + 16u, a0);
   r[a1] = hw_lw(ctx, r[s1] + kTextAddr, a1);
   r[a2] = hw_lw(ctx, r[s1] + kTextSize, a2);
@@ -301,59 +301,59 @@ HW_BODY(VedoDAZU_func_1FC0648C) {
   // The copy stops one short of the buffer's end whatever the name's length,
   // so the suffix below always has room: nothing is written past the frame's
   // buffer (the guest's copy had no bound).
-  HW_LABEL(0);  // 0xBFC064BC: first phase, up to a colon
+  HW_LABEL_AT(0xBFC064BCu);  // 0xBFC064BC: first phase, up to a colon
   r[t0] = hw_lb(ctx, r[a0], t0);
   hw_cycles(ctx, 3);
-  if (r[t0] == r[a1]) HW_GOTO(3);
-  HW_LABEL(1);  // 0xBFC064CC
+  if (r[t0] == r[a1]) HW_GOTO_AT(0xBFC064DCu);
+  HW_LABEL_AT(0xBFC064CCu);
   if (r[v1] - r[sp] >= kNameBuf + kNameSize - 3u) r[t0] = 0;
   hw_sb(ctx, r[v1], r[t0]);
   r[a0] += 1u;
   r[v1] += 1u;
   hw_cycles(ctx, 2);
-  if (r[t0] == 0) HW_GOTO(5);
-  HW_LABEL(2);  // 0xBFC064D4
+  if (r[t0] == 0) HW_GOTO_AT(0xBFC064F4u);
+  HW_LABEL_AT(0xBFC064D4u);
   hw_cycles(ctx, 2);
-  HW_GOTO(0);
-  HW_LABEL(3);  // 0xBFC064DC: second phase, from the colon: the path in upper case
+  HW_GOTO_AT(0xBFC064BCu);
+  HW_LABEL_AT(0xBFC064DCu);  // 0xBFC064DC: second phase, from the colon: the path in upper case
   r[t0] = hw_lb(ctx, r[a0], t0);
   hw_cycles(ctx, 4);
   if (r[t0] >= 0x61u && r[t0] <= 0x7Au)  // sign-extended: bytes from 0x80 never qualify
     r[t0] = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(r[t0] & 0xFFFFFFDFu)));
-  HW_LABEL(4);  // 0xBFC064E4
+  HW_LABEL_AT(0xBFC064E4u);
   if (r[v1] - r[sp] >= kNameBuf + kNameSize - 3u) r[t0] = 0;
   hw_sb(ctx, r[v1], r[t0]);
   r[a0] += 1u;
   r[v1] += 1u;
   hw_cycles(ctx, 4);
-  if (r[t0] != 0) HW_GOTO(3);
-  HW_LABEL(5);  // 0xBFC064F4: a version given?
+  if (r[t0] != 0) HW_GOTO_AT(0xBFC064DCu);
+  HW_LABEL_AT(0xBFC064F4u);  // 0xBFC064F4: a version given?
   r[v1] = r[sp] + kNameBuf;
   r[a1] = 0x3Bu;
   hw_cycles(ctx, 3);
-  HW_LABEL(6);  // 0xBFC06500
+  HW_LABEL_AT(0xBFC06500u);
   r[t0] = hw_lb(ctx, r[v1], t0);
   hw_cycles(ctx, 3);
-  if (r[t0] == r[a1]) HW_GOTO(10);
-  HW_LABEL(7);  // 0xBFC0650C
+  if (r[t0] == r[a1]) HW_GOTO_AT(0xBFC0652Cu);
+  HW_LABEL_AT(0xBFC0650Cu);
   r[v1] += 1u;
   hw_cycles(ctx, 2);
-  if (r[t0] != 0) HW_GOTO(6);
-  HW_LABEL(8);  // 0xBFC06514: none: ";1" at the name's end
+  if (r[t0] != 0) HW_GOTO_AT(0xBFC06500u);
+  HW_LABEL_AT(0xBFC06514u);  // 0xBFC06514: none: ";1" at the name's end
   r[v1] = r[sp] + kNameBuf;
   hw_cycles(ctx, 4);
-  HW_LABEL(9);  // 0xBFC06524
+  HW_LABEL_AT(0xBFC06524u);
   r[t0] = hw_lb(ctx, r[v1], t0);
   hw_cycles(ctx, 2);
   if (r[t0] != 0) {
     r[v1] += 1u;
-    HW_GOTO(9);
+    HW_GOTO_AT(0xBFC06524u);
   }
   hw_sb(ctx, r[v1], 0x3Bu);
   hw_sb(ctx, r[v1] + 1u, 0x31u);
   hw_sb(ctx, r[v1] + 2u, 0);
   hw_cycles(ctx, 5);
-  HW_LABEL(10);  // 0xBFC0652C: the stack fields the record held before this load
+  HW_LABEL_AT(0xBFC0652Cu);  // 0xBFC0652C: the stack fields the record held before this load
   r[s5] = 0x10000u;
   r[s0] = kRecord;
   r[t0] = hw_lw(ctx, kRecord + kStackAddr, t0);
@@ -369,8 +369,8 @@ HW_BODY(VedoDAZU_func_1FC0648C) {
   HW_CALL(12, kLoad);
   r[at] = 1;
   hw_cycles(ctx, 2);
-  if (r[v0] != r[at]) HW_GOTO(25);
-  HW_LABEL(13);  // 0xBFC06568: the program gets a0 = 1, a1 = 0
+  if (r[v0] != r[at]) HW_GOTO_AT(0xBFC065F0u);
+  HW_LABEL_AT(0xBFC06568u);  // 0xBFC06568: the program gets a0 = 1, a1 = 0
   r[a2] = 0;
   r[a1] = 1;
   r[a0] = r[s0];
@@ -379,7 +379,7 @@ HW_BODY(VedoDAZU_func_1FC0648C) {
   hw_cycles(ctx, 5);
   HW_CALL(14, kExec);
   hw_cycles(ctx, 1);
-  HW_LABEL(15);  // 0xBFC06580: the fallback
+  HW_LABEL_AT(0xBFC06580u);  // 0xBFC06580: the fallback
   r[a0] = 0xBFC09A4Cu;
   r[a1] = 0;
   hw_cycles(ctx, 3);
@@ -393,8 +393,8 @@ HW_BODY(VedoDAZU_func_1FC0648C) {
   HW_CALL(18, kLoad);
   r[at] = 1;
   hw_cycles(ctx, 2);
-  if (r[v0] != r[at]) HW_GOTO(21);
-  HW_LABEL(19);  // 0xBFC065A8: the stack the record held before
+  if (r[v0] != r[at]) HW_GOTO_AT(0xBFC065CCu);
+  HW_LABEL_AT(0xBFC065A8u);  // 0xBFC065A8: the stack the record held before
   r[t0] = hw_lw(ctx, kSavedAddr, t0);
   hw_sw(ctx, kRecord + kStackAddr, r[t0]);
   r[t0] = hw_lw(ctx, kSavedSize, t0);
@@ -404,7 +404,7 @@ HW_BODY(VedoDAZU_func_1FC0648C) {
   r[a2] = 0;
   hw_cycles(ctx, 5);
   HW_CALL(20, kExec);
-  HW_LABEL(21);  // 0xBFC065CC: nothing left to run
+  HW_LABEL_AT(0xBFC065CCu);  // 0xBFC065CC: nothing left to run
   r[a0] = 0xBFC09A68u;
   hw_cycles(ctx, 2);
   HW_CALL(22, kPrintf);
@@ -412,18 +412,18 @@ HW_BODY(VedoDAZU_func_1FC0648C) {
     hw_cycles(ctx, 2);
     HW_LOOP_SAFE_POINT();
   }
-  HW_LABEL(23);  // 0xBFC065DC
-  HW_LABEL(24);  // 0xBFC065E8
-  HW_LABEL(25);  // 0xBFC065F0: the first load failed
-  HW_LABEL(26);  // 0xBFC065F4
-  HW_LABEL(27);  // 0xBFC06604
-  HW_LABEL(28);  // 0xBFC06618
-  HW_LABEL(29);  // 0xBFC06620
+  HW_LABEL_AT(0xBFC065DCu);
+  HW_LABEL_AT(0xBFC065E8u);
+  HW_LABEL_AT(0xBFC065F0u);  // 0xBFC065F0: the first load failed
+  HW_LABEL_AT(0xBFC065F4u);
+  HW_LABEL_AT(0xBFC06604u);
+  HW_LABEL_AT(0xBFC06618u);
+  HW_LABEL_AT(0xBFC06620u);
   r[a0] = 0xBFC09A3Cu;
   hw_cycles(ctx, 3);
   HW_CALL(30, kPrintf);
   hw_cycles(ctx, 2);
-  HW_GOTO(15);
+  HW_GOTO_AT(0xBFC06580u);
   HW_END();
 }
 
@@ -443,26 +443,26 @@ HW_BODY(VedoDAZU_func_1FC06634) {
   r[t3] = hw_lw(ctx, r[a0] + kStackAddr, t3);
   r[s0] = r[a0];
   hw_cycles(ctx, 7);
-  if (r[t0] == 0) HW_GOTO(2);
-  HW_LABEL(0);  // 0xBFC06658
+  if (r[t0] == 0) HW_GOTO_AT(0xBFC0666Cu);
+  HW_LABEL_AT(0xBFC06658u);
   r[t1] = hw_lw(ctx, r[s0] + kBssAddr, t1);
-  HW_LABEL(1);  // 0xBFC0665C: the clear; the test follows the store, so one word at least
+  HW_LABEL_AT(0xBFC0665Cu);  // 0xBFC0665C: the clear; the test follows the store, so one word at least
   r[t0] = add_trapping(ctx, r[t0], 0xFFFFFFFCu);
   hw_sw(ctx, r[t1], 0);
   r[t1] = add_trapping(ctx, r[t1], 4u);
   hw_cycles(ctx, 4);
-  if (static_cast<int32_t>(r[t0]) > 0) HW_GOTO(1);
-  HW_LABEL(2);  // 0xBFC0666C
+  if (static_cast<int32_t>(r[t0]) > 0) HW_GOTO_AT(0xBFC0665Cu);
+  HW_LABEL_AT(0xBFC0666Cu);
   r[t2] = hw_lw(ctx, r[s0] + kEntry, t2);
   hw_cycles(ctx, 1);
-  if (r[t3] == 0) HW_GOTO(4);
-  HW_LABEL(3);  // 0xBFC06674: its own stack
+  if (r[t3] == 0) HW_GOTO_AT(0xBFC06684u);
+  HW_LABEL_AT(0xBFC06674u);  // 0xBFC06674: its own stack
   r[t1] = hw_lw(ctx, r[s0] + kStackSize, t1);
   hw_cycles(ctx, 1);
   r[sp] = add_trapping(ctx, r[t1], r[t3]);
   r[fp] = r[sp];
   hw_cycles(ctx, 2);
-  HW_LABEL(4);  // 0xBFC06684
+  HW_LABEL_AT(0xBFC06684u);
   r[gp] = hw_lw(ctx, r[s0] + kInitGp, gp);
   r[a0] = r[a1];
   r[a1] = r[a2];

@@ -28,7 +28,7 @@ HW_BODY(VedoDAZU_func_1FC00000) {
   r[t0] = 0x00000B88u;
   hw_cycles(ctx, 4);
   hw_sw(ctx, 0x1F801060u, r[t0]);
-  hw_cycles(ctx, 1 + 20 + 2);  // the store, twenty no-ops, the jump and its delay slot
+  hw_cycles(ctx, 1 + 20 + 2);  // est: the store, twenty no-ops, the jump and its delay slot
   HW_EXIT_TO(kBootEntry);
   HW_END();
 }
@@ -67,25 +67,25 @@ HW_BODY(VedoDAZU_func_1FC001AC) {
   r[t1] = 0x4BA0u;
   r[t2] = kKernelRom;
   hw_cycles(ctx, 6);
-  if (r[t0] == r[t1]) HW_GOTO(2);
-  HW_LABEL(1);  // 0xBFC00314: the kernel image, word by word
+  if (r[t0] == r[t1]) HW_GOTO_AT(0xBFC00330u);
+  HW_LABEL_AT(0xBFC00314u);  // 0xBFC00314: the kernel image, word by word
   r[t3] = hw_lw(ctx, r[t2], t3);
   hw_sw(ctx, r[t0], r[t3]);
   r[t0] += 4u;
   r[t2] += 4u;
   hw_cycles(ctx, 6);
-  if (r[t0] != r[t1]) HW_GOTO(1);
-  HW_LABEL(2);  // 0xBFC00330: the kernel's data cleared
+  if (r[t0] != r[t1]) HW_GOTO_AT(0xBFC00314u);
+  HW_LABEL_AT(0xBFC00330u);  // 0xBFC00330: the kernel's data cleared
   r[t0] = 0x4BA0u;
   r[t1] = 0xB15Cu;
   hw_cycles(ctx, 5);
-  if (r[t0] == r[t1]) HW_GOTO(4);
-  HW_LABEL(3);  // 0xBFC00348
+  if (r[t0] == r[t1]) HW_GOTO_AT(0xBFC00358u);
+  HW_LABEL_AT(0xBFC00348u);
   hw_sw(ctx, r[t0], 0);
   r[t0] += 4u;
   hw_cycles(ctx, 4);
-  if (r[t0] != r[t1]) HW_GOTO(3);
-  HW_LABEL(4);  // 0xBFC00358: the boot stack
+  if (r[t0] != r[t1]) HW_GOTO_AT(0xBFC00348u);
+  HW_LABEL_AT(0xBFC00358u);  // 0xBFC00358: the boot stack
   r[sp] = 0x80200000u - 256u;
   r[fp] = r[sp];
   r[t0] = 0xB88u;
@@ -100,9 +100,9 @@ HW_BODY(VedoDAZU_func_1FC001AC) {
   hw_sb(ctx, 0x1F802080u, r[t1]);
   hw_sb(ctx, 0x1F802081u, r[t1]);
   hw_cycles(ctx, 5);
-  HW_LABEL(6);  // 0xBFC00394: a branch to itself; interrupts still come
+  HW_LABEL_AT(0xBFC00394u);  // 0xBFC00394: a branch to itself; interrupts still come
   hw_cycles(ctx, 2);
-  HW_GOTO(6);
+  HW_GOTO_AT(0xBFC00394u);
   HW_END();
 }
 

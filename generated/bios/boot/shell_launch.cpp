@@ -36,10 +36,10 @@ HW_BODY(VedoDAZU_func_1FC074DC) {
   r[a0] = kShellRam;
   r[s1] = 0x8001u;
   hw_cycles(ctx, 13);
-  if (r[s0] != 0) HW_GOTO(3);
-  HW_LABEL(0);  // 0xBFC07510: copied
+  if (r[s0] != 0) HW_GOTO_AT(0xBFC07540u);
+  HW_LABEL_AT(0xBFC07510u);  // 0xBFC07510: copied
   hw_cycles(ctx, 2);
-  HW_LABEL(1);  // 0xBFC07518
+  HW_LABEL_AT(0xBFC07518u);  // 0xBFC07518
   hw_cycles(ctx, 2);
   HW_CALL(2, kFlush);
   r[ra] = hw_lw(ctx, r[sp] + 44u, ra);
@@ -51,15 +51,15 @@ HW_BODY(VedoDAZU_func_1FC074DC) {
   r[sp] += 48u;  // in the jump's delay slot: the shell returns to the launch's caller
   hw_cycles(ctx, 4);
   HW_EXIT_TO(r[t9]);
-  HW_LABEL(3);  // 0xBFC07540: one chunk
+  HW_LABEL_AT(0xBFC07540u);  // 0xBFC07540: one chunk
   r[a2] = r[s0];
   r[at] = r[s0] < r[s1] ? 1u : 0u;
   hw_cycles(ctx, 2);
-  if (r[at] != 0) HW_GOTO(5);
-  HW_LABEL(4);  // 0xBFC07548
+  if (r[at] != 0) HW_GOTO_AT(0xBFC0754Cu);
+  HW_LABEL_AT(0xBFC07548u);  // 0xBFC07548
   r[a2] = 0x8000u;
   hw_cycles(ctx, 1);
-  HW_LABEL(5);  // 0xBFC0754C
+  HW_LABEL_AT(0xBFC0754Cu);  // 0xBFC0754C
   hw_sw(ctx, r[sp] + 16u, r[a2]);
   hw_sw(ctx, r[sp] + 20u, r[a1]);
   hw_sw(ctx, r[sp] + 24u, r[a0]);
@@ -72,62 +72,66 @@ HW_BODY(VedoDAZU_func_1FC074DC) {
   r[a1] += r[a2];
   r[s0] -= r[a2];
   hw_cycles(ctx, 5);
-  if (r[s0] != 0) HW_GOTO(3);
-  HW_GOTO(0);
+  if (r[s0] != 0) HW_GOTO_AT(0xBFC07540u);
+  HW_GOTO_AT(0xBFC07510u);
   HW_END();
 }
 
 namespace {
-// The two hooks differ only in where they look: the text at `text`, the
-// entry address in the word at `entry_word`.
-constexpr uint32_t kHook1Text = 0x1F000084u, kHook1Entry = 0x1F000080u;
-constexpr uint32_t kHook2Text = 0x1F000004u, kHook2Entry = 0x1F000000u;
+// The two hooks differ only in where they look (the text, the word holding
+// the entry address) and where their code lies.
+struct ExpansionHook {
+  uint32_t text, entry_word;
+  uint32_t compare, next_character, step, jump, leave;  // the labels
+};
+constexpr ExpansionHook kHook1{0x1F000084u, 0x1F000080u, 0xBFC07440u, 0xBFC0744Cu,
+                               0xBFC07460u, 0xBFC07468u, 0xBFC0747Cu};
+constexpr ExpansionHook kHook2{0x1F000004u, 0x1F000000u, 0xBFC07498u, 0xBFC074A4u,
+                               0xBFC074B8u, 0xBFC074C0u, 0xBFC074D4u};
 }  // namespace
 
-#define BIOS_EXPANSION_HOOK(TEXT, ENTRY)                          \
-  r[v0] = hw_lw(ctx, 0xBFC00000u, v0);                            \
-  r[v1] = 0xBFC00000u;                                            \
-  hw_cycles(ctx, 4);                                              \
-  if (r[v0] != r[v1]) HW_GOTO(4);                                 \
-  HW_LABEL(0); /* the gate is open: compare the identification */ \
-  r[a0] = (TEXT);                                                 \
-  r[a1] = kIdText;                                                \
-  hw_cycles(ctx, 3);                                              \
-  HW_LABEL(1);                                                    \
-  r[v0] = hw_lb(ctx, r[a0], v0);                                  \
-  r[v1] = hw_lb(ctx, r[a1], v1);                                  \
-  hw_cycles(ctx, 3);                                              \
-  if (r[v0] != r[v1]) HW_GOTO(4);                                 \
-  HW_LABEL(2); /* up to and including the text's zero */          \
-  r[a0] += 1u;                                                    \
-  r[a1] += 1u;                                                    \
-  hw_cycles(ctx, 3);                                              \
-  if (r[v1] != 0) HW_GOTO(1);                                     \
-  HW_LABEL(3); /* a jump: the expansion returns to our caller */  \
-  r[t9] = hw_lw(ctx, (ENTRY), t9);                                \
-  hw_cycles(ctx, 3);                                              \
-  HW_EXIT_TO(r[t9]);                                              \
-  HW_LABEL(4);                                                    \
-  hw_cycles(ctx, 2);                                              \
+#define BIOS_EXPANSION_HOOK(HOOK)                                          \
+  r[v0] = hw_lw(ctx, 0xBFC00000u, v0);                                     \
+  r[v1] = 0xBFC00000u;                                                     \
+  hw_cycles(ctx, 4); /* est: the address halves, the compare, its slot */  \
+  if (r[v0] != r[v1]) HW_GOTO_AT(HOOK.leave);                              \
+  HW_LABEL_AT(HOOK.compare); /* the gate is open: compare the identification */ \
+  r[a0] = HOOK.text;                                                       \
+  r[a1] = kIdText;                                                         \
+  hw_cycles(ctx, 3); /* est: the two addresses' halves */                  \
+  HW_LABEL_AT(HOOK.next_character);                                        \
+  r[v0] = hw_lb(ctx, r[a0], v0);                                           \
+  r[v1] = hw_lb(ctx, r[a1], v1);                                           \
+  hw_cycles(ctx, 3); /* est: the compare, its slot */                      \
+  if (r[v0] != r[v1]) HW_GOTO_AT(HOOK.leave);                              \
+  HW_LABEL_AT(HOOK.step); /* up to and including the text's zero */        \
+  r[a0] += 1u;                                                             \
+  r[a1] += 1u;                                                             \
+  hw_cycles(ctx, 3); /* est: two increments, the test */                   \
+  if (r[v1] != 0) HW_GOTO_AT(HOOK.next_character);                         \
+  HW_LABEL_AT(HOOK.jump); /* a jump: the expansion returns to our caller */ \
+  r[t9] = hw_lw(ctx, HOOK.entry_word, t9);                                 \
+  hw_cycles(ctx, 3); /* est: the address half, the jump, its slot */       \
+  HW_EXIT_TO(r[t9]);                                                       \
+  HW_LABEL_AT(HOOK.leave);                                                 \
+  hw_cycles(ctx, 2); /* est: the return, its slot */                       \
   HW_RETURN();
 
 // Expansion hook 1 (called by main).
-HW_BIOS_ROM(1FC0742C, 0xBFC07484u, HW_LEAF | HW_NO_RESULT,
-            hw_label(0xBFC07440u), hw_label(0xBFC0744Cu), hw_label(0xBFC07460u), hw_label(0xBFC07468u),
-            hw_label(0xBFC0747Cu))
+HW_BIOS_ROM(1FC0742C, 0xBFC07484u, HW_LEAF | HW_NO_RESULT, hw_label(kHook1.compare), hw_label(kHook1.next_character),
+            hw_label(kHook1.step), hw_label(kHook1.jump), hw_label(kHook1.leave))
 HW_BODY(VedoDAZU_func_1FC0742C) {
   HW_BEGIN(VedoDAZU_func_1FC0742C);
-  BIOS_EXPANSION_HOOK(kHook1Text, kHook1Entry)
+  BIOS_EXPANSION_HOOK(kHook1)
   HW_END();
 }
 
 // Expansion hook 2 (called by the boot sequence after the CD-ROM set-up).
-HW_BIOS_ROM(1FC07484, 0xBFC074DCu, HW_LEAF | HW_NO_RESULT,
-            hw_label(0xBFC07498u), hw_label(0xBFC074A4u), hw_label(0xBFC074B8u), hw_label(0xBFC074C0u),
-            hw_label(0xBFC074D4u))
+HW_BIOS_ROM(1FC07484, 0xBFC074DCu, HW_LEAF | HW_NO_RESULT, hw_label(kHook2.compare), hw_label(kHook2.next_character),
+            hw_label(kHook2.step), hw_label(kHook2.jump), hw_label(kHook2.leave))
 HW_BODY(VedoDAZU_func_1FC07484) {
   HW_BEGIN(VedoDAZU_func_1FC07484);
-  BIOS_EXPANSION_HOOK(kHook2Text, kHook2Entry)
+  BIOS_EXPANSION_HOOK(kHook2)
   HW_END();
 }
 

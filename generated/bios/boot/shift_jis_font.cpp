@@ -27,34 +27,34 @@ HW_BODY(VedoDAZU_func_1FC03DE0) {
   r[v0] = (r[a0] - 0x8140u) & 0xFFFFu;
   r[v0] = r[v0] < 5939u ? 1u : 0u;
   hw_cycles(ctx, 5);  // andi / addiu / andi / sltiu / beq
-  if (r[v0] == 0) HW_GOTO(7);
-  HW_LABEL(0);  // 0xBFC03DF0: the table, entry 1 first
+  if (r[v0] == 0) HW_GOTO_AT(0xBFC03E68u);
+  HW_LABEL_AT(0xBFC03DF0u);  // 0xBFC03DF0: the table, entry 1 first
   r[a1] = kRangeTable + 4u;
   hw_cycles(ctx, 2);
-  HW_LABEL(1);  // 0xBFC03DF8: the scan's head
+  HW_LABEL_AT(0xBFC03DF8u);  // 0xBFC03DF8: the scan's head
   r[v1] = hw_lhu(ctx, r[a1], v1);
   r[v0] = r[a0] < r[v1] ? 1u : 0u;
   hw_cycles(ctx, 4);
-  if (r[v0] != 0) HW_GOTO(4);
-  HW_LABEL(2);  // 0xBFC03E0C
+  if (r[v0] != 0) HW_GOTO_AT(0xBFC03E2Cu);
+  HW_LABEL_AT(0xBFC03E0Cu);
   r[a1] += 4u;
   hw_cycles(ctx, 1);
-  HW_LABEL(3);  // 0xBFC03E10: the next entry
+  HW_LABEL_AT(0xBFC03E10u);  // 0xBFC03E10: the next entry
   hw_cycles(ctx, 2);
-  HW_GOTO(1);
-  HW_LABEL(4);  // 0xBFC03E2C: entry k - 1 holds the run
+  HW_GOTO_AT(0xBFC03DF8u);
+  HW_LABEL_AT(0xBFC03E2Cu);  // 0xBFC03E2C: entry k - 1 holds the run
   r[v1] = hw_lhu(ctx, r[a1] - 4u, v1);
   r[v0] = hw_lhu(ctx, r[a1] - 2u, v0);
   r[v0] = r[a0] + r[v0];
   r[v0] -= r[v1];
   hw_cycles(ctx, 4);
-  HW_LABEL(5);  // 0xBFC03E54
+  HW_LABEL_AT(0xBFC03E54u);
   r[v0] &= 0xFFFFu;
   hw_cycles(ctx, 1);
-  HW_LABEL(6);  // 0xBFC03E5C
+  HW_LABEL_AT(0xBFC03E5Cu);
   hw_cycles(ctx, 2);  // jr ra / nop
   HW_RETURN();
-  HW_LABEL(7);  // 0xBFC03E68: no such code
+  HW_LABEL_AT(0xBFC03E68u);  // 0xBFC03E68: no such code
   r[v0] = 0;
   hw_cycles(ctx, 2);
   HW_RETURN();
@@ -74,14 +74,14 @@ HW_BODY(VedoDAZU_func_1FC03E70) {
   r[v0] = r[v0] < 895u ? 1u : 0u;
   r[a1] = kNonKanji;
   hw_cycles(ctx, 5);
-  if (r[v0] != 0) HW_GOTO(1);
-  HW_LABEL(0);  // 0xBFC03E84: the kanji block?
+  if (r[v0] != 0) HW_GOTO_AT(0xBFC03E94u);
+  HW_LABEL_AT(0xBFC03E84u);  // 0xBFC03E84: the kanji block?
   r[v0] = (r[a0] - 0x889Fu) & 0xFFFFu;
   r[v0] = r[v0] < 4052u ? 1u : 0u;
   r[a1] = kKanji;
   hw_cycles(ctx, 4);
-  if (r[v0] == 0) HW_GOTO(6);
-  HW_LABEL(1);  // 0xBFC03E94: the base lives in the frame across the index lookup
+  if (r[v0] == 0) HW_GOTO_AT(0xBFC03EECu);
+  HW_LABEL_AT(0xBFC03E94u);  // 0xBFC03E94: the base lives in the frame across the index lookup
   r[sp] -= 24u;
   hw_sw(ctx, r[sp] + 20u, r[ra]);
   hw_sw(ctx, r[sp] + 16u, r[a1]);
@@ -90,21 +90,21 @@ HW_BODY(VedoDAZU_func_1FC03E70) {
   r[v1] = hw_lw(ctx, r[sp] + 16u, v1);
   r[a0] = r[v0] << 4;
   hw_cycles(ctx, 2);
-  HW_LABEL(3);  // 0xBFC03EC0: 30 x index
+  HW_LABEL_AT(0xBFC03EC0u);  // 0xBFC03EC0: 30 x index
   r[a0] -= r[v0];
   r[a0] <<= 1;
   hw_cycles(ctx, 2);
-  HW_LABEL(4);  // 0xBFC03ED0
+  HW_LABEL_AT(0xBFC03ED0u);
   r[v0] = r[v1] + r[a0];
   hw_cycles(ctx, 2);
-  HW_LABEL(5);  // 0xBFC03EE0
+  HW_LABEL_AT(0xBFC03EE0u);
   hw_cycles(ctx, 1);
-  HW_GOTO(7);
-  HW_LABEL(6);  // 0xBFC03EEC: no glyph; no frame was made
+  HW_GOTO_AT(0xBFC03EF8u);
+  HW_LABEL_AT(0xBFC03EECu);  // 0xBFC03EEC: no glyph; no frame was made
   r[v0] = 0xFFFFFFFFu;
   hw_cycles(ctx, 3);
   HW_RETURN();
-  HW_LABEL(7);  // 0xBFC03EF8
+  HW_LABEL_AT(0xBFC03EF8u);
   r[ra] = hw_lw(ctx, r[sp] + 20u, ra);
   r[sp] += 24u;
   hw_cycles(ctx, 2);

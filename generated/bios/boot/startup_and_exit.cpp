@@ -86,7 +86,7 @@ HW_BODY(VedoDAZU_func_1FC00084) {
   r[s2] = kHandlerArgs;
   r[s3] = 0x10000u;
   hw_cycles(ctx, 13);
-  HW_LABEL(0);  // 0xBFC000B8: the count is read again before each handler
+  HW_LABEL_AT(0xBFC000B8u);  // 0xBFC000B8: the count is read again before each handler
   r[v0] = hw_lbu(ctx, kHandlerCount, v0);
   r[at] = r[s0] < r[v0] ? 1u : 0u;
   hw_cycles(ctx, 3);
@@ -98,20 +98,20 @@ HW_BODY(VedoDAZU_func_1FC00084) {
     HW_CALL_REG(6, r[v1]);
     r[s0] &= 0xFFu;
     hw_cycles(ctx, 2);
-    HW_GOTO(0);
+    HW_GOTO_AT(0xBFC000B8u);
   }
-  HW_LABEL(1);  // 0xBFC000CC: the termination table, last entry first
+  HW_LABEL_AT(0xBFC000CCu);  // 0xBFC000CC: the termination table, last entry first
   r[s1] = kTermTable;
   r[s0] = kTermTable;
   r[s0] = static_cast<uint32_t>(static_cast<int32_t>(r[s0] - r[s1]) >> 2) - 1u;
   hw_cycles(ctx, 6);
-  HW_LABEL(2);  // 0xBFC000E4
+  HW_LABEL_AT(0xBFC000E4u);
   hw_cycles(ctx, 1);
-  if (static_cast<int32_t>(r[s0]) < 0) HW_GOTO(4);
-  HW_LABEL(3);  // 0xBFC000E8
+  if (static_cast<int32_t>(r[s0]) < 0) HW_GOTO_AT(0xBFC000F0u);
+  HW_LABEL_AT(0xBFC000E8u);
   hw_cycles(ctx, 2);
-  HW_GOTO(7);
-  HW_LABEL(4);  // 0xBFC000F0: the final stop
+  HW_GOTO_AT(0xBFC00120u);
+  HW_LABEL_AT(0xBFC000F0u);  // 0xBFC000F0: the final stop
   r[a0] = hw_lw(ctx, r[sp] + 40u, a0);
   hw_cycles(ctx, 2);
   HW_CALL(5, kStop);
@@ -123,19 +123,19 @@ HW_BODY(VedoDAZU_func_1FC00084) {
   r[sp] += 40u;
   hw_cycles(ctx, 2);
   HW_RETURN();
-  HW_LABEL(7);  // 0xBFC00120: an entry
+  HW_LABEL_AT(0xBFC00120u);  // 0xBFC00120: an entry
   r[v0] = hw_lw(ctx, r[s1] + 4u * r[s0], v0);
   hw_cycles(ctx, 4);
   if (r[v0] != 0) {
     r[s0] -= 1u;
     hw_cycles(ctx, 1);
     HW_CALL_REG(9, r[v0]);
-    HW_GOTO(2);
+    HW_GOTO_AT(0xBFC000E4u);
   }
-  HW_LABEL(8);  // 0xBFC00134: an empty entry
+  HW_LABEL_AT(0xBFC00134u);  // 0xBFC00134: an empty entry
   r[s0] -= 1u;
   hw_cycles(ctx, 2);
-  HW_GOTO(2);
+  HW_GOTO_AT(0xBFC000E4u);
   HW_END();
 }
 
@@ -149,7 +149,7 @@ HW_BODY(VedoDAZU_func_1FC09108) {
   hw_sw(ctx, r[sp] + 20u, r[ra]);
   hw_cycles(ctx, 3);
   if (r[a0] != 0) {
-    HW_LABEL(0);  // 0xBFC09114
+    HW_LABEL_AT(0xBFC09114u);
     hw_cycles(ctx, 2);
     HW_CALL(1, kSpin);
   }

@@ -38,11 +38,11 @@ HW_BODY(VedoDAZU_func_00002610) {
   r[s2] = kEnabled;
   r[s1] += r[s0];
   hw_cycles(ctx, 9);  // addiu / lui / addiu / four sw / addiu / addu
-  HW_LABEL(0);  // 0x263C: the loop over the blocks
+  HW_LABEL_AT(0x263Cu);  // 0x263C: the loop over the blocks
   r[v0] = r[s0] < r[s1] ? 1u : 0u;
   hw_cycles(ctx, 3);  // sltu / bne / nop
-  if (r[v0] != 0) HW_GOTO(2);
-  HW_LABEL(1);  // 0x2648: the end
+  if (r[v0] != 0) HW_GOTO_AT(0x2660u);
+  HW_LABEL_AT(0x2648u);  // 0x2648: the end
   r[ra] = hw_lw(ctx, r[sp] + 28, ra);
   r[s2] = hw_lw(ctx, r[sp] + 24, s2);
   r[s1] = hw_lw(ctx, r[sp] + 20, s1);
@@ -51,40 +51,40 @@ HW_BODY(VedoDAZU_func_00002610) {
   hw_cycles(ctx, 2);  // jr / addiu (delay slot)
   HW_RETURN();
 
-  HW_LABEL(2);  // 0x2660: enabled?
+  HW_LABEL_AT(0x2660u);  // 0x2660: enabled?
   r[v0] = hw_lw(ctx, r[s0] + kStatus, v0);
   hw_cycles(ctx, 3);  // nop / bne / nop
-  if (r[s2] != r[v0]) HW_GOTO(7);
-  HW_LABEL(3);  // 0x2670: the class
+  if (r[s2] != r[v0]) HW_GOTO_AT(0x26A8u);
+  HW_LABEL_AT(0x2670u);  // 0x2670: the class
   r[v0] = hw_lw(ctx, r[s0] + kClass, v0);
   hw_cycles(ctx, 3);
-  if (r[a0] != r[v0]) HW_GOTO(7);
-  HW_LABEL(4);  // 0x2680: the spec
+  if (r[a0] != r[v0]) HW_GOTO_AT(0x26A8u);
+  HW_LABEL_AT(0x2680u);  // 0x2680: the spec
   r[v0] = hw_lw(ctx, r[s0] + kSpec, v0);
   hw_cycles(ctx, 3);
-  if (r[a1] != r[v0]) HW_GOTO(7);
-  HW_LABEL(5);  // 0x2690: the mode
+  if (r[a1] != r[v0]) HW_GOTO_AT(0x26A8u);
+  HW_LABEL_AT(0x2690u);  // 0x2690: the mode
   r[v0] = hw_lw(ctx, r[s0] + kMode, v0);
   r[v1] = kCallHandler;
   hw_cycles(ctx, 3);  // nop / bne / addiu (delay slot)
-  if (r[v0] != r[s2]) HW_GOTO(8);
-  HW_LABEL(6);  // 0x26A0: mark ready
+  if (r[v0] != r[s2]) HW_GOTO_AT(0x26B0u);
+  HW_LABEL_AT(0x26A0u);  // 0x26A0: mark ready
   r[v0] = kReady;
   hw_sw(ctx, r[s0] + kStatus, r[v0]);
   hw_cycles(ctx, 2);
-  HW_LABEL(7);  // 0x26A8: the next block
+  HW_LABEL_AT(0x26A8u);  // 0x26A8: the next block
   r[s0] += kBlock;
   hw_cycles(ctx, 2);  // b / addiu (delay slot)
-  HW_GOTO(0);
+  HW_GOTO_AT(0x263Cu);
 
-  HW_LABEL(8);  // 0x26B0
+  HW_LABEL_AT(0x26B0u);
   hw_cycles(ctx, 2);  // bne / nop
-  if (r[v0] != r[v1]) HW_GOTO(7);
-  HW_LABEL(9);  // 0x26B8: the handler, if any
+  if (r[v0] != r[v1]) HW_GOTO_AT(0x26A8u);
+  HW_LABEL_AT(0x26B8u);  // 0x26B8: the handler, if any
   r[v0] = hw_lw(ctx, r[s0] + kHandler, v0);
   hw_cycles(ctx, 3);  // nop / beq / nop
-  if (r[v0] == 0) HW_GOTO(7);
-  HW_LABEL(10);  // 0x26C8
+  if (r[v0] == 0) HW_GOTO_AT(0x26A8u);
+  HW_LABEL_AT(0x26C8u);
   hw_sw(ctx, r[sp] + 36, r[a1]);
   hw_sw(ctx, r[sp] + 32, r[a0]);  // the call's delay slot
   hw_cycles(ctx, 3);              // sw / jalr / sw
@@ -93,7 +93,7 @@ HW_BODY(VedoDAZU_func_00002610) {
   r[a0] = hw_lw(ctx, r[sp] + 32, a0);
   r[s0] += kBlock;
   hw_cycles(ctx, 2);  // b / addiu (delay slot)
-  HW_GOTO(0);
+  HW_GOTO_AT(0x263Cu);
   HW_END();
 }
 
@@ -109,38 +109,38 @@ HW_BODY(VedoDAZU_func_000026E4) {
   r[a3] = kReady;
   r[v1] += r[v0];
   hw_cycles(ctx, 4);  // lui / addiu / addiu / addu
-  HW_LABEL(0);  // 0x26FC
+  HW_LABEL_AT(0x26FCu);
   r[a2] = r[v0] < r[v1] ? 1u : 0u;
   hw_cycles(ctx, 3);  // sltu / bne / nop
-  if (r[a2] != 0) HW_GOTO(2);
-  HW_LABEL(1);  // 0x2708
+  if (r[a2] != 0) HW_GOTO_AT(0x2710u);
+  HW_LABEL_AT(0x2708u);
   hw_cycles(ctx, 2);  // jr ra / nop
   HW_RETURN();
 
-  HW_LABEL(2);  // 0x2710: ready?
+  HW_LABEL_AT(0x2710u);  // 0x2710: ready?
   r[a2] = hw_lw(ctx, r[v0] + kStatus, a2);
   hw_cycles(ctx, 3);
-  if (r[a3] != r[a2]) HW_GOTO(7);
-  HW_LABEL(3);  // 0x2720: the class
+  if (r[a3] != r[a2]) HW_GOTO_AT(0x2754u);
+  HW_LABEL_AT(0x2720u);  // 0x2720: the class
   r[a2] = hw_lw(ctx, r[v0] + kClass, a2);
   hw_cycles(ctx, 3);
-  if (r[a0] != r[a2]) HW_GOTO(7);
-  HW_LABEL(4);  // 0x2730: the spec
+  if (r[a0] != r[a2]) HW_GOTO_AT(0x2754u);
+  HW_LABEL_AT(0x2730u);  // 0x2730: the spec
   r[a2] = hw_lw(ctx, r[v0] + kSpec, a2);
   r[t0] = kMarkReady;  // the branch's delay slot
   hw_cycles(ctx, 3);
-  if (r[a1] != r[a2]) HW_GOTO(7);
-  HW_LABEL(5);  // 0x2740: the mode
+  if (r[a1] != r[a2]) HW_GOTO_AT(0x2754u);
+  HW_LABEL_AT(0x2740u);  // 0x2740: the mode
   r[a2] = hw_lw(ctx, r[v0] + kMode, a2);
   hw_cycles(ctx, 3);
-  if (r[t0] != r[a2]) HW_GOTO(7);
-  HW_LABEL(6);  // 0x2750: enabled again (the mode's value is 0x2000)
+  if (r[t0] != r[a2]) HW_GOTO_AT(0x2754u);
+  HW_LABEL_AT(0x2750u);  // 0x2750: enabled again (the mode's value is 0x2000)
   hw_sw(ctx, r[v0] + kStatus, r[a2]);
   hw_cycles(ctx, 1);
-  HW_LABEL(7);  // 0x2754: the next block
+  HW_LABEL_AT(0x2754u);  // 0x2754: the next block
   r[v0] += kBlock;
   hw_cycles(ctx, 2);  // b / addiu (delay slot)
-  HW_GOTO(0);
+  HW_GOTO_AT(0x26FCu);
   HW_END();
 }
 

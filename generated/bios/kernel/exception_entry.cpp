@@ -53,12 +53,12 @@ HW_BODY(VedoDAZU_func_000027AC) {
   hw_sw(ctx, r[k0] + 8, r[v0]);
   hw_sw(ctx, r[k0] + 12, r[v1]);
   hw_sw(ctx, r[k0] + 124, r[ra]);
-  hw_cycles(ctx, 14);  // four nops / addiu / two nops / add / four sw / jal / nop
+  hw_cycles(ctx, 14);  // est: four nops / addiu / two nops / add / four sw / jal / nop
   HW_CALL(0, kCauseReader);
   r[v0] &= 0x3Cu;
   hw_cycles(ctx, 3);  // andi / bne / nop
   if (r[v0] != 0) HW_EXIT_TO(0x2818u);  // not an interrupt
-  HW_LABEL(1);  // 0x27F8: the interrupted instruction
+  HW_LABEL_AT(0x27F8u);  // 0x27F8: the interrupted instruction
   r[v0] = hw_lw(ctx, r[v1], v0);
   r[v0] = (r[v0] >> 24) & 0xFEu;
   r[at] = 0x4Au;
@@ -74,11 +74,11 @@ HW_BIOS_KERNEL(00002810, 0x296Cu, HW_NO_RESULT,
                hw_call_reg().returns_to(0x2954u), hw_label(0x2964u))
 HW_BODY(VedoDAZU_func_00002810) {
   HW_BEGIN(VedoDAZU_func_00002810);
-  hw_cycles(ctx, 1);  // the delay slot at 0x2810
-  HW_LABEL(0);  // 0x2814: skip the GTE command
+  hw_cycles(ctx, 1);  // est: the delay slot at 0x2810
+  HW_LABEL_AT(0x2814u);  // 0x2814: skip the GTE command
   r[v1] = add_trapping(ctx, r[v1], 4);
   hw_cycles(ctx, 1);
-  HW_LABEL(1);  // 0x2818
+  HW_LABEL_AT(0x2818u);
   hw_sw(ctx, r[k0] + 128, r[v1]);
   for (uint32_t i = 0; i < 4; i++) hw_sw(ctx, r[k0] + 16 + 4 * i, r[a0 + i]);
   hw_cycles(ctx, 21);  // sw / sixteen nops / four sw
@@ -94,7 +94,7 @@ HW_BODY(VedoDAZU_func_00002810) {
   hw_sw(ctx, r[k0] + 112, r[gp]);
   hw_sw(ctx, r[k0] + 116, r[sp]);
   hw_sw(ctx, r[k0] + 120, r[fp]);
-  hw_cycles(ctx, 28);  // the status and cause moves with their nops and stores, and 22 register stores
+  hw_cycles(ctx, 28);  // est: the status and cause moves with their nops and stores, and 22 register stores
   r[a0] = hw_mfhi(ctx);
   hw_sw(ctx, r[k0] + 132, r[a0]);
   r[a0] = hw_mflo(ctx);
@@ -108,25 +108,25 @@ HW_BODY(VedoDAZU_func_00002810) {
   r[fp] = r[sp];
   r[s4] = add_trapping(ctx, r[s3], 32);
   hw_cycles(ctx, 6);  // addiu / addiu / two on gp / move / addi
-  HW_LABEL(2);  // 0x2914: a slot
+  HW_LABEL_AT(0x2914u);  // 0x2914: a slot
   r[s6] = hw_lw(ctx, r[s3], s6);
   hw_cycles(ctx, 3);  // nop / beq / nop
-  if (r[s6] == 0) HW_GOTO(9);
-  HW_LABEL(3);  // 0x2924: a node; both handlers read before any call
+  if (r[s6] == 0) HW_GOTO_AT(0x2964u);
+  HW_LABEL_AT(0x2924u);  // 0x2924: a node; both handlers read before any call
   r[s1] = hw_lw(ctx, r[s6] + 8, s1);
   r[s0] = hw_lw(ctx, r[s6] + 4, s0);
   hw_cycles(ctx, 2);  // beq / nop
   if (r[s1] == 0) goto next_node;
-  HW_LABEL(4);  // 0x2934
+  HW_LABEL_AT(0x2934u);
   hw_cycles(ctx, 2);  // jalr / nop
   HW_CALL_REG(5, r[s1]);
   hw_cycles(ctx, 2);  // beq / nop
   if (r[v0] == 0) goto next_node;
-  HW_LABEL(6);  // 0x2944
+  HW_LABEL_AT(0x2944u);
   r[a0] = r[v0];
   hw_cycles(ctx, 2);  // beq / move (delay slot)
   if (r[s0] == 0) goto next_node;
-  HW_LABEL(7);  // 0x294C: the second handler gets the first's result
+  HW_LABEL_AT(0x294Cu);  // 0x294C: the second handler gets the first's result
   hw_cycles(ctx, 2);  // jalr / nop
   HW_CALL_REG(8, r[s0]);
   goto after_second;
@@ -135,11 +135,11 @@ next_node:  // 0x2954, also the second handler's return
 after_second:
   r[s6] = hw_lw(ctx, r[s6], s6);  // read after the calls
   hw_cycles(ctx, 3);              // nop / bne / nop
-  if (r[s6] != 0) HW_GOTO(3);
-  HW_LABEL(9);  // 0x2964: the next slot
+  if (r[s6] != 0) HW_GOTO_AT(0x2924u);
+  HW_LABEL_AT(0x2964u);  // 0x2964: the next slot
   r[s3] = add_trapping(ctx, r[s3], 8);
   hw_cycles(ctx, 3);  // addi / bne / nop (delay slot at 0x296C)
-  if (r[s3] != r[s4]) HW_GOTO(2);
+  if (r[s3] != r[s4]) HW_GOTO_AT(0x2914u);
   HW_EXIT_TO(0x2970u);
   HW_END();
 }
@@ -149,8 +149,8 @@ after_second:
 HW_BIOS_KERNEL(0000296C, 0x29CCu, 0, hw_label(0x2970u))
 HW_BODY(VedoDAZU_func_0000296C) {
   HW_BEGIN(VedoDAZU_func_0000296C);
-  hw_cycles(ctx, 1);  // the delay slot at 0x296C
-  HW_LABEL(0);  // 0x2970
+  hw_cycles(ctx, 1);  // est: the delay slot at 0x296C
+  HW_LABEL_AT(0x2970u);
   r[k0] = kChainTable;
   r[k0] = hw_lw(ctx, r[k0] + 8, k0);
   r[a0] = 0;

@@ -31,13 +31,13 @@ HW_BIOS_KERNEL(00002088, 0x21B0u, HW_LEAF,
                hw_label(0x2178u), hw_label(0x218Cu), hw_label(0x2194u), hw_label(0x219Cu), hw_label(0x21A8u))
 HW_BODY(VedoDAZU_func_00002088) {
   HW_BEGIN(VedoDAZU_func_00002088);
-  hw_cycles(ctx, 2);  // the heap test and its delay slot
-  if (r[a1] != 0) HW_GOTO(11);
-  HW_LABEL(0);  // 0x2090: heap 0
+  hw_cycles(ctx, 2);  // est: the heap test and its delay slot
+  if (r[a1] != 0) HW_GOTO_AT(0x2108u);
+  HW_LABEL_AT(0x2090u);  // 0x2090: heap 0
   r[v1] = hw_lw(ctx, kHead0, v1);
   r[v0] = 0xFFFFFFF8u;
   hw_cycles(ctx, 2);
-  HW_LABEL(1);  // 0x209C
+  HW_LABEL_AT(0x209Cu);
   r[a0] = (r[a0] + 15u) & r[v0];
   r[t1] = 0;
   r[t0] = 0;  // the size of the block examined last
@@ -46,98 +46,98 @@ HW_BODY(VedoDAZU_func_00002088) {
   r[a3] = 0;  // the current block's predecessor
   r[t1] = kEnd;
   hw_cycles(ctx, 8);
-  HW_LABEL(2);  // 0x20BC: an exact fit seen ends the walk
+  HW_LABEL_AT(0x20BCu);  // 0x20BC: an exact fit seen ends the walk
   hw_cycles(ctx, 2);
-  if (r[a0] == r[t0]) HW_GOTO(4);
-  HW_LABEL(3);  // 0x20C4: so does the end marker
+  if (r[a0] == r[t0]) HW_GOTO_AT(0x20CCu);
+  HW_LABEL_AT(0x20C4u);  // 0x20C4: so does the end marker
   hw_cycles(ctx, 2);
-  if (r[t1] != r[v1]) HW_GOTO(12);
-  HW_LABEL(4);  // 0x20CC: after the walk
+  if (r[t1] != r[v1]) HW_GOTO_AT(0x2114u);
+  HW_LABEL_AT(0x20CCu);  // 0x20CC: after the walk
   hw_cycles(ctx, 2);
-  if (r[v0] == 0) HW_GOTO(10);
-  HW_LABEL(5);  // 0x20D4
+  if (r[v0] == 0) HW_GOTO_AT(0x2100u);
+  HW_LABEL_AT(0x20D4u);
   r[a3] = hw_lw(ctx, r[v0] + 4, a3);
   r[t0] = hw_lw(ctx, r[v0], t0);
   hw_cycles(ctx, 2);
-  if (r[a3] != r[a0]) HW_GOTO(20);
-  HW_LABEL(6);  // 0x20E4: an exact fit leaves the list
+  if (r[a3] != r[a0]) HW_GOTO_AT(0x2178u);
+  HW_LABEL_AT(0x20E4u);  // 0x20E4: an exact fit leaves the list
   hw_cycles(ctx, 2);
-  if (r[a2] != 0) HW_GOTO(19);
-  HW_LABEL(7);  // 0x20EC
+  if (r[a2] != 0) HW_GOTO_AT(0x2170u);
+  HW_LABEL_AT(0x20ECu);
   hw_cycles(ctx, 2);
-  if (r[a1] != 0) HW_GOTO(18);
-  HW_LABEL(8);  // 0x20F4
+  if (r[a1] != 0) HW_GOTO_AT(0x2164u);
+  HW_LABEL_AT(0x20F4u);
   hw_sw(ctx, kHead0, r[t0]);
   hw_cycles(ctx, 1);
-  HW_LABEL(9);  // 0x20F8: the block handed out
+  HW_LABEL_AT(0x20F8u);  // 0x20F8: the block handed out
   hw_sw(ctx, r[v0] + 4, r[a0]);
   r[v0] += 8u;
   hw_cycles(ctx, 2);
-  HW_LABEL(10);  // 0x2100
+  HW_LABEL_AT(0x2100u);
   hw_cycles(ctx, 2);  // jr ra / nop
   HW_RETURN();
 
-  HW_LABEL(11);  // 0x2108: heap 1
+  HW_LABEL_AT(0x2108u);  // 0x2108: heap 1
   r[v1] = hw_lw(ctx, kHead1, v1);
   r[v0] = 0xFFFFFFF8u;
   hw_cycles(ctx, 2);
-  HW_GOTO(1);
-  HW_LABEL(12);  // 0x2114: too small?
+  HW_GOTO_AT(0x209Cu);
+  HW_LABEL_AT(0x2114u);  // 0x2114: too small?
   r[t0] = hw_lw(ctx, r[v1] + 4, t0);
   r[t2] = r[t0] < r[a0] ? 1u : 0u;
   hw_cycles(ctx, 4);
-  if (r[t2] != 0) HW_GOTO(15);
-  HW_LABEL(13);  // 0x2128: the first that fits is taken
+  if (r[t2] != 0) HW_GOTO_AT(0x2144u);
+  HW_LABEL_AT(0x2128u);  // 0x2128: the first that fits is taken
   hw_cycles(ctx, 2);
-  if (r[v0] == 0) HW_GOTO(17);
-  HW_LABEL(14);  // 0x2130: a strictly smaller one replaces the best
+  if (r[v0] == 0) HW_GOTO_AT(0x215Cu);
+  HW_LABEL_AT(0x2130u);  // 0x2130: a strictly smaller one replaces the best
   r[t2] = hw_lw(ctx, r[v0] + 4, t2);
   r[t2] = r[t0] < r[t2] ? 1u : 0u;
   hw_cycles(ctx, 4);
-  if (r[t2] != 0) HW_GOTO(17);
-  HW_LABEL(15);  // 0x2144
+  if (r[t2] != 0) HW_GOTO_AT(0x215Cu);
+  HW_LABEL_AT(0x2144u);
   r[a3] = r[a2];
   hw_cycles(ctx, 1);
-  HW_LABEL(16);  // 0x2148: on to the next block
+  HW_LABEL_AT(0x2148u);  // 0x2148: on to the next block
   r[a2] = r[a3];
   r[a3] = r[v1];
   r[v1] = hw_lw(ctx, r[v1], v1);
   hw_cycles(ctx, 4);
-  HW_GOTO(2);
-  HW_LABEL(17);  // 0x215C: take it
+  HW_GOTO_AT(0x20BCu);
+  HW_LABEL_AT(0x215Cu);  // 0x215C: take it
   r[v0] = r[v1];
   hw_cycles(ctx, 2);
-  HW_GOTO(16);
-  HW_LABEL(18);  // 0x2164
+  HW_GOTO_AT(0x2148u);
+  HW_LABEL_AT(0x2164u);
   hw_sw(ctx, kHead1, r[t0]);
   hw_cycles(ctx, 3);
-  HW_GOTO(9);
-  HW_LABEL(19);  // 0x2170
+  HW_GOTO_AT(0x20F8u);
+  HW_LABEL_AT(0x2170u);
   hw_sw(ctx, r[a2], r[t0]);
   hw_cycles(ctx, 2);
-  HW_GOTO(9);
-  HW_LABEL(20);  // 0x2178: split; the rest stays in the list at the block's place
+  HW_GOTO_AT(0x20F8u);
+  HW_LABEL_AT(0x2178u);  // 0x2178: split; the rest stays in the list at the block's place
   r[v1] = r[a0] + r[v0];
   r[a3] -= r[a0];
   hw_sw(ctx, r[v1], r[t0]);
   hw_sw(ctx, r[v1] + 4, r[a3]);
   hw_cycles(ctx, 5);
-  if (r[a2] != 0) HW_GOTO(24);
-  HW_LABEL(21);  // 0x218C
+  if (r[a2] != 0) HW_GOTO_AT(0x21A8u);
+  HW_LABEL_AT(0x218Cu);
   hw_cycles(ctx, 2);
-  if (r[a1] != 0) HW_GOTO(23);
-  HW_LABEL(22);  // 0x2194
+  if (r[a1] != 0) HW_GOTO_AT(0x219Cu);
+  HW_LABEL_AT(0x2194u);
   hw_sw(ctx, kHead0, r[v1]);
   hw_cycles(ctx, 2);
-  HW_GOTO(9);
-  HW_LABEL(23);  // 0x219C
+  HW_GOTO_AT(0x20F8u);
+  HW_LABEL_AT(0x219Cu);
   hw_sw(ctx, kHead1, r[v1]);
   hw_cycles(ctx, 3);
-  HW_GOTO(9);
-  HW_LABEL(24);  // 0x21A8
+  HW_GOTO_AT(0x20F8u);
+  HW_LABEL_AT(0x21A8u);
   hw_sw(ctx, r[a2], r[v1]);
   hw_cycles(ctx, 2);
-  HW_GOTO(9);
+  HW_GOTO_AT(0x20F8u);
   HW_END();
 }
 
@@ -152,75 +152,75 @@ HW_BIOS_KERNEL(000021B0, 0x2308u, HW_LEAF | HW_NO_RESULT,
 HW_BODY(VedoDAZU_func_000021B0) {
   HW_BEGIN(VedoDAZU_func_000021B0);
   hw_cycles(ctx, 2);
-  if (r[a0] == 0) HW_GOTO(20);
-  HW_LABEL(0);  // 0x21B8
+  if (r[a0] == 0) HW_GOTO_AT(0x22C8u);
+  HW_LABEL_AT(0x21B8u);
   r[a3] = kEnd;
   r[v1] = r[a0] - 8u;  // the block
   hw_cycles(ctx, 3);
-  if (r[a1] != 0) HW_GOTO(2);
-  HW_LABEL(1);  // 0x21C4: heap 0
+  if (r[a1] != 0) HW_GOTO_AT(0x21D8u);
+  HW_LABEL_AT(0x21C4u);  // 0x21C4: heap 0
   r[v0] = hw_lw(ctx, kHead0, v0);
   hw_cycles(ctx, 4);
-  HW_GOTO(3);
-  HW_LABEL(2);  // 0x21D8: heap 1
+  HW_GOTO_AT(0x21DCu);
+  HW_LABEL_AT(0x21D8u);  // 0x21D8: heap 1
   r[v0] = hw_lw(ctx, kHead1, v0);
-  HW_LABEL(3);  // 0x21DC
+  HW_LABEL_AT(0x21DCu);
   hw_cycles(ctx, 2);
-  if (r[v0] != r[a3]) HW_GOTO(5);
-  HW_LABEL(4);  // 0x21E4: no free block: the block becomes the list
+  if (r[v0] != r[a3]) HW_GOTO_AT(0x21F8u);
+  HW_LABEL_AT(0x21E4u);  // 0x21E4: no free block: the block becomes the list
   hw_sw(ctx, r[a1] != 0 ? kHead1 : kHead0, r[v1]);
   hw_sw(ctx, r[v1], r[a3]);
   hw_cycles(ctx, 5);
   HW_RETURN();
 
-  HW_LABEL(5);  // 0x21F8
+  HW_LABEL_AT(0x21F8u);
   hw_cycles(ctx, 2);
-  if (r[v0] == 0) HW_GOTO(20);
-  HW_LABEL(6);  // 0x2200: below the first free block?
+  if (r[v0] == 0) HW_GOTO_AT(0x22C8u);
+  HW_LABEL_AT(0x2200u);  // 0x2200: below the first free block?
   r[t0] = r[v1] < r[v0] ? 1u : 0u;
   r[a2] = hw_lw(ctx, r[a0] - 4u, a2);
   hw_cycles(ctx, 2);
-  if (r[t0] == 0) HW_GOTO(21);
-  HW_LABEL(7);  // 0x2208
+  if (r[t0] == 0) HW_GOTO_AT(0x22D0u);
+  HW_LABEL_AT(0x2208u);
   r[a3] = r[a2] + r[v1];
   hw_cycles(ctx, 3);
-  if (r[a3] != r[v0]) HW_GOTO(10);
-  HW_LABEL(8);  // 0x2214: it touches the first free block: merged
+  if (r[a3] != r[v0]) HW_GOTO_AT(0x2234u);
+  HW_LABEL_AT(0x2214u);  // 0x2214: it touches the first free block: merged
   r[a3] = hw_lw(ctx, r[v0] + 4, a3);
   r[a2] += r[a3];
   hw_sw(ctx, r[v1] + 4, r[a2]);
   hw_cycles(ctx, 2);
-  HW_LABEL(9);  // 0x2220
+  HW_LABEL_AT(0x2220u);
   r[v0] = hw_lw(ctx, r[v0], v0);
   hw_cycles(ctx, 4);
-  HW_LABEL(10);  // 0x2234: the block heads the list
+  HW_LABEL_AT(0x2234u);  // 0x2234: the block heads the list
   hw_sw(ctx, r[v1], r[v0]);
   hw_cycles(ctx, 2);
-  HW_LABEL(11);  // 0x223C
+  HW_LABEL_AT(0x223Cu);
   hw_cycles(ctx, 3);
-  if (r[a1] != 0) HW_GOTO(12);
+  if (r[a1] != 0) HW_GOTO_AT(0x2248u);
   hw_sw(ctx, kHead0, r[v1]);
   HW_RETURN();
-  HW_LABEL(12);  // 0x2248
+  HW_LABEL_AT(0x2248u);
   hw_sw(ctx, kHead1, r[v1]);
   hw_cycles(ctx, 3);
   HW_RETURN();
 
-  HW_LABEL(13);  // 0x2254: the walk's test
+  HW_LABEL_AT(0x2254u);  // 0x2254: the walk's test
   hw_cycles(ctx, 2);
-  if (r[t0] == 0) HW_GOTO(21);
-  HW_LABEL(14);  // 0x225C: between a1 and v0; does the predecessor touch it?
+  if (r[t0] == 0) HW_GOTO_AT(0x22D0u);
+  HW_LABEL_AT(0x225Cu);  // 0x225C: between a1 and v0; does the predecessor touch it?
   r[a3] = hw_lw(ctx, r[a1] + 4, a3);
   r[t0] = r[a3] + r[a1];
   hw_cycles(ctx, 4);
-  if (r[t0] != r[v1]) HW_GOTO(17);
-  HW_LABEL(15);  // 0x2270: merged into the predecessor
+  if (r[t0] != r[v1]) HW_GOTO_AT(0x229Cu);
+  HW_LABEL_AT(0x2270u);  // 0x2270: merged into the predecessor
   r[v1] = r[a2] + r[a3];
   r[a0] = r[v1] + r[a1];
   hw_sw(ctx, r[a1] + 4, r[v1]);
   hw_cycles(ctx, 4);
-  if (r[a0] != r[v0]) HW_GOTO(20);
-  HW_LABEL(16);  // 0x2280: and the successor into both
+  if (r[a0] != r[v0]) HW_GOTO_AT(0x22C8u);
+  HW_LABEL_AT(0x2280u);  // 0x2280: and the successor into both
   r[a0] = hw_lw(ctx, r[v0] + 4, a0);
   r[v1] += r[a0];
   hw_sw(ctx, r[a1] + 4, r[v1]);
@@ -229,45 +229,45 @@ HW_BODY(VedoDAZU_func_000021B0) {
   hw_cycles(ctx, 5);
   HW_RETURN();
 
-  HW_LABEL(17);  // 0x229C: does the successor touch it?
+  HW_LABEL_AT(0x229Cu);  // 0x229C: does the successor touch it?
   r[a3] = r[a2] + r[v1];
   hw_cycles(ctx, 3);
-  if (r[a3] != r[v0]) HW_GOTO(24);
-  HW_LABEL(18);  // 0x22A8: merged with the successor
+  if (r[a3] != r[v0]) HW_GOTO_AT(0x2300u);
+  HW_LABEL_AT(0x22A8u);  // 0x22A8: merged with the successor
   r[a3] = hw_lw(ctx, r[v0], a3);
   hw_sw(ctx, r[v1], r[a3]);
   r[v0] = hw_lw(ctx, r[v0] + 4, v0);
   r[v0] += r[a2];
   hw_sw(ctx, r[v1] + 4, r[v0]);
   hw_cycles(ctx, 4);
-  HW_LABEL(19);  // 0x22C4
+  HW_LABEL_AT(0x22C4u);
   hw_sw(ctx, r[a1], r[v1]);
   hw_cycles(ctx, 2);
   HW_RETURN();
-  HW_LABEL(20);  // 0x22C8
+  HW_LABEL_AT(0x22C8u);
   hw_cycles(ctx, 2);
   HW_RETURN();
 
-  HW_LABEL(21);  // 0x22D0: the walk, a1 the predecessor
+  HW_LABEL_AT(0x22D0u);  // 0x22D0: the walk, a1 the predecessor
   r[a1] = r[v0];
   r[v0] = hw_lw(ctx, r[a1], v0);
   r[t0] = r[v1] < r[v0] ? 1u : 0u;
   hw_cycles(ctx, 4);
-  if (r[v0] != r[a3]) HW_GOTO(13);
-  HW_LABEL(22);  // 0x22E4: past the last free block
+  if (r[v0] != r[a3]) HW_GOTO_AT(0x2254u);
+  HW_LABEL_AT(0x22E4u);  // 0x22E4: past the last free block
   r[a3] = hw_lw(ctx, r[a1] + 4, a3);
   r[t0] = r[a3] + r[a1];
   r[a3] += r[a2];
   hw_cycles(ctx, 4);
-  if (r[t0] != r[v1]) HW_GOTO(24);
-  HW_LABEL(23);  // 0x22F8: merged into the last one
+  if (r[t0] != r[v1]) HW_GOTO_AT(0x2300u);
+  HW_LABEL_AT(0x22F8u);  // 0x22F8: merged into the last one
   hw_sw(ctx, r[a1] + 4, r[a3]);
   hw_cycles(ctx, 2);
   HW_RETURN();
-  HW_LABEL(24);  // 0x2300
+  HW_LABEL_AT(0x2300u);
   hw_sw(ctx, r[v1], r[v0]);
   hw_cycles(ctx, 2);
-  HW_GOTO(19);
+  HW_GOTO_AT(0x22C4u);
   HW_END();
 }
 
@@ -296,165 +296,165 @@ HW_BODY(VedoDAZU_func_00002308) {
   r[a3] = r[a1];  // the new size
   r[a1] = r[a2];  // the heap, where allocate and free take it
   hw_cycles(ctx, 3);
-  if (r[a0] != 0) HW_GOTO(1);
-  HW_LABEL(0);  // 0x2314: no block: allocate, which returns to our caller
+  if (r[a0] != 0) HW_GOTO_AT(0x231Cu);
+  HW_LABEL_AT(0x2314u);  // 0x2314: no block: allocate, which returns to our caller
   r[a0] = r[a3];
   hw_cycles(ctx, 2);
   HW_EXIT_TO(kAllocate);
 
-  HW_LABEL(1);  // 0x231C
+  HW_LABEL_AT(0x231Cu);
   r[sp] -= 32;
   hw_sw(ctx, r[sp] + 28, r[ra]);
   hw_cycles(ctx, 3);
-  if (r[a3] != 0) HW_GOTO(5);
-  HW_LABEL(2);  // 0x2328: size 0 frees
+  if (r[a3] != 0) HW_GOTO_AT(0x2344u);
+  HW_LABEL_AT(0x2328u);  // 0x2328: size 0 frees
   hw_cycles(ctx, 2);  // jal / delay slot
   HW_CALL(3, kFree);
   r[t1] = 0;
   hw_cycles(ctx, 1);
-  HW_LABEL(4);  // 0x2334: the exit, v0 = t1
+  HW_LABEL_AT(0x2334u);  // 0x2334: the exit, v0 = t1
   r[ra] = hw_lw(ctx, r[sp] + 28, ra);
   r[v0] = r[t1];
   r[sp] += 32;
   hw_cycles(ctx, 3);
   HW_RETURN();
 
-  HW_LABEL(5);  // 0x2344: the need; the same need changes nothing
+  HW_LABEL_AT(0x2344u);  // 0x2344: the need; the same need changes nothing
   r[a2] = (r[a3] + 15u) & 0xFFFFFFF8u;
   r[t3] = hw_lw(ctx, r[a0] - 4u, t3);
   r[t4] = r[a0];
   hw_cycles(ctx, 5);
-  if (r[t3] == r[a2]) HW_GOTO(26);
-  HW_LABEL(6);  // 0x235C
+  if (r[t3] == r[a2]) HW_GOTO_AT(0x2430u);
+  HW_LABEL_AT(0x235Cu);
   r[v0] = r[a0] - 8u;  // the block
   hw_cycles(ctx, 2);
-  if (r[a1] != 0) HW_GOTO(13);
-  HW_LABEL(7);  // 0x2364: heap 0
+  if (r[a1] != 0) HW_GOTO_AT(0x23A4u);
+  HW_LABEL_AT(0x2364u);  // 0x2364: heap 0
   r[t0] = hw_lw(ctx, kHead0, t0);
   hw_cycles(ctx, 2);
-  HW_LABEL(8);  // 0x2370
+  HW_LABEL_AT(0x2370u);
   r[v1] = kEnd;
   hw_cycles(ctx, 3);
-  if (r[v1] != r[t0]) HW_GOTO(14);
-  HW_LABEL(9);  // 0x237C: no free block: only a shrink can be done
+  if (r[v1] != r[t0]) HW_GOTO_AT(0x23B4u);
+  HW_LABEL_AT(0x237Cu);  // 0x237C: no free block: only a shrink can be done
   r[v1] = r[a2] < r[t3] ? 1u : 0u;
   r[v0] += r[a2];
   hw_cycles(ctx, 3);
   if (r[v1] == 0) {
     r[t1] = 0;
     hw_cycles(ctx, 1);
-    HW_GOTO(4);
+    HW_GOTO_AT(0x2334u);
   }
-  HW_LABEL(10);  // 0x2388: the tail becomes the list
+  HW_LABEL_AT(0x2388u);  // 0x2388: the tail becomes the list
   hw_sw(ctx, r[v0], r[t0]);
   r[t3] -= r[a2];
   hw_cycles(ctx, 2);
-  HW_LABEL(11);  // 0x2390: the tail's size; it heads the list
+  HW_LABEL_AT(0x2390u);  // 0x2390: the tail's size; it heads the list
   hw_sw(ctx, r[v0] + 4, r[t3]);
   hw_cycles(ctx, 3);
-  if (r[a1] != 0) HW_GOTO(29);
-  HW_LABEL(12);  // 0x2398
+  if (r[a1] != 0) HW_GOTO_AT(0x2454u);
+  HW_LABEL_AT(0x2398u);
   hw_sw(ctx, kHead0, r[v0]);
   hw_cycles(ctx, 3);
-  HW_GOTO(25);
-  HW_LABEL(13);  // 0x23A4: heap 1
+  HW_GOTO_AT(0x242Cu);
+  HW_LABEL_AT(0x23A4u);  // 0x23A4: heap 1
   r[t0] = hw_lw(ctx, kHead1, t0);
   hw_cycles(ctx, 3);
-  HW_GOTO(8);
+  HW_GOTO_AT(0x2370u);
 
-  HW_LABEL(14);  // 0x23B4: below the first free block?
+  HW_LABEL_AT(0x23B4u);  // 0x23B4: below the first free block?
   r[a0] = r[v0] < r[t0] ? 1u : 0u;
   r[t2] = r[t0];
   hw_cycles(ctx, 3);
-  if (r[a0] == 0) HW_GOTO(33);
-  HW_LABEL(15);  // 0x23C0
+  if (r[a0] == 0) HW_GOTO_AT(0x2474u);
+  HW_LABEL_AT(0x23C0u);
   r[a0] = r[a2] < r[t3] ? 1u : 0u;
   r[v1] = r[t3] + r[v0];  // the block's end
   hw_cycles(ctx, 3);
-  if (r[a0] == 0) HW_GOTO(20);
-  HW_LABEL(16);  // 0x23CC: shrinking; does the first free block touch the tail?
+  if (r[a0] == 0) HW_GOTO_AT(0x23F8u);
+  HW_LABEL_AT(0x23CCu);  // 0x23CC: shrinking; does the first free block touch the tail?
   r[v0] += r[a2];  // the tail
   r[t3] -= r[a2];
   hw_cycles(ctx, 3);
-  if (r[v1] != r[t0]) HW_GOTO(19);
-  HW_LABEL(17);  // 0x23D8: it is merged into the tail
+  if (r[v1] != r[t0]) HW_GOTO_AT(0x23F0u);
+  HW_LABEL_AT(0x23D8u);  // 0x23D8: it is merged into the tail
   r[v1] = hw_lw(ctx, r[t0], v1);
   hw_sw(ctx, r[v0], r[v1]);
   hw_cycles(ctx, 2);
-  HW_LABEL(18);  // 0x23E4
+  HW_LABEL_AT(0x23E4u);
   r[v1] = hw_lw(ctx, r[t0] + 4, v1);
   r[t3] += r[v1];
   hw_cycles(ctx, 2);
-  HW_GOTO(11);
-  HW_LABEL(19);  // 0x23F0
+  HW_GOTO_AT(0x2390u);
+  HW_LABEL_AT(0x23F0u);
   hw_sw(ctx, r[v0], r[t0]);
   hw_cycles(ctx, 2);
-  HW_GOTO(11);
+  HW_GOTO_AT(0x2390u);
 
-  HW_LABEL(20);  // 0x23F8: growing below the first free block
+  HW_LABEL_AT(0x23F8u);  // 0x23F8: growing below the first free block
   r[a0] = r[a3];
   hw_cycles(ctx, 2);
-  if (r[v1] != r[t0]) HW_GOTO(36);
-  HW_LABEL(21);  // 0x2400: it touches: is it large enough?
+  if (r[v1] != r[t0]) HW_GOTO_AT(0x2494u);
+  HW_LABEL_AT(0x2400u);  // 0x2400: it touches: is it large enough?
   r[t1] = hw_lw(ctx, r[t0] + 4, t1);
   r[a0] = r[a2] - r[t3];  // the extra bytes
   r[v1] = r[t1] < r[a0] ? 1u : 0u;
   hw_cycles(ctx, 4);
-  if (r[v1] != 0) HW_GOTO(35);
-  HW_LABEL(22);  // 0x2414
+  if (r[v1] != 0) HW_GOTO_AT(0x2490u);
+  HW_LABEL_AT(0x2414u);
   r[v1] = hw_lw(ctx, r[t0], v1);
   hw_cycles(ctx, 2);
-  if (r[a0] != r[t1]) HW_GOTO(28);
-  HW_LABEL(23);  // 0x2420: taken whole
+  if (r[a0] != r[t1]) HW_GOTO_AT(0x2444u);
+  HW_LABEL_AT(0x2420u);  // 0x2420: taken whole
   hw_cycles(ctx, 2);
-  if (r[a1] != 0) HW_GOTO(27);
-  HW_LABEL(24);  // 0x2428
+  if (r[a1] != 0) HW_GOTO_AT(0x2438u);
+  HW_LABEL_AT(0x2428u);
   hw_sw(ctx, kHead0, r[v1]);
   hw_cycles(ctx, 1);
-  HW_LABEL(25);  // 0x242C: the block's new size
+  HW_LABEL_AT(0x242Cu);  // 0x242C: the block's new size
   hw_sw(ctx, r[t4] - 4u, r[a2]);
   hw_cycles(ctx, 1);
-  HW_LABEL(26);  // 0x2430
+  HW_LABEL_AT(0x2430u);
   r[t1] = r[t4];
   hw_cycles(ctx, 2);
-  HW_GOTO(4);
-  HW_LABEL(27);  // 0x2438
+  HW_GOTO_AT(0x2334u);
+  HW_LABEL_AT(0x2438u);
   hw_sw(ctx, kHead1, r[v1]);
   hw_cycles(ctx, 3);
-  HW_GOTO(25);
-  HW_LABEL(28);  // 0x2444: the rest of the free block follows the grown one
+  HW_GOTO_AT(0x242Cu);
+  HW_LABEL_AT(0x2444u);  // 0x2444: the rest of the free block follows the grown one
   r[v0] += r[a2];
   hw_sw(ctx, r[v0], r[v1]);
   r[t3] -= r[a2];
   hw_cycles(ctx, 4);
-  HW_GOTO(18);
-  HW_LABEL(29);  // 0x2454
+  HW_GOTO_AT(0x23E4u);
+  HW_LABEL_AT(0x2454u);
   hw_sw(ctx, kHead1, r[v0]);
   hw_cycles(ctx, 3);
-  HW_GOTO(25);
+  HW_GOTO_AT(0x242Cu);
 
-  HW_LABEL(30);  // 0x2460: the walk's stops: the first free block above the block
+  HW_LABEL_AT(0x2460u);  // 0x2460: the walk's stops: the first free block above the block
   hw_cycles(ctx, 2);
-  if (r[a0] != 0) HW_GOTO(41);
-  HW_LABEL(31);  // 0x2468: or the end marker
+  if (r[a0] != 0) HW_GOTO_AT(0x24C8u);
+  HW_LABEL_AT(0x2468u);  // 0x2468: or the end marker
   hw_cycles(ctx, 2);
-  if (r[v1] == r[t0]) HW_GOTO(41);
-  HW_LABEL(32);  // 0x2470
+  if (r[v1] == r[t0]) HW_GOTO_AT(0x24C8u);
+  HW_LABEL_AT(0x2470u);
   r[t2] = r[t0];
   hw_cycles(ctx, 1);
-  HW_LABEL(33);  // 0x2474: the walk, t2 the predecessor
+  HW_LABEL_AT(0x2474u);  // 0x2474: the walk, t2 the predecessor
   r[t0] = hw_lw(ctx, r[t0], t0);
   r[a0] = r[v0] < r[t0] ? 1u : 0u;
   hw_cycles(ctx, 3);
-  if (r[t0] != 0) HW_GOTO(30);
-  HW_LABEL(34);  // 0x2484: a list ended by 0
+  if (r[t0] != 0) HW_GOTO_AT(0x2460u);
+  HW_LABEL_AT(0x2484u);  // 0x2484: a list ended by 0
   r[a0] = r[a2] < r[t3] ? 1u : 0u;
   hw_cycles(ctx, 3);
-  if (r[a0] != 0) HW_GOTO(42);
-  HW_LABEL(35);  // 0x2490: move
+  if (r[a0] != 0) HW_GOTO_AT(0x24D4u);
+  HW_LABEL_AT(0x2490u);  // 0x2490: move
   r[a0] = r[a3];
   hw_cycles(ctx, 1);
-  HW_LABEL(36);  // 0x2494
+  HW_LABEL_AT(0x2494u);
   hw_sw(ctx, r[sp] + 16, r[a1]);  // the heap, in the call's delay slot
   hw_cycles(ctx, 2);
   HW_CALL(37, kAllocate);
@@ -463,50 +463,50 @@ HW_BODY(VedoDAZU_func_00002308) {
   r[t3] -= 8u;  // the old payload's length
   r[v0] = 0;    // the copy's byte index
   hw_cycles(ctx, 4);
-  if (r[t1] == 0) HW_GOTO(4);  // no room: the old block stays
-  HW_LABEL(38);  // 0x24B0: the copy's head; its body is at 0x256C
+  if (r[t1] == 0) HW_GOTO_AT(0x2334u);  // no room: the old block stays
+  HW_LABEL_AT(0x24B0u);  // 0x24B0: the copy's head; its body is at 0x256C
   r[v1] = r[v0] + r[t4];
   hw_cycles(ctx, 2);
   if (r[t3] != r[v0]) HW_EXIT_TO(0x256Cu);
-  HW_LABEL(39);  // 0x24B8: the old block is freed
+  HW_LABEL_AT(0x24B8u);  // 0x24B8: the old block is freed
   r[a0] = r[t4];
   hw_cycles(ctx, 2);
   HW_CALL(40, kFree);
   hw_cycles(ctx, 2);
-  HW_GOTO(4);
+  HW_GOTO_AT(0x2334u);
 
-  HW_LABEL(41);  // 0x24C8: t2 the predecessor, t0 the free block above or the marker
+  HW_LABEL_AT(0x24C8u);  // 0x24C8: t2 the predecessor, t0 the free block above or the marker
   r[a0] = r[a2] < r[t3] ? 1u : 0u;
   hw_cycles(ctx, 3);
-  if (r[a0] == 0) HW_GOTO(47);
-  HW_LABEL(42);  // 0x24D4: shrinking: the tail goes in after t2
+  if (r[a0] == 0) HW_GOTO_AT(0x2518u);
+  HW_LABEL_AT(0x24D4u);  // 0x24D4: shrinking: the tail goes in after t2
   r[a1] = r[a2] + r[v0];  // the tail
   r[a0] = r[t3] - r[a2];  // its size
   hw_cycles(ctx, 3);
-  if (r[t0] == r[v1]) HW_GOTO(46);
-  HW_LABEL(43);  // 0x24E0
+  if (r[t0] == r[v1]) HW_GOTO_AT(0x2510u);
+  HW_LABEL_AT(0x24E0u);
   r[v0] += r[t3];  // the block's end
   hw_cycles(ctx, 3);
-  if (r[v0] != r[t0]) HW_GOTO(46);
-  HW_LABEL(44);  // 0x24EC: the free block behind is merged into the tail
+  if (r[v0] != r[t0]) HW_GOTO_AT(0x2510u);
+  HW_LABEL_AT(0x24ECu);  // 0x24EC: the free block behind is merged into the tail
   r[v0] = hw_lw(ctx, r[t0], v0);
   hw_sw(ctx, r[a1], r[v0]);
   r[v0] = hw_lw(ctx, r[t0] + 4, v0);
   r[a0] += r[v0];
   hw_cycles(ctx, 4);
-  HW_LABEL(45);  // 0x2504
+  HW_LABEL_AT(0x2504u);
   hw_sw(ctx, r[a1] + 4, r[a0]);
   hw_sw(ctx, r[t2], r[a1]);
   hw_cycles(ctx, 3);
-  HW_GOTO(25);
-  HW_LABEL(46);  // 0x2510
+  HW_GOTO_AT(0x242Cu);
+  HW_LABEL_AT(0x2510u);
   hw_sw(ctx, r[a1], r[t0]);
   hw_cycles(ctx, 2);
-  HW_GOTO(45);
-  HW_LABEL(47);  // 0x2518: growing; past the last free block it must move
+  HW_GOTO_AT(0x2504u);
+  HW_LABEL_AT(0x2518u);  // 0x2518: growing; past the last free block it must move
   r[a0] = r[a3];
   hw_cycles(ctx, 2);
-  if (r[v1] == r[t0]) HW_GOTO(36);
+  if (r[v1] == r[t0]) HW_GOTO_AT(0x2494u);
   HW_FALL_INTO(0x2520u);
   HW_END();
 }
@@ -522,28 +522,28 @@ HW_BODY(VedoDAZU_func_00002520) {
   r[a0] = r[a2] - r[t3];  // the extra bytes
   hw_cycles(ctx, 3);
   if (r[v1] != r[t0]) HW_EXIT_TO(0x2490u);
-  HW_LABEL(0);  // 0x252C: large enough?
+  HW_LABEL_AT(0x252Cu);  // 0x252C: large enough?
   r[t1] = hw_lw(ctx, r[t0] + 4, t1);
   r[v1] = r[t1] < r[a0] ? 1u : 0u;
   hw_cycles(ctx, 4);
   if (r[v1] != 0) HW_EXIT_TO(0x2490u);
-  HW_LABEL(1);  // 0x2540
+  HW_LABEL_AT(0x2540u);
   r[v1] = hw_lw(ctx, r[t0], v1);
   r[v0] += r[a2];
   hw_cycles(ctx, 2);
-  if (r[a0] == r[t1]) HW_GOTO(3);
-  HW_LABEL(2);  // 0x254C: the rest of the free block follows the grown one
+  if (r[a0] == r[t1]) HW_GOTO_AT(0x2564u);
+  HW_LABEL_AT(0x254Cu);  // 0x254C: the rest of the free block follows the grown one
   hw_sw(ctx, r[v0], r[v1]);
   r[v1] = hw_lw(ctx, r[t0] + 4, v1);
   r[t3] = r[t3] - r[a2] + r[v1];
   hw_sw(ctx, r[v0] + 4, r[t3]);
   r[v1] = r[v0];
   hw_cycles(ctx, 5);
-  HW_LABEL(3);  // 0x2564
+  HW_LABEL_AT(0x2564u);
   hw_sw(ctx, r[t2], r[v1]);
   hw_cycles(ctx, 2);
   HW_EXIT_TO(0x242Cu);
-  HW_ENTRY_POINT(4);  // 0x256C: one word of the copy
+  HW_ENTRY_AT(0x256Cu);  // 0x256C: one word of the copy
   r[a0] = hw_lw(ctx, r[v1], a0);
   r[v1] = r[v0] + r[t1];
   hw_sw(ctx, r[v1], r[a0]);

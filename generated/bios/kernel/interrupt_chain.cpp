@@ -48,47 +48,47 @@ HW_BODY(VedoDAZU_func_00001EDC) {
   r[v1] = r[v0] + r[a0];
   r[v0] = hw_lw(ctx, r[v1], v0);
   hw_cycles(ctx, 6);  // lui / sll / addu / nop / beq / nop
-  if (r[v0] == 0) HW_GOTO(9);
-  HW_LABEL(0);  // 0x1EFC: is the first node the one?
+  if (r[v0] == 0) HW_GOTO_AT(0x1F5Cu);
+  HW_LABEL_AT(0x1EFCu);  // 0x1EFC: is the first node the one?
   hw_cycles(ctx, 2);
-  if (r[v0] != r[a1]) HW_GOTO(2);
-  HW_LABEL(1);  // 0x1F04: unlink the first node; the slot word is stored in the return's delay slot
+  if (r[v0] != r[a1]) HW_GOTO_AT(0x1F10u);
+  HW_LABEL_AT(0x1F04u);  // 0x1F04: unlink the first node; the slot word is stored in the return's delay slot
   r[a0] = hw_lw(ctx, r[v0], a0);
   hw_sw(ctx, r[v1], r[a0]);
   hw_cycles(ctx, 2);
   HW_RETURN();
 
-  HW_LABEL(2);  // 0x1F10: the second node, if any
+  HW_LABEL_AT(0x1F10u);  // 0x1F10: the second node, if any
   r[v1] = hw_lw(ctx, r[v0], v1);
   hw_cycles(ctx, 3);
-  if (r[v1] == 0) HW_GOTO(9);
-  HW_LABEL(3);  // 0x1F20
+  if (r[v1] == 0) HW_GOTO_AT(0x1F5Cu);
+  HW_LABEL_AT(0x1F20u);
   hw_cycles(ctx, 1);
-  HW_LABEL(4);  // 0x1F24: the loop, v0 the predecessor and v1 the candidate
+  HW_LABEL_AT(0x1F24u);  // 0x1F24: the loop, v0 the predecessor and v1 the candidate
   hw_cycles(ctx, 2);
-  if (r[v1] != r[a1] || r[a1] == 0) HW_GOTO(6);
-  HW_LABEL(5);  // 0x1F2C: unlink the candidate
+  if (r[v1] != r[a1] || r[a1] == 0) HW_GOTO_AT(0x1F3Cu);
+  HW_LABEL_AT(0x1F2Cu);  // 0x1F2C: unlink the candidate
   r[a0] = hw_lw(ctx, r[v1], a0);
   hw_sw(ctx, r[v0], r[a0]);
   hw_cycles(ctx, 3);
-  HW_GOTO(10);
+  HW_GOTO_AT(0x1F64u);
 
-  HW_LABEL(6);  // 0x1F3C
+  HW_LABEL_AT(0x1F3Cu);
   r[a0] = hw_lw(ctx, r[v1], a0);
-  HW_LABEL(7);  // 0x1F40: the list ends after the candidate?
+  HW_LABEL_AT(0x1F40u);  // 0x1F40: the list ends after the candidate?
   r[v0] = r[v1];
   hw_cycles(ctx, 2);
-  if (r[a0] == 0) HW_GOTO(9);
-  HW_LABEL(8);  // 0x1F48
+  if (r[a0] == 0) HW_GOTO_AT(0x1F5Cu);
+  HW_LABEL_AT(0x1F48u);
   r[v1] = r[a0];
   hw_cycles(ctx, 5);
-  HW_GOTO(4);
+  HW_GOTO_AT(0x1F24u);
 
-  HW_LABEL(9);  // 0x1F5C: not found
+  HW_LABEL_AT(0x1F5Cu);  // 0x1F5C: not found
   r[v0] = 0;
   hw_cycles(ctx, 2);
   HW_RETURN();
-  HW_LABEL(10);  // 0x1F64: found in the loop
+  HW_LABEL_AT(0x1F64u);  // 0x1F64: found in the loop
   r[v0] = r[v1];
   hw_cycles(ctx, 2);
   HW_RETURN();

@@ -53,15 +53,15 @@ void acknowledge(CPUState* ctx, uint32_t bit) {
 // point); the word test (0 goes to NEXT, the next block's start); ACK.
 #define LINE_BLOCK(BIT, CLASS, WORD, SEND, CALL, ACK, NOT_PENDING, NEXT) \
   test_line(ctx, (BIT));                                                 \
-  if (r[v0] == 0) HW_GOTO(NOT_PENDING);                                  \
-  HW_LABEL(SEND);                                                        \
+  if (r[v0] == 0) HW_GOTO_AT(NOT_PENDING);                                  \
+  HW_LABEL_AT(SEND);                                                        \
   r[a0] = (CLASS);                                                       \
   hw_cycles(ctx, 3); /* lui a0 / jal / addiu a0 (delay slot) */          \
   HW_CALL(CALL, kDeliverEvent);                                          \
   r[v0] = hw_lw(ctx, (WORD), v0);                                        \
   hw_cycles(ctx, 4); /* lui v0 / nop / beq / nop */                      \
-  if (r[v0] == 0) HW_GOTO(NEXT);                                         \
-  HW_LABEL(ACK);                                                         \
+  if (r[v0] == 0) HW_GOTO_AT(NEXT);                                         \
+  HW_LABEL_AT(ACK);                                                         \
   acknowledge(ctx, (BIT));
 
 #define RELOAD_S0()  \
@@ -82,17 +82,17 @@ HW_BODY(VedoDAZU_func_000016E4) {
   hw_sw(ctx, r[sp] + 20, r[ra]);
   hw_cycles(ctx, 3);  // addiu / sw / sw
   RELOAD_S0();        // line 2 (CD-ROM)
-  LINE_BLOCK(0x004u, 0xF0000003u, kAckWords + 4u * 2u, 0, 1, 2, 4, 3)
-  HW_LABEL(3);  // 0x1740: line 9 (SPU)
+  LINE_BLOCK(0x004u, 0xF0000003u, kAckWords + 4u * 2u, 0x1710u, 1, 0x1730u, 0x1744u, 0x1740u)
+  HW_LABEL_AT(0x1740u);  // 0x1740: line 9 (SPU)
   RELOAD_S0();
-  HW_LABEL(4);  // 0x1744
-  LINE_BLOCK(0x200u, 0xF0000009u, kAckWords + 4u * 9u, 5, 6, 7, 8, 8)
-  HW_LABEL(8);  // 0x1790: line 1 (GPU)
+  HW_LABEL_AT(0x1744u);
+  LINE_BLOCK(0x200u, 0xF0000009u, kAckWords + 4u * 9u, 0x1760u, 6, 0x1780u, 0x1790u, 0x1790u)
+  HW_LABEL_AT(0x1790u);  // 0x1790: line 1 (GPU)
   RELOAD_S0();
-  LINE_BLOCK(0x002u, 0xF0000002u, kAckWords + 4u * 1u, 9, 10, 11, 13, 12)
-  HW_LABEL(12);  // 0x17E0: line 10 (PIO), whose delivery the pieces from 0x1800 make
+  LINE_BLOCK(0x002u, 0xF0000002u, kAckWords + 4u * 1u, 0x17B0u, 10, 0x17D0u, 0x17E4u, 0x17E0u)
+  HW_LABEL_AT(0x17E0u);  // 0x17E0: line 10 (PIO), whose delivery the pieces from 0x1800 make
   RELOAD_S0();
-  HW_LABEL(13);  // 0x17E4
+  HW_LABEL_AT(0x17E4u);
   test_line(ctx, 0x400u);
   HW_EXIT_TO(r[v0] != 0 ? 0x1800u : 0x1830u);
   HW_END();
@@ -282,26 +282,26 @@ HW_BIOS_KERNEL(00001880, 0x1A74u, 0,
 HW_BODY(VedoDAZU_func_00001880) {
   HW_BEGIN(VedoDAZU_func_00001880);
   RELOAD_S0();  // line 0 (vertical blank)
-  HW_LABEL(0);  // 0x1884
-  LINE_BLOCK(0x001u, 0xF0000001u, kAckWords + 4u * 0u, 1, 2, 3, 4, 4)
-  HW_LABEL(4);  // 0x18D0: line 4 (timer 0)
+  HW_LABEL_AT(0x1884u);
+  LINE_BLOCK(0x001u, 0xF0000001u, kAckWords + 4u * 0u, 0x18A0u, 2, 0x18C0u, 0x18D0u, 0x18D0u)
+  HW_LABEL_AT(0x18D0u);  // 0x18D0: line 4 (timer 0)
   RELOAD_S0();
-  LINE_BLOCK(0x010u, 0xF0000005u, kAckWords + 4u * 4u, 5, 6, 7, 9, 8)
-  HW_LABEL(8);  // 0x1920: line 5 (timer 1)
+  LINE_BLOCK(0x010u, 0xF0000005u, kAckWords + 4u * 4u, 0x18F0u, 6, 0x1910u, 0x1924u, 0x1920u)
+  HW_LABEL_AT(0x1920u);  // 0x1920: line 5 (timer 1)
   RELOAD_S0();
-  HW_LABEL(9);  // 0x1924
-  LINE_BLOCK(0x020u, 0xF0000006u, kAckWords + 4u * 5u, 10, 11, 12, 13, 13)
-  HW_LABEL(13);  // 0x1970: line 6 (timer 2), delivered with line 5's class
+  HW_LABEL_AT(0x1924u);
+  LINE_BLOCK(0x020u, 0xF0000006u, kAckWords + 4u * 5u, 0x1940u, 11, 0x1960u, 0x1970u, 0x1970u)
+  HW_LABEL_AT(0x1970u);  // 0x1970: line 6 (timer 2), delivered with line 5's class
   RELOAD_S0();
-  LINE_BLOCK(0x040u, 0xF0000006u, kAckWords + 4u * 6u, 14, 15, 16, 18, 17)
-  HW_LABEL(17);  // 0x19C0: line 7 (SIO0)
+  LINE_BLOCK(0x040u, 0xF0000006u, kAckWords + 4u * 6u, 0x1990u, 15, 0x19B0u, 0x19C4u, 0x19C0u)
+  HW_LABEL_AT(0x19C0u);  // 0x19C0: line 7 (SIO0)
   RELOAD_S0();
-  HW_LABEL(18);  // 0x19C4
-  LINE_BLOCK(0x080u, 0xF0000008u, kAckWords + 4u * 7u, 19, 20, 21, 22, 22)
-  HW_LABEL(22);  // 0x1A10: line 3 (DMA)
+  HW_LABEL_AT(0x19C4u);
+  LINE_BLOCK(0x080u, 0xF0000008u, kAckWords + 4u * 7u, 0x19E0u, 20, 0x1A00u, 0x1A10u, 0x1A10u)
+  HW_LABEL_AT(0x1A10u);  // 0x1A10: line 3 (DMA)
   RELOAD_S0();
-  LINE_BLOCK(0x008u, 0xF0000004u, kAckWords + 4u * 3u, 23, 24, 25, 26, 26)
-  HW_LABEL(26);  // 0x1A60: the epilogue
+  LINE_BLOCK(0x008u, 0xF0000004u, kAckWords + 4u * 3u, 0x1A30u, 24, 0x1A50u, 0x1A60u, 0x1A60u)
+  HW_LABEL_AT(0x1A60u);  // 0x1A60: the epilogue
   r[ra] = hw_lw(ctx, r[sp] + 20, ra);
   r[s0] = hw_lw(ctx, r[sp] + 16, s0);
   r[v0] = 0;
@@ -324,16 +324,16 @@ HW_BODY(VedoDAZU_func_00001CA0) {
   r[v0] = kAckWords;
   r[v1] = kAckWordsEnd;
   hw_cycles(ctx, 4);  // lui / addiu / lui / addiu
-  HW_LABEL(0);  // 0x1CB0: one byte a pass
+  HW_LABEL_AT(0x1CB0u);  // 0x1CB0: one byte a pass
   {
     hw_sb(ctx, r[v0], 0);
     r[v0] += 1u;
     const bool more = r[v0] != r[v1];
     r[a1] = 0;
     hw_cycles(ctx, 4);  // sb / addiu / bne / move a1 (delay slot)
-    if (more) HW_GOTO(0);
+    if (more) HW_GOTO_AT(0x1CB0u);
   }
-  HW_LABEL(1);  // 0x1CC0
+  HW_LABEL_AT(0x1CC0u);
   r[a1] = kNode;
   hw_cycles(ctx, 2);  // j / addiu a1 (delay slot)
   HW_EXIT_TO(kEnqueue);

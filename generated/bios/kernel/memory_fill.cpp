@@ -23,29 +23,29 @@ HW_BODY(VedoDAZU_func_00000540) {
   HW_BEGIN(VedoDAZU_func_00000540);
   r[v0] = r[a0];
   hw_cycles(ctx, 2);  // beq a2, zero / or v0, a0, zero
-  if (r[a2] == 0) HW_GOTO(13);
-  HW_LABEL(0);  // 0x548
+  if (r[a2] == 0) HW_GOTO_AT(0x6F0u);
+  HW_LABEL_AT(0x548u);
   r[v1] = r[a2] < 0x20u ? 1u : 0u;
   r[t0] = r[a1];
   hw_cycles(ctx, 3);  // sltiu / beq / or t0, a1, zero
-  if (r[v1] == 0) HW_GOTO(4);
-  HW_LABEL(1);  // 0x554
+  if (r[v1] == 0) HW_GOTO_AT(0x56Cu);
+  HW_LABEL_AT(0x554u);
   r[a2] = r[a0] + r[a2] - 1u;
   hw_cycles(ctx, 2);  // addu / addiu
-  HW_LABEL(2);  // 0x55C: the byte loop, up to and including the byte at a2
+  HW_LABEL_AT(0x55Cu);  // 0x55C: the byte loop, up to and including the byte at a2
   {
     hw_sb(ctx, r[a0], r[a1]);
     const bool more = r[a0] != r[a2];
     r[a0] += 1u;
     hw_cycles(ctx, 3);  // sb / bne / addiu
-    if (more) HW_GOTO(2);
+    if (more) HW_GOTO_AT(0x55Cu);
   }
-  HW_LABEL(3);  // 0x568: return, with the word path's first instruction in its delay slot
+  HW_LABEL_AT(0x568u);  // 0x568: return, with the word path's first instruction in its delay slot
   r[t0] <<= 8;
   hw_cycles(ctx, 2);
   HW_RETURN();
 
-  HW_LABEL(4);  // 0x56C: the word path
+  HW_LABEL_AT(0x56Cu);  // 0x56C: the word path
   r[t0] <<= 8;
   r[t0] |= r[a1];
   r[a1] = r[t0];
@@ -56,7 +56,7 @@ HW_BODY(VedoDAZU_func_00000540) {
   r[t2] = r[v1] << 2;
   r[a2] -= r[v1];
   r[t2] = r[t1] + r[t2];
-  hw_cycles(ctx, 11);  // 0x56C-0x594
+  hw_cycles(ctx, 11);  // est: 0x56C-0x594
   r[t1] = hw_lw(ctx, r[t2], t1);
   r[t0] = r[a2] >> 8;
   {
@@ -66,51 +66,51 @@ HW_BODY(VedoDAZU_func_00000540) {
     HW_EXIT_TO(target);   // a table word the code does not provide leaves through the dispatcher as well
   }
 
-  HW_ENTRY_POINT(5);  // 0x5B8: three leading bytes
+  HW_ENTRY_AT(0x5B8u);  // 0x5B8: three leading bytes
   hw_sb(ctx, r[a0], r[a1]);
   r[a0] += 1u;
   hw_cycles(ctx, 2);
-  HW_ENTRY_POINT(6);  // 0x5C0: two
+  HW_ENTRY_AT(0x5C0u);  // 0x5C0: two
   hw_sb(ctx, r[a0], r[a1]);
   r[a0] += 1u;
   hw_cycles(ctx, 2);
-  HW_ENTRY_POINT(7);  // 0x5C8: one
+  HW_ENTRY_AT(0x5C8u);  // 0x5C8: one
   hw_sb(ctx, r[a0], r[a1]);
   r[a0] += 1u;
   hw_cycles(ctx, 2);
-  HW_ENTRY_POINT(8);  // 0x5D0: none; no whole block goes to the remainder
+  HW_ENTRY_AT(0x5D0u);  // 0x5D0: none; no whole block goes to the remainder
   {
     const bool none = r[t0] == 0;
     r[t0] -= 1u;
     hw_cycles(ctx, 2);  // beq / addiu (delay slot)
-    if (none) HW_GOTO(11);
+    if (none) HW_GOTO_AT(0x6E0u);
   }
-  HW_GOTO(10);
+  HW_GOTO_AT(0x5D8u);
 
-  HW_LABEL(9);  // 0x5D4: the block loop's re-entry
+  HW_LABEL_AT(0x5D4u);  // 0x5D4: the block loop's re-entry
   r[t0] -= 1u;
   hw_cycles(ctx, 1);
-  HW_LABEL(10);  // 0x5D8: 64 word stores at increasing offsets
+  HW_LABEL_AT(0x5D8u);  // 0x5D8: 64 word stores at increasing offsets
   for (uint32_t off = 0; off < 0x100u; off += 4u) hw_sw(ctx, r[a0] + off, r[a1]);
   {
     const bool more = r[t0] != 0;
     r[a0] += 0x100u;
-    hw_cycles(ctx, 66);  // 64 stores / bne / addiu
-    if (more) HW_GOTO(9);
+    hw_cycles(ctx, 66);  // est: 64 stores / bne / addiu
+    if (more) HW_GOTO_AT(0x5D4u);
   }
-  HW_LABEL(11);  // 0x6E0
+  HW_LABEL_AT(0x6E0u);
   {
     const bool none = r[t1] == 0;
     r[a2] = r[a0] + r[t1];
     hw_cycles(ctx, 2);  // beq / addu (delay slot)
-    if (none) HW_GOTO(13);
+    if (none) HW_GOTO_AT(0x6F0u);
   }
-  HW_LABEL(12);  // 0x6E8: the remainder through the byte loop
+  HW_LABEL_AT(0x6E8u);  // 0x6E8: the remainder through the byte loop
   r[a2] -= 1u;
   hw_cycles(ctx, 2);  // b / addiu (delay slot)
-  HW_GOTO(2);
+  HW_GOTO_AT(0x55Cu);
 
-  HW_LABEL(13);  // 0x6F0
+  HW_LABEL_AT(0x6F0u);
   hw_cycles(ctx, 2);  // jr ra / nop
   HW_RETURN();
   HW_END();

@@ -40,13 +40,13 @@ constexpr uint32_t kEnqueue = 0x1EB8u;
     r[v1] = kIo;                                                                                   \
     r[v0] = hw_lw(ctx, kIMask, v0) & (BIT);                                                        \
     hw_cycles(ctx, 5); /* lui / nop / andi / beq / nop */                                          \
-    if (r[v0] == 0) HW_GOTO(3);                                                                    \
-    HW_LABEL(0);                                                                                   \
+    if (r[v0] == 0) HW_GOTO_AT(L3);                                                                    \
+    HW_LABEL_AT(L1);                                                                                   \
     r[v0] = hw_lw(ctx, kIStat, v0) & (BIT);                                                        \
     if ((N) == 0) r[a1] = 2; else r[a0] = 0xF2000000u;                                             \
     hw_cycles(ctx, 4); /* nop / andi / beq / its delay slot */                                     \
-    if (r[v0] == 0) HW_GOTO(3);                                                                    \
-    HW_LABEL(1);                                                                                   \
+    if (r[v0] == 0) HW_GOTO_AT(L3);                                                                    \
+    HW_LABEL_AT(L2);                                                                                   \
     r[sp] -= 24;                                                                                   \
     r[a1] = 2;                                                                                     \
     hw_sw(ctx, r[sp] + 20, r[ra]);                                                                 \
@@ -58,7 +58,7 @@ constexpr uint32_t kEnqueue = 0x1EB8u;
     r[sp] += 24;                                                                                   \
     hw_cycles(ctx, 3); /* addiu / jr / addiu */                                                    \
     HW_RETURN();                                                                                   \
-    HW_LABEL(3);                                                                                   \
+    HW_LABEL_AT(L3);                                                                                   \
     hw_cycles(ctx, 2); /* jr ra / nop */                                                           \
     HW_RETURN();                                                                                   \
     HW_END();                                                                                      \
@@ -89,7 +89,7 @@ HW_BODY(VedoDAZU_func_00001BD0) {
       HW_RETURN();
     }
   }
-  HW_LABEL(0);  // 0x1BE4
+  HW_LABEL_AT(0x1BE4u);  // 0x1BE4
   r[sp] -= 24;
   r[v1] = ~0x01u;
   hw_sw(ctx, r[sp] + 20, r[ra]);
@@ -246,7 +246,7 @@ HW_BODY(VedoDAZU_func_00001C78) {
       HW_RETURN();
     }
   }
-  HW_LABEL(0);  // 0x1C80
+  HW_LABEL_AT(0x1C80u);  // 0x1C80
   r[sp] -= 24;
   r[v1] = ~0x10u;
   hw_sw(ctx, r[sp] + 20, r[ra]);
@@ -280,7 +280,7 @@ HW_BODY(VedoDAZU_func_00001CE0) {
   r[s2] = 1;
   r[a1] = kFirstNode;
   hw_cycles(ctx, 15);  // addiu / four sw / lui / addiu / and / sw / s0, s1, s2, a1 set (six)
-  HW_LABEL(0);  // 0x1D20
+  HW_LABEL_AT(0x1D20u);  // 0x1D20
   hw_sw(ctx, r[s0], r[s2]);
   hw_sw(ctx, r[sp] + 16, r[a1]);
   hw_sw(ctx, r[sp] + 40, r[a0]);  // the call's delay slot keeps the priority
@@ -293,9 +293,9 @@ HW_BODY(VedoDAZU_func_00001CE0) {
     const bool more = r[s0] != r[s1];
     r[a1] += 16;
     hw_cycles(ctx, 3);  // addiu / bne / addiu
-    if (more) HW_GOTO(0);
+    if (more) HW_GOTO_AT(0x1D20u);
   }
-  HW_LABEL(2);  // 0x1D44: the counters' registers, mode, target and value of each
+  HW_LABEL_AT(0x1D44u);  // 0x1D44: the counters' registers, mode, target and value of each
   for (uint32_t n = 0; n < 3; n++) {
     hw_sh(ctx, kCounters + 16u * n + 4u, 0);
     hw_sh(ctx, kCounters + 16u * n + 8u, 0);
@@ -318,7 +318,7 @@ HW_BIOS_KERNEL(00001D84, 0x1DA0u, HW_LEAF)
 HW_BODY(VedoDAZU_func_00001D84) {
   HW_BEGIN(VedoDAZU_func_00001D84);
   r[a0] = kTailWords + (r[a0] << 2);
-  hw_cycles(ctx, 3);  // the address
+  hw_cycles(ctx, 3);  // est: the address
   r[v0] = hw_lw(ctx, r[a0], v0);
   hw_sw(ctx, r[a0], r[a1]);
   hw_cycles(ctx, 2);  // jr / sw (delay slot)
@@ -333,11 +333,11 @@ HW_BODY(VedoDAZU_func_00001DA0) {
   r[v1] = r[a0] < 3u ? 1u : 0u;
   r[v0] = 0;
   hw_cycles(ctx, 3);  // sltiu / beq / move (delay slot)
-  if (r[v1] == 0) HW_GOTO(1);
-  HW_LABEL(0);  // 0x1DAC
+  if (r[v1] == 0) HW_GOTO_AT(0x1DBCu);
+  HW_LABEL_AT(0x1DACu);  // 0x1DAC
   r[v0] = hw_lhu(ctx, kCounters + (r[a0] << 4), v0);
-  hw_cycles(ctx, 3);  // the address
-  HW_LABEL(1);  // 0x1DBC
+  hw_cycles(ctx, 3);  // est: the address
+  HW_LABEL_AT(0x1DBCu);  // 0x1DBC
   hw_cycles(ctx, 2);  // jr ra / nop
   HW_RETURN();
   HW_END();
@@ -352,22 +352,22 @@ HW_BODY(VedoDAZU_func_00001DC4) {
   r[a0] &= 0xFFFFu;
   r[v0] = 0;
   hw_cycles(ctx, 4);  // andi / sltiu / beq / its delay slot
-  if (r[a0] >= 3u) HW_GOTO(3);
-  HW_LABEL(0);  // 0x1DD4: the counter's registers and the mode's first bits
+  if (r[a0] >= 3u) HW_GOTO_AT(0x1E1Cu);
+  HW_LABEL_AT(0x1DD4u);  // 0x1DD4: the counter's registers and the mode's first bits
   r[a0] = kCounters + (r[a0] << 4);
   r[v0] = 0x48u | ((r[a2] & 0x10u) ? 1u : 0u) | ((r[a2] & 1u) << 8);
-  hw_cycles(ctx, 15);  // the address, the two flag tests and the or-ing in
-  if ((r[a2] & 0x1000u) == 0) HW_GOTO(2);
-  HW_LABEL(1);  // 0x1E10
+  hw_cycles(ctx, 15);  // est: the address, the two flag tests and the or-ing in
+  if ((r[a2] & 0x1000u) == 0) HW_GOTO_AT(0x1E14u);
+  HW_LABEL_AT(0x1E10u);  // 0x1E10
   r[v0] |= 0x10u;
   hw_cycles(ctx, 1);
-  HW_LABEL(2);  // 0x1E14
+  HW_LABEL_AT(0x1E14u);  // 0x1E14
   hw_sh(ctx, r[a0] + 4u, 0);
   hw_sh(ctx, r[a0] + 8u, r[a1]);
   hw_sh(ctx, r[a0] + 4u, r[v0]);
   r[v0] = 1;
-  hw_cycles(ctx, 4);  // three sh / the result
-  HW_LABEL(3);  // 0x1E1C
+  hw_cycles(ctx, 4);  // est: three sh / the result
+  HW_LABEL_AT(0x1E1Cu);  // 0x1E1C
   hw_cycles(ctx, 2);  // jr ra / its delay slot
   HW_RETURN();
   HW_END();
@@ -415,12 +415,12 @@ HW_BODY(VedoDAZU_func_00001E8C) {
   r[a0] &= 0xFFFFu;
   r[v0] = 0;
   hw_cycles(ctx, 4);  // andi / sltiu / beq / its delay slot
-  if (r[a0] >= 3u) HW_GOTO(1);
-  HW_LABEL(0);  // 0x1E9C
+  if (r[a0] >= 3u) HW_GOTO_AT(0x1EB0u);
+  HW_LABEL_AT(0x1E9Cu);  // 0x1E9C
   hw_sh(ctx, kCounters + (r[a0] << 4), 0);
   r[v0] = 1;
   hw_cycles(ctx, 5);  // sll / lui / addu / sh / the result
-  HW_LABEL(1);  // 0x1EB0
+  HW_LABEL_AT(0x1EB0u);  // 0x1EB0
   hw_cycles(ctx, 2);  // jr ra / its delay slot
   HW_RETURN();
   HW_END();

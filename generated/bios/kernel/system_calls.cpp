@@ -40,13 +40,13 @@ HW_BODY(VedoDAZU_func_00001F6C) {
   r[v1] &= 0x3Cu;
   hw_cycles(ctx, 7);  // lui / three nops / andi / beq / nop
   if (r[v1] == 0) HW_EXIT_TO(0x2074u);  // an interrupt: back to the walk with 0
-  HW_LABEL(0);  // 0x1F94
+  HW_LABEL_AT(0x1F94u);
   r[sp] -= 24;
   r[a1] = 0x20u;
   hw_sw(ctx, r[sp] + 20, r[ra]);
   hw_cycles(ctx, 4);  // addiu / addiu / bne / sw (delay slot)
   if (r[v1] != r[a1]) HW_EXIT_TO(0x2050u);  // not a system call
-  HW_LABEL(1);  // 0x1FA4: resume after the SYSCALL
+  HW_LABEL_AT(0x1FA4u);  // 0x1FA4: resume after the SYSCALL
   r[v1] = hw_lw(ctx, r[v0] + kSavedPc, v1);
   r[a1] = 2;
   r[v1] += 4u;
@@ -58,16 +58,16 @@ HW_BODY(VedoDAZU_func_00001F6C) {
     hw_cycles(ctx, 6);  // addiu / addiu / sw / nop / beq / sltiu (delay slot)
     if (two) HW_EXIT_TO(0x2024u);
   }
-  HW_LABEL(2);  // 0x1FC4
+  HW_LABEL_AT(0x1FC4u);
   hw_cycles(ctx, 2);  // beq / nop
   if (r[a1] == 0) {
     hw_block_end(ctx, hw_self.res->at[5] + 8u);
     goto code_3_or_more;
   }
-  HW_LABEL(3);  // 0x1FCC
+  HW_LABEL_AT(0x1FCCu);
   hw_cycles(ctx, 2);  // bne / nop
-  if (r[v1] != 0) HW_GOTO(8);
-  HW_LABEL(4);  // 0x1FD4: every system call's end
+  if (r[v1] != 0) HW_GOTO_AT(0x1FFCu);
+  HW_LABEL_AT(0x1FD4u);  // 0x1FD4: every system call's end
   hw_cycles(ctx, 2);  // jal / nop
   HW_CALL(5, kExceptionReturn);
 code_3_or_more:  // 0x1FDC
@@ -78,13 +78,13 @@ code_3_or_more:  // 0x1FDC
     hw_cycles(ctx, 3);  // addiu / beq / addiu (delay slot)
     if (three) HW_EXIT_TO(0x2038u);
   }
-  HW_LABEL(6);  // 0x1FE8: an unknown code
+  HW_LABEL_AT(0x1FE8u);  // 0x1FE8: an unknown code
   r[a0] = 0xF0000010u;
   hw_cycles(ctx, 3);  // lui / jal / addiu (delay slot)
   HW_CALL(7, kDeliverEvent);
   hw_cycles(ctx, 2);  // beq / nop
-  HW_GOTO(4);
-  HW_LABEL(8);  // 0x1FFC: code 1, the saved status word
+  HW_GOTO_AT(0x1FD4u);
+  HW_LABEL_AT(0x1FFCu);  // 0x1FFC: code 1, the saved status word
   r[a0] = hw_lw(ctx, r[v0] + kSavedSr, a0);
   HW_FALL_INTO(0x2000u);
   HW_END();
@@ -152,7 +152,7 @@ HW_BODY(VedoDAZU_func_00002020) {
   HW_BEGIN(VedoDAZU_func_00002020);
   hw_sw(ctx, r[v0] + kSavedSr, r[a0]);
   hw_cycles(ctx, 1);
-  HW_ENTRY_POINT(0);  // 0x2024: code 2, both bits set
+  HW_ENTRY_AT(0x2024u);  // 0x2024: code 2, both bits set
   r[v1] = hw_lw(ctx, r[v0] + kSavedSr, v1);
   r[v1] |= kCriticalBits;
   hw_cycles(ctx, 2);  // nop / ori
@@ -166,7 +166,7 @@ HW_BODY(VedoDAZU_func_00002030) {
   hw_sw(ctx, r[v0] + kSavedSr, r[v1]);  // the caller's v0 is left as saved
   hw_cycles(ctx, 2);                    // beq / sw (delay slot)
   HW_EXIT_TO(0x1FD4u);
-  HW_LABEL(0);  // 0x2038: code 3, the new block
+  HW_LABEL_AT(0x2038u);  // 0x2038: code 3, the new block
   r[v1] = hw_lw(ctx, r[v0] + kSavedA1, v1);
   HW_FALL_INTO(0x203Cu);
   HW_END();
@@ -197,7 +197,7 @@ HW_BODY(VedoDAZU_func_00002044) {
   hw_sw(ctx, r[v0] + kSavedV0, r[v1]);
   hw_cycles(ctx, 3);  // addiu / beq / sw (delay slot)
   HW_EXIT_TO(0x1FD4u);
-  HW_LABEL(0);  // 0x2050
+  HW_LABEL_AT(0x2050u);
   r[a0] = 0xF0000000u;
   r[a1] = 0x1000u;
   hw_cycles(ctx, 2);
@@ -235,7 +235,7 @@ HW_BODY(VedoDAZU_func_00002070) {
   HW_BEGIN(VedoDAZU_func_00002070);
   r[sp] += 24;
   hw_cycles(ctx, 1);
-  HW_ENTRY_POINT(0);  // 0x2074
+  HW_ENTRY_AT(0x2074u);
   r[v0] = 0;
   hw_cycles(ctx, 2);  // jr ra / addu (delay slot)
   HW_RETURN();

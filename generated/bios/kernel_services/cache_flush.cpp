@@ -29,15 +29,15 @@ HW_BODY(VedoDAZU_func_1FC057F0) {
   r[t3] = 0;
   r[t4] = 0xF80u;
   hw_cycles(ctx, 10);
-  HW_LABEL(0);  // 0xBFC05818: eight lines a pass
+  HW_LABEL_AT(0xBFC05818u);  // 0xBFC05818: eight lines a pass
   for (uint32_t off = 0; off < 128; off += 16) hw_sw(ctx, r[t3] + off, 0);
   hw_cycles(ctx, 10);
   {
     const bool more = r[t3] != r[t4];  // compared before the delay slot's increment
     r[t3] += 128u;
-    if (more) HW_GOTO(0);
+    if (more) HW_GOTO_AT(0xBFC05818u);
   }
-  HW_LABEL(1);  // 0xBFC05840
+  HW_LABEL_AT(0xBFC05840u);
   ctx->cop0[PSX_COP0_SR] = 0;
   r[t2] += 0x7Cu;
   hw_sw(ctx, kCacheControl, r[t2]);

@@ -54,22 +54,22 @@ HW_BODY(VedoDAZU_func_1FC05578) {
   r[v1] = r[v0];
   r[v0] = 0;
   hw_cycles(ctx, 3);  // move / beq / move (delay slot)
-  if (r[v1] == 0) HW_GOTO(5);
-  HW_LABEL(2);  // 0xBFC055C0: the table words, then every status freed
+  if (r[v1] == 0) HW_GOTO_AT(0xBFC055F4u);
+  HW_LABEL_AT(0xBFC055C0u);  // 0xBFC055C0: the table words, then every status freed
   r[v0] = hw_lw(ctx, r[sp] + 16, v0);
   hw_sw(ctx, kTableSize, r[v0]);
   hw_sw(ctx, kTableAddr, r[v1]);
   r[a1] = r[v0] + r[v1];
   hw_cycles(ctx, 5);  // nop / sw / sw / addu / nop
-  HW_LABEL(3);  // 0xBFC055D8: the loop over the blocks
+  HW_LABEL_AT(0xBFC055D8u);  // 0xBFC055D8: the loop over the blocks
   hw_cycles(ctx, 3);  // sltu / beq / nop
-  if (!(r[v1] < r[a1])) HW_GOTO(5);
-  HW_LABEL(4);  // 0xBFC055E4
+  if (!(r[v1] < r[a1])) HW_GOTO_AT(0xBFC055F4u);
+  HW_LABEL_AT(0xBFC055E4u);  // 0xBFC055E4
   r[v1] += kBlock;
   hw_sw(ctx, r[v1] - 24u, 0);  // the status of the block just passed (delay slot)
   hw_cycles(ctx, 3);           // addiu / b / sw
-  HW_GOTO(3);
-  HW_LABEL(5);  // 0xBFC055F4: the result is in v0
+  HW_GOTO_AT(0xBFC055D8u);
+  HW_LABEL_AT(0xBFC055F4u);  // 0xBFC055F4: the result is in v0
   r[ra] = hw_lw(ctx, r[sp] + 28, ra);
   r[sp] += 32;
   hw_cycles(ctx, 2);  // jr / addiu (delay slot)
@@ -88,25 +88,25 @@ HW_BODY(VedoDAZU_func_1FC05600) {
   r[a0] = hw_lw(ctx, r[v0] + 36, a0);
   r[v0] = 0;
   r[a0] += r[v1];
-  hw_cycles(ctx, 4);  // lui-addiu / addiu / addu
-  HW_LABEL(0);  // 0xBFC05618: past the end?
+  hw_cycles(ctx, 4);  // est: lui-addiu / addiu / addu
+  HW_LABEL_AT(0xBFC05618u);  // 0xBFC05618: past the end?
   hw_cycles(ctx, 3);  // sltu / bne / nop
-  if (r[v1] < r[a0]) HW_GOTO(3);
-  HW_LABEL(1);  // 0xBFC05624: none free
+  if (r[v1] < r[a0]) HW_GOTO_AT(0xBFC05630u);
+  HW_LABEL_AT(0xBFC05624u);  // 0xBFC05624: none free
   r[v0] = 0xFFFFFFFFu;
   hw_cycles(ctx, 1);
-  HW_LABEL(2);  // 0xBFC05628
+  HW_LABEL_AT(0xBFC05628u);  // 0xBFC05628
   hw_cycles(ctx, 2);  // jr / nop
   HW_RETURN();
-  HW_LABEL(3);  // 0xBFC05630: a free block?
+  HW_LABEL_AT(0xBFC05630u);  // 0xBFC05630: a free block?
   r[a1] = hw_lw(ctx, r[v1] + kStatus, a1);
   r[v1] += kBlock;  // the branch's delay slot
   hw_cycles(ctx, 3);  // nop / beq / addiu
-  if (r[a1] == 0) HW_GOTO(2);
-  HW_LABEL(4);  // 0xBFC05640
+  if (r[a1] == 0) HW_GOTO_AT(0xBFC05628u);
+  HW_LABEL_AT(0xBFC05640u);  // 0xBFC05640
   r[v0] += 1;
   hw_cycles(ctx, 2);  // b / addiu (delay slot)
-  HW_GOTO(0);
+  HW_GOTO_AT(0xBFC05618u);
   HW_END();
 }
 
@@ -126,8 +126,8 @@ HW_BODY(VedoDAZU_func_1FC05648) {
   r[v1] = 0xFFFFFFFFu;
   r[v0] = 0xFFFFFFFFu;
   hw_cycles(ctx, 4);  // move / addiu / beq / addiu (delay slot)
-  if (r[t1] == r[v1]) HW_GOTO(2);
-  HW_LABEL(1);  // 0xBFC0566C: fill the block, status first
+  if (r[t1] == r[v1]) HW_GOTO_AT(0xBFC056A4u);
+  HW_LABEL_AT(0xBFC0566Cu);  // 0xBFC0566C: fill the block, status first
   r[v1] = hw_lw(ctx, kTableAddr, v1);
   r[v1] += (r[t1] * 8u - r[t1]) * 4u;
   hw_sw(ctx, r[v1] + kStatus, kOpen);
@@ -137,8 +137,8 @@ HW_BODY(VedoDAZU_func_1FC05648) {
   hw_sw(ctx, r[v1] + kHandler, r[a3]);
   r[v1] = 0xF1000000u;
   r[v0] = r[t1] | r[v1];
-  hw_cycles(ctx, 13);  // index x 28, addu, the status value, five sw, lui, or
-  HW_LABEL(2);  // 0xBFC056A4
+  hw_cycles(ctx, 13);  // est: index x 28, addu, the status value, five sw, lui, or
+  HW_LABEL_AT(0xBFC056A4u);  // 0xBFC056A4
   r[ra] = hw_lw(ctx, r[sp] + 20, ra);
   r[sp] += 24;
   hw_cycles(ctx, 3);  // nop / jr / addiu (delay slot)
@@ -157,12 +157,12 @@ HW_BODY(VedoDAZU_func_1FC05648) {
     {                                                              \
       const bool was_free = r[v1] == 0;                            \
       r[v1] = (VALUE);                                             \
-      if (was_free) HW_GOTO(1);                                    \
+      if (was_free) HW_GOTO_AT(L2);                                    \
     }                                                              \
-    HW_LABEL(0);                                                   \
+    HW_LABEL_AT(L1);                                                   \
     hw_sw(ctx, r[v0] + kStatus, r[v1]);                            \
     hw_cycles(ctx, 1);                                             \
-    HW_LABEL(1);                                                   \
+    HW_LABEL_AT(L2);                                                   \
     r[v0] = 1;                                                     \
     hw_cycles(ctx, 2); /* jr / addiu (delay slot) */               \
     HW_RETURN();                                                   \
@@ -194,13 +194,13 @@ HW_BODY(VedoDAZU_func_1FC0574C) {
   r[a0] = kReady;
   r[v0] = 0;
   hw_cycles(ctx, 4);  // nop / addiu / bne / move (delay slot)
-  if (r[a1] != r[a0]) HW_GOTO(1);
-  HW_LABEL(0);  // 0xBFC05778: consume
+  if (r[a1] != r[a0]) HW_GOTO_AT(0xBFC05784u);
+  HW_LABEL_AT(0xBFC05778u);  // 0xBFC05778: consume
   r[v0] = kEnabled;
   hw_sw(ctx, r[v1] + kStatus, r[v0]);
   r[v0] = 1;
   hw_cycles(ctx, 3);
-  HW_LABEL(1);  // 0xBFC05784
+  HW_LABEL_AT(0xBFC05784u);  // 0xBFC05784
   hw_cycles(ctx, 2);  // jr / nop
   HW_RETURN();
   HW_END();
@@ -221,32 +221,32 @@ HW_BODY(VedoDAZU_func_1FC0578C) {
   {
     const bool ready = r[v1] == r[a0];
     r[a0] = kEnabled;
-    if (ready) HW_GOTO(2);
+    if (ready) HW_GOTO_AT(0xBFC057D0u);
   }
-  HW_LABEL(0);  // 0xBFC057B8: enabled?
+  HW_LABEL_AT(0xBFC057B8u);  // 0xBFC057B8: enabled?
   hw_cycles(ctx, 2);  // bne / addiu (delay slot)
   {
     const bool enabled = r[v1] == r[a0];
     r[v1] = kReady;
-    if (!enabled) HW_GOTO(3);
+    if (!enabled) HW_GOTO_AT(0xBFC057E0u);
   }
-  HW_LABEL(1);  // 0xBFC057C0: one pass of the wait
+  HW_LABEL_AT(0xBFC057C0u);  // 0xBFC057C0: one pass of the wait
   r[a0] = hw_lw(ctx, r[v0] + kStatus, a0);
   hw_cycles(ctx, 3);  // nop / bne / nop
-  if (r[a0] != r[v1]) HW_GOTO(4);
-  HW_LABEL(2);  // 0xBFC057D0: consume
+  if (r[a0] != r[v1]) HW_GOTO_AT(0xBFC057E8u);
+  HW_LABEL_AT(0xBFC057D0u);  // 0xBFC057D0: consume
   r[v1] = kEnabled;
   hw_sw(ctx, r[v0] + kStatus, r[v1]);
   r[v0] = 1;
   hw_cycles(ctx, 4);  // addiu / sw / jr / addiu (delay slot)
   HW_RETURN();
-  HW_LABEL(3);  // 0xBFC057E0: neither ready nor enabled
+  HW_LABEL_AT(0xBFC057E0u);  // 0xBFC057E0: neither ready nor enabled
   r[v0] = 0;
   hw_cycles(ctx, 2);  // jr / move (delay slot)
   HW_RETURN();
-  HW_LABEL(4);  // 0xBFC057E8: back to the poll
+  HW_LABEL_AT(0xBFC057E8u);  // 0xBFC057E8: back to the poll
   hw_cycles(ctx, 2);  // b / nop
-  HW_GOTO(1);
+  HW_GOTO_AT(0xBFC057C0u);
   HW_END();
 }
 

@@ -64,15 +64,15 @@ HW_BODY(VedoDAZU_func_1FC05AFC) {
   r[v0] = 0;
   r[v1] = 16;
   hw_cycles(ctx, 2);
-  HW_LABEL(0);  // 0xBFC05B04
+  HW_LABEL_AT(0xBFC05B04u);
   r[a2] = r[v0] + r[a0];
   r[a3] = hw_lw(ctx, r[a2], a3);
   r[a2] = r[v0] + r[a1];
   r[v0] += 4;
   hw_sw(ctx, r[a2], r[a3]);  // the branch's delay slot
   hw_cycles(ctx, 5);          // addu / addu / addiu / bne / sw
-  if (r[v0] != r[v1]) HW_GOTO(0);
-  HW_LABEL(1);  // 0xBFC05B1C
+  if (r[v0] != r[v1]) HW_GOTO_AT(0xBFC05B04u);
+  HW_LABEL_AT(0xBFC05B1Cu);
   hw_cycles(ctx, 2);  // jr / nop
   HW_RETURN();
   HW_END();
@@ -153,15 +153,15 @@ HW_BODY(VedoDAZU_func_1FC05C14) {
   r[a0] = r[v1];
   r[a2] = 40;
   hw_cycles(ctx, 7);
-  HW_LABEL(0);  // 0xBFC05C30: ten words
+  HW_LABEL_AT(0xBFC05C30u);  // 0xBFC05C30: ten words
   r[t0] = hw_lw(ctx, r[v1] + 200, t0);
   r[a3] = r[v0] + r[a1];
   r[a1] += 4;
   hw_sw(ctx, r[a3], r[t0]);
   r[v1] += 4;  // the branch's delay slot
   hw_cycles(ctx, 5);
-  if (r[a1] != r[a2]) HW_GOTO(0);
-  HW_LABEL(1);  // 0xBFC05C48: four more, each a load, a no-op and a store
+  if (r[a1] != r[a2]) HW_GOTO_AT(0xBFC05C30u);
+  HW_LABEL_AT(0xBFC05C48u);  // 0xBFC05C48: four more, each a load, a no-op and a store
   for (uint32_t k = 0; k < 4; k++) {
     r[v1] = hw_lw(ctx, r[a0] + 240 + 4 * k, v1);
     hw_sw(ctx, r[v0] + 236 + 4 * k, r[v1]);

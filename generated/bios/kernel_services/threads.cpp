@@ -66,11 +66,11 @@ HW_BODY(VedoDAZU_func_1FC06728) {
   HW_CALL_REG(1, r[s5]);  // B0 call 0x00: the process table
   r[s4] = r[v0];
   hw_cycles(ctx, 2);  // beq / move (delay slot)
-  if (r[v0] == 0) HW_GOTO(3);
-  HW_LABEL(2);  // 0xBFC06784
+  if (r[v0] == 0) HW_GOTO_AT(0xBFC06788u);
+  HW_LABEL_AT(0xBFC06784u);
   hw_cycles(ctx, 2);  // b / its delay slot
-  HW_GOTO(4);
-  HW_LABEL(3);  // 0xBFC06788: an allocation failed; v0 is 0
+  HW_GOTO_AT(0xBFC067ACu);
+  HW_LABEL_AT(0xBFC06788u);  // 0xBFC06788: an allocation failed; v0 is 0
   r[ra] = hw_lw(ctx, r[sp] + 52, ra);
   r[s5] = hw_lw(ctx, r[sp] + 48, s5);
   r[s4] = hw_lw(ctx, r[sp] + 44, s4);
@@ -81,7 +81,7 @@ HW_BODY(VedoDAZU_func_1FC06728) {
   r[sp] += 56;
   hw_cycles(ctx, 2);  // jr / addiu (delay slot)
   HW_RETURN();
-  HW_LABEL(4);  // 0xBFC067AC: the thread table
+  HW_LABEL_AT(0xBFC067ACu);  // 0xBFC067AC: the thread table
   r[a0] = ((r[s2] << 1) + r[s2]) << 6;
   hw_sw(ctx, r[s1] + 20, r[a0]);
   r[t1] = 0;
@@ -90,39 +90,39 @@ HW_BODY(VedoDAZU_func_1FC06728) {
   HW_CALL_REG(5, r[s5]);  // B0 call 0x00
   r[v1] = 0;
   hw_cycles(ctx, 2);  // beq / move (delay slot)
-  if (r[v0] == 0) HW_GOTO(3);
-  HW_LABEL(6);  // 0xBFC067D0: the process words
+  if (r[v0] == 0) HW_GOTO_AT(0xBFC06788u);
+  HW_LABEL_AT(0xBFC067D0u);  // 0xBFC067D0: the process words
   r[a0] = r[s4];
   hw_cycles(ctx, 1);
-  HW_LABEL(7);  // 0xBFC067D4
+  HW_LABEL_AT(0xBFC067D4u);
   hw_cycles(ctx, 3);  // slt / beq / nop
-  if (!(static_cast<int32_t>(r[v1]) < static_cast<int32_t>(r[s3]))) HW_GOTO(9);
-  HW_LABEL(8);  // 0xBFC067E0
+  if (!(static_cast<int32_t>(r[v1]) < static_cast<int32_t>(r[s3]))) HW_GOTO_AT(0xBFC067E8u);
+  HW_LABEL_AT(0xBFC067E0u);
   hw_sw(ctx, r[a0], 0);
   r[a0] += 4;
   r[v1] += 1;
   hw_cycles(ctx, 4);  // sw / addiu / b / addiu (delay slot)
-  HW_GOTO(7);
-  HW_LABEL(9);  // 0xBFC067E8: every block free
+  HW_GOTO_AT(0xBFC067D4u);
+  HW_LABEL_AT(0xBFC067E8u);  // 0xBFC067E8: every block free
   r[v1] = 0;
   r[a0] = r[v0];
   r[a1] = kFree;
   hw_cycles(ctx, 5);  // move / move / addiu / blez / nop
-  if (!(static_cast<int32_t>(r[s2]) > 0)) HW_GOTO(11);
-  HW_LABEL(10);  // 0xBFC067F4
+  if (!(static_cast<int32_t>(r[s2]) > 0)) HW_GOTO_AT(0xBFC06810u);
+  HW_LABEL_AT(0xBFC067F4u);
   hw_sw(ctx, r[a0], r[a1]);
   r[v1] += 1;
   r[a0] += kTcb;
   hw_cycles(ctx, 5);  // sw / addiu / slt / bne / addiu (delay slot)
-  if (static_cast<int32_t>(r[v1]) < static_cast<int32_t>(r[s2])) HW_GOTO(10);
-  HW_LABEL(11);  // 0xBFC06810: thread 0 runs
+  if (static_cast<int32_t>(r[v1]) < static_cast<int32_t>(r[s2])) HW_GOTO_AT(0xBFC067F4u);
+  HW_LABEL_AT(0xBFC06810u);  // 0xBFC06810: thread 0 runs
   r[v1] = kInUse;
   hw_sw(ctx, r[v0], r[v1]);
   hw_sw(ctx, r[s4], r[v0]);
   hw_sw(ctx, r[s1] + 16, r[v0]);
   hw_sw(ctx, r[s1] + 8, r[s4]);
   hw_cycles(ctx, 5);
-  HW_LABEL(12);  // 0xBFC06824
+  HW_LABEL_AT(0xBFC06824u);
   r[v1] = ((r[s2] << 1) + r[s2]) << 6;
   r[ra] = hw_lw(ctx, r[sp] + 52, ra);
   r[s5] = hw_lw(ctx, r[sp] + 48, s5);
@@ -133,7 +133,7 @@ HW_BODY(VedoDAZU_func_1FC06728) {
   r[v0] = r[s0] + r[v1];  // the return path's delay slot
   r[s0] = hw_lw(ctx, r[sp] + 28, s0);
   r[sp] += 56;
-  hw_cycles(ctx, 6);  // the size, jr, addu, addiu
+  hw_cycles(ctx, 6);  // est: the size, jr, addu, addiu
   HW_RETURN();
   HW_END();
 }
@@ -148,32 +148,32 @@ HW_BODY(VedoDAZU_func_1FC06834) {
   r[v1] = hw_lw(ctx, r[v0] + 20, v1);
   r[a0] = kTcb;
   hw_divu(ctx, r[v1], r[a0]);
-  hw_cycles(ctx, 4);  // lui-addiu / addiu / divu / bnez (the guard's nop follows)
-  HW_LABEL(0);  // 0xBFC0684C: past the zero-divisor guard
+  hw_cycles(ctx, 4);  // est: lui-addiu / addiu / divu / bnez (the guard's nop follows)
+  HW_LABEL_AT(0xBFC0684Cu);  // 0xBFC0684C: past the zero-divisor guard
   hw_cycles(ctx, 1);
-  HW_LABEL(1);  // 0xBFC06850
+  HW_LABEL_AT(0xBFC06850u);
   r[v1] = hw_lw(ctx, r[v0] + 16, v1);
   r[a0] = kFree;
   r[v0] = 0;
   hw_cycles(ctx, 2);
-  HW_LABEL(2);  // 0xBFC0685C: the quotient again every pass
+  HW_LABEL_AT(0xBFC0685Cu);  // 0xBFC0685C: the quotient again every pass
   r[a1] = hw_mflo(ctx);
   hw_cycles(ctx, 3);  // mflo / beq / nop
-  if (r[v0] == r[a1]) HW_GOTO(6);
-  HW_LABEL(3);  // 0xBFC06868: a free block?
+  if (r[v0] == r[a1]) HW_GOTO_AT(0xBFC06884u);
+  HW_LABEL_AT(0xBFC06868u);  // 0xBFC06868: a free block?
   r[a1] = hw_lw(ctx, r[v1], a1);
   hw_cycles(ctx, 1);
-  if (r[a1] != r[a0]) HW_GOTO(5);
-  HW_LABEL(4);  // 0xBFC0686C: this one
+  if (r[a1] != r[a0]) HW_GOTO_AT(0xBFC06874u);
+  HW_LABEL_AT(0xBFC0686Cu);  // 0xBFC0686C: this one
   r[v1] += kTcb;  // the return's delay slot
   hw_cycles(ctx, 2);
   HW_RETURN();
-  HW_LABEL(5);  // 0xBFC06874: the next
+  HW_LABEL_AT(0xBFC06874u);  // 0xBFC06874: the next
   r[v1] += kTcb;
   r[v0] += 1;
   hw_cycles(ctx, 4);
-  HW_GOTO(2);
-  HW_LABEL(6);  // 0xBFC06884: none
+  HW_GOTO_AT(0xBFC0685Cu);
+  HW_LABEL_AT(0xBFC06884u);  // 0xBFC06884: none
   r[v0] = 0xFFFFFFFFu;
   hw_cycles(ctx, 2);
   HW_RETURN();
@@ -194,8 +194,8 @@ HW_BODY(VedoDAZU_func_1FC0688C) {
   HW_CALL(0, kFreeSearch);
   r[v1] = 0xFFFFFFFFu;
   hw_cycles(ctx, 3);  // addiu / beq / nop
-  if (r[v0] == r[v1]) HW_GOTO(2);
-  HW_LABEL(1);  // 0xBFC068AC: fill the block, status first
+  if (r[v0] == r[v1]) HW_GOTO_AT(0xBFC068E8u);
+  HW_LABEL_AT(0xBFC068ACu);  // 0xBFC068AC: fill the block, status first
   r[v1] = hw_lw(ctx, kDirectory + 16, v1);
   r[v1] += ((r[v0] << 1) + r[v0]) << 6;
   hw_sw(ctx, r[v1] + 0, kInUse);
@@ -206,7 +206,7 @@ HW_BODY(VedoDAZU_func_1FC0688C) {
   hw_sw(ctx, r[v1] + 120, r[a2]);
   r[v0] |= 0xFF000000u;
   hw_cycles(ctx, 14);
-  HW_LABEL(2);  // 0xBFC068E8
+  HW_LABEL_AT(0xBFC068E8u);
   r[ra] = hw_lw(ctx, r[sp] + 20, ra);
   r[sp] += 24;
   hw_cycles(ctx, 3);  // nop / jr / addiu (delay slot)

@@ -91,9 +91,9 @@ HW_BODY(VedoDAZU_func_1FC05C8C) {
   r[v0] = 0x1F800000u;
   hw_sb(ctx, r[v0] + 0x2081u, 0);  // the break request
   hw_cycles(ctx, 2);
-  HW_LABEL(12);  // 0xBFC05E08: for ever; every pass a block end, so interrupts go on
+  HW_LABEL_AT(0xBFC05E08u);  // 0xBFC05E08: for ever; every pass a block end, so interrupts go on
   hw_cycles(ctx, 2);  // b / nop
-  HW_GOTO(12);
+  HW_GOTO_AT(0xBFC05E08u);
   HW_END();
 }
 

@@ -54,7 +54,7 @@ void next_char(CPUState* ctx) {
   r[v0] = hw_lw(ctx, r[sp] + kFormatPtr, v0) + 1;
   hw_sw(ctx, r[sp] + kFormatPtr, r[v0]);
   r[a1] = hw_lb(ctx, r[v0], a1);
-  hw_cycles(ctx, 2);  // the addition and the store
+  hw_cycles(ctx, 2);  // est: the addition and the store
 }
 
 // The next argument word into register `to`; the pointer advances by 4.
@@ -64,14 +64,14 @@ void next_arg(CPUState* ctx, uint32_t to) {
   r[to] = hw_lw(ctx, r[v1], to);
   r[v1] += 4;
   hw_sw(ctx, r[sp] + kArgPtr, r[v1]);
-  hw_cycles(ctx, 2);  // the addition and the store
+  hw_cycles(ctx, 2);  // est: the addition and the store
 }
 
 uint32_t flags(CPUState* ctx) { return hw_lw(ctx, ctx->gpr[hw::regs::sp] + kRecord, hw::regs::v0); }
 void set_flags(CPUState* ctx, uint32_t bits) {
   const uint32_t f = flags(ctx) | bits;
   hw_sw(ctx, ctx->gpr[hw::regs::sp] + kRecord, f);
-  hw_cycles(ctx, 2);  // the OR and the store
+  hw_cycles(ctx, 2);  // est: the OR and the store
 }
 
 // One byte in front of the conversion's text.
@@ -80,17 +80,17 @@ void put_before(CPUState* ctx, uint32_t byte, bool counts = true) {
   r[s1] -= 1;
   hw_sb(ctx, r[s1], byte);
   if (counts) r[s0] += 1;
-  hw_cycles(ctx, counts ? 3 : 2);  // the pointer, the store, the count
+  hw_cycles(ctx, counts ? 3 : 2);  // est: the pointer, the store, the count
 }
 
 // Prepends '0' until the text is as long as the precision (signed compare).
 void zero_fill_to_precision(CPUState* ctx) {
   uint32_t* const r = ctx->gpr;
   r[v1] = hw_lw(ctx, r[sp] + kPrecision, v1);
-  hw_cycles(ctx, 3);  // the compare, the branch and its delay slot
+  hw_cycles(ctx, 3);  // est: the compare, the branch and its delay slot
   while (s32(r[s0]) < s32(r[v1])) {
     put_before(ctx, '0');
-    hw_cycles(ctx, 3);  // the compare, the branch and its delay slot
+    hw_cycles(ctx, 3);  // est: the compare, the branch and its delay slot
     hw_loop_safe_point(ctx);
   }
 }
@@ -100,18 +100,18 @@ void zero_fill_to_precision(CPUState* ctx) {
 void default_precision(CPUState* ctx, uint32_t reserve) {
   uint32_t* const r = ctx->gpr;
   const uint32_t f = flags(ctx);
-  hw_cycles(ctx, 3);  // the test, the branch and its delay slot
+  hw_cycles(ctx, 3);  // est: the test, the branch and its delay slot
   if (f & kHasPrecision) return;
   if (f & kZeroFill) {
     r[v1] = hw_lw(ctx, r[sp] + kWidth, v1) - reserve;
     hw_sw(ctx, r[sp] + kPrecision, r[v1]);
-    hw_cycles(ctx, 4);  // the test, its delay slot, the subtraction, the store
+    hw_cycles(ctx, 4);  // est: the test, its delay slot, the subtraction, the store
   }
   r[v1] = hw_lw(ctx, r[sp] + kPrecision, v1);
-  hw_cycles(ctx, 2);  // the test and its delay slot
+  hw_cycles(ctx, 2);  // est: the test and its delay slot
   if (s32(r[v1]) <= 0) {
     hw_sw(ctx, r[sp] + kPrecision, 1);
-    hw_cycles(ctx, 2);  // the constant and the store
+    hw_cycles(ctx, 2);  // est: the constant and the store
   }
 }
 }  // namespace
@@ -140,21 +140,21 @@ HW_ALIAS_BODY_HEAD(psx_alias_body_800792CC) {
   hw_sw(ctx, r[sp] + kArgPtr, r[v0]);
   r[a1] = hw_lb(ctx, r[a1], a1);
   r[s2] = 0;
-  hw_cycles(ctx, 18);  // the frame, twelve stores, the move, the address, the clearing, the test, its delay slot
+  hw_cycles(ctx, 18);  // est: the frame, twelve stores, the move, the address, the clearing, the test, its delay slot
   if (r[a1] == 0) goto finish;
-  HW_LABEL(0);
+  HW_LABEL_AT(0x80079310u);
   r[s5] = '-';
   r[s6] = '+';
   r[s4] = ' ';
   hw_cycles(ctx, 3);
 
 text:
-  hw_cycles(ctx, 3);  // the compare with '%', the branch and its delay slot
+  hw_cycles(ctx, 3);  // est: the compare with '%', the branch and its delay slot
   if (r[a1] != '%') {
     r[v0] = r[s3] + r[s2];
     hw_sb(ctx, r[v0], r[a1]);
     r[s2] += 1;
-    hw_cycles(ctx, 4);  // the address, the store, the count, the jump
+    hw_cycles(ctx, 4);  // est: the address, the store, the count, the jump
     goto next;
   }
   // A conversion: the record starts from the defaults.
@@ -162,11 +162,11 @@ text:
     r[v0] = hw_lw(ctx, kDefaults + i, v0);
     hw_sw(ctx, r[sp] + kRecord + i, r[v0]);
   }
-  hw_cycles(ctx, 5);  // the table's address and the three stores
+  hw_cycles(ctx, 5);  // est: the table's address and the three stores
   // Flags, in any order and repeated; a flag after the width is none.
   while (true) {
     next_char(ctx);
-    hw_cycles(ctx, 4);  // the compares of the flag characters that do not match, on average
+    hw_cycles(ctx, 4);  // est: the compares of the flag characters that do not match, on average
     if (r[a1] == '-') {
       set_flags(ctx, kLeft);
     } else if (r[a1] == '+') {
@@ -181,14 +181,14 @@ text:
     } else {
       break;
     }
-    hw_cycles(ctx, 2);  // the jump back and its delay slot
+    hw_cycles(ctx, 2);  // est: the jump back and its delay slot
     HW_LOOP_SAFE_POINT();
   }
   // Width: '*' takes an argument (negative: left-justified), digits add onto the default.
-  hw_cycles(ctx, 2);  // the compare with '*' and its branch
+  hw_cycles(ctx, 2);  // est: the compare with '*' and its branch
   if (r[a1] == '*') {
     next_arg(ctx, a0);
-    hw_cycles(ctx, 2);  // the sign test and its delay slot
+    hw_cycles(ctx, 2);  // est: the sign test and its delay slot
     if (s32(r[a0]) < 0) {
       r[a0] = 0u - r[a0];
       set_flags(ctx, kLeft);
@@ -202,16 +202,16 @@ text:
       r[v1] = r[v1] * 10u + (r[a1] - '0');
       hw_sw(ctx, r[sp] + kWidth, r[v1]);
       next_char(ctx);
-      hw_cycles(ctx, 8);  // the multiply by shifts and adds, the digit, the store, the test, the branch
+      hw_cycles(ctx, 8);  // est: the multiply by shifts and adds, the digit, the store, the test, the branch
       HW_LOOP_SAFE_POINT();
     }
   }
   // Precision: after a '.', '*' takes an argument, digits add onto the default;
   // only one of 0 or more counts as given.
-  hw_cycles(ctx, 2);  // the compare with '.' and its branch
+  hw_cycles(ctx, 2);  // est: the compare with '.' and its branch
   if (r[a1] == '.') {
     next_char(ctx);
-    hw_cycles(ctx, 2);  // the compare with '*' and its branch
+    hw_cycles(ctx, 2);  // est: the compare with '*' and its branch
     if (r[a1] == '*') {
       next_arg(ctx, a0);
       hw_sw(ctx, r[sp] + kPrecision, r[a0]);
@@ -222,72 +222,72 @@ text:
         r[v1] = r[v1] * 10u + (r[a1] - '0');
         hw_sw(ctx, r[sp] + kPrecision, r[v1]);
         next_char(ctx);
-        hw_cycles(ctx, 8);  // the multiply by shifts and adds, the digit, the store, the test, the branch
+        hw_cycles(ctx, 8);  // est: the multiply by shifts and adds, the digit, the store, the test, the branch
         HW_LOOP_SAFE_POINT();
       }
     }
     r[v1] = hw_lw(ctx, r[sp] + kPrecision, v1);
-    hw_cycles(ctx, 2);  // the sign test and its delay slot
+    hw_cycles(ctx, 2);  // est: the sign test and its delay slot
     if (s32(r[v1]) >= 0) set_flags(ctx, kHasPrecision);
   }
   // Left-justified fields are never zero-filled.
   if (flags(ctx) & kLeft) {
     r[v0] = flags(ctx) & ~kZeroFill;
     hw_sw(ctx, r[sp] + kRecord, r[v0]);
-    hw_cycles(ctx, 2);  // the mask and the store
+    hw_cycles(ctx, 2);  // est: the mask and the store
   }
-  hw_cycles(ctx, 3);  // the test, its delay slot, the text pointer
+  hw_cycles(ctx, 3);  // est: the test, its delay slot, the text pointer
   r[s1] = r[sp] + kRecord;
 
 dispatch:
   // The switch: characters 'L' to 'x' through the table, the rest to the
   // not-a-conversion handler.
   r[v0] = r[a1] - kFirstSwitched;
-  hw_cycles(ctx, 4);  // the subtraction, the bound, the branch and its delay slot
+  hw_cycles(ctx, 4);  // est: the subtraction, the bound, the branch and its delay slot
   if (r[v0] < kSwitchedCount) {
     r[v0] = hw_lw(ctx, kJumpTable + 4 * r[v0], v0);
-    hw_cycles(ctx, 4);  // the index, the address halves, the jump's delay slot
+    hw_cycles(ctx, 4);  // est: the index, the address halves, the jump's delay slot
   } else {
     r[v0] = kNotAConversion;
   }
-  hw_cycles(ctx, 1);  // the jump
+  hw_cycles(ctx, 1);  // est: the jump
   HW_EXIT_TO(r[v0]);
 
-  HW_ENTRY_POINT(1);  // 'h': short
+  HW_ENTRY_AT(0x80079580u);  // 'h': short
   set_flags(ctx, kShort);
   next_char(ctx);
-  hw_cycles(ctx, 2);  // the jump back and its delay slot
+  hw_cycles(ctx, 2);  // est: the jump back and its delay slot
   goto dispatch;
-  HW_ENTRY_POINT(2);  // 'l'
+  HW_ENTRY_AT(0x8007958Cu);  // 'l'
   set_flags(ctx, kLong);
   next_char(ctx);
   hw_cycles(ctx, 2);
   goto dispatch;
-  HW_ENTRY_POINT(3);  // 'L'
+  HW_ENTRY_AT(0x80079598u);  // 'L'
   set_flags(ctx, kLongDouble);
   next_char(ctx);
   hw_cycles(ctx, 2);
   goto dispatch;
 
-  HW_ENTRY_POINT(4);  // signed decimal
+  HW_ENTRY_AT(0x800795C4u);  // signed decimal
   next_arg(ctx, a0);
-  hw_cycles(ctx, 3);  // the flag test, the branch and its delay slot
+  hw_cycles(ctx, 3);  // est: the flag test, the branch and its delay slot
   if (flags(ctx) & kShort) {
     r[a0] = sext16(r[a0]);
-    hw_cycles(ctx, 2);  // the two shifts
+    hw_cycles(ctx, 2);  // est: the two shifts
   }
-  hw_cycles(ctx, 2);  // the sign test and its delay slot
+  hw_cycles(ctx, 2);  // est: the sign test and its delay slot
   if (s32(r[a0]) < 0) {
     r[a0] = 0u - r[a0];
     hw_sb(ctx, r[sp] + kSign, r[s5]);
     hw_cycles(ctx, 2);
   } else if (flags(ctx) & kPlus) {
     hw_sb(ctx, r[sp] + kSign, r[s6]);
-    hw_cycles(ctx, 4);  // the test, its delay slot, the store
+    hw_cycles(ctx, 4);  // est: the test, its delay slot, the store
   }
   goto decimal;
 
-  HW_ENTRY_POINT(5);  // unsigned decimal
+  HW_ENTRY_AT(0x8007961Cu);  // unsigned decimal
   next_arg(ctx, a0);
   hw_cycles(ctx, 3);
   if (flags(ctx) & kShort) {
@@ -301,23 +301,23 @@ decimal:
   r[v1] = hw_lbu(ctx, r[sp] + kSign, v1);
   default_precision(ctx, r[v1] != 0 ? 1u : 0u);
   r[s0] = 0;
-  hw_cycles(ctx, 3);  // the clearing, the test and its delay slot
+  hw_cycles(ctx, 3);  // est: the clearing, the test and its delay slot
   while (r[a0] != 0) {
     hw_multu(ctx, r[a0], 0xCCCCCCCDu);
     r[v1] = hw_mfhi(ctx) >> 3;
     r[v0] = r[a0] - r[v1] * 10u;
     put_before(ctx, '0' + r[v0]);
     r[a0] = r[v1];
-    hw_cycles(ctx, 9);  // the constant, the shift, the times ten, the remainder, the digit, the test and branch
+    hw_cycles(ctx, 9);  // est: the constant, the shift, the times ten, the remainder, the digit, the test and branch
     HW_LOOP_SAFE_POINT();
   }
   zero_fill_to_precision(ctx);
   r[v0] = hw_lb(ctx, r[sp] + kSign, v0);
-  hw_cycles(ctx, 2);  // the test and its delay slot
+  hw_cycles(ctx, 2);  // est: the test and its delay slot
   if (r[v0] != 0) put_before(ctx, r[v0]);
   goto output;
 
-  HW_ENTRY_POINT(6);  // octal
+  HW_ENTRY_AT(0x8007973Cu);  // octal
   next_arg(ctx, a0);
   hw_cycles(ctx, 3);
   if (flags(ctx) & kShort) {
@@ -330,27 +330,27 @@ decimal:
   while (r[a0] != 0) {
     put_before(ctx, '0' + (r[a0] & 7u));
     r[a0] >>= 3;
-    hw_cycles(ctx, 5);  // the mask, the digit, the shift, the test and branch
+    hw_cycles(ctx, 5);  // est: the mask, the digit, the shift, the test and branch
     HW_LOOP_SAFE_POINT();
   }
-  hw_cycles(ctx, 3);  // the flag test, the branch and its delay slot
+  hw_cycles(ctx, 3);  // est: the flag test, the branch and its delay slot
   if ((flags(ctx) & kAlternate) && r[s0] != 0) {
     r[v0] = hw_lb(ctx, r[s1], v0);
-    hw_cycles(ctx, 4);  // the length test, the compare with '0', the branch and its delay slot
+    hw_cycles(ctx, 4);  // est: the length test, the compare with '0', the branch and its delay slot
     if (r[v0] != '0') put_before(ctx, '0');
   }
   zero_fill_to_precision(ctx);
   goto output;
 
-  HW_ENTRY_POINT(7);  // pointer: eight digits, as the first hexadecimal conversion
+  HW_ENTRY_AT(0x8007983Cu);  // pointer: eight digits, as the first hexadecimal conversion
   hw_sw(ctx, r[sp] + kPrecision, 8);
   set_flags(ctx, kHasPrecision | kLong);
   hw_cycles(ctx, 1);
-  HW_ENTRY_POINT(8);  // hexadecimal, first digit table
+  HW_ENTRY_AT(0x80079850u);  // hexadecimal, first digit table
   r[t0] = kHexDigitsA;
-  hw_cycles(ctx, 4);  // the table's address and the jump to the shared code
+  hw_cycles(ctx, 4);  // est: the table's address and the jump to the shared code
   goto hexadecimal;
-  HW_ENTRY_POINT(9);  // hexadecimal, second digit table
+  HW_ENTRY_AT(0x8007985Cu);  // hexadecimal, second digit table
   r[t0] = kHexDigitsB;
   hw_cycles(ctx, 2);
 
@@ -368,11 +368,11 @@ hexadecimal:
     r[v0] = hw_lbu(ctx, r[t0] + (r[a0] & 15u), v0);
     put_before(ctx, r[v0]);
     r[a0] >>= 4;
-    hw_cycles(ctx, 5);  // the mask, the address, the shift, the test and branch
+    hw_cycles(ctx, 5);  // est: the mask, the address, the shift, the test and branch
     HW_LOOP_SAFE_POINT();
   }
   zero_fill_to_precision(ctx);
-  hw_cycles(ctx, 3);  // the flag test, the branch and its delay slot
+  hw_cycles(ctx, 3);  // est: the flag test, the branch and its delay slot
   if (flags(ctx) & kAlternate) {
     // The prefix is the selecting character after a '0', even for a value of 0.
     put_before(ctx, r[a1], false);
@@ -382,24 +382,24 @@ hexadecimal:
   }
   goto output;
 
-  HW_ENTRY_POINT(10);  // one character
+  HW_ENTRY_AT(0x80079968u);  // one character
   next_arg(ctx, a0);
   put_before(ctx, r[a0], false);
   r[s0] = 1;
-  hw_cycles(ctx, 2);  // the length and the jump
+  hw_cycles(ctx, 2);  // est: the length and the jump
   goto output;
 
-  HW_ENTRY_POINT(11);  // string
+  HW_ENTRY_AT(0x80079988u);  // string
   next_arg(ctx, s1);
-  hw_cycles(ctx, 3);  // the flag test, the branch and its delay slot
+  hw_cycles(ctx, 3);  // est: the flag test, the branch and its delay slot
   if (flags(ctx) & kAlternate) {
     // Length-prefixed: the first byte is the length, cut to a given precision.
     r[s0] = hw_lbu(ctx, r[s1], s0);
     r[s1] += 1;
-    hw_cycles(ctx, 4);  // the pointer, the flag test, the branch and its delay slot
+    hw_cycles(ctx, 4);  // est: the pointer, the flag test, the branch and its delay slot
     if (flags(ctx) & kHasPrecision) {
       r[v1] = hw_lw(ctx, r[sp] + kPrecision, v1);
-      hw_cycles(ctx, 3);  // the compare, the branch and its delay slot
+      hw_cycles(ctx, 3);  // est: the compare, the branch and its delay slot
       if (s32(r[v1]) < s32(r[s0])) r[s0] = r[v1];
     }
   } else if (flags(ctx) & kHasPrecision) {
@@ -407,9 +407,9 @@ hexadecimal:
     r[a0] = r[s1];
     r[a1] = 0;
     r[a2] = hw_lw(ctx, r[sp] + kPrecision, a2);
-    hw_cycles(ctx, 4);  // the arguments, the call and its delay slot
+    hw_cycles(ctx, 4);  // est: the arguments, the call and its delay slot
     HW_CALL(12, kSearch);
-    hw_cycles(ctx, 3);  // the test, its delay slot, the subtraction
+    hw_cycles(ctx, 3);  // est: the test, its delay slot, the subtraction
     if (r[v0] != 0) {
       r[s0] = r[v0] - r[s1];
     } else {
@@ -417,72 +417,72 @@ hexadecimal:
     }
   } else {
     r[a0] = r[s1];
-    hw_cycles(ctx, 3);  // the argument, the call and its delay slot
+    hw_cycles(ctx, 3);  // est: the argument, the call and its delay slot
     HW_CALL(13, kLength);
     r[s0] = r[v0];
     hw_cycles(ctx, 1);
   }
-  hw_cycles(ctx, 2);  // the jump to the output and its delay slot
+  hw_cycles(ctx, 2);  // est: the jump to the output and its delay slot
   goto output;
 
-  HW_ENTRY_POINT(14);  // the count written so far, through a pointer argument
+  HW_ENTRY_AT(0x80079A14u);  // the count written so far, through a pointer argument
   next_arg(ctx, a0);
-  hw_cycles(ctx, 3);  // the flag test, the branch and its delay slot
+  hw_cycles(ctx, 3);  // est: the flag test, the branch and its delay slot
   if (flags(ctx) & kShort) {
     hw_sh(ctx, r[a0], r[s2]);
   } else {
     hw_sw(ctx, r[a0], r[s2]);
   }
-  hw_cycles(ctx, 3);  // the store and the jump with its delay slot
+  hw_cycles(ctx, 3);  // est: the store and the jump with its delay slot
   goto next;
 
-  HW_ENTRY_POINT(15);  // not a conversion: '%' is itself, anything else ends the output
-  hw_cycles(ctx, 3);  // the compare, the branch and its delay slot
+  HW_ENTRY_AT(kNotAConversion);  // not a conversion: '%' is itself, anything else ends the output
+  hw_cycles(ctx, 3);  // est: the compare, the branch and its delay slot
   if (r[a1] != '%') goto finish;
   r[v0] = r[s3] + r[s2];
   hw_sb(ctx, r[v0], r[a1]);
   r[s2] += 1;
-  hw_cycles(ctx, 4);  // the address, the store, the count, the jump
+  hw_cycles(ctx, 4);  // est: the address, the store, the count, the jump
   goto next;
 
 output:
   // Right-justified: spaces first, taken off the width as they go.
   r[v1] = hw_lw(ctx, r[sp] + kWidth, v1);
-  hw_cycles(ctx, 3);  // the compare, the branch and its delay slot
+  hw_cycles(ctx, 3);  // est: the compare, the branch and its delay slot
   if (s32(r[s0]) < s32(r[v1]) && !(flags(ctx) & kLeft)) {
-    hw_cycles(ctx, 3);  // the flag test and its branch
+    hw_cycles(ctx, 3);  // est: the flag test and its branch
     while (s32(r[s0]) < s32(r[v1])) {
       r[v0] = r[s3] + r[s2];
       hw_sb(ctx, r[v0], r[s4]);
       r[v1] -= 1;
       hw_sw(ctx, r[sp] + kWidth, r[v1]);
       r[s2] += 1;
-      hw_cycles(ctx, 7);  // the address, two stores, the width, the count, the compare and branch
+      hw_cycles(ctx, 7);  // est: the address, two stores, the width, the count, the compare and branch
       HW_LOOP_SAFE_POINT();
     }
   }
   r[a0] = r[s3] + r[s2];
   r[a1] = r[s1];
   r[a2] = r[s0];
-  hw_cycles(ctx, 5);  // the arguments, the call and its delay slot
+  hw_cycles(ctx, 5);  // est: the arguments, the call and its delay slot
   HW_CALL(16, kCopy);
   r[s2] += r[s0];
   // Left-justified: the spaces after the text.
   r[v1] = hw_lw(ctx, r[sp] + kWidth, v1);
-  hw_cycles(ctx, 4);  // the addition, the compare, the branch and its delay slot
+  hw_cycles(ctx, 4);  // est: the addition, the compare, the branch and its delay slot
   while (s32(r[s0]) < s32(r[v1])) {
     r[v0] = r[s3] + r[s2];
     hw_sb(ctx, r[v0], r[s4]);
     r[s0] += 1;
     r[s2] += 1;
     r[v1] = hw_lw(ctx, r[sp] + kWidth, v1);
-    hw_cycles(ctx, 6);  // the address, the store, two counts, the compare and branch
+    hw_cycles(ctx, 6);  // est: the address, the store, two counts, the compare and branch
     HW_LOOP_SAFE_POINT();
   }
 
 next:
   next_char(ctx);
-  hw_cycles(ctx, 2);  // the test and its delay slot
+  hw_cycles(ctx, 2);  // est: the test and its delay slot
   if (r[a1] != 0) {
     HW_LOOP_SAFE_POINT();
     goto text;
@@ -501,7 +501,7 @@ finish:
   r[s1] = hw_lw(ctx, r[sp] + kSaveS0 + 4, s1);
   r[s0] = hw_lw(ctx, r[sp] + kSaveS0, s0);
   r[sp] += kFrame;
-  hw_cycles(ctx, 5);  // the address, the store, the result, the return and the frame's release
+  hw_cycles(ctx, 5);  // est: the address, the store, the result, the return and the frame's release
   HW_RETURN();
   HW_END();
 }
@@ -529,31 +529,31 @@ HW_GAME(80079B40, 0x80079BACu, HW_LEAF)
 HW_BODY(func_80079B40) {
   HW_BEGIN(func_80079B40);
   r[a3] = r[a0];
-  hw_cycles(ctx, 3);  // the move, the compare and its branch
+  hw_cycles(ctx, 3);  // est: the move, the compare and its branch
   if (r[a0] < r[a1]) {
-    hw_cycles(ctx, 2);  // the count test and its delay slot
+    hw_cycles(ctx, 2);  // est: the count test and its delay slot
     while (s32(r[a2]) > 0) {
       r[v0] = hw_lbu(ctx, r[a1], v0);
       r[a1] += 1;
       r[a2] -= 1;
       hw_sb(ctx, r[a0], r[v0]);
       r[a0] += 1;
-      hw_cycles(ctx, 5);  // two pointers, the count, the store, the branch
+      hw_cycles(ctx, 5);  // est: two pointers, the count, the store, the branch
       HW_LOOP_SAFE_POINT();
     }
   } else {
     r[a2] -= 1;
-    hw_cycles(ctx, 3);  // the index, the test and its delay slot
+    hw_cycles(ctx, 3);  // est: the index, the test and its delay slot
     while (s32(r[a2]) >= 0) {
       r[v0] = hw_lbu(ctx, r[a1] + r[a2], v0);
       hw_sb(ctx, r[a0] + r[a2], r[v0]);
       r[a2] -= 1;
-      hw_cycles(ctx, 5);  // two addresses, the store, the index, the branch
+      hw_cycles(ctx, 5);  // est: two addresses, the store, the index, the branch
       HW_LOOP_SAFE_POINT();
     }
   }
   r[v0] = r[a3];
-  hw_cycles(ctx, 2);  // the return and the result in its delay slot
+  hw_cycles(ctx, 2);  // est: the return and the result in its delay slot
   HW_RETURN();
   HW_END();
 }

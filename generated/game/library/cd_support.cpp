@@ -28,7 +28,7 @@ int32_t divide(CPUState* ctx, int32_t x, uint32_t reciprocal, uint32_t shift, bo
 // (x / 10) * 16 + x mod 10, its low byte.
 uint32_t bcd(CPUState* ctx, int32_t x) {
   const int32_t tens = divide(ctx, x, 0x66666667u, 2, false);
-  hw_cycles(ctx, 5);  // the tens times ten, the remainder, the shift and the addition
+  hw_cycles(ctx, 5);  // est: the tens times ten, the remainder, the shift and the addition
   return static_cast<uint32_t>(tens * 16 + (x - tens * 10)) & 0xFFu;
 }
 }  // namespace
@@ -41,19 +41,19 @@ HW_BODY(func_80084660) {
   HW_BEGIN(func_80084660);
   r[v0] = r[a1];
   r[a0] += kLeadIn;
-  hw_cycles(ctx, 4);  // the result, the lead-in and the first reciprocal's halves
+  hw_cycles(ctx, 4);  // est: the result, the lead-in and the first reciprocal's halves
   {
     const int32_t n = static_cast<int32_t>(r[a0]);
     const int32_t seconds_total = divide(ctx, n, 0x1B4E81B5u, 3, false);
     const int32_t frame = n - seconds_total * 75;
     const int32_t minute = divide(ctx, seconds_total, 0x88888889u, 5, true);
     const int32_t second = seconds_total - minute * 60;
-    hw_cycles(ctx, 8);  // the two remainders' products and subtractions
+    hw_cycles(ctx, 8);  // est: the two remainders' products and subtractions
     hw_sb(ctx, r[a1] + 2, bcd(ctx, frame));
     hw_sb(ctx, r[a1] + 1, bcd(ctx, second));
     hw_sb(ctx, r[a1] + 0, bcd(ctx, minute));
   }
-  hw_cycles(ctx, 5);  // the three stores, the return and its delay slot
+  hw_cycles(ctx, 5);  // est: the three stores, the return and its delay slot
   HW_RETURN();
   HW_END();
 }
@@ -64,11 +64,11 @@ HW_BODY(func_80084770) {
   HW_BEGIN(func_80084770);
   r[sp] -= 24;
   hw_sw(ctx, r[sp] + 16, r[ra]);
-  hw_cycles(ctx, 4);  // the frame, the store, the call and its delay slot
+  hw_cycles(ctx, 4);  // est: the frame, the store, the call and its delay slot
   HW_CALL(0, kCdWait);
   r[ra] = hw_lw(ctx, r[sp] + 16, ra);
   r[sp] += 24;
-  hw_cycles(ctx, 3);  // the load's delay slot, the return, the frame's release
+  hw_cycles(ctx, 3);  // est: the load's delay slot, the return, the frame's release
   HW_RETURN();
   HW_END();
 }
@@ -77,10 +77,10 @@ HW_BODY(func_80084770) {
 HW_GAME(80084790, 0x800847A4u, HW_LEAF)
 HW_BODY(func_80084790) {
   HW_BEGIN(func_80084790);
-  hw_cycles(ctx, 1);  // the address's upper half
+  hw_cycles(ctx, 1);  // est: the address's upper half
   r[v0] = hw_lw(ctx, kCdCallback, v0);
   hw_sw(ctx, kCdCallback, r[a0]);
-  hw_cycles(ctx, 3);  // the load's delay slot, the return, the store in its delay slot
+  hw_cycles(ctx, 3);  // est: the load's delay slot, the return, the store in its delay slot
   HW_RETURN();
   HW_END();
 }
@@ -93,11 +93,11 @@ HW_BODY(func_800847B0) {
   hw_sw(ctx, r[sp] + 16, r[ra]);
   r[a1] = r[a0];
   r[a0] = 3;
-  hw_cycles(ctx, 5);  // the frame, the store, the move, the call, the channel in its delay slot
+  hw_cycles(ctx, 5);  // est: the frame, the store, the move, the call, the channel in its delay slot
   HW_CALL(0, kSetDmaCallback);
   r[ra] = hw_lw(ctx, r[sp] + 16, ra);
   r[sp] += 24;
-  hw_cycles(ctx, 3);  // the load's delay slot, the return, the frame's release
+  hw_cycles(ctx, 3);  // est: the load's delay slot, the return, the frame's release
   HW_RETURN();
   HW_END();
 }

@@ -19,16 +19,16 @@ constexpr uint32_t kB0Vector = 0xB0u;
 HW_GAME(80079BB0, 0x80079BE4u, HW_LEAF)
 HW_BODY(func_80079BB0) {
   HW_BEGIN(func_80079BB0);
-  hw_cycles(ctx, 3);  // the mask and the table address
+  hw_cycles(ctx, 3);  // est: the mask and the table address
   r[v1] = hw_lbu(ctx, kCharClass + (r[a0] & 0xFFu), v1);
   r[v1] &= kLowerCase;
-  hw_cycles(ctx, 3);  // the load's delay slot, the mask, the test
+  hw_cycles(ctx, 3);  // est: the load's delay slot, the mask, the test
   if (r[v1] != 0) {
     r[a0] -= 0x20u;
     hw_cycles(ctx, 1);
   }
   r[v0] = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(r[a0] & 0xFFu)));
-  hw_cycles(ctx, 5);  // the delay slot, the two shifts, the return and its delay slot
+  hw_cycles(ctx, 5);  // est: the delay slot, the two shifts, the return and its delay slot
   HW_RETURN();
   HW_END();
 }
@@ -43,7 +43,7 @@ HW_BODY(func_80079BF0) {
   r[t1] = 0x4Eu;
   hw_cycles(ctx, 3);
   HW_EXIT_TO(kB0Vector);
-  HW_LABEL(0);
+  HW_LABEL_AT(0x80079BFCu);
   hw_cycles(ctx, 1);
   HW_FALL_INTO(0x80079C00u);
   HW_END();

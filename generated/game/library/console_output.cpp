@@ -29,7 +29,7 @@ void store_char(CPUState* ctx) {
   hw_sb(ctx, r[v1], r[s0]);
   r[v0] += 1;
   hw_sw(ctx, kFill, r[v0]);
-  hw_cycles(ctx, 6);  // the address, the store, the increment, the store, two address halves
+  hw_cycles(ctx, 6);  // est: the address, the store, the increment, the store, two address halves
 }
 }  // namespace
 
@@ -47,54 +47,54 @@ HW_BODY(func_80079060) {
   hw_sw(ctx, r[sp] + 20, r[ra]);
   r[v1] = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(r[a0] & 0xFFu)));
   r[v0] = 9;
-  hw_cycles(ctx, 8);  // the frame, two stores, the move, the sign extension, the compare and its delay slot
+  hw_cycles(ctx, 8);  // est: the frame, two stores, the move, the sign extension, the compare and its delay slot
   if (r[v1] == 9) {
     while (true) {
       r[a0] = ' ';
-      hw_cycles(ctx, 2);  // the call and its delay slot
+      hw_cycles(ctx, 2);  // est: the call and its delay slot
       HW_CALL(0, kPutChar);
       r[v0] = hw_lw(ctx, kColumn, v0);
       r[v0] &= 7u;
-      hw_cycles(ctx, 4);  // the mask, the test, its delay slot, the address half
+      hw_cycles(ctx, 4);  // est: the mask, the test, its delay slot, the address half
       if (r[v0] == 0) break;
     }
-    hw_cycles(ctx, 2);  // the jump to the epilogue and its delay slot
+    hw_cycles(ctx, 2);  // est: the jump to the epilogue and its delay slot
   } else {
-    hw_cycles(ctx, 2);  // the second compare and its delay slot
+    hw_cycles(ctx, 2);  // est: the second compare and its delay slot
     if (r[v1] == 10) {
       r[a0] = 13;
-      hw_cycles(ctx, 2);  // the call and its delay slot
+      hw_cycles(ctx, 2);  // est: the call and its delay slot
       HW_CALL(1, kPutChar);
       hw_sw(ctx, kColumn, 0);
-      hw_cycles(ctx, 2);  // the address half and the store
+      hw_cycles(ctx, 2);  // est: the address half and the store
     } else {
       r[v0] = hw_lbu(ctx, kCharClass + (r[s0] & 0xFFu), v0);
       r[v0] &= kPrintingClass;
-      hw_cycles(ctx, 5);  // the byte's extension and address, the mask, the test and its delay slot
+      hw_cycles(ctx, 5);  // est: the byte's extension and address, the mask, the test and its delay slot
       if (r[v0] != 0) {
         r[v0] = hw_lw(ctx, kColumn, v0);
         r[v0] += 1;
         hw_sw(ctx, kColumn, r[v0]);
-        hw_cycles(ctx, 3);  // the address half, the addition, the store
+        hw_cycles(ctx, 3);  // est: the address half, the addition, the store
       }
     }
     r[v0] = hw_lw(ctx, kFill, v0);
-    hw_cycles(ctx, 4);  // the address half, the compare, the test and its delay slot
+    hw_cycles(ctx, 4);  // est: the address half, the compare, the test and its delay slot
     if (static_cast<int32_t>(r[v0]) >= static_cast<int32_t>(kBufferSize)) {
       r[a0] = 1;
       r[a1] = kBuffer;
       r[a2] = r[v0];
-      hw_cycles(ctx, 5);  // the arguments, the call and its delay slot
+      hw_cycles(ctx, 5);  // est: the arguments, the call and its delay slot
       HW_CALL(2, kWrite);
       hw_sw(ctx, kFill, 0);
-      hw_cycles(ctx, 2);  // the address half and the store
+      hw_cycles(ctx, 2);  // est: the address half and the store
     }
     store_char(ctx);
   }
   r[ra] = hw_lw(ctx, r[sp] + 20, ra);
   r[s0] = hw_lw(ctx, r[sp] + 16, s0);
   r[sp] += 24;
-  hw_cycles(ctx, 2);  // the return and the frame's release in its delay slot
+  hw_cycles(ctx, 2);  // est: the return and the frame's release in its delay slot
   HW_RETURN();
   HW_END();
 }
@@ -106,18 +106,18 @@ HW_BODY(func_8007915C) {
   r[sp] -= 24;
   hw_sw(ctx, r[sp] + 16, r[ra]);
   r[a2] = hw_lw(ctx, kFill, a2);
-  hw_cycles(ctx, 5);  // the frame, the store, the address half, the test and its delay slot
+  hw_cycles(ctx, 5);  // est: the frame, the store, the address half, the test and its delay slot
   if (static_cast<int32_t>(r[a2]) > 0) {
     r[a0] = 1;
     r[a1] = kBuffer;
-    hw_cycles(ctx, 4);  // the arguments, the call and its delay slot
+    hw_cycles(ctx, 4);  // est: the arguments, the call and its delay slot
     HW_CALL(0, kWrite);
     hw_sw(ctx, kFill, 0);
-    hw_cycles(ctx, 2);  // the address half and the store
+    hw_cycles(ctx, 2);  // est: the address half and the store
   }
   r[ra] = hw_lw(ctx, r[sp] + 16, ra);
   r[sp] += 24;
-  hw_cycles(ctx, 2);  // the return and the frame's release in its delay slot
+  hw_cycles(ctx, 2);  // est: the return and the frame's release in its delay slot
   HW_RETURN();
   HW_END();
 }
@@ -134,63 +134,63 @@ HW_BODY(func_80079198) {
   hw_sw(ctx, r[sp] + 20, r[ra]);
   r[v1] = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(r[a0] & 0xFFu)));
   r[v0] = 9;
-  hw_cycles(ctx, 8);  // the frame, two stores, the move, the sign extension, the compare and its delay slot
+  hw_cycles(ctx, 8);  // est: the frame, two stores, the move, the sign extension, the compare and its delay slot
   if (r[v1] == 9) {
     while (true) {
       r[a0] = ' ';
-      hw_cycles(ctx, 2);  // the call and its delay slot
+      hw_cycles(ctx, 2);  // est: the call and its delay slot
       HW_CALL(0, kPutChar);
       r[v0] = hw_lw(ctx, kColumn, v0);
       r[v0] &= 7u;
-      hw_cycles(ctx, 4);  // the mask, the test, its delay slot, the address half
+      hw_cycles(ctx, 4);  // est: the mask, the test, its delay slot, the address half
       if (r[v0] == 0) break;
     }
   } else {
-    hw_cycles(ctx, 2);  // the second compare and its delay slot
+    hw_cycles(ctx, 2);  // est: the second compare and its delay slot
     if (r[v1] == 10) {
       r[a0] = 13;
-      hw_cycles(ctx, 2);  // the call and its delay slot
+      hw_cycles(ctx, 2);  // est: the call and its delay slot
       HW_CALL(1, kPutChar);
       hw_sw(ctx, kColumn, 0);
-      hw_cycles(ctx, 2);  // the address half and the store
+      hw_cycles(ctx, 2);  // est: the address half and the store
     } else {
       r[v0] = hw_lbu(ctx, kCharClass + (r[s0] & 0xFFu), v0);
       r[v0] &= kPrintingClass;
-      hw_cycles(ctx, 5);  // the byte's extension and address, the mask, the test and its delay slot
+      hw_cycles(ctx, 5);  // est: the byte's extension and address, the mask, the test and its delay slot
       if (r[v0] != 0) {
         r[v0] = hw_lw(ctx, kColumn, v0);
         r[v0] += 1;
         hw_sw(ctx, kColumn, r[v0]);
-        hw_cycles(ctx, 3);  // the address half, the addition, the store
+        hw_cycles(ctx, 3);  // est: the address half, the addition, the store
       }
     }
     r[v0] = hw_lw(ctx, kFill, v0);
-    hw_cycles(ctx, 4);  // the address half, the compare, the test and its delay slot
+    hw_cycles(ctx, 4);  // est: the address half, the compare, the test and its delay slot
     if (static_cast<int32_t>(r[v0]) >= static_cast<int32_t>(kBufferSize)) {
       r[a0] = 1;
       r[a1] = kBuffer;
       r[a2] = r[v0];
-      hw_cycles(ctx, 5);  // the arguments, the call and its delay slot
+      hw_cycles(ctx, 5);  // est: the arguments, the call and its delay slot
       HW_CALL(2, kWrite);
       hw_sw(ctx, kFill, 0);
-      hw_cycles(ctx, 2);  // the address half and the store
+      hw_cycles(ctx, 2);  // est: the address half and the store
     }
     store_char(ctx);
   }
   r[a2] = hw_lw(ctx, kFill, a2);
-  hw_cycles(ctx, 3);  // the address half, the test and its delay slot
+  hw_cycles(ctx, 3);  // est: the address half, the test and its delay slot
   if (static_cast<int32_t>(r[a2]) > 0) {
     r[a0] = 1;
     r[a1] = kBuffer;
-    hw_cycles(ctx, 4);  // the arguments, the call and its delay slot
+    hw_cycles(ctx, 4);  // est: the arguments, the call and its delay slot
     HW_CALL(3, kWrite);
     hw_sw(ctx, kFill, 0);
-    hw_cycles(ctx, 2);  // the address half and the store
+    hw_cycles(ctx, 2);  // est: the address half and the store
   }
   r[ra] = hw_lw(ctx, r[sp] + 20, ra);
   r[s0] = hw_lw(ctx, r[sp] + 16, s0);
   r[sp] += 24;
-  hw_cycles(ctx, 2);  // the return and the frame's release in its delay slot
+  hw_cycles(ctx, 2);  // est: the return and the frame's release in its delay slot
   HW_RETURN();
   HW_END();
 }
@@ -202,24 +202,24 @@ HW_BODY(func_80079010) {
   HW_BEGIN(func_80079010);
   r[a1] &= 0xFFu;
   r[v0] = 0;
-  hw_cycles(ctx, 5);  // the mask, the result's clearing, two tests and a delay slot
+  hw_cycles(ctx, 5);  // est: the mask, the result's clearing, two tests and a delay slot
   if (r[a0] != 0 && static_cast<int32_t>(r[a2]) > 0) {
     while (true) {
       r[v1] = hw_lbu(ctx, r[a0], v1);
       r[a2] -= 1;
-      hw_cycles(ctx, 3);  // the count, the compare and its delay slot
+      hw_cycles(ctx, 3);  // est: the count, the compare and its delay slot
       if (r[v1] == r[a1]) {
         r[v0] = r[a0];
         hw_cycles(ctx, 1);
         break;
       }
       r[a0] += 1;
-      hw_cycles(ctx, 3);  // the address, the loop test and its delay slot
+      hw_cycles(ctx, 3);  // est: the address, the loop test and its delay slot
       if (static_cast<int32_t>(r[a2]) <= 0) break;
       HW_LOOP_SAFE_POINT();
     }
   }
-  hw_cycles(ctx, 2);  // the return and its delay slot
+  hw_cycles(ctx, 2);  // est: the return and its delay slot
   HW_RETURN();
   HW_END();
 }

@@ -37,19 +37,19 @@ HW_BODY(func_800852C0) {
   hw_sw(ctx, r[sp] + 16, r[ra]);
   r[a0] = kSlots;
   r[a1] = 8;
-  hw_cycles(ctx, 6);  // the frame, the store, the arguments, the call and its delay slot
+  hw_cycles(ctx, 6);  // est: the frame, the store, the arguments, the call and its delay slot
   HW_CALL(0, kZeroFill);
   r[v0] = hw_lw(ctx, kDicrPtr, v0);
-  hw_cycles(ctx, 2);  // the address half and the load's delay slot
+  hw_cycles(ctx, 2);  // est: the address half and the load's delay slot
   hw_sw(ctx, r[v0], 0);
   r[a0] = 3;
   r[a1] = kHandler;
-  hw_cycles(ctx, 6);  // the store, the arguments, the call and its delay slot
+  hw_cycles(ctx, 6);  // est: the store, the arguments, the call and its delay slot
   HW_CALL(1, kSetHandler);
   r[v0] = kSetCallback;
   r[ra] = hw_lw(ctx, r[sp] + 16, ra);
   r[sp] += 24;
-  hw_cycles(ctx, 4);  // the result's halves, the return and the frame's release
+  hw_cycles(ctx, 4);  // est: the result's halves, the return and the frame's release
   HW_RETURN();
   HW_END();
 }
@@ -68,56 +68,56 @@ HW_BODY(func_8008530C) {
   hw_sw(ctx, r[sp] + 32, r[s4]);
   hw_sw(ctx, r[sp] + 36, r[s5]);
   hw_sw(ctx, r[sp] + 40, r[ra]);
-  hw_cycles(ctx, 9);  // the frame, seven stores, the address half
+  hw_cycles(ctx, 9);  // est: the frame, seven stores, the address half
   r[s2] = hw_lw(ctx, kDicrPtr, s2);
   r[v0] = hw_lw(ctx, r[s2], v0);
   r[s0] = (r[v0] >> 24) & 0x7Fu;
-  hw_cycles(ctx, 4);  // the shift, the mask, the test and its delay slot
+  hw_cycles(ctx, 4);  // est: the shift, the mask, the test and its delay slot
   while (r[s0] != 0) {
     r[s1] = 0;
     r[s3] = kSlots;
-    hw_cycles(ctx, 3);  // the channel and the slot address's halves
+    hw_cycles(ctx, 3);  // est: the channel and the slot address's halves
     while (r[s1] < kChannels && (r[s0] >> r[s1]) != 0) {
-      hw_cycles(ctx, 3);  // the flag's shift, the test and its delay slot
+      hw_cycles(ctx, 3);  // est: the flag's shift, the test and its delay slot
       if ((r[s0] >> r[s1]) & 1u) {
         r[v0] = hw_lw(ctx, r[s2], v0);
         r[v1] = 0x00FFFFFFu | (1u << (24 + r[s1]));
         hw_sw(ctx, r[s2], r[v0] & r[v1]);
         r[v0] = hw_lw(ctx, r[s3], v0);
-        hw_cycles(ctx, 8);  // the mask's constant and shift, the or, the and, the store, the test, its delay slot
+        hw_cycles(ctx, 8);  // est: the mask's constant and shift, the or, the and, the store, the test, its delay slot
         if (r[v0] != 0) {
-          hw_cycles(ctx, 2);  // the call and its delay slot
+          hw_cycles(ctx, 2);  // est: the call and its delay slot
           HW_CALL_REG(0, r[v0]);
         }
       }
       r[s1] += 1;
       r[s3] += 4;
-      hw_cycles(ctx, 5);  // two additions, the loop's two tests
+      hw_cycles(ctx, 5);  // est: two additions, the loop's two tests
       HW_LOOP_SAFE_POINT();
     }
     r[v0] = hw_lw(ctx, r[s2], v0);
     r[s0] = (r[v0] >> 24) & 0x7Fu;
-    hw_cycles(ctx, 4);  // the shift, the mask, the test and its delay slot
+    hw_cycles(ctx, 4);  // est: the shift, the mask, the test and its delay slot
   }
   r[a1] = hw_lw(ctx, r[s2], a1);
-  hw_cycles(ctx, 6);  // the two masks, the compares and their delay slots
+  hw_cycles(ctx, 6);  // est: the two masks, the compares and their delay slots
   if ((r[a1] & 0xFF000000u) == 0x80000000u || (r[a1] & 0x8000u)) {
     r[a0] = kErrorText;
-    hw_cycles(ctx, 4);  // the text's halves, the call and its delay slot
+    hw_cycles(ctx, 4);  // est: the text's halves, the call and its delay slot
     HW_CALL(1, kPrint);
     r[s1] = 0;
     r[s4] = 0;
-    hw_cycles(ctx, 2);  // the channel and its offset
+    hw_cycles(ctx, 2);  // est: the channel and its offset
     while (r[s1] < kChannels) {
       r[v0] = hw_lw(ctx, kChannelRegsPtr, v0);
       r[a2] = hw_lw(ctx, r[v0] + r[s4], a2);
       r[a0] = kChannelText;
       r[a1] = r[s1];
-      hw_cycles(ctx, 7);  // the address halves, the addition, the arguments, the call and its delay slot
+      hw_cycles(ctx, 7);  // est: the address halves, the addition, the arguments, the call and its delay slot
       HW_CALL(2, kPrint);
       r[s1] += 1;
       r[s4] += 16;
-      hw_cycles(ctx, 4);  // two additions, the compare and the branch
+      hw_cycles(ctx, 4);  // est: two additions, the compare and the branch
     }
   }
   r[ra] = hw_lw(ctx, r[sp] + 40, ra);
@@ -128,7 +128,7 @@ HW_BODY(func_8008530C) {
   r[s1] = hw_lw(ctx, r[sp] + 20, s1);
   r[s0] = hw_lw(ctx, r[sp] + 16, s0);
   r[sp] += 48;
-  hw_cycles(ctx, 2);  // the return and the frame's release in its delay slot
+  hw_cycles(ctx, 2);  // est: the return and the frame's release in its delay slot
   HW_RETURN();
   HW_END();
 }
@@ -140,26 +140,26 @@ HW_GAME(8008548C, 0x80085538u, HW_LEAF)
 HW_BODY(func_8008548C) {
   HW_BEGIN(func_8008548C);
   r[t0] = kSlots + (r[a0] << 2);
-  hw_cycles(ctx, 3);  // the shift and the address's halves
+  hw_cycles(ctx, 3);  // est: the shift and the address's halves
   r[v0] = hw_lw(ctx, r[t0], v0);
-  hw_cycles(ctx, 3);  // the load's delay slot, the compare and its delay slot
+  hw_cycles(ctx, 3);  // est: the load's delay slot, the compare and its delay slot
   if (r[v0] != r[a1]) {
     r[t1] = hw_lw(ctx, kDicrPtr, t1);
     r[t2] = 1u << (16 + r[a0]);
-    hw_cycles(ctx, 4);  // the address half, the bit's shift, the test and its delay slot
+    hw_cycles(ctx, 4);  // est: the address half, the bit's shift, the test and its delay slot
     if (r[a1] != 0) {
       hw_sw(ctx, r[t0], r[a1]);
       r[v1] = hw_lw(ctx, r[t1], v1);
       hw_sw(ctx, r[t1], (r[v1] & 0x00FFFFFFu) | r[t2] | kMasterEnable);
-      hw_cycles(ctx, 7);  // the store, the mask's halves, the and, two ors, the store
+      hw_cycles(ctx, 7);  // est: the store, the mask's halves, the and, two ors, the store
     } else {
       hw_sw(ctx, r[t0], 0);
       r[v1] = hw_lw(ctx, r[t1], v1);
       hw_sw(ctx, r[t1], ((r[v1] & 0x00FFFFFFu) | kMasterEnable) & ~r[t2]);
-      hw_cycles(ctx, 8);  // the store, the masks' halves, the and, the or, the not, the and, the store
+      hw_cycles(ctx, 8);  // est: the store, the masks' halves, the and, the or, the not, the and, the store
     }
   }
-  hw_cycles(ctx, 2);  // the return and its delay slot
+  hw_cycles(ctx, 2);  // est: the return and its delay slot
   HW_RETURN();
   HW_END();
 }
@@ -168,15 +168,15 @@ HW_BODY(func_8008548C) {
 HW_GAME(80085538, 0x8008555Cu, HW_LEAF | HW_NO_RESULT)
 HW_BODY(func_80085538) {
   HW_BEGIN(func_80085538);
-  hw_cycles(ctx, 2);  // the test and its delay slot
+  hw_cycles(ctx, 2);  // est: the test and its delay slot
   while (r[a1] != 0) {
     hw_sw(ctx, r[a0], 0);
     r[a1] -= 1;
     r[a0] += 4;
-    hw_cycles(ctx, 4);  // the store, two additions and the branch
+    hw_cycles(ctx, 4);  // est: the store, two additions and the branch
     HW_LOOP_SAFE_POINT();
   }
-  hw_cycles(ctx, 2);  // the return and its delay slot
+  hw_cycles(ctx, 2);  // est: the return and its delay slot
   HW_RETURN();
   HW_END();
 }

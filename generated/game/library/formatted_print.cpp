@@ -76,10 +76,10 @@ void read_number(CPUState* ctx) {
     r[v0] = r[v0] * 10u + (r[v1] - '0');
     r[s7] += 1;
     r[v1] = hw_lbu(ctx, r[s7], v1);
-    hw_cycles(ctx, 7);  // the multiply by shifts and adds, the digit, the cursor, the bound and its branch
+    hw_cycles(ctx, 7);  // est: the multiply by shifts and adds, the digit, the cursor, the bound and its branch
     if (r[v1] >= 128) break;
     r[a0] = hw_lbu(ctx, kCharClass + r[v1], a0);
-    hw_cycles(ctx, 4);  // the address, the mask, the branch and its delay slot
+    hw_cycles(ctx, 4);  // est: the address, the mask, the branch and its delay slot
     if (!(r[a0] & kDigitClass)) break;
     hw_loop_safe_point(ctx);
   }
@@ -93,7 +93,7 @@ void read_number(CPUState* ctx) {
 void number(CPUState* ctx, uint32_t base, bool is_signed, bool hex_prefix, bool full_word) {
   uint32_t* const r = ctx->gpr;
   next_arg(ctx, v1);
-  hw_cycles(ctx, 3);  // the flag tests and their branches
+  hw_cycles(ctx, 3);  // est: the flag tests and their branches
   if (!full_word && !(r[s3] & kLong) && (r[s3] & kShort)) {
     r[v1] = is_signed ? static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(r[v1] & 0xFFFFu)))
                       : (r[v1] & 0xFFFFu);
@@ -102,7 +102,7 @@ void number(CPUState* ctx, uint32_t base, bool is_signed, bool hex_prefix, bool 
   r[a1] = base;
   hw_cycles(ctx, 1);
   if (is_signed) {
-    hw_cycles(ctx, 2);  // the sign test and its delay slot
+    hw_cycles(ctx, 2);  // est: the sign test and its delay slot
     if (s32(r[v1]) < 0) {
       r[v1] = 0u - r[v1];
       r[fp] = '-';
@@ -113,20 +113,20 @@ void number(CPUState* ctx, uint32_t base, bool is_signed, bool hex_prefix, bool 
     hw_cycles(ctx, 1);
   }
   if (hex_prefix) {
-    hw_cycles(ctx, 3);  // the flag test, the value test and a branch
+    hw_cycles(ctx, 3);  // est: the flag test, the value test and a branch
     if ((r[s3] & kAlternate) && r[v1] != 0) {
       r[s3] |= kPrefix;
       hw_cycles(ctx, 1);
     }
   }
   hw_sw(ctx, r[sp] + kOutPrecision, r[s4]);
-  hw_cycles(ctx, 3);  // the store, the test and its delay slot
+  hw_cycles(ctx, 3);  // est: the store, the test and its delay slot
   if (s32(r[s4]) >= 0) {
     r[s3] &= ~kZeroFill;
     hw_cycles(ctx, 2);
   }
   r[s2] = r[sp] + kDigitsEnd;
-  hw_cycles(ctx, 4);  // the pointer, the value and precision tests
+  hw_cycles(ctx, 4);  // est: the pointer, the value and precision tests
   if (r[v1] != 0 || r[s4] != 0) {
     r[t0] = hw_lw(ctx, r[sp] + kTable, t0);
     while (true) {
@@ -136,17 +136,17 @@ void number(CPUState* ctx, uint32_t base, bool is_signed, bool hex_prefix, bool 
       r[v0] = hw_lbu(ctx, r[t0] + r[v0], v0);
       hw_sb(ctx, r[s2], r[v0]);
       r[v1] = hw_mflo(ctx);
-      hw_cycles(ctx, 7);  // the divide's zero check, the pointer, the address, the store, the test and its branch
+      hw_cycles(ctx, 7);  // est: the divide's zero check, the pointer, the address, the store, the test and its branch
       if (r[v1] == 0) break;
       hw_loop_safe_point(ctx);
     }
   }
   // A capital conversion's table serves only itself.
   hw_sw(ctx, r[sp] + kTable, kDigits);
-  hw_cycles(ctx, 3);  // the address halves and the store
+  hw_cycles(ctx, 3);  // est: the address halves and the store
   if (base == 8 && r[s2] != r[sp] + kDigitsEnd && (r[s3] & kAlternate)) {
     r[v0] = hw_lbu(ctx, r[s2], v0);
-    hw_cycles(ctx, 3);  // the compare, the branch and its delay slot
+    hw_cycles(ctx, 3);  // est: the compare, the branch and its delay slot
     if (r[v0] != '0') {
       r[s2] -= 1;
       hw_sb(ctx, r[s2], '0');
@@ -154,7 +154,7 @@ void number(CPUState* ctx, uint32_t base, bool is_signed, bool hex_prefix, bool 
     }
   }
   r[s6] = r[sp] + kDigitsEnd - r[s2];
-  hw_cycles(ctx, 2);  // the length
+  hw_cycles(ctx, 2);  // est: the length
 }
 }  // namespace
 
@@ -179,31 +179,31 @@ HW_ALIAS_BODY_HEAD(psx_alias_body_80078970) {
   hw_sw(ctx, r[sp] + kSaveFp, r[fp]);
   hw_sw(ctx, r[sp] + kSaveRa, r[ra]);
   r[s1] = r[a2];
-  hw_cycles(ctx, 14);  // the frame, ten stores, the move, the test and its delay slot
+  hw_cycles(ctx, 14);  // est: the frame, ten stores, the move, the test and its delay slot
   if (r[a1] == 0) {
-    HW_LABEL(0);
+    HW_LABEL_AT(0x800789A4u);
     // A null format: nothing printed, nothing written out.
     r[v0] = 0;
-    hw_cycles(ctx, 2);  // the jump to the epilogue and the result in its delay slot
+    hw_cycles(ctx, 2);  // est: the jump to the epilogue and the result in its delay slot
     goto epilogue;
   }
-  HW_LABEL(1);
+  HW_LABEL_AT(0x800789ACu);
   r[s7] = r[a1];
   hw_sw(ctx, r[sp] + kTable, kDigits);
   hw_sw(ctx, r[sp] + kCount, 0);
-  hw_cycles(ctx, 5);  // the move, the address halves, two stores
+  hw_cycles(ctx, 5);  // est: the move, the address halves, two stores
 
 main_loop:
   r[a0] = hw_lbu(ctx, r[s7], a0);
-  hw_cycles(ctx, 3);  // the test and its delay slot, the '%' constant
+  hw_cycles(ctx, 3);  // est: the test and its delay slot, the '%' constant
   if (r[a0] == 0) goto end_of_format;
-  hw_cycles(ctx, 2);  // the compare and its delay slot
+  hw_cycles(ctx, 2);  // est: the compare and its delay slot
   if (r[a0] != '%') {
     // Printed, not counted.
-    hw_cycles(ctx, 2);  // the call and its delay slot
+    hw_cycles(ctx, 2);  // est: the call and its delay slot
     HW_CALL(2, kPutChar);
     r[s7] += 1;
-    hw_cycles(ctx, 3);  // the cursor, the jump back and its delay slot
+    hw_cycles(ctx, 3);  // est: the cursor, the jump back and its delay slot
     goto main_loop;
   }
   // A conversion: its state starts afresh.
@@ -219,31 +219,31 @@ dispatch:
   // Codes of 121 and above are no table's business.
   r[s7] += 1;
   r[v1] = hw_lbu(ctx, r[s7], v1);
-  hw_cycles(ctx, 4);  // the cursor, the bound, its branch and delay slot
+  hw_cycles(ctx, 4);  // est: the cursor, the bound, its branch and delay slot
   if (r[v1] < kSwitchSize) {
     r[v0] = hw_lw(ctx, kSwitch + 4 * r[v1], v0);
-    hw_cycles(ctx, 4);  // the index, the address halves, the jump's delay slot
+    hw_cycles(ctx, 4);  // est: the index, the address halves, the jump's delay slot
   } else {
     r[v0] = kDefaultHandler;
   }
-  hw_cycles(ctx, 1);  // the jump
+  hw_cycles(ctx, 1);  // est: the jump
   HW_EXIT_TO(r[v0]);
 
-  HW_ENTRY_POINT(3);  // ' ': unless a sign is set already
+  HW_ENTRY_AT(0x80078A1Cu);  // ' ': unless a sign is set already
   hw_cycles(ctx, 2);
   if (r[fp] == 0) {
     r[fp] = ' ';
     hw_cycles(ctx, 1);
   }
-  hw_cycles(ctx, 2);  // the jump back and its delay slot
+  hw_cycles(ctx, 2);  // est: the jump back and its delay slot
   goto dispatch;
-  HW_ENTRY_POINT(4);  // '#'
+  HW_ENTRY_AT(0x80078A2Cu);  // '#'
   r[s3] |= kAlternate;
   hw_cycles(ctx, 3);
   goto dispatch;
-  HW_ENTRY_POINT(5);  // '*': the width from an argument; negative left-justifies
+  HW_ENTRY_AT(0x80078A34u);  // '*': the width from an argument; negative left-justifies
   next_arg(ctx, v0);
-  hw_cycles(ctx, 2);  // the sign test and its delay slot
+  hw_cycles(ctx, 2);  // est: the sign test and its delay slot
   if (s32(r[v0]) < 0) {
     r[v0] = 0u - r[v0];
     r[s3] |= kLeft;
@@ -252,144 +252,144 @@ dispatch:
   hw_sw(ctx, r[sp] + kWidth, r[v0]);
   hw_cycles(ctx, 2);
   goto dispatch;
-  HW_ENTRY_POINT(6);  // '-'
+  HW_ENTRY_AT(0x80078A50u);  // '-'
   r[s3] |= kLeft;
   hw_cycles(ctx, 3);
   goto dispatch;
-  HW_ENTRY_POINT(7);  // '+'
+  HW_ENTRY_AT(0x80078A58u);  // '+'
   r[fp] = '+';
   hw_cycles(ctx, 3);
   goto dispatch;
-  HW_ENTRY_POINT(8);  // '.': the precision from an argument (negative: none) or digits
+  HW_ENTRY_AT(0x80078A60u);  // '.': the precision from an argument (negative: none) or digits
   r[s7] += 1;
   r[v1] = hw_lbu(ctx, r[s7], v1);
-  hw_cycles(ctx, 4);  // the cursor, the '*' constant, the compare and its delay slot
+  hw_cycles(ctx, 4);  // est: the cursor, the '*' constant, the compare and its delay slot
   if (r[v1] == '*') {
     r[s4] = next_arg(ctx, s4);
-    hw_cycles(ctx, 2);  // the sign test and its delay slot
+    hw_cycles(ctx, 2);  // est: the sign test and its delay slot
     if (s32(r[s4]) < 0) {
       r[s4] = 0xFFFFFFFFu;
       hw_cycles(ctx, 1);
     }
-    hw_cycles(ctx, 2);  // the jump back and its delay slot
+    hw_cycles(ctx, 2);  // est: the jump back and its delay slot
     goto dispatch;
   }
   r[v0] = 0;
   hw_cycles(ctx, 1);
   while (r[v1] < 128) {
     r[a0] = hw_lbu(ctx, kCharClass + r[v1], a0);
-    hw_cycles(ctx, 4);  // the address, the mask, the branch and its delay slot
+    hw_cycles(ctx, 4);  // est: the address, the mask, the branch and its delay slot
     if (!(r[a0] & kDigitClass)) break;
     r[v0] = r[v0] * 10u + (r[v1] - '0');
     r[s7] += 1;
     r[v1] = hw_lbu(ctx, r[s7], v1);
-    hw_cycles(ctx, 7);  // the multiply by shifts and adds, the digit, the cursor, the bound and its branch
+    hw_cycles(ctx, 7);  // est: the multiply by shifts and adds, the digit, the cursor, the bound and its branch
     HW_LOOP_SAFE_POINT();
   }
   r[s4] = r[v0];
   r[s7] -= 1;
-  hw_cycles(ctx, 4);  // the precision, the cursor, the jump back and its delay slot
+  hw_cycles(ctx, 4);  // est: the precision, the cursor, the jump back and its delay slot
   goto dispatch;
-  HW_ENTRY_POINT(9);  // '0'
+  HW_ENTRY_AT(0x80078AE8u);  // '0'
   r[s3] |= kZeroFill;
   hw_cycles(ctx, 3);
   goto dispatch;
-  HW_ENTRY_POINT(10);  // '1' to '9': the width
+  HW_ENTRY_AT(0x80078AF0u);  // '1' to '9': the width
   read_number(ctx);
   hw_sw(ctx, r[sp] + kWidth, r[v0]);
-  hw_cycles(ctx, 3);  // the store, the jump back and its delay slot
+  hw_cycles(ctx, 3);  // est: the store, the jump back and its delay slot
   goto dispatch;
-  HW_ENTRY_POINT(11);  // a further length modifier, tested by nothing
+  HW_ENTRY_AT(0x80078B4Cu);  // a further length modifier, tested by nothing
   r[s3] |= kOther;
   hw_cycles(ctx, 3);
   goto dispatch;
-  HW_ENTRY_POINT(12);  // 'h'
+  HW_ENTRY_AT(0x80078B54u);  // 'h'
   r[s3] |= kShort;
   hw_cycles(ctx, 3);
   goto dispatch;
-  HW_ENTRY_POINT(13);  // 'l'
+  HW_ENTRY_AT(0x80078B5Cu);  // 'l'
   r[s3] |= kLong;
   hw_cycles(ctx, 3);
   goto dispatch;
 
-  HW_ENTRY_POINT(14);  // 'c': the low byte, from the frame
+  HW_ENTRY_AT(0x80078B64u);  // 'c': the low byte, from the frame
   next_arg(ctx, v0);
   hw_sb(ctx, r[sp] + kCharSlot, r[v0]);
   r[s2] = r[sp] + kCharSlot;
   r[s6] = 1;
   r[fp] = 0;
-  hw_cycles(ctx, 6);  // the store, the text, its length, the sign, the jump and its delay slot
+  hw_cycles(ctx, 6);  // est: the store, the text, its length, the sign, the jump and its delay slot
   goto output;
 
-  HW_ENTRY_POINT(15);  // 'D'
+  HW_ENTRY_AT(0x80078B80u);  // 'D'
   r[s3] |= kLong;
   hw_cycles(ctx, 1);
-  HW_ENTRY_POINT(16);  // 'd'
+  HW_ENTRY_AT(0x80078B84u);  // 'd'
   number(ctx, 10, true, false, false);
   goto output;
 
-  HW_ENTRY_POINT(17);  // 'n': the count so far, stored; nothing printed
+  HW_ENTRY_AT(0x80078BC8u);  // 'n': the count so far, stored; nothing printed
   next_arg(ctx, v0);
   r[v1] = hw_lw(ctx, r[sp] + kCount, v1);
-  hw_cycles(ctx, 4);  // the flag tests and their branches
+  hw_cycles(ctx, 4);  // est: the flag tests and their branches
   if ((r[s3] & kShort) && !(r[s3] & kLong)) {
     hw_sh(ctx, r[v0], r[v1]);
   } else {
     hw_sw(ctx, r[v0], r[v1]);
   }
   r[s7] += 1;
-  hw_cycles(ctx, 4);  // the store, the cursor, the jump and its delay slot
+  hw_cycles(ctx, 4);  // est: the store, the cursor, the jump and its delay slot
   goto main_loop;
 
-  HW_ENTRY_POINT(18);  // 'O'
+  HW_ENTRY_AT(0x80078C04u);  // 'O'
   r[s3] |= kLong;
   hw_cycles(ctx, 1);
-  HW_ENTRY_POINT(19);  // 'o'
+  HW_ENTRY_AT(0x80078C08u);  // 'o'
   number(ctx, 8, false, false, false);
   goto output;
 
-  HW_ENTRY_POINT(20);  // 'p': the full word in hexadecimal, without a prefix
+  HW_ENTRY_AT(0x80078C3Cu);  // 'p': the full word in hexadecimal, without a prefix
   number(ctx, 16, false, false, true);
   goto output;
 
-  HW_ENTRY_POINT(21);  // 's': a null string prints the null text
+  HW_ENTRY_AT(0x80078C4Cu);  // 's': a null string prints the null text
   r[s2] = next_arg(ctx, s2);
-  hw_cycles(ctx, 2);  // the test and its delay slot
+  hw_cycles(ctx, 2);  // est: the test and its delay slot
   if (r[s2] == 0) {
     r[s2] = kNullText;
     hw_cycles(ctx, 2);
   }
   r[fp] = 0;
-  hw_cycles(ctx, 3);  // the sign, the precision test and its delay slot
+  hw_cycles(ctx, 3);  // est: the sign, the precision test and its delay slot
   if (s32(r[s4]) >= 0) {
     r[a0] = r[s2];
     r[a1] = 0;
     r[a2] = r[s4];
-    hw_cycles(ctx, 4);  // the arguments, the call and its delay slot
+    hw_cycles(ctx, 4);  // est: the arguments, the call and its delay slot
     HW_CALL(22, kSearch);
-    hw_cycles(ctx, 3);  // the test, its delay slot, the subtraction
+    hw_cycles(ctx, 3);  // est: the test, its delay slot, the subtraction
     r[s6] = r[v0] != 0 ? r[v0] - r[s2] : r[s4];
   } else {
     r[a0] = r[s2];
-    hw_cycles(ctx, 3);  // the argument, the call and its delay slot
+    hw_cycles(ctx, 3);  // est: the argument, the call and its delay slot
     HW_CALL(23, kLength);
     r[s6] = r[v0];
     hw_cycles(ctx, 1);
   }
-  hw_cycles(ctx, 2);  // the jump to the output and its delay slot
+  hw_cycles(ctx, 2);  // est: the jump to the output and its delay slot
   goto output;
 
-  HW_ENTRY_POINT(24);  // 'U'
+  HW_ENTRY_AT(0x80078CACu);  // 'U'
   r[s3] |= kLong;
   hw_cycles(ctx, 1);
-  HW_ENTRY_POINT(25);  // 'u'
+  HW_ENTRY_AT(0x80078CB0u);  // 'u'
   number(ctx, 10, false, false, false);
   goto output;
 
-  HW_ENTRY_POINT(26);  // 'X': the capital table, then as 'x'
+  HW_ENTRY_AT(0x80078CE4u);  // 'X': the capital table, then as 'x'
   hw_sw(ctx, r[sp] + kTable, kDigitsCaps);
   hw_cycles(ctx, 3);
-  HW_ENTRY_POINT(27);  // 'x'
+  HW_ENTRY_AT(0x80078CF0u);  // 'x'
   number(ctx, 16, false, true, false);
 
 output:
@@ -399,36 +399,36 @@ output:
   r[s4] = r[s6] + (r[fp] != 0 ? 1u : 0u) + ((r[s3] & kPrefix) ? 2u : 0u) + r[v0];
   r[v1] = hw_lw(ctx, r[sp] + kOutPrecision, v1);
   r[s5] = s32(r[v1]) > s32(r[s4]) ? r[v1] : r[s4];
-  hw_cycles(ctx, 10);  // the sign and prefix tests, three additions, the compare and the choice
-  hw_cycles(ctx, 3);  // the flag test, its branch and delay slot
+  hw_cycles(ctx, 10);  // est: the sign and prefix tests, three additions, the compare and the choice
+  hw_cycles(ctx, 3);  // est: the flag test, its branch and delay slot
   if (!(r[s3] & (kLeft | kZeroFill))) {
     r[s0] = hw_lw(ctx, r[sp] + kWidth, s0) - r[s5];
-    hw_cycles(ctx, 3);  // the count, the test and its delay slot
+    hw_cycles(ctx, 3);  // est: the count, the test and its delay slot
     while (s32(r[s0]) > 0) {
       r[a0] = ' ';
-      hw_cycles(ctx, 2);  // the call and its delay slot
+      hw_cycles(ctx, 2);  // est: the call and its delay slot
       HW_CALL(28, kPutChar);
       r[s0] -= 1;
-      hw_cycles(ctx, 3);  // the count, the branch and its delay slot
+      hw_cycles(ctx, 3);  // est: the count, the branch and its delay slot
     }
   }
-  hw_cycles(ctx, 2);  // the sign test and its delay slot
+  hw_cycles(ctx, 2);  // est: the sign test and its delay slot
   if (r[fp] != 0) {
     r[a0] = r[fp];
-    hw_cycles(ctx, 2);  // the call and its delay slot
+    hw_cycles(ctx, 2);  // est: the call and its delay slot
     HW_CALL(29, kPutChar);
   }
-  hw_cycles(ctx, 3);  // the flag test, its branch and delay slot
+  hw_cycles(ctx, 3);  // est: the flag test, its branch and delay slot
   if (r[s3] & kPrefix) {
     r[a0] = '0';
-    hw_cycles(ctx, 2);  // the call and its delay slot
+    hw_cycles(ctx, 2);  // est: the call and its delay slot
     HW_CALL(30, kPutChar);
     // The conversion character as the format has it.
     r[a0] = hw_lbu(ctx, r[s7], a0);
-    hw_cycles(ctx, 2);  // the call and its delay slot
+    hw_cycles(ctx, 2);  // est: the call and its delay slot
     HW_CALL(31, kPutChar);
   }
-  hw_cycles(ctx, 4);  // the two flag tests and their branches
+  hw_cycles(ctx, 4);  // est: the two flag tests and their branches
   if ((r[s3] & kZeroFill) && !(r[s3] & kLeft)) {
     r[s0] = hw_lw(ctx, r[sp] + kWidth, s0) - r[s5];
     hw_cycles(ctx, 3);
@@ -441,7 +441,7 @@ output:
     }
   }
   r[s0] = hw_lw(ctx, r[sp] + kOutPrecision, s0) - r[s4];
-  hw_cycles(ctx, 3);  // the count, the test and its delay slot
+  hw_cycles(ctx, 3);  // est: the count, the test and its delay slot
   while (s32(r[s0]) > 0) {
     r[a0] = '0';
     hw_cycles(ctx, 2);
@@ -449,16 +449,16 @@ output:
     r[s0] -= 1;
     hw_cycles(ctx, 3);
   }
-  hw_cycles(ctx, 2);  // the length test and its delay slot
+  hw_cycles(ctx, 2);  // est: the length test and its delay slot
   while (s32(r[s6]) > 0) {
     r[a0] = hw_lbu(ctx, r[s2], a0);
     hw_cycles(ctx, 2);
     HW_CALL(34, kPutChar);
     r[s2] += 1;
     r[s6] -= 1;
-    hw_cycles(ctx, 4);  // the text, its length, the branch and its delay slot
+    hw_cycles(ctx, 4);  // est: the text, its length, the branch and its delay slot
   }
-  hw_cycles(ctx, 3);  // the flag test, its branch and delay slot
+  hw_cycles(ctx, 3);  // est: the flag test, its branch and delay slot
   if (r[s3] & kLeft) {
     r[s0] = hw_lw(ctx, r[sp] + kWidth, s0) - r[s5];
     hw_cycles(ctx, 3);
@@ -476,12 +476,12 @@ output:
   r[v1] = hw_lw(ctx, r[sp] + kCount, v1) + r[v0];
   hw_sw(ctx, r[sp] + kCount, r[v1]);
   r[s7] += 1;
-  hw_cycles(ctx, 8);  // the compare and choice, the addition, the store, the cursor, the jump and its delay slot
+  hw_cycles(ctx, 8);  // est: the compare and choice, the addition, the store, the cursor, the jump and its delay slot
   goto main_loop;
 
-  HW_ENTRY_POINT(36);  // the end of the format
+  HW_ENTRY_AT(0x80078FA0u);  // the end of the format
 end_of_format:
-  hw_cycles(ctx, 2);  // the call and its delay slot
+  hw_cycles(ctx, 2);  // est: the call and its delay slot
   HW_CALL(37, kFlush);
   r[v0] = hw_lw(ctx, r[sp] + kCount, v0);
   hw_cycles(ctx, 1);
@@ -498,17 +498,17 @@ epilogue:
   r[s1] = hw_lw(ctx, r[sp] + kSaveS0 + 4, s1);
   r[s0] = hw_lw(ctx, r[sp] + kSaveS0, s0);
   r[sp] += kFrame;
-  hw_cycles(ctx, 2);  // the return and the frame's release in its delay slot
+  hw_cycles(ctx, 2);  // est: the return and the frame's release in its delay slot
   HW_RETURN();
 
-  HW_ENTRY_POINT(38);  // any other character: printed as itself and counted; the conversion is dropped
+  HW_ENTRY_AT(kDefaultHandler);  // any other character: printed as itself and counted; the conversion is dropped
   r[v0] = hw_lw(ctx, r[sp] + kCount, v0) + 1;
   hw_sw(ctx, r[sp] + kCount, r[v0]);
   r[a0] = hw_lbu(ctx, r[s7], a0);
-  hw_cycles(ctx, 4);  // the addition, the store, the call and its delay slot
+  hw_cycles(ctx, 4);  // est: the addition, the store, the call and its delay slot
   HW_CALL(39, kPutChar);
   r[s7] += 1;
-  hw_cycles(ctx, 3);  // the cursor, the jump back and its delay slot
+  hw_cycles(ctx, 3);  // est: the cursor, the jump back and its delay slot
   goto main_loop;
   HW_END();
 }
@@ -558,11 +558,11 @@ HW_BODY(func_80078930) {
   hw_sw(ctx, r[v0] + 8, r[a3]);
   r[a1] = hw_lw(ctx, r[sp] + 24, a1);
   r[a2] = r[v0];
-  hw_cycles(ctx, 10);  // the frame, the pointer, six stores, the call and its delay slot
+  hw_cycles(ctx, 10);  // est: the frame, the pointer, six stores, the call and its delay slot
   HW_CALL(0, kEngine);
   r[ra] = hw_lw(ctx, r[sp] + 16, ra);
   r[sp] += 24;
-  hw_cycles(ctx, 2);  // the return and the frame's release in its delay slot
+  hw_cycles(ctx, 2);  // est: the return and the frame's release in its delay slot
   HW_RETURN();
   HW_END();
 }

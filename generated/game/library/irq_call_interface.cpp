@@ -19,20 +19,20 @@ constexpr uint32_t kMaskRegPtr = 0x800A56C0u;    // the address of the interrupt
 // The wrapper's head: the table, the frame with ra, the entry at `offset` in v0.
 void wrapper_head(CPUState* ctx, uint32_t offset) {
   uint32_t* const r = ctx->gpr;
-  hw_cycles(ctx, 1);  // the pointer's upper half
+  hw_cycles(ctx, 1);  // est: the pointer's upper half
   r[v0] = hw_lw(ctx, kIrqTablePtr, v0);
   r[sp] -= 24;
   hw_sw(ctx, r[sp] + 16, r[ra]);
-  hw_cycles(ctx, 2);  // the frame and the store
+  hw_cycles(ctx, 2);  // est: the frame and the store
   r[v0] = hw_lw(ctx, r[v0] + offset, v0);
-  hw_cycles(ctx, 3);  // the load's delay slot, the call and its delay slot
+  hw_cycles(ctx, 3);  // est: the load's delay slot, the call and its delay slot
 }
 // The wrapper's tail after the entry returned: v0 stays the entry's.
 void wrapper_tail(CPUState* ctx) {
   uint32_t* const r = ctx->gpr;
   r[ra] = hw_lw(ctx, r[sp] + 16, ra);
   r[sp] += 24;
-  hw_cycles(ctx, 3);  // the load's delay slot, the return, the frame's release in its delay slot
+  hw_cycles(ctx, 3);  // est: the load's delay slot, the return, the frame's release in its delay slot
 }
 }  // namespace
 
@@ -62,7 +62,7 @@ HW_BODY(func_80084AA0) {
   wrapper_head(ctx, 20);
   r[a1] = r[a0];
   r[a0] = 4;
-  hw_cycles(ctx, 1);  // the move
+  hw_cycles(ctx, 1);  // est: the move
   HW_CALL_REG(0, r[v0]);
   wrapper_tail(ctx);
   HW_RETURN();
@@ -81,9 +81,9 @@ GAMELIB_IRQ_WRAPPER(80084B34, 0x80084B64u, 24)
 HW_GAME(80084B64, 0x80084B74u, HW_LEAF)
 HW_BODY(func_80084B64) {
   HW_BEGIN(func_80084B64);
-  hw_cycles(ctx, 1);  // the address's upper half
+  hw_cycles(ctx, 1);  // est: the address's upper half
   r[v0] = hw_lhu(ctx, kDispatching, v0);
-  hw_cycles(ctx, 2);  // the return and its delay slot
+  hw_cycles(ctx, 2);  // est: the return and its delay slot
   HW_RETURN();
   HW_END();
 }
@@ -92,11 +92,11 @@ HW_BODY(func_80084B64) {
 HW_GAME(80084B74, 0x80084B8Cu, HW_LEAF)
 HW_BODY(func_80084B74) {
   HW_BEGIN(func_80084B74);
-  hw_cycles(ctx, 1);  // the address's upper half
+  hw_cycles(ctx, 1);  // est: the address's upper half
   r[v0] = hw_lw(ctx, kMaskRegPtr, v0);
-  hw_cycles(ctx, 1);  // the load's delay slot
+  hw_cycles(ctx, 1);  // est: the load's delay slot
   r[v0] = hw_lhu(ctx, r[v0], v0);
-  hw_cycles(ctx, 2);  // the return and its delay slot
+  hw_cycles(ctx, 2);  // est: the return and its delay slot
   HW_RETURN();
   HW_END();
 }
@@ -106,12 +106,12 @@ HW_BODY(func_80084B74) {
 HW_GAME(80084B8C, 0x80084BA4u, HW_LEAF)
 HW_BODY(func_80084B8C) {
   HW_BEGIN(func_80084B8C);
-  hw_cycles(ctx, 1);  // the address's upper half
+  hw_cycles(ctx, 1);  // est: the address's upper half
   r[v1] = hw_lw(ctx, kMaskRegPtr, v1);
-  hw_cycles(ctx, 1);  // the load's delay slot
+  hw_cycles(ctx, 1);  // est: the load's delay slot
   r[v0] = hw_lhu(ctx, r[v1], v0);
   hw_sh(ctx, r[v1], r[a0] & 0xFFFFu);
-  hw_cycles(ctx, 2);  // the return and the store in its delay slot
+  hw_cycles(ctx, 2);  // est: the return and the store in its delay slot
   HW_RETURN();
   HW_END();
 }

@@ -51,7 +51,7 @@ uint32_t served_bits(CPUState* ctx) {
   r[v1] = hw_lw(ctx, kMaskPtr, v1);
   r[v1] = hw_lhu(ctx, r[v1], v1);
   r[a0] = hw_lhu(ctx, kHandled, a0);
-  hw_cycles(ctx, 5);  // the address halves and the two ands
+  hw_cycles(ctx, 5);  // est: the address halves and the two ands
   return r[v0] & r[v1] & r[a0];
 }
 }  // namespace
@@ -67,12 +67,12 @@ HW_BODY(func_80084BA4) {
   hw_sw(ctx, r[sp] + 16, r[s0]);
   hw_sw(ctx, r[sp] + 20, r[ra]);
   r[s0] = kState;
-  hw_cycles(ctx, 5);  // the frame, two stores, the state's halves
+  hw_cycles(ctx, 5);  // est: the frame, two stores, the state's halves
   r[v0] = hw_lhu(ctx, r[s0], v0);
-  hw_cycles(ctx, 2);  // the test and its delay slot
+  hw_cycles(ctx, 2);  // est: the test and its delay slot
   if (r[v0] != 0) {
     r[v0] = 0;
-    hw_cycles(ctx, 1);  // the result
+    hw_cycles(ctx, 1);  // est: the result
     HW_EXIT_TO(kStartExit);
   }
   r[v1] = hw_lw(ctx, kStatusPtr, v1);
@@ -84,10 +84,10 @@ HW_BODY(func_80084BA4) {
   hw_sw(ctx, r[v0], 0x33333333u);
   r[a0] = r[s0];
   r[a1] = kStateWords;
-  hw_cycles(ctx, 10);  // the address halves, the constant, three stores, the arguments, the call and its delay slot
+  hw_cycles(ctx, 10);  // est: the address halves, the constant, three stores, the arguments, the call and its delay slot
   HW_CALL(0, kZeroFill);
   r[a0] = kJmpBuf;
-  hw_cycles(ctx, 3);  // the buffer's halves, the call and its delay slot
+  hw_cycles(ctx, 3);  // est: the buffer's halves, the call and its delay slot
   HW_CALL_OUT(1, kSetJump);
   HW_END();
 }
@@ -99,30 +99,30 @@ HW_GAME(80084C0C, kStartExit, HW_FALLS_INTO_NEXT, hw_call(kDispatch).returns_to(
         hw_call(kA0Call72).with_args(0), hw_call(kExitCritical).with_args(0))
 HW_BODY(func_80084C0C) {
   HW_BEGIN(func_80084C0C);
-  hw_cycles(ctx, 2);  // the test and its delay slot
+  hw_cycles(ctx, 2);  // est: the test and its delay slot
   if (r[v0] != 0) {
-    hw_cycles(ctx, 2);  // the call and its delay slot
+    hw_cycles(ctx, 2);  // est: the call and its delay slot
     HW_CALL(0, kDispatch);
   }
   hw_sw(ctx, kJmpBufSp, kDispatchStack);
   r[a0] = kJmpBuf;
-  hw_cycles(ctx, 7);  // the constants' halves, the store, the argument, the call and its delay slot
+  hw_cycles(ctx, 7);  // est: the constants' halves, the store, the argument, the call and its delay slot
   HW_CALL(1, kB0Call19);
   hw_sh(ctx, r[s0], 1);
-  hw_cycles(ctx, 4);  // the constant, the store, the call and its delay slot
+  hw_cycles(ctx, 4);  // est: the constant, the store, the call and its delay slot
   HW_CALL(2, kVblankStart);
   r[v1] = hw_lw(ctx, kTablePtr, v1);
   hw_sw(ctx, r[v1] + 20, r[v0]);
-  hw_cycles(ctx, 5);  // the address half, the load's delay slot, the store, the call and its delay slot
+  hw_cycles(ctx, 5);  // est: the address half, the load's delay slot, the store, the call and its delay slot
   HW_CALL(3, kDmaStart);
   r[v1] = hw_lw(ctx, kTablePtr, v1);
   hw_sw(ctx, r[v1] + 4, r[v0]);
-  hw_cycles(ctx, 5);  // likewise
+  hw_cycles(ctx, 5);  // est: likewise
   HW_CALL(4, kA0Call72);
-  hw_cycles(ctx, 2);  // the call and its delay slot
+  hw_cycles(ctx, 2);  // est: the call and its delay slot
   HW_CALL(5, kExitCritical);
   r[v0] = r[s0];
-  hw_cycles(ctx, 1);  // the result
+  hw_cycles(ctx, 1);  // est: the result
   HW_FALL_INTO(kStartExit);
   HW_END();
 }
@@ -134,7 +134,7 @@ HW_BODY(func_80084C6C) {
   r[ra] = hw_lw(ctx, r[sp] + 20, ra);
   r[s0] = hw_lw(ctx, r[sp] + 16, s0);
   r[sp] += 24;
-  hw_cycles(ctx, 2);  // the return and the frame's release in its delay slot
+  hw_cycles(ctx, 2);  // est: the return and the frame's release in its delay slot
   HW_RETURN();
   HW_END();
 }
@@ -153,72 +153,72 @@ HW_BODY(func_80084C7C) {
   hw_sw(ctx, r[sp] + 32, r[s4]);
   hw_sw(ctx, r[sp] + 36, r[ra]);
   r[s1] = kState;
-  hw_cycles(ctx, 9);  // the frame, six stores, the state's halves
+  hw_cycles(ctx, 9);  // est: the frame, six stores, the state's halves
   r[v0] = hw_lhu(ctx, r[s1], v0);
-  hw_cycles(ctx, 2);  // the test and its delay slot
+  hw_cycles(ctx, 2);  // est: the test and its delay slot
   if (r[v0] == 0) {
     r[v0] = hw_lw(ctx, kStatusPtr, v0);
     r[a1] = hw_lhu(ctx, r[v0], a1);
     r[a0] = kNotStartedText;
-    hw_cycles(ctx, 5);  // the address halves, the text's halves, the call and its delay slot
+    hw_cycles(ctx, 5);  // est: the address halves, the text's halves, the call and its delay slot
     HW_CALL(0, kPrint);
-    hw_cycles(ctx, 2);  // the call and its delay slot
+    hw_cycles(ctx, 2);  // est: the call and its delay slot
     HW_CALL(1, kB0Call17);
   }
   hw_sh(ctx, r[s1] + 2, 1);
-  hw_cycles(ctx, 2);  // the constant and the store
+  hw_cycles(ctx, 2);  // est: the constant and the store
   r[s0] = served_bits(ctx);
-  hw_cycles(ctx, 2);  // the test and its delay slot
+  hw_cycles(ctx, 2);  // est: the test and its delay slot
   while (r[s0] != 0) {
     r[s2] = 0;
     r[s3] = kHandlers;
-    hw_cycles(ctx, 3);  // the bit number and the handler address's halves
+    hw_cycles(ctx, 3);  // est: the bit number and the handler address's halves
     while (r[s2] < kBits && ((r[s0] >> r[s2]) & 0xFFFFu) != 0) {
-      hw_cycles(ctx, 4);  // the shift, the test and their delay slots
+      hw_cycles(ctx, 4);  // est: the shift, the test and their delay slots
       if ((r[s0] >> r[s2]) & 1u) {
         r[v1] = hw_lw(ctx, kStatusPtr, v1);
         hw_sh(ctx, r[v1], ~(1u << r[s2]) & 0xFFFFu);
         r[v0] = hw_lw(ctx, r[s3], v0);
-        hw_cycles(ctx, 7);  // the bit's shift, the not, the store, the test and its delay slot
+        hw_cycles(ctx, 7);  // est: the bit's shift, the not, the store, the test and its delay slot
         if (r[v0] != 0) {
-          hw_cycles(ctx, 2);  // the call and its delay slot
+          hw_cycles(ctx, 2);  // est: the call and its delay slot
           HW_CALL_REG(2, r[v0]);
         }
       }
       r[s2] += 1;
       r[s3] += 4;
-      hw_cycles(ctx, 5);  // two additions, the bound's compare and the branch
+      hw_cycles(ctx, 5);  // est: two additions, the bound's compare and the branch
       HW_LOOP_SAFE_POINT();
     }
     r[s0] = served_bits(ctx);
-    hw_cycles(ctx, 2);  // the test and its delay slot
+    hw_cycles(ctx, 2);  // est: the test and its delay slot
   }
   r[v0] = hw_lw(ctx, kStatusPtr, v0);
   r[s2] = hw_lhu(ctx, r[v0], s2);
   r[v1] = hw_lw(ctx, kMaskPtr, v1);
   r[s3] = hw_lhu(ctx, r[v1], s3);
-  hw_cycles(ctx, 5);  // the address halves, the and, the test and its delay slot
+  hw_cycles(ctx, 5);  // est: the address halves, the and, the test and its delay slot
   if ((r[s2] & r[s3]) != 0) {
     r[v0] = hw_lw(ctx, kStuckCount, v0);
     hw_sw(ctx, kStuckCount, r[v0] + 1);
-    hw_cycles(ctx, 5);  // the address half, the addition, the store, the compare and its branch
+    hw_cycles(ctx, 5);  // est: the address half, the addition, the store, the compare and its branch
     if (static_cast<int32_t>(r[v0]) >= 2049) {
       r[a0] = kStuckText;
       r[a1] = r[s2];
       r[a2] = r[s3];
-      hw_cycles(ctx, 6);  // the text's halves, the arguments, the call and its delay slot
+      hw_cycles(ctx, 6);  // est: the text's halves, the arguments, the call and its delay slot
       HW_CALL(3, kPrint);
       hw_sw(ctx, kStuckCount, 0);
       r[v0] = hw_lw(ctx, kStatusPtr, v0);
       hw_sh(ctx, r[v0], 0);
-      hw_cycles(ctx, 4);  // the address halves and the two stores
+      hw_cycles(ctx, 4);  // est: the address halves and the two stores
     }
   } else {
     hw_sw(ctx, kStuckCount, 0);
-    hw_cycles(ctx, 2);  // the address half and the store
+    hw_cycles(ctx, 2);  // est: the address half and the store
   }
   hw_sh(ctx, r[s1] + 2, 0);
-  hw_cycles(ctx, 3);  // the store, the call and its delay slot
+  hw_cycles(ctx, 3);  // est: the store, the call and its delay slot
   HW_CALL(4, kB0Call17);
   r[ra] = hw_lw(ctx, r[sp] + 36, ra);
   r[s4] = hw_lw(ctx, r[sp] + 32, s4);
@@ -227,7 +227,7 @@ HW_BODY(func_80084C7C) {
   r[s1] = hw_lw(ctx, r[sp] + 20, s1);
   r[s0] = hw_lw(ctx, r[sp] + 16, s0);
   r[sp] += 40;
-  hw_cycles(ctx, 2);  // the return and the frame's release in its delay slot
+  hw_cycles(ctx, 2);  // est: the return and the frame's release in its delay slot
   HW_RETURN();
   HW_END();
 }
@@ -249,49 +249,49 @@ HW_BODY(func_80084E4C) {
   r[s0] = r[a0];
   r[s1] = r[a1];
   r[s2] = kHandlers + (r[s0] << 2);
-  hw_cycles(ctx, 13);  // the frame, six stores, two moves, the shift, the address's halves and addition
+  hw_cycles(ctx, 13);  // est: the frame, six stores, two moves, the shift, the address's halves and addition
   r[s3] = hw_lw(ctx, r[s2], s3);
-  hw_cycles(ctx, 3);  // the load's delay slot, the compare and its delay slot
+  hw_cycles(ctx, 3);  // est: the load's delay slot, the compare and its delay slot
   if (r[s3] != r[s1]) {
     r[v0] = hw_lhu(ctx, kState, v0);
-    hw_cycles(ctx, 3);  // the address half, the test and its delay slot
+    hw_cycles(ctx, 3);  // est: the address half, the test and its delay slot
     if (r[v0] != 0) {
       r[v0] = hw_lw(ctx, kMaskPtr, v0);
       r[s4] = hw_lhu(ctx, r[v0], s4);
       hw_sh(ctx, r[v0], 0);
       r[v1] = 1u << (r[s0] & 31u);  // the shift uses the low five bits, as on the guest
       r[a0] = hw_lhu(ctx, kHandled, a0);
-      hw_cycles(ctx, 6);  // the address halves, the store, the bit's constant and shift, the test
+      hw_cycles(ctx, 6);  // est: the address halves, the store, the bit's constant and shift, the test
       if (r[s1] != 0) {
         hw_sw(ctx, r[s2], r[s1]);
         r[s4] |= r[v1];
         hw_sh(ctx, kHandled, r[a0] | r[v1]);
-        hw_cycles(ctx, 5);  // the store, two ors, the store, the jump
+        hw_cycles(ctx, 5);  // est: the store, two ors, the store, the jump
       } else {
         hw_sw(ctx, r[s2], 0);
         r[v1] = ~r[v1];
         r[s4] &= r[v1];
         hw_sh(ctx, kHandled, r[a0] & r[v1]);
-        hw_cycles(ctx, 5);  // the store, the not, two ands, the store
+        hw_cycles(ctx, 5);  // est: the store, the not, two ands, the store
       }
-      hw_cycles(ctx, 3);  // the bit number's compare and its delay slot, the flag
+      hw_cycles(ctx, 3);  // est: the bit number's compare and its delay slot, the flag
       if (r[s0] == 0) {
         r[a0] = r[s1] == 0 ? 1u : 0u;
-        hw_cycles(ctx, 2);  // the call and its delay slot
+        hw_cycles(ctx, 2);  // est: the call and its delay slot
         HW_CALL(0, kB0Call5B);
         r[a0] = 3;
         r[a1] = r[s1] == 0 ? 1u : 0u;
-        hw_cycles(ctx, 4);  // the arguments, the call and its delay slot
+        hw_cycles(ctx, 4);  // est: the arguments, the call and its delay slot
         HW_CALL(1, kC0Call0A);
       } else if (r[s0] - 4u < 3u) {
         r[a0] = r[s0] - 4u;
         r[a1] = r[s1] == 0 ? 1u : 0u;
-        hw_cycles(ctx, 7);  // the range's compares, the arguments, the call and its delay slot
+        hw_cycles(ctx, 7);  // est: the range's compares, the arguments, the call and its delay slot
         HW_CALL(2, kC0Call0A);
       }
       r[v0] = hw_lw(ctx, kMaskPtr, v0);
       hw_sh(ctx, r[v0], r[s4]);
-      hw_cycles(ctx, 2);  // the address half and the store
+      hw_cycles(ctx, 2);  // est: the address half and the store
     }
   }
   r[v0] = r[s3];
@@ -302,7 +302,7 @@ HW_BODY(func_80084E4C) {
   r[s1] = hw_lw(ctx, r[sp] + 20, s1);
   r[s0] = hw_lw(ctx, r[sp] + 16, s0);
   r[sp] += 40;
-  hw_cycles(ctx, 3);  // the result, the return and the frame's release
+  hw_cycles(ctx, 3);  // est: the result, the return and the frame's release
   HW_RETURN();
   HW_END();
 }
@@ -316,13 +316,13 @@ HW_BODY(func_80084F94) {
   hw_sw(ctx, r[sp] + 16, r[s0]);
   hw_sw(ctx, r[sp] + 20, r[ra]);
   r[s0] = kState;
-  hw_cycles(ctx, 5);  // the frame, two stores, the state's halves
+  hw_cycles(ctx, 5);  // est: the frame, two stores, the state's halves
   r[v0] = hw_lhu(ctx, r[s0], v0);
-  hw_cycles(ctx, 2);  // the test and its delay slot
+  hw_cycles(ctx, 2);  // est: the test and its delay slot
   if (r[v0] == 0) {
     r[v0] = 0;
   } else {
-    hw_cycles(ctx, 2);  // the call and its delay slot
+    hw_cycles(ctx, 2);  // est: the call and its delay slot
     HW_CALL(0, kEnterCritical);
     r[v0] = hw_lw(ctx, kMaskPtr, v0);
     r[v0] = hw_lhu(ctx, r[v0], v0);
@@ -338,16 +338,16 @@ HW_BODY(func_80084F94) {
     r[a0] = hw_lw(ctx, kDmaControlPtr, a0);
     r[v0] = hw_lw(ctx, r[a0], v0);
     hw_sw(ctx, r[a0], r[v0] & 0x77777777u);
-    hw_cycles(ctx, 14);  // the address halves, the mask's halves, the and, six stores, the call and its delay slot
+    hw_cycles(ctx, 14);  // est: the address halves, the mask's halves, the and, six stores, the call and its delay slot
     HW_CALL(1, kB0Call18);
     hw_sh(ctx, r[s0], 0);
     r[v0] = r[s0];
-    hw_cycles(ctx, 2);  // the store and the result
+    hw_cycles(ctx, 2);  // est: the store and the result
   }
   r[ra] = hw_lw(ctx, r[sp] + 20, ra);
   r[s0] = hw_lw(ctx, r[sp] + 16, s0);
   r[sp] += 24;
-  hw_cycles(ctx, 2);  // the return and the frame's release in its delay slot
+  hw_cycles(ctx, 2);  // est: the return and the frame's release in its delay slot
   HW_RETURN();
   HW_END();
 }
@@ -360,14 +360,14 @@ HW_BODY(func_80085034) {
   hw_sw(ctx, r[sp] + 16, r[s0]);
   hw_sw(ctx, r[sp] + 20, r[ra]);
   r[s0] = kState;
-  hw_cycles(ctx, 5);  // the frame, two stores, the state's halves
+  hw_cycles(ctx, 5);  // est: the frame, two stores, the state's halves
   r[v0] = hw_lhu(ctx, r[s0], v0);
-  hw_cycles(ctx, 2);  // the test and its delay slot
+  hw_cycles(ctx, 2);  // est: the test and its delay slot
   if (r[v0] != 0) {
     r[v0] = 0;
   } else {
     r[a0] = kJmpBuf;
-    hw_cycles(ctx, 4);  // the buffer's halves, the call and its delay slot
+    hw_cycles(ctx, 4);  // est: the buffer's halves, the call and its delay slot
     HW_CALL(0, kB0Call19);
     hw_sh(ctx, r[s0], 1);
     r[v1] = hw_lw(ctx, kMaskPtr, v1);
@@ -376,15 +376,15 @@ HW_BODY(func_80085034) {
     r[v1] = hw_lw(ctx, kDmaControlPtr, v1);
     r[v0] = hw_lw(ctx, r[s0] + 52, v0);
     hw_sw(ctx, r[v1], r[v0]);
-    hw_cycles(ctx, 8);  // the constant, the address halves, three stores, the call and its delay slot
+    hw_cycles(ctx, 8);  // est: the constant, the address halves, three stores, the call and its delay slot
     HW_CALL(1, kExitCritical);
     r[v0] = r[s0];
-    hw_cycles(ctx, 1);  // the result
+    hw_cycles(ctx, 1);  // est: the result
   }
   r[ra] = hw_lw(ctx, r[sp] + 20, ra);
   r[s0] = hw_lw(ctx, r[sp] + 16, s0);
   r[sp] += 24;
-  hw_cycles(ctx, 2);  // the return and the frame's release in its delay slot
+  hw_cycles(ctx, 2);  // est: the return and the frame's release in its delay slot
   HW_RETURN();
   HW_END();
 }
@@ -393,15 +393,15 @@ HW_BODY(func_80085034) {
 HW_GAME(800850AC, 0x800850D0u, HW_LEAF | HW_NO_RESULT)
 HW_BODY(func_800850AC) {
   HW_BEGIN(func_800850AC);
-  hw_cycles(ctx, 2);  // the test and its delay slot
+  hw_cycles(ctx, 2);  // est: the test and its delay slot
   while (r[a1] != 0) {
     hw_sw(ctx, r[a0], 0);
     r[a1] -= 1;
     r[a0] += 4;
-    hw_cycles(ctx, 4);  // the store, two additions and the branch
+    hw_cycles(ctx, 4);  // est: the store, two additions and the branch
     HW_LOOP_SAFE_POINT();
   }
-  hw_cycles(ctx, 2);  // the return and its delay slot
+  hw_cycles(ctx, 2);  // est: the return and its delay slot
   HW_RETURN();
   HW_END();
 }

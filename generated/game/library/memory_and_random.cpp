@@ -31,7 +31,7 @@ HW_BODY(func_80078610) {
   HW_BEGIN(func_80078610);
   file_call(ctx, 0x32);
   HW_EXIT_TO(kB0Vector);
-  HW_LABEL(0);
+  HW_LABEL_AT(0x8007861Cu);
   hw_cycles(ctx, 1);
   HW_FALL_INTO(0x80078620u);
   HW_END();
@@ -42,7 +42,7 @@ HW_BODY(func_80078620) {
   HW_BEGIN(func_80078620);
   file_call(ctx, 0x34);
   HW_EXIT_TO(kB0Vector);
-  HW_LABEL(0);
+  HW_LABEL_AT(0x8007862Cu);
   hw_cycles(ctx, 1);
   HW_FALL_INTO(0x80078630u);
   HW_END();
@@ -53,7 +53,7 @@ HW_BODY(func_80078630) {
   HW_BEGIN(func_80078630);
   file_call(ctx, 0x35);
   HW_EXIT_TO(kB0Vector);
-  HW_LABEL(0);
+  HW_LABEL_AT(0x8007863Cu);
   hw_cycles(ctx, 1);
   HW_FALL_INTO(0x80078640u);
   HW_END();
@@ -64,7 +64,7 @@ HW_BODY(func_80078640) {
   HW_BEGIN(func_80078640);
   file_call(ctx, 0x36);
   HW_EXIT_TO(kB0Vector);
-  HW_LABEL(0);
+  HW_LABEL_AT(0x8007864Cu);
   hw_cycles(ctx, 1);
   HW_FALL_INTO(0x80078650u);
   HW_END();
@@ -78,25 +78,25 @@ HW_GAME(80078650, 0x80078690u, HW_LEAF, hw_label(0x80078658u), hw_label(0x800786
 HW_BODY(func_80078650) {
   HW_BEGIN(func_80078650);
   r[v0] = 0;
-  hw_cycles(ctx, 2);  // the null test and its delay slot
-  if (r[a0] == 0) HW_GOTO(3);
-  HW_LABEL(0);
+  hw_cycles(ctx, 2);  // est: the null test and its delay slot
+  if (r[a0] == 0) HW_GOTO_AT(0x8007867Cu);
+  HW_LABEL_AT(0x80078658u);
   r[v1] = r[a0];
-  hw_cycles(ctx, 2);  // the count test and its delay slot
-  if (static_cast<int32_t>(r[a2]) <= 0) HW_GOTO(2);
-  HW_LABEL(1);
+  hw_cycles(ctx, 2);  // est: the count test and its delay slot
+  if (static_cast<int32_t>(r[a2]) <= 0) HW_GOTO_AT(0x80078678u);
+  HW_LABEL_AT(0x80078660u);
   r[v0] = hw_lbu(ctx, r[a1], v0);
   r[a1] += 1;
   r[a2] -= 1;
   hw_sb(ctx, r[a0], r[v0]);
   r[a0] += 1;
-  hw_cycles(ctx, 5);  // two additions, the store, the branch and its delay slot
-  if (static_cast<int32_t>(r[a2]) > 0) HW_GOTO(1);
-  HW_LABEL(2);
+  hw_cycles(ctx, 5);  // est: two additions, the store, the branch and its delay slot
+  if (static_cast<int32_t>(r[a2]) > 0) HW_GOTO_AT(0x80078660u);
+  HW_LABEL_AT(0x80078678u);
   r[v0] = r[v1];
   hw_cycles(ctx, 1);
-  HW_LABEL(3);
-  hw_cycles(ctx, 2);  // the return and its delay slot
+  HW_LABEL_AT(0x8007867Cu);
+  hw_cycles(ctx, 2);  // est: the return and its delay slot
   HW_RETURN();
   HW_END();
 }
@@ -108,24 +108,24 @@ HW_GAME(80078690, 0x800786C0u, HW_LEAF, hw_label(0x80078698u), hw_label(0x800786
 HW_BODY(func_80078690) {
   HW_BEGIN(func_80078690);
   r[v0] = 0;
-  hw_cycles(ctx, 2);  // the null test and its delay slot
-  if (r[a0] == 0) HW_GOTO(3);
-  HW_LABEL(0);
+  hw_cycles(ctx, 2);  // est: the null test and its delay slot
+  if (r[a0] == 0) HW_GOTO_AT(0x800786B8u);
+  HW_LABEL_AT(0x80078698u);
   r[v0] = r[a0];
-  hw_cycles(ctx, 2);  // the count test and its delay slot
-  if (static_cast<int32_t>(r[a2]) > 0) HW_GOTO(2);
-  HW_LABEL(1);
+  hw_cycles(ctx, 2);  // est: the count test and its delay slot
+  if (static_cast<int32_t>(r[a2]) > 0) HW_GOTO_AT(0x800786A8u);
+  HW_LABEL_AT(0x800786A0u);
   r[v0] = 0;
-  hw_cycles(ctx, 2);  // the jump and its delay slot
-  HW_GOTO(3);
-  HW_LABEL(2);
+  hw_cycles(ctx, 2);  // est: the jump and its delay slot
+  HW_GOTO_AT(0x800786B8u);
+  HW_LABEL_AT(0x800786A8u);
   hw_sb(ctx, r[a0], r[a1]);
   r[a2] -= 1;
   r[a0] += 1;
-  hw_cycles(ctx, 4);  // the store, the subtraction, the branch and its delay slot
-  if (static_cast<int32_t>(r[a2]) > 0) HW_GOTO(2);
-  HW_LABEL(3);
-  hw_cycles(ctx, 2);  // the return and its delay slot
+  hw_cycles(ctx, 4);  // est: the store, the subtraction, the branch and its delay slot
+  if (static_cast<int32_t>(r[a2]) > 0) HW_GOTO_AT(0x800786A8u);
+  HW_LABEL_AT(0x800786B8u);
+  hw_cycles(ctx, 2);  // est: the return and its delay slot
   HW_RETURN();
   HW_END();
 }
@@ -137,15 +137,15 @@ HW_BODY(func_800786C0) {
   HW_BEGIN(func_800786C0);
   r[v1] = kRandomMultiplier;
   r[at] = kRandomSeed & 0xFFFF0000u;
-  hw_cycles(ctx, 3);  // the constant's two halves and the address's upper half
+  hw_cycles(ctx, 3);  // est: the constant's two halves and the address's upper half
   r[v0] = hw_lw(ctx, kRandomSeed, v0);
-  hw_cycles(ctx, 1);  // the multiply's issue
+  hw_cycles(ctx, 1);  // est: the multiply's issue
   hw_mult(ctx, r[v0], r[v1]);
   r[a0] = hw_mflo(ctx);
   r[v0] = r[a0] + 12345u;
   hw_sw(ctx, kRandomSeed, r[v0]);
   r[v0] = (r[v0] >> 16) & 0x7FFFu;
-  hw_cycles(ctx, 7);  // the rest of the twelve: mflo, addition, store, shift, mask, return, delay slot
+  hw_cycles(ctx, 7);  // est: the rest of the twelve: mflo, addition, store, shift, mask, return, delay slot
   HW_RETURN();
   HW_END();
 }
@@ -156,7 +156,7 @@ HW_BODY(func_800786F0) {
   HW_BEGIN(func_800786F0);
   r[at] = kRandomSeed & 0xFFFF0000u;
   hw_sw(ctx, kRandomSeed, r[a0]);
-  hw_cycles(ctx, 3);  // the address's upper half, the return, the store in its delay slot
+  hw_cycles(ctx, 3);  // est: the address's upper half, the return, the store in its delay slot
   HW_RETURN();
   HW_END();
 }

@@ -25,7 +25,7 @@ HW_BODY(func_80085120) {
   hw_sw(ctx, r[a0] + 36, r[s6]);
   hw_sw(ctx, r[a0] + 40, r[s7]);
   r[v0] = 0;
-  hw_cycles(ctx, 15);  // twelve stores, the result, the return and its delay slot
+  hw_cycles(ctx, 15);  // est: twelve stores, the result, the return and its delay slot
   HW_RETURN();
   HW_END();
 }
@@ -49,7 +49,7 @@ HW_BODY(func_8008515C) {
   r[s6] = hw_lw(ctx, r[a0] + 36, s6);
   r[s7] = hw_lw(ctx, r[a0] + 40, s7);
   r[v0] = r[a1];
-  hw_cycles(ctx, 3);  // the result, the jump and its delay slot
+  hw_cycles(ctx, 3);  // est: the result, the jump and its delay slot
   HW_LONGJMP_TO(r[ra]);
   HW_END();
 }

@@ -35,11 +35,11 @@ HW_BODY(func_8008D320) {
   HW_BEGIN(func_8008D320);
   r[v0] = kBssStart;
   r[v1] = kBssEnd;
-  hw_cycles(ctx, 4);  // the two addresses' halves
+  hw_cycles(ctx, 4);  // est: the two addresses' halves
   while (true) {
     hw_sw(ctx, r[v0], 0);
     r[v0] += 4;
-    hw_cycles(ctx, 4);  // the store, the addition, the compare and the branch
+    hw_cycles(ctx, 4);  // est: the store, the addition, the compare and the branch
     if (r[v0] >= r[v1]) break;
     HW_LOOP_SAFE_POINT();
   }
@@ -47,7 +47,7 @@ HW_BODY(func_8008D320) {
   r[t0] -= 16;
   r[sp] = r[t0] | 0x80000000u;
   r[t2] = (kBssEnd << 3) >> 3;  // the physical heap start
-  hw_cycles(ctx, 7);  // the subtraction, the bit, the heap start's halves and shifts
+  hw_cycles(ctx, 7);  // est: the subtraction, the bit, the heap start's halves and shifts
   r[t3] = hw_lw(ctx, kStackSize, t3);
   r[a1] = r[t0] - r[t3] - r[t2];
   hw_sw(ctx, kHeapSize, r[a1]);
@@ -57,15 +57,15 @@ HW_BODY(func_8008D320) {
   r[gp] = kSmallData;
   r[fp] = r[sp];
   r[a0] = r[t2] + 4;
-  hw_cycles(ctx, 12);  // two subtractions, three stores, the bit, gp's halves, fp, a0, the call, its delay slot
+  hw_cycles(ctx, 12);  // est: two subtractions, three stores, the bit, gp's halves, fp, a0, the call, its delay slot
   HW_CALL(0, kHeapStub);
-  hw_cycles(ctx, 2);  // the call and its delay slot
+  hw_cycles(ctx, 2);  // est: the call and its delay slot
   HW_CALL(1, kMain);
   r[a0] = kInitTable;
   r[a1] = kInitTable;
-  hw_cycles(ctx, 4);  // the bounds, the call and its delay slot
+  hw_cycles(ctx, 4);  // est: the bounds, the call and its delay slot
   HW_CALL(2, kWalker);
-  hw_cycles(ctx, 1);  // the word at the call's return, which changes nothing
+  hw_cycles(ctx, 1);  // est: the word at the call's return, which changes nothing
   HW_FALL_INTO(kRunner);
   HW_END();
 }
@@ -79,19 +79,19 @@ HW_BODY(func_8008D3E0) {
   hw_sw(ctx, r[sp] + 20, r[s0]);
   hw_sw(ctx, r[sp] + 24, r[s1]);
   hw_sw(ctx, r[sp] + 28, r[ra]);
-  hw_cycles(ctx, 7);  // the address half, the frame, three stores, the test and its delay slot
+  hw_cycles(ctx, 7);  // est: the address half, the frame, three stores, the test and its delay slot
   if (r[v0] == 0) {
     hw_sw(ctx, kInitDone, 1);
     r[a0] = kInitTable;
     r[a1] = kInitTable;
-    hw_cycles(ctx, 7);  // the constant, the store, the bounds' halves, the call and its delay slot
+    hw_cycles(ctx, 7);  // est: the constant, the store, the bounds' halves, the call and its delay slot
     HW_CALL(0, kWalker);
   }
   r[ra] = hw_lw(ctx, r[sp] + 28, ra);
   r[s1] = hw_lw(ctx, r[sp] + 24, s1);
   r[s0] = hw_lw(ctx, r[sp] + 20, s0);
   r[sp] += 32;
-  hw_cycles(ctx, 2);  // the return and the frame's release in its delay slot
+  hw_cycles(ctx, 2);  // est: the return and the frame's release in its delay slot
   HW_RETURN();
   HW_END();
 }
@@ -106,7 +106,7 @@ HW_BODY(func_8008D438) {
   r[t1] = 0x39u;
   hw_cycles(ctx, 3);
   HW_EXIT_TO(0xA0u);
-  HW_LABEL(0);
+  HW_LABEL_AT(0x8008D444u);
   hw_cycles(ctx, 1);
   HW_FALL_INTO(kWalker);
   HW_END();
@@ -123,23 +123,23 @@ HW_BODY(func_8008D448) {
   hw_sw(ctx, r[sp] + 24, r[ra]);
   r[s0] = r[a0];
   r[s1] = r[a1];
-  hw_cycles(ctx, 8);  // the frame, three stores, two moves, the compare and its branch
+  hw_cycles(ctx, 8);  // est: the frame, three stores, two moves, the compare and its branch
   while (static_cast<int32_t>(r[s0]) < static_cast<int32_t>(r[s1])) {
     r[v0] = hw_lw(ctx, r[s0], v0);
-    hw_cycles(ctx, 2);  // the load's delay slot and the test
+    hw_cycles(ctx, 2);  // est: the load's delay slot and the test
     if (r[v0] != 0) {
-      hw_cycles(ctx, 2);  // the call and its delay slot
+      hw_cycles(ctx, 2);  // est: the call and its delay slot
       HW_CALL_REG(0, r[v0]);
     }
     r[s0] += 4;
-    hw_cycles(ctx, 3);  // the addition, the compare and the branch
+    hw_cycles(ctx, 3);  // est: the addition, the compare and the branch
     HW_LOOP_SAFE_POINT();
   }
   r[ra] = hw_lw(ctx, r[sp] + 24, ra);
   r[s1] = hw_lw(ctx, r[sp] + 20, s1);
   r[s0] = hw_lw(ctx, r[sp] + 16, s0);
   r[sp] += 32;
-  hw_cycles(ctx, 2);  // the return and the frame's release in its delay slot
+  hw_cycles(ctx, 2);  // est: the return and the frame's release in its delay slot
   HW_RETURN();
   HW_END();
 }

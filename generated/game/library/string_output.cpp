@@ -21,27 +21,27 @@ HW_BODY(func_80084600) {
   hw_sw(ctx, r[sp] + 16, r[s0]);
   r[s0] = r[a0];
   hw_sw(ctx, r[sp] + 20, r[ra]);
-  hw_cycles(ctx, 6);  // the frame, two stores, the move, the test and its delay slot
+  hw_cycles(ctx, 6);  // est: the frame, two stores, the move, the test and its delay slot
   if (r[s0] == 0) {
     r[s0] = kDefaultText;
-    hw_cycles(ctx, 2);  // the address's two halves
+    hw_cycles(ctx, 2);  // est: the address's two halves
   }
   while (true) {
     r[v0] = hw_lbu(ctx, r[s0], v0);
     r[s0] += 1;
-    hw_cycles(ctx, 3);  // the increment, the test and its delay slot
+    hw_cycles(ctx, 3);  // est: the increment, the test and its delay slot
     if (r[v0] == 0) break;
     r[a0] = static_cast<uint32_t>(static_cast<int32_t>(r[v0] << 24) >> 24);
-    hw_cycles(ctx, 4);  // the two shifts, the call and its delay slot
+    hw_cycles(ctx, 4);  // est: the two shifts, the call and its delay slot
     HW_CALL(0, kPutChar);
   }
   r[a0] = 0;
-  hw_cycles(ctx, 2);  // the call and its delay slot
+  hw_cycles(ctx, 2);  // est: the call and its delay slot
   HW_CALL(1, kFlush);
   r[ra] = hw_lw(ctx, r[sp] + 20, ra);
   r[s0] = hw_lw(ctx, r[sp] + 16, s0);
   r[sp] += 24;
-  hw_cycles(ctx, 2);  // the return and the frame's release in its delay slot
+  hw_cycles(ctx, 2);  // est: the return and the frame's release in its delay slot
   HW_RETURN();
   HW_END();
 }

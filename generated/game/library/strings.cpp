@@ -29,58 +29,58 @@ HW_BODY(func_80078700) {
   r[s2] = r[a1];
   hw_sw(ctx, r[sp] + 28, r[ra]);
   hw_sw(ctx, r[sp] + 16, r[s0]);
-  hw_cycles(ctx, 8);  // the frame, four stores, two moves, the null test (s0's store in its delay slot)
-  if (r[s1] == 0) HW_GOTO(9);
-  HW_LABEL(0);
+  hw_cycles(ctx, 8);  // est: the frame, four stores, two moves, the null test (s0's store in its delay slot)
+  if (r[s1] == 0) HW_GOTO_AT(0x80078788u);
+  HW_LABEL_AT(0x80078720u);
   r[v0] = 0;
-  hw_cycles(ctx, 2);  // the null test and its delay slot
-  if (r[s2] == 0) HW_GOTO(10);
-  HW_LABEL(1);
+  hw_cycles(ctx, 2);  // est: the null test and its delay slot
+  if (r[s2] == 0) HW_GOTO_AT(0x8007878Cu);
+  HW_LABEL_AT(0x80078728u);
   r[a0] = r[s1];
-  hw_cycles(ctx, 2);  // the call and its delay slot
+  hw_cycles(ctx, 2);  // est: the call and its delay slot
   HW_CALL(2, kLength);
   r[s0] = r[v0] + r[s1];
   r[a0] = r[s2];
-  hw_cycles(ctx, 3);  // the addition, the call and its delay slot
+  hw_cycles(ctx, 3);  // est: the addition, the call and its delay slot
   HW_CALL(3, kLength);
   r[v0] = r[v0] + r[s2];
   r[v1] = r[s1];
-  hw_cycles(ctx, 3);  // the addition, the test and its delay slot
-  if (r[v0] == r[s0]) HW_GOTO(9);
-  HW_LABEL(4);
+  hw_cycles(ctx, 3);  // est: the addition, the test and its delay slot
+  if (r[v0] == r[s0]) HW_GOTO_AT(0x80078788u);
+  HW_LABEL_AT(0x80078748u);
   r[v0] = hw_lb(ctx, r[v1], v0);
   r[s1] = r[v1] + 1;
-  hw_cycles(ctx, 3);  // the load's delay slot, the test and its delay slot
-  if (r[v0] == 0) HW_GOTO(6);
-  HW_LABEL(5);
+  hw_cycles(ctx, 3);  // est: the load's delay slot, the test and its delay slot
+  if (r[v0] == 0) HW_GOTO_AT(0x80078768u);
+  HW_LABEL_AT(0x80078758u);
   r[v0] = hw_lb(ctx, r[s1], v0);
   r[s1] += 1;
-  hw_cycles(ctx, 3);  // the load's delay slot, the branch and its delay slot
-  if (r[v0] != 0) HW_GOTO(5);
-  HW_LABEL(6);
+  hw_cycles(ctx, 3);  // est: the load's delay slot, the branch and its delay slot
+  if (r[v0] != 0) HW_GOTO_AT(0x80078758u);
+  HW_LABEL_AT(0x80078768u);
   r[s1] -= 1;
   hw_cycles(ctx, 1);
-  HW_LABEL(7);
+  HW_LABEL_AT(0x8007876Cu);
   r[v0] = hw_lbu(ctx, r[s2], v0);
   r[s2] += 1;
   hw_sb(ctx, r[s1], r[v0]);
   r[s1] += 1;
-  hw_cycles(ctx, 4);  // the addition, the store, the branch and its delay slot
-  if (r[v0] != 0) HW_GOTO(7);
-  HW_LABEL(8);
+  hw_cycles(ctx, 4);  // est: the addition, the store, the branch and its delay slot
+  if (r[v0] != 0) HW_GOTO_AT(0x8007876Cu);
+  HW_LABEL_AT(0x80078780u);
   r[v0] = r[v1];
-  hw_cycles(ctx, 2);  // the jump and its delay slot
-  HW_GOTO(10);
-  HW_LABEL(9);
+  hw_cycles(ctx, 2);  // est: the jump and its delay slot
+  HW_GOTO_AT(0x8007878Cu);
+  HW_LABEL_AT(0x80078788u);
   r[v0] = 0;
   hw_cycles(ctx, 1);
-  HW_LABEL(10);
+  HW_LABEL_AT(0x8007878Cu);
   r[ra] = hw_lw(ctx, r[sp] + 28, ra);
   r[s2] = hw_lw(ctx, r[sp] + 24, s2);
   r[s1] = hw_lw(ctx, r[sp] + 20, s1);
   r[s0] = hw_lw(ctx, r[sp] + 16, s0);
   r[sp] += 32;
-  hw_cycles(ctx, 2);  // the return and the frame's release in its delay slot
+  hw_cycles(ctx, 2);  // est: the return and the frame's release in its delay slot
   HW_RETURN();
   HW_END();
 }
@@ -92,45 +92,45 @@ HW_GAME(800787B0, 0x80078820u, HW_LEAF, hw_label(0x800787B8u), hw_label(0x800787
         hw_label(0x800787FCu), hw_label(0x8007880Cu))
 HW_BODY(func_800787B0) {
   HW_BEGIN(func_800787B0);
-  hw_cycles(ctx, 2);  // the null test and its delay slot
-  if (r[a0] == 0) HW_GOTO(1);
-  HW_LABEL(0);
-  hw_cycles(ctx, 2);  // the null test and its delay slot
-  if (r[a1] != 0) HW_GOTO(6);
-  HW_LABEL(1);
+  hw_cycles(ctx, 2);  // est: the null test and its delay slot
+  if (r[a0] == 0) HW_GOTO_AT(0x800787C0u);
+  HW_LABEL_AT(0x800787B8u);
+  hw_cycles(ctx, 2);  // est: the null test and its delay slot
+  if (r[a1] != 0) HW_GOTO_AT(0x800787E8u);
+  HW_LABEL_AT(0x800787C0u);
   r[v0] = 0;
-  hw_cycles(ctx, 2);  // the test and its delay slot
-  if (r[a1] == r[a0]) HW_GOTO(8);
-  HW_LABEL(2);
+  hw_cycles(ctx, 2);  // est: the test and its delay slot
+  if (r[a1] == r[a0]) HW_GOTO_AT(0x8007880Cu);
+  HW_LABEL_AT(0x800787C8u);
   r[v0] = 0xFFFFFFFFu;
-  hw_cycles(ctx, 2);  // the test and its delay slot
-  if (r[a0] == 0) HW_GOTO(8);
-  HW_LABEL(3);
+  hw_cycles(ctx, 2);  // est: the test and its delay slot
+  if (r[a0] == 0) HW_GOTO_AT(0x8007880Cu);
+  HW_LABEL_AT(0x800787D0u);
   r[v0] = 1;
-  hw_cycles(ctx, 2);  // the jump and its delay slot
-  HW_GOTO(8);
-  HW_LABEL(4);
+  hw_cycles(ctx, 2);  // est: the jump and its delay slot
+  HW_GOTO_AT(0x8007880Cu);
+  HW_LABEL_AT(0x800787D8u);
   r[v0] = 0;
-  hw_cycles(ctx, 2);  // the jump and its delay slot
-  HW_GOTO(8);
-  HW_LABEL(5);
+  hw_cycles(ctx, 2);  // est: the jump and its delay slot
+  HW_GOTO_AT(0x8007880Cu);
+  HW_LABEL_AT(0x800787E0u);
   r[a0] += 1;
-  hw_cycles(ctx, 2);  // the test and its delay slot
-  if (r[a2] == 0) HW_GOTO(4);
-  HW_LABEL(6);
+  hw_cycles(ctx, 2);  // est: the test and its delay slot
+  if (r[a2] == 0) HW_GOTO_AT(0x800787D8u);
+  HW_LABEL_AT(0x800787E8u);
   r[v1] = hw_lb(ctx, r[a1], v1);
   r[v0] = hw_lb(ctx, r[a0], v0);
   r[a2] = hw_lbu(ctx, r[a0], a2);
   r[a1] += 1;
-  hw_cycles(ctx, 2);  // the test and the increment in its delay slot
-  if (r[v0] == r[v1]) HW_GOTO(5);
-  HW_LABEL(7);
+  hw_cycles(ctx, 2);  // est: the test and the increment in its delay slot
+  if (r[v0] == r[v1]) HW_GOTO_AT(0x800787E0u);
+  HW_LABEL_AT(0x800787FCu);
   r[v1] = hw_lb(ctx, r[a0], v1);
   r[v0] = hw_lb(ctx, r[a1] - 1u, v0);
   r[v0] = r[v1] - r[v0];
-  hw_cycles(ctx, 2);  // the load's delay slot and the subtraction
-  HW_LABEL(8);
-  hw_cycles(ctx, 2);  // the return and its delay slot
+  hw_cycles(ctx, 2);  // est: the load's delay slot and the subtraction
+  HW_LABEL_AT(0x8007880Cu);
+  hw_cycles(ctx, 2);  // est: the return and its delay slot
   HW_RETURN();
   HW_END();
 }
@@ -142,31 +142,31 @@ HW_GAME(80078820, 0x80078870u, HW_LEAF, hw_label(0x80078828u), hw_label(0x800788
 HW_BODY(func_80078820) {
   HW_BEGIN(func_80078820);
   r[v0] = 0;
-  hw_cycles(ctx, 2);  // the null test and its delay slot
-  if (r[a0] == 0) HW_GOTO(4);
-  HW_LABEL(0);
+  hw_cycles(ctx, 2);  // est: the null test and its delay slot
+  if (r[a0] == 0) HW_GOTO_AT(0x8007885Cu);
+  HW_LABEL_AT(0x80078828u);
   r[v1] = r[a0];
-  hw_cycles(ctx, 2);  // the null test and its delay slot
-  if (r[a1] == 0) HW_GOTO(4);
-  HW_LABEL(1);
+  hw_cycles(ctx, 2);  // est: the null test and its delay slot
+  if (r[a1] == 0) HW_GOTO_AT(0x8007885Cu);
+  HW_LABEL_AT(0x80078830u);
   r[v0] = hw_lbu(ctx, r[a1], v0);
   r[a1] += 1;
   r[a0] = r[v1] + 1;
   hw_sb(ctx, r[v1], r[v0]);
-  hw_cycles(ctx, 4);  // two additions, the test and the store in its delay slot
-  if (r[v0] == 0) HW_GOTO(3);
-  HW_LABEL(2);
+  hw_cycles(ctx, 4);  // est: two additions, the test and the store in its delay slot
+  if (r[v0] == 0) HW_GOTO_AT(0x80078858u);
+  HW_LABEL_AT(0x80078844u);
   r[v0] = hw_lbu(ctx, r[a1], v0);
   r[a1] += 1;
   hw_sb(ctx, r[a0], r[v0]);
   r[a0] += 1;
-  hw_cycles(ctx, 4);  // the addition, the store, the branch and its delay slot
-  if (r[v0] != 0) HW_GOTO(2);
-  HW_LABEL(3);
+  hw_cycles(ctx, 4);  // est: the addition, the store, the branch and its delay slot
+  if (r[v0] != 0) HW_GOTO_AT(0x80078844u);
+  HW_LABEL_AT(0x80078858u);
   r[v0] = r[v1];
   hw_cycles(ctx, 1);
-  HW_LABEL(4);
-  hw_cycles(ctx, 2);  // the return and its delay slot
+  HW_LABEL_AT(0x8007885Cu);
+  hw_cycles(ctx, 2);  // est: the return and its delay slot
   HW_RETURN();
   HW_END();
 }
@@ -179,24 +179,24 @@ HW_BODY(func_80078870) {
   HW_BEGIN(func_80078870);
   r[v1] = 0;
   r[v0] = 0;
-  hw_cycles(ctx, 3);  // the count's clearing, the null test and its delay slot
-  if (r[a0] == 0) HW_GOTO(4);
-  HW_LABEL(0);
-  hw_cycles(ctx, 2);  // the jump and its delay slot
-  HW_GOTO(2);
-  HW_LABEL(1);
+  hw_cycles(ctx, 3);  // est: the count's clearing, the null test and its delay slot
+  if (r[a0] == 0) HW_GOTO_AT(0x8007889Cu);
+  HW_LABEL_AT(0x8007887Cu);
+  hw_cycles(ctx, 2);  // est: the jump and its delay slot
+  HW_GOTO_AT(0x80078888u);
+  HW_LABEL_AT(0x80078884u);
   r[v1] += 1;
   hw_cycles(ctx, 1);
-  HW_LABEL(2);
+  HW_LABEL_AT(0x80078888u);
   r[v0] = hw_lb(ctx, r[a0], v0);
   r[a0] += 1;
-  hw_cycles(ctx, 3);  // the load's delay slot, the test and its delay slot
-  if (r[v0] != 0) HW_GOTO(1);
-  HW_LABEL(3);
+  hw_cycles(ctx, 3);  // est: the load's delay slot, the test and its delay slot
+  if (r[v0] != 0) HW_GOTO_AT(0x80078884u);
+  HW_LABEL_AT(0x80078898u);
   r[v0] = r[v1];
   hw_cycles(ctx, 1);
-  HW_LABEL(4);
-  hw_cycles(ctx, 2);  // the return and its delay slot
+  HW_LABEL_AT(0x8007889Cu);
+  hw_cycles(ctx, 2);  // est: the return and its delay slot
   HW_RETURN();
   HW_END();
 }
@@ -209,56 +209,56 @@ HW_GAME(800788B0, 0x80078930u, HW_LEAF, hw_label(0x800788B8u), hw_label(0x800788
         hw_label(0x80078928u))
 HW_BODY(func_800788B0) {
   HW_BEGIN(func_800788B0);
-  hw_cycles(ctx, 2);  // the null test and its delay slot
-  if (r[a0] == 0) HW_GOTO(1);
-  HW_LABEL(0);
-  hw_cycles(ctx, 2);  // the null test and its delay slot
-  if (r[a1] != 0) HW_GOTO(4);
-  HW_LABEL(1);
+  hw_cycles(ctx, 2);  // est: the null test and its delay slot
+  if (r[a0] == 0) HW_GOTO_AT(0x800788C0u);
+  HW_LABEL_AT(0x800788B8u);
+  hw_cycles(ctx, 2);  // est: the null test and its delay slot
+  if (r[a1] != 0) HW_GOTO_AT(0x800788D8u);
+  HW_LABEL_AT(0x800788C0u);
   r[v0] = 0;
-  hw_cycles(ctx, 2);  // the test and its delay slot
-  if (r[a1] == r[a0]) HW_GOTO(11);
-  HW_LABEL(2);
+  hw_cycles(ctx, 2);  // est: the test and its delay slot
+  if (r[a1] == r[a0]) HW_GOTO_AT(0x80078928u);
+  HW_LABEL_AT(0x800788C8u);
   r[v0] = 0xFFFFFFFFu;
-  hw_cycles(ctx, 2);  // the test and its delay slot
-  if (r[a0] == 0) HW_GOTO(11);
-  HW_LABEL(3);
+  hw_cycles(ctx, 2);  // est: the test and its delay slot
+  if (r[a0] == 0) HW_GOTO_AT(0x80078928u);
+  HW_LABEL_AT(0x800788D0u);
   r[v0] = 1;
-  hw_cycles(ctx, 2);  // the jump and its delay slot
-  HW_GOTO(11);
-  HW_LABEL(4);
+  hw_cycles(ctx, 2);  // est: the jump and its delay slot
+  HW_GOTO_AT(0x80078928u);
+  HW_LABEL_AT(0x800788D8u);
   r[a2] -= 1;
   r[v0] = 0;
-  hw_cycles(ctx, 3);  // the subtraction, the test and its delay slot
-  if (static_cast<int32_t>(r[a2]) < 0) HW_GOTO(11);
-  HW_LABEL(5);
+  hw_cycles(ctx, 3);  // est: the subtraction, the test and its delay slot
+  if (static_cast<int32_t>(r[a2]) < 0) HW_GOTO_AT(0x80078928u);
+  HW_LABEL_AT(0x800788E4u);
   r[v1] = hw_lb(ctx, r[a0], v1);
   r[v0] = hw_lb(ctx, r[a1], v0);
   r[a1] += 1;
-  hw_cycles(ctx, 3);  // the load's delay slot, the test and the increment in its delay slot
-  if (r[v1] != r[v0]) HW_GOTO(8);
-  HW_LABEL(6);
+  hw_cycles(ctx, 3);  // est: the load's delay slot, the test and the increment in its delay slot
+  if (r[v1] != r[v0]) HW_GOTO_AT(0x8007890Cu);
+  HW_LABEL_AT(0x800788F8u);
   r[a0] += 1;
-  hw_cycles(ctx, 2);  // the test and its delay slot
-  if (r[v1] == 0) HW_GOTO(10);
-  HW_LABEL(7);
+  hw_cycles(ctx, 2);  // est: the test and its delay slot
+  if (r[v1] == 0) HW_GOTO_AT(0x80078924u);
+  HW_LABEL_AT(0x80078900u);
   r[a2] -= 1;
-  hw_cycles(ctx, 3);  // the subtraction, the test and its delay slot
-  if (static_cast<int32_t>(r[a2]) >= 0) HW_GOTO(5);
-  HW_LABEL(8);
-  hw_cycles(ctx, 2);  // the test and its delay slot
-  if (static_cast<int32_t>(r[a2]) < 0) HW_GOTO(10);
-  HW_LABEL(9);
+  hw_cycles(ctx, 3);  // est: the subtraction, the test and its delay slot
+  if (static_cast<int32_t>(r[a2]) >= 0) HW_GOTO_AT(0x800788E4u);
+  HW_LABEL_AT(0x8007890Cu);
+  hw_cycles(ctx, 2);  // est: the test and its delay slot
+  if (static_cast<int32_t>(r[a2]) < 0) HW_GOTO_AT(0x80078924u);
+  HW_LABEL_AT(0x80078914u);
   r[v1] = hw_lb(ctx, r[a0], v1);
   r[v0] = hw_lb(ctx, r[a1] - 1u, v0);
   r[v0] = r[v1] - r[v0];
-  hw_cycles(ctx, 2);  // the jump and the subtraction in its delay slot
-  HW_GOTO(11);
-  HW_LABEL(10);
+  hw_cycles(ctx, 2);  // est: the jump and the subtraction in its delay slot
+  HW_GOTO_AT(0x80078928u);
+  HW_LABEL_AT(0x80078924u);
   r[v0] = 0;
   hw_cycles(ctx, 1);
-  HW_LABEL(11);
-  hw_cycles(ctx, 2);  // the return and its delay slot
+  HW_LABEL_AT(0x80078928u);
+  hw_cycles(ctx, 2);  // est: the return and its delay slot
   HW_RETURN();
   HW_END();
 }

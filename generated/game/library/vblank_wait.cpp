@@ -36,7 +36,7 @@ HW_BODY(func_800847E0) {
   hw_sw(ctx, r[sp] + 28, r[s1]);
   hw_sw(ctx, r[sp] + 24, r[s0]);
   r[s0] = r[a0];
-  hw_cycles(ctx, 6);  // the frame, three stores, the move, the address half
+  hw_cycles(ctx, 6);  // est: the frame, three stores, the move, the address half
   r[v1] = hw_lw(ctx, kCounterPtr, v1);
   // A stable sample: the stored value is confirmed by a second read.
   while (true) {
@@ -44,47 +44,47 @@ HW_BODY(func_800847E0) {
     hw_sw(ctx, r[sp] + 16, r[v0]);
     r[a1] = hw_lw(ctx, r[sp] + 16, a1);
     r[v0] = hw_lw(ctx, r[v1], v0);
-    hw_cycles(ctx, 3);  // the store, the compare and its delay slot
+    hw_cycles(ctx, 3);  // est: the store, the compare and its delay slot
     if (r[a1] == r[v0]) break;
     HW_LOOP_SAFE_POINT();
   }
   r[v0] = hw_lw(ctx, kLastTicks, v0);
   r[s1] = (r[a1] - r[v0]) & 0xFFFFu;
-  hw_cycles(ctx, 5);  // the address half, the subtraction, the mask, the test and its delay slot
+  hw_cycles(ctx, 5);  // est: the address half, the subtraction, the mask, the test and its delay slot
   if (static_cast<int32_t>(r[s0]) < 0) {
     r[v0] = hw_lw(ctx, kVblankCount, v0);
-    hw_cycles(ctx, 2);  // the address half and the jump to the epilogue
+    hw_cycles(ctx, 2);  // est: the address half and the jump to the epilogue
   } else if (r[s0] == 1) {
     r[v0] = r[s1];
-    hw_cycles(ctx, 4);  // the constant, the compare, the move and the jump
+    hw_cycles(ctx, 4);  // est: the constant, the compare, the move and the jump
   } else {
-    hw_cycles(ctx, 4);  // the two compares and their delay slots
+    hw_cycles(ctx, 4);  // est: the two compares and their delay slots
     if (r[s0] == 0) {
       r[a0] = hw_lw(ctx, kLastCount, a0);
       r[a1] = 0;
-      hw_cycles(ctx, 2);  // the address half and the budget
+      hw_cycles(ctx, 2);  // est: the address half and the budget
     } else {
       r[a0] = hw_lw(ctx, kLastCount, a0);
       r[a1] = r[s0] - 1u;
       r[a0] = r[a0] + r[a1];
-      hw_cycles(ctx, 3);  // the address half, the budget and the target
+      hw_cycles(ctx, 3);  // est: the address half, the budget and the target
     }
-    hw_cycles(ctx, 2);  // the call and its delay slot
+    hw_cycles(ctx, 2);  // est: the call and its delay slot
     HW_CALL(0, kPoll);
     r[v0] = hw_lw(ctx, kGpuStatusPtr, v0);
     r[s0] = hw_lw(ctx, r[v0], s0);  // the status word sampled before the last blank
     r[a0] = hw_lw(ctx, kVblankCount, a0);
     r[a0] += 1;
     r[a1] = 1;
-    hw_cycles(ctx, 6);  // two address halves, the addition, the budget, the call and its delay slot
+    hw_cycles(ctx, 6);  // est: two address halves, the addition, the budget, the call and its delay slot
     HW_CALL(1, kPoll);
-    hw_cycles(ctx, 3);  // the mask, the test and its delay slot
+    hw_cycles(ctx, 3);  // est: the mask, the test and its delay slot
     if (r[s0] & kInterlaced) {
       // The field flag changes at every blank; no limit.
       while (true) {
         r[v0] = hw_lw(ctx, kGpuStatusPtr, v0);
         r[v0] = hw_lw(ctx, r[v0], v0);
-        hw_cycles(ctx, 5);  // the address half, the exclusive or, the shift, the test and its delay slot
+        hw_cycles(ctx, 5);  // est: the address half, the exclusive or, the shift, the test and its delay slot
         if ((r[v0] ^ r[s0]) >> 31) break;
         HW_LOOP_SAFE_POINT();
       }
@@ -92,13 +92,13 @@ HW_BODY(func_800847E0) {
     r[v0] = hw_lw(ctx, kVblankCount, v0);
     hw_sw(ctx, kLastCount, r[v0]);
     r[v1] = hw_lw(ctx, kCounterPtr, v1);
-    hw_cycles(ctx, 3);  // the address halves and the store
+    hw_cycles(ctx, 3);  // est: the address halves and the store
     while (true) {
       r[v0] = hw_lw(ctx, r[v1], v0);
       hw_sw(ctx, kLastTicks, r[v0]);
       r[a0] = hw_lw(ctx, kLastTicks, a0);
       r[v0] = hw_lw(ctx, r[v1], v0);
-      hw_cycles(ctx, 3);  // the store, the compare and its delay slot
+      hw_cycles(ctx, 3);  // est: the store, the compare and its delay slot
       if (r[a0] == r[v0]) break;
       HW_LOOP_SAFE_POINT();
     }
@@ -109,7 +109,7 @@ HW_BODY(func_800847E0) {
   r[s1] = hw_lw(ctx, r[sp] + 28, s1);
   r[s0] = hw_lw(ctx, r[sp] + 24, s0);
   r[sp] += 40;
-  hw_cycles(ctx, 2);  // the return and the frame's release in its delay slot
+  hw_cycles(ctx, 2);  // est: the return and the frame's release in its delay slot
   HW_RETURN();
   HW_END();
 }
@@ -125,7 +125,7 @@ HW_BODY(func_80084958) {
   hw_sw(ctx, r[sp] + 24, r[ra]);
   r[a1] <<= 15;
   hw_sw(ctx, r[sp] + 16, r[a1]);
-  hw_cycles(ctx, 8);  // the frame, two stores, the shift, the address half, the compare, the test, its delay slot
+  hw_cycles(ctx, 8);  // est: the frame, two stores, the shift, the address half, the compare, the test, its delay slot
   r[v0] = hw_lw(ctx, kVblankCount, v0);
   if (static_cast<int32_t>(r[v0]) < static_cast<int32_t>(r[a0])) {
     while (true) {
@@ -135,29 +135,29 @@ HW_BODY(func_80084958) {
       r[v0] -= 1;
       hw_sw(ctx, r[sp] + 16, r[v0]);
       r[v1] = hw_lw(ctx, r[sp] + 16, v1);
-      hw_cycles(ctx, 5);  // the decrement, the store, the constant -1, the test and its delay slot
+      hw_cycles(ctx, 5);  // est: the decrement, the store, the constant -1, the test and its delay slot
       if (r[v1] == 0xFFFFFFFFu) {
         r[a0] = kTimeoutText;
-        hw_cycles(ctx, 4);  // the text's address halves, the call and its delay slot
+        hw_cycles(ctx, 4);  // est: the text's address halves, the call and its delay slot
         HW_CALL(0, kPrint);
         r[a0] = 0;
-        hw_cycles(ctx, 2);  // the call and its delay slot
+        hw_cycles(ctx, 2);  // est: the call and its delay slot
         HW_CALL(1, kB0Call5B);
         r[a0] = 3;
         r[a1] = 0;
-        hw_cycles(ctx, 3);  // the arguments, the call and its delay slot
+        hw_cycles(ctx, 3);  // est: the arguments, the call and its delay slot
         HW_CALL(2, kC0Call0A);
         break;
       }
       r[v0] = hw_lw(ctx, kVblankCount, v0);
-      hw_cycles(ctx, 4);  // the address half, the compare, the branch and its delay slot
+      hw_cycles(ctx, 4);  // est: the address half, the compare, the branch and its delay slot
       if (static_cast<int32_t>(r[v0]) >= static_cast<int32_t>(r[a0])) break;
       HW_LOOP_SAFE_POINT();
     }
   }
   r[ra] = hw_lw(ctx, r[sp] + 24, ra);
   r[sp] += 32;
-  hw_cycles(ctx, 3);  // the load's delay slot, the return, the frame's release
+  hw_cycles(ctx, 3);  // est: the load's delay slot, the return, the frame's release
   HW_RETURN();
   HW_END();
 }

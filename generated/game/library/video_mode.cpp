@@ -13,10 +13,10 @@ constexpr uint32_t kVideoMode = 0x800A5738u;
 HW_GAME(80085560, 0x80085574u, HW_LEAF)
 HW_BODY(func_80085560) {
   HW_BEGIN(func_80085560);
-  hw_cycles(ctx, 1);  // the address's upper half
+  hw_cycles(ctx, 1);  // est: the address's upper half
   r[v0] = hw_lw(ctx, kVideoMode, v0);
   hw_sw(ctx, kVideoMode, r[a0]);
-  hw_cycles(ctx, 3);  // the load's delay slot, the return, the store in its delay slot
+  hw_cycles(ctx, 3);  // est: the load's delay slot, the return, the store in its delay slot
   HW_RETURN();
   HW_END();
 }
@@ -24,9 +24,9 @@ HW_BODY(func_80085560) {
 HW_GAME(80085574, 0x80085584u, HW_LEAF)
 HW_BODY(func_80085574) {
   HW_BEGIN(func_80085574);
-  hw_cycles(ctx, 1);  // the address's upper half
+  hw_cycles(ctx, 1);  // est: the address's upper half
   r[v0] = hw_lw(ctx, kVideoMode, v0);
-  hw_cycles(ctx, 2);  // the return and its delay slot
+  hw_cycles(ctx, 2);  // est: the return and its delay slot
   HW_RETURN();
   HW_END();
 }

@@ -40,20 +40,20 @@ HW_BODY(func_8001A9CC) {
   r[sp] -= 24;
   hw_sw(ctx, r[sp] + 16, r[ra]);
   r[a0] = kChannel0;
-  hw_cycles(ctx, 6);  // the frame, the store, the address's halves, the call and its delay slot
+  hw_cycles(ctx, 6);  // est: the frame, the store, the address's halves, the call and its delay slot
   HW_CALL(0, kStop);
   r[a0] = kChannel1;
-  hw_cycles(ctx, 4);  // the address's halves, the call and its delay slot
+  hw_cycles(ctx, 4);  // est: the address's halves, the call and its delay slot
   HW_CALL(1, kStop);
   hw_sh(ctx, kChannel0 + kPort, 0);
   hw_sh(ctx, kChannel1 + kPort, 1);
   r[a0] = kCallbackEntry;
-  hw_cycles(ctx, 8);  // the address halves, the constant, two stores, the argument, the call and its slot
+  hw_cycles(ctx, 8);  // est: the address halves, the constant, two stores, the argument, the call and its slot
   HW_CALL(2, kRegisterVblank);
   hw_sw(ctx, kChainedVblank, r[v0]);
   r[ra] = hw_lw(ctx, r[sp] + 16, ra);
   r[sp] += 24;
-  hw_cycles(ctx, 3);  // the store, the return and the frame's release
+  hw_cycles(ctx, 3);  // est: the store, the return and the frame's release
   HW_RETURN();
   HW_END();
 }
@@ -61,27 +61,27 @@ HW_BODY(func_8001A9CC) {
 // The vertical-blank callback, entered at the word before its compiled code
 // (that word loads the chained routine): the chained routine first, then the
 // two channels.
-HW_DECLARE_(func_8001AA20, HW_AREA_GAME, 0x8001AA20u, kCallbackEntry, 0x8001AA60u, HW_NO_RESULT, HW_NO_CONTS,
+HW_GAME_ENTERED_AT(8001AA20, kCallbackEntry, 0x8001AA60u, HW_NO_RESULT,
             hw_call_reg(), hw_call(kStepChannel).with_args(1), hw_call(kStepChannel).with_args(1))
 HW_BODY(func_8001AA20) {
   HW_BEGIN(func_8001AA20);
   r[v0] = hw_lw(ctx, kChainedVblank, v0);
   r[sp] -= 24;
   hw_sw(ctx, r[sp] + 16, r[ra]);
-  hw_cycles(ctx, 4);  // the frame, the store, the test and its delay slot
+  hw_cycles(ctx, 4);  // est: the frame, the store, the test and its delay slot
   if (r[v0] != 0) {
-    hw_cycles(ctx, 2);  // the call and its delay slot
+    hw_cycles(ctx, 2);  // est: the call and its delay slot
     HW_CALL_REG(0, r[v0]);
   }
   r[a0] = kChannel0;
-  hw_cycles(ctx, 4);  // the address's halves, the call and its delay slot
+  hw_cycles(ctx, 4);  // est: the address's halves, the call and its delay slot
   HW_CALL(1, kStepChannel);
   r[a0] = kChannel1;
   hw_cycles(ctx, 4);
   HW_CALL(2, kStepChannel);
   r[ra] = hw_lw(ctx, r[sp] + 16, ra);
   r[sp] += 24;
-  hw_cycles(ctx, 2);  // the return and the frame's release
+  hw_cycles(ctx, 2);  // est: the return and the frame's release
   HW_RETURN();
   HW_END();
 }
@@ -97,29 +97,29 @@ HW_BODY(func_8001AA60) {
   hw_sw(ctx, r[sp] + 24, r[s0]);
   hw_sw(ctx, r[sp] + 28, r[ra]);
   r[s0] = r[a0];
-  hw_cycles(ctx, 4);  // the frame, two stores, the copy
+  hw_cycles(ctx, 4);  // est: the frame, two stores, the copy
   r[v1] = hw_lw(ctx, r[s0] + kPosition, v1);
-  hw_cycles(ctx, 2);  // the load's delay slot and the test
+  hw_cycles(ctx, 2);  // est: the load's delay slot and the test
   if (r[v1] == 0) {
     hw_cycles(ctx, 1);
   } else {
     r[v0] = hw_lbu(ctx, r[v1], v0);
-    hw_cycles(ctx, 2);  // the test and its delay slot
+    hw_cycles(ctx, 2);  // est: the test and its delay slot
     if (r[v0] == 0) {
       r[a0] = r[s0];
-      hw_cycles(ctx, 2);  // the call and its delay slot
+      hw_cycles(ctx, 2);  // est: the call and its delay slot
       HW_CALL(0, kStop);
     } else {
       r[a0] = hw_lhu(ctx, r[s0] + kCounter, a0);
       r[a1] = (r[a0] + 1u) & 0xFFFFu;
       hw_sh(ctx, r[s0] + kCounter, r[a1]);
-      hw_cycles(ctx, 4);  // the increment, the store, the compare and the branch
+      hw_cycles(ctx, 4);  // est: the increment, the store, the compare and the branch
       if (r[a0] >= r[v0]) {
         // The keyframe is reached: the next segment begins here.
         r[a2] = r[v1] + 2u;
         hw_sw(ctx, r[s0] + kPosition, r[a2]);
         r[t0] = hw_lbu(ctx, r[v1] + 2u, t0);
-        hw_cycles(ctx, 3);  // the addition, the store, the test
+        hw_cycles(ctx, 3);  // est: the addition, the store, the test
         if (r[t0] == 0) {
           r[a0] = r[s0];
           hw_cycles(ctx, 2);
@@ -131,7 +131,7 @@ HW_BODY(func_8001AA60) {
         r[a3] = r[v0];                        // the reached keyframe's time
         hw_sw(ctx, r[sp] + 16, r[t0]);        // the next one's time
         r[a0] = r[s0];
-        hw_cycles(ctx, 5);  // the copies, the store, the call and its delay slot
+        hw_cycles(ctx, 5);  // est: the copies, the store, the call and its delay slot
         HW_CALL(2, kSlope);
         hw_sh(ctx, r[s0] + kStep, r[v0]);
         hw_cycles(ctx, 1);
@@ -142,7 +142,7 @@ HW_BODY(func_8001AA60) {
       hw_sh(ctx, r[s0] + kAccumulator, r[a1]);
       r[a0] = hw_lh(ctx, r[s0] + kPort, a0);
       r[a1] >>= 8;
-      hw_cycles(ctx, 6);  // the addition, its mask, the store, the shift, the call and its delay slot
+      hw_cycles(ctx, 6);  // est: the addition, its mask, the store, the shift, the call and its delay slot
       HW_CALL(3, kSetMotor2);
     }
   }
@@ -150,7 +150,7 @@ done:
   r[ra] = hw_lw(ctx, r[sp] + 28, ra);
   r[s0] = hw_lw(ctx, r[sp] + 24, s0);
   r[sp] += 32;
-  hw_cycles(ctx, 2);  // the return and the frame's release
+  hw_cycles(ctx, 2);  // est: the return and the frame's release
   HW_RETURN();
   HW_END();
 }
@@ -166,23 +166,23 @@ HW_BODY(func_8001AB30) {
   hw_sw(ctx, r[sp] + 20, r[ra]);
   r[v0] = hw_lw(ctx, kFrameSteps, v0);
   r[s0] = 0;
-  hw_cycles(ctx, 6);  // the frame, two stores, the address half, the index, the test
+  hw_cycles(ctx, 6);  // est: the frame, two stores, the address half, the index, the test
   if (r[v0] != 0) {
     do {
       r[a0] = kChannel0;
-      hw_cycles(ctx, 4);  // the address's halves, the call and its delay slot
+      hw_cycles(ctx, 4);  // est: the address's halves, the call and its delay slot
       HW_CALL(0, kStepChannel);
       r[s0] = (r[s0] + 1u) & 0xFFFFu;
       r[v0] = hw_lw(ctx, kChannel0 + kPosition, v0);
-      hw_cycles(ctx, 3);  // the increment, its mask, the test
+      hw_cycles(ctx, 3);  // est: the increment, its mask, the test
       if (r[v0] == 0) break;
       r[v0] = hw_lw(ctx, kFrameSteps, v0);
-      hw_cycles(ctx, 2);  // the compare and the branch
+      hw_cycles(ctx, 2);  // est: the compare and the branch
     } while (r[s0] < r[v0]);
   }
   r[v0] = hw_lw(ctx, kFrameSteps, v0);
   r[s0] = 0;
-  hw_cycles(ctx, 2);  // the index and the test
+  hw_cycles(ctx, 2);  // est: the index and the test
   if (r[v0] != 0) {
     do {
       r[a0] = kChannel1;
@@ -199,7 +199,7 @@ HW_BODY(func_8001AB30) {
   r[ra] = hw_lw(ctx, r[sp] + 20, ra);
   r[s0] = hw_lw(ctx, r[sp] + 16, s0);
   r[sp] += 24;
-  hw_cycles(ctx, 2);  // the return and the frame's release
+  hw_cycles(ctx, 2);  // est: the return and the frame's release
   HW_RETURN();
   HW_END();
 }
@@ -214,9 +214,9 @@ HW_BODY(func_8001ABF0) {
   hw_sw(ctx, r[sp] + 16, r[ra]);
   r[a3] &= 0xFFFFu;
   r[v0] = hw_lhu(ctx, r[sp] + 24 + 16, v0);
-  hw_cycles(ctx, 5);  // the frame, the store, the mask, the compare and the branch
+  hw_cycles(ctx, 5);  // est: the frame, the store, the mask, the compare and the branch
   if (r[a3] >= r[v0]) {
-    hw_cycles(ctx, 2);  // the call and its delay slot
+    hw_cycles(ctx, 2);  // est: the call and its delay slot
     HW_CALL(0, kStop);
     r[v0] = 0;
     hw_cycles(ctx, 1);
@@ -228,11 +228,11 @@ HW_BODY(func_8001ABF0) {
     hw_div(ctx, r[a2], r[v0]);
     r[v0] = hw_mflo(ctx);
     r[v0] = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(r[v0])));
-    hw_cycles(ctx, 8);  // two masks, the difference, the shift, the divisor, the division, the sign extension's pair
+    hw_cycles(ctx, 8);  // est: two masks, the difference, the shift, the divisor, the division, the sign extension's pair
   }
   r[ra] = hw_lw(ctx, r[sp] + 16, ra);
   r[sp] += 24;
-  hw_cycles(ctx, 2);  // the return and the frame's release
+  hw_cycles(ctx, 2);  // est: the return and the frame's release
   HW_RETURN();
   HW_END();
 }
@@ -252,16 +252,16 @@ HW_BODY(func_8001AC74) {
   hw_sh(ctx, r[s0] + kCounter, 0);
   r[a0] = hw_lh(ctx, r[s0] + kPort, a0);
   r[a1] = 0;
-  hw_cycles(ctx, 11);  // the frame, six stores, the copy, the argument, the call and its delay slot
+  hw_cycles(ctx, 11);  // est: the frame, six stores, the copy, the argument, the call and its delay slot
   HW_CALL(0, kSetMotor1);
   r[a0] = hw_lh(ctx, r[s0] + kPort, a0);
   r[a1] = 0;
-  hw_cycles(ctx, 3);  // the argument, the call and its delay slot
+  hw_cycles(ctx, 3);  // est: the argument, the call and its delay slot
   HW_CALL(1, kSetMotor2);
   r[ra] = hw_lw(ctx, r[sp] + 20, ra);
   r[s0] = hw_lw(ctx, r[sp] + 16, s0);
   r[sp] += 24;
-  hw_cycles(ctx, 2);  // the return and the frame's release
+  hw_cycles(ctx, 2);  // est: the return and the frame's release
   HW_RETURN();
   HW_END();
 }
@@ -273,14 +273,14 @@ HW_BODY(func_8001ACBC) {
   r[sp] -= 24;
   hw_sw(ctx, r[sp] + 16, r[ra]);
   r[a0] = kChannel0;
-  hw_cycles(ctx, 6);  // the frame, the store, the address's halves, the call and its delay slot
+  hw_cycles(ctx, 6);  // est: the frame, the store, the address's halves, the call and its delay slot
   HW_CALL(0, kStop);
   r[a0] = kChannel1;
   hw_cycles(ctx, 4);
   HW_CALL(1, kStop);
   r[ra] = hw_lw(ctx, r[sp] + 16, ra);
   r[sp] += 24;
-  hw_cycles(ctx, 2);  // the return and the frame's release
+  hw_cycles(ctx, 2);  // est: the return and the frame's release
   HW_RETURN();
   HW_END();
 }
@@ -299,7 +299,7 @@ HW_BODY(func_8001ACF0) {
   r[a0] &= 0xFFFFu;
   r[s0] = kChannel0 + r[a0] * 12u;
   r[a0] = r[s0];
-  hw_cycles(ctx, 12);  // the frame, three stores, the copy, the mask, the index's multiply by shifts and adds,
+  hw_cycles(ctx, 12);  // est: the frame, three stores, the copy, the mask, the index's multiply by shifts and adds,
                        // the base's halves, the call and its delay slot
   HW_CALL(0, kStop);
   hw_sw(ctx, r[s0] + kPosition, r[s1]);
@@ -310,14 +310,14 @@ HW_BODY(func_8001ACF0) {
   r[a0] = r[s0];
   r[a1] = kStartLevel;
   r[a3] = 0;
-  hw_cycles(ctx, 8);  // three stores' worth with the constant, three arguments, the call and its delay slot
+  hw_cycles(ctx, 8);  // est: three stores' worth with the constant, three arguments, the call and its delay slot
   HW_CALL(1, kSlope);
   hw_sh(ctx, r[s0] + kStep, r[v0]);
   r[ra] = hw_lw(ctx, r[sp] + 28, ra);
   r[s1] = hw_lw(ctx, r[sp] + 24, s1);
   r[s0] = hw_lw(ctx, r[sp] + 20, s0);
   r[sp] += 32;
-  hw_cycles(ctx, 3);  // the store, the return and the frame's release
+  hw_cycles(ctx, 3);  // est: the store, the return and the frame's release
   HW_RETURN();
   HW_END();
 }

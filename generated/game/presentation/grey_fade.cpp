@@ -40,7 +40,7 @@ HW_BODY(func_8001A79C) {
   hw_sw(ctx, r[v0] + kContext, r[a2]);
   hw_sh(ctx, r[v0] + kDepth, r[a3]);
   hw_sw(ctx, r[v0] + kFlags, r[v1]);
-  hw_cycles(ctx, 8);  // six stores, the return and its delay slot
+  hw_cycles(ctx, 8);  // est: six stores, the return and its delay slot
   HW_RETURN();
   HW_END();
 }
@@ -51,9 +51,9 @@ HW_BODY(func_8001A7C0) {
   HW_BEGIN(func_8001A7C0);
   r[a0] = hw_lw(ctx, kRecordPtr, a0);
   r[v0] = hw_lhu(ctx, r[a0] + kPhase, v0);
-  hw_cycles(ctx, 3);  // the test and its delay slot
+  hw_cycles(ctx, 3);  // est: the test and its delay slot
   if (r[v0] == 1) {
-    hw_cycles(ctx, 2);  // the jump and its delay slot
+    hw_cycles(ctx, 2);  // est: the jump and its delay slot
     HW_EXIT_TO(kFadeInShown);
   }
   hw_cycles(ctx, 2);
@@ -64,7 +64,7 @@ HW_BODY(func_8001A7C0) {
   hw_sh(ctx, kDisplayFlag, 0);
   hw_sh(ctx, r[a0] + kPhase, 1);
   hw_sh(ctx, r[a0] + kLevel, 255);
-  hw_cycles(ctx, 6);  // the address half, the constants, three stores, the return
+  hw_cycles(ctx, 6);  // est: the address half, the constants, three stores, the return
   HW_RETURN();
   HW_END();
 }
@@ -75,7 +75,7 @@ HW_BODY(func_8001A804) {
   HW_BEGIN(func_8001A804);
   hw_sh(ctx, kDisplayFlag, 1);
   hw_sh(ctx, r[a0] + kPhase, 2);
-  hw_cycles(ctx, 4);  // the constants, two stores, the return
+  hw_cycles(ctx, 4);  // est: the constants, two stores, the return
   HW_RETURN();
   HW_END();
 }
@@ -89,14 +89,14 @@ HW_BODY(func_8001A814) {
   r[v1] = hw_lhu(ctx, r[a0] + kStep, v1);
   r[v0] = (r[v0] - r[v1]) & 0xFFFFu;
   hw_sh(ctx, r[a0] + kLevel, r[v0]);
-  hw_cycles(ctx, 5);  // the difference, the store, the sign extension, the test
+  hw_cycles(ctx, 5);  // est: the difference, the store, the sign extension, the test
   if (static_cast<int16_t>(r[v0]) <= 0) {
     hw_sh(ctx, r[a0] + kMode, 0);
     hw_sh(ctx, r[a0] + kPhase, 0);
     hw_sh(ctx, r[a0] + kLevel, 0);
     hw_cycles(ctx, 3);
   }
-  hw_cycles(ctx, 2);  // the return and its delay slot
+  hw_cycles(ctx, 2);  // est: the return and its delay slot
   HW_RETURN();
   HW_END();
 }
@@ -107,7 +107,7 @@ HW_BODY(func_8001A848) {
   HW_BEGIN(func_8001A848);
   r[a0] = hw_lw(ctx, kRecordPtr, a0);
   r[v0] = hw_lhu(ctx, r[a0] + kPhase, v0);
-  hw_cycles(ctx, 3);  // the test and its delay slot
+  hw_cycles(ctx, 3);  // est: the test and its delay slot
   if (r[v0] == 0) {
     hw_cycles(ctx, 1);
     HW_EXIT_TO(kFadeOutBegin);
@@ -126,7 +126,7 @@ HW_BODY(func_8001A848) {
 HW_GAME(8001A868, 0x8001A870u, HW_LEAF | HW_NO_RESULT)
 HW_BODY(func_8001A868) {
   HW_BEGIN(func_8001A868);
-  hw_cycles(ctx, 2);  // the return and its delay slot
+  hw_cycles(ctx, 2);  // est: the return and its delay slot
   HW_RETURN();
   HW_END();
 }
@@ -137,7 +137,7 @@ HW_BODY(func_8001A870) {
   HW_BEGIN(func_8001A870);
   hw_sh(ctx, r[a0] + kPhase, 1);
   hw_sh(ctx, r[a0] + kLevel, 0);
-  hw_cycles(ctx, 3);  // the constant, two stores and the return
+  hw_cycles(ctx, 3);  // est: the constant, two stores and the return
   HW_RETURN();
   HW_END();
 }
@@ -152,7 +152,7 @@ HW_BODY(func_8001A880) {
   r[v1] = hw_lhu(ctx, r[a0] + kStep, v1);
   r[v0] = (r[v0] + r[v1]) & 0xFFFFu;
   hw_sh(ctx, r[a0] + kLevel, r[v0]);
-  hw_cycles(ctx, 5);  // the sum, the store, the sign extension, the compare and the branch
+  hw_cycles(ctx, 5);  // est: the sum, the store, the sign extension, the compare and the branch
   if (static_cast<int16_t>(r[v0]) < 255) {
     hw_cycles(ctx, 1);
     HW_EXIT_TO(kFadeOutExit);
@@ -161,14 +161,14 @@ HW_BODY(func_8001A880) {
   hw_sh(ctx, r[a0] + kLevel, 255);
   hw_sh(ctx, r[a0] + kMode, 0);
   hw_sh(ctx, r[a0] + kPhase, 0);
-  hw_cycles(ctx, 7);  // the constant, the address half, four stores, the return
+  hw_cycles(ctx, 7);  // est: the constant, the address half, four stores, the return
   HW_RETURN();
   HW_END();
 }
 
 // The step, entered at the word before its compiled code (that word loads the
 // record's address): by mode; returns the mode read after the step.
-HW_DECLARE_(func_8001A8C8, HW_AREA_GAME, 0x8001A8C8u, kStepEntry, 0x8001A938u, 0, HW_NO_CONTS,
+HW_GAME_ENTERED_AT(8001A8C8, kStepEntry, 0x8001A938u, 0,
             hw_call(kFadeInStep).with_args(0), hw_call(kFadeOutStep).with_args(0))
 HW_BODY(func_8001A8C8) {
   HW_BEGIN(func_8001A8C8);
@@ -176,24 +176,24 @@ HW_BODY(func_8001A8C8) {
   r[sp] -= 24;
   hw_sw(ctx, r[sp] + 16, r[ra]);
   r[v1] = hw_lhu(ctx, r[v0] + kMode, v1);
-  hw_cycles(ctx, 4);  // the frame, the store, the compare and its delay slot
+  hw_cycles(ctx, 4);  // est: the frame, the store, the compare and its delay slot
   if (r[v1] == kFadeIn) {
-    hw_cycles(ctx, 2);  // the call and its delay slot
+    hw_cycles(ctx, 2);  // est: the call and its delay slot
     HW_CALL(0, kFadeInStep);
   } else if (r[v1] == kFadeOut) {
-    hw_cycles(ctx, 3);  // the second compare, the call and its delay slot
+    hw_cycles(ctx, 3);  // est: the second compare, the call and its delay slot
     HW_CALL(1, kFadeOutStep);
   } else {
     hw_sh(ctx, r[v0] + kLevel, 0);
     hw_sh(ctx, r[v0] + kPhase, 0);
     hw_sh(ctx, r[v0] + kMode, 0);
-    hw_cycles(ctx, 4);  // the second compare, three stores
+    hw_cycles(ctx, 4);  // est: the second compare, three stores
   }
   r[v0] = hw_lw(ctx, kRecordPtr, v0);
   r[v0] = hw_lhu(ctx, r[v0] + kMode, v0);
   r[ra] = hw_lw(ctx, r[sp] + 16, ra);
   r[sp] += 24;
-  hw_cycles(ctx, 2);  // the return and the frame's release
+  hw_cycles(ctx, 2);  // est: the return and the frame's release
   HW_RETURN();
   HW_END();
 }
@@ -203,7 +203,7 @@ HW_BODY(func_8001A938) {
   HW_BEGIN(func_8001A938);
   r[v0] = hw_lw(ctx, kRecordPtr, v0);
   r[v0] = hw_lhu(ctx, r[v0] + kMode, v0);
-  hw_cycles(ctx, 2);  // the return and its delay slot
+  hw_cycles(ctx, 2);  // est: the return and its delay slot
   HW_RETURN();
   HW_END();
 }
@@ -216,7 +216,7 @@ HW_BODY(func_8001A950) {
   r[sp] -= 40;
   hw_sw(ctx, r[sp] + 36, r[ra]);
   r[v0] = hw_lhu(ctx, r[a1] + kMode, v0);
-  hw_cycles(ctx, 4);  // the frame, the store, the test and its delay slot
+  hw_cycles(ctx, 4);  // est: the frame, the store, the test and its delay slot
   if (r[v0] != 0) {
     r[v0] = hw_lw(ctx, r[a1] + kContext, v0);
     r[v0] = hw_lw(ctx, r[v0] + 40, v0);
@@ -233,12 +233,12 @@ HW_BODY(func_8001A950) {
     r[a1] = 0;
     r[a2] = 0;
     r[a3] = 320;
-    hw_cycles(ctx, 13);  // the shift, the addition, the constants, five stores, three arguments, the call and its slot
+    hw_cycles(ctx, 13);  // est: the shift, the addition, the constants, five stores, three arguments, the call and its slot
     HW_CALL(0, kRectangle);
   }
   r[ra] = hw_lw(ctx, r[sp] + 36, ra);
   r[sp] += 40;
-  hw_cycles(ctx, 2);  // the return and the frame's release
+  hw_cycles(ctx, 2);  // est: the return and the frame's release
   HW_RETURN();
   HW_END();
 }

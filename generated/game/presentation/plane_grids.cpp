@@ -49,7 +49,7 @@ void first_stage(CPUState* ctx, uint32_t k) {
   const uint32_t product = hw_mflo(ctx) << 2;
   hw_div(ctx, product, h);
   hw_sw(ctx, sp + kFirst + 4 * (k - 4), hw_mflo(ctx));
-  hw_cycles(ctx, 5);  // the negation, the shift, the divisor's move, the store's address
+  hw_cycles(ctx, 5);  // est: the negation, the shift, the divisor's move, the store's address
 }
 
 // Second stage: corner value j of argument k at depth zf or zn,
@@ -64,7 +64,7 @@ void second_stage(CPUState* ctx, uint32_t j, uint32_t k, bool far) {
   const uint32_t product = hw_mflo(ctx);
   hw_div(ctx, product, static_cast<uint32_t>(s16(z)) - w);
   hw_sw(ctx, sp + kCorner + 4 * j, static_cast<uint32_t>(s16(hw_mflo(ctx))));
-  hw_cycles(ctx, 6);  // the sign extensions, the difference, the store's address
+  hw_cycles(ctx, 6);  // est: the sign extensions, the difference, the store's address
 }
 
 // The depth order: the greater bound is step 0.
@@ -73,7 +73,7 @@ void order_depths(CPUState* ctx) {
   const int32_t z7 = s16(arg(ctx, 7)), z8 = s16(arg(ctx, 8));
   hw_sw(ctx, sp + kFar, static_cast<uint32_t>(z7 < z8 ? z8 : z7));
   hw_sw(ctx, sp + kNear, static_cast<uint32_t>(z7 < z8 ? z7 : z8));
-  hw_cycles(ctx, 4);  // the compare, the branch, the choices
+  hw_cycles(ctx, 4);  // est: the compare, the branch, the choices
 }
 
 int32_t corner(CPUState* ctx, uint32_t j) {
@@ -107,7 +107,7 @@ void emit(CPUState* ctx, uint32_t p, uint32_t entry, uint32_t command, uint32_t 
   const uint32_t first = hw_lw(ctx, p, hw::regs::t6);
   hw_sw(ctx, p, (first & 0xFF000000u) | (head & 0x00FFFFFFu));
   hw_sw(ctx, entry, (head & 0xFF000000u) | (p & 0x00FFFFFFu));
-  hw_cycles(ctx, 30);  // the constants, 24 stores, the masks and ORs of the link
+  hw_cycles(ctx, 30);  // est: the constants, 24 stores, the masks and ORs of the link
 }
 
 // The five per-step colours and the grid, then the sixteen packets. `side`
@@ -143,7 +143,7 @@ void build_grid(CPUState* ctx, bool side) {
       colour[i] |= (static_cast<uint32_t>(lerp4(static_cast<int32_t>(k_far[m]), static_cast<int32_t>(k_near[m]), i)) & 0xFFu)
                    << (8 * m);
   }
-  hw_cycles(ctx, 5 * 7 * 4 + 5 * 40);  // seven multiplies by the step per step, the shifts and sums
+  hw_cycles(ctx, 5 * 7 * 4 + 5 * 40);  // est: seven multiplies by the step per step, the shifts and sums
 
   const uint32_t entry = arg(ctx, 1);
   const uint32_t clut = arg(ctx, 2) & 0xFFFFu;
@@ -179,7 +179,7 @@ void save_arguments(CPUState* ctx) {
   uint32_t* const r = ctx->gpr;
   for (uint32_t k = 0; k < 4; k++) hw_sw(ctx, r[hw::regs::sp] + kFrame + 4 * k, r[hw::regs::a0 + k]);
   hw_sw(ctx, r[hw::regs::sp] + kReturn, r[hw::regs::ra]);
-  hw_cycles(ctx, 1);  // the frame
+  hw_cycles(ctx, 1);  // est: the frame
 }
 
 void keep(CPUState* ctx) {
@@ -188,7 +188,7 @@ void keep(CPUState* ctx) {
 
 // Whether W (in v0) equals depth argument k: the routine then draws nothing.
 bool at_centre(CPUState* ctx, uint32_t k) {
-  hw_cycles(ctx, 3);  // the sign extension's pair and the compare
+  hw_cycles(ctx, 3);  // est: the sign extension's pair and the compare
   return ctx->gpr[hw::regs::v0] == static_cast<uint32_t>(s16(arg(ctx, k)));
 }
 }  // namespace

@@ -28,24 +28,24 @@ HW_BODY(func_80018970) {
   hw_sw(ctx, r[sp] + 28, r[ra]);
   r[s0] = (r[a0] & 0xFFFFu) >> 11;
   r[a0] = hw_lw(ctx, kPack, a0);
-  hw_cycles(ctx, 10);  // the frame, four stores, the mask and shift, the address half, the call and its slot
+  hw_cycles(ctx, 10);  // est: the frame, four stores, the mask and shift, the address half, the call and its slot
   HW_CALL(0, kEntryCount);
   r[s1] = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(r[v0])));
   r[s2] = 0;
-  hw_cycles(ctx, 4);  // the sign extension's pair, the index, the compare
+  hw_cycles(ctx, 4);  // est: the sign extension's pair, the index, the compare
   while (static_cast<int32_t>(static_cast<int16_t>(r[s2])) < static_cast<int32_t>(r[s1])) {
     r[a0] = r[s2];
     r[a1] = hw_lw(ctx, kPack, a1);
-    hw_cycles(ctx, 4);  // the argument, the address half, the call and its delay slot
+    hw_cycles(ctx, 4);  // est: the argument, the address half, the call and its delay slot
     HW_CALL(1, kEntryData);
-    hw_cycles(ctx, 2);  // the test and its delay slot
+    hw_cycles(ctx, 2);  // est: the test and its delay slot
     if (r[v0] != 0) {
       r[v1] = hw_lhu(ctx, r[v0], v1);
       hw_cycles(ctx, 2);
       if (r[v1] == r[s0]) goto done;
     }
     r[s2] = (r[s2] + 1u) & 0xFFFFu;
-    hw_cycles(ctx, 4);  // the increment, the sign extension's pair, the compare
+    hw_cycles(ctx, 4);  // est: the increment, the sign extension's pair, the compare
   }
   r[v0] = 0;
 done:
@@ -54,7 +54,7 @@ done:
   r[s1] = hw_lw(ctx, r[sp] + 20, s1);
   r[s0] = hw_lw(ctx, r[sp] + 16, s0);
   r[sp] += 32;
-  hw_cycles(ctx, 2);  // the return and the frame's release
+  hw_cycles(ctx, 2);  // est: the return and the frame's release
   HW_RETURN();
   HW_END();
 }
@@ -70,7 +70,7 @@ HW_BODY(func_80018A10) {
   hw_sw(ctx, r[sp] + 24, r[ra]);
   r[a1] &= 0x7FFu;
   r[v0] = hw_lhu(ctx, r[a0] + 2, v0);
-  hw_cycles(ctx, 6);  // the frame, three stores, the mask, the compare
+  hw_cycles(ctx, 6);  // est: the frame, three stores, the mask, the compare
   if (r[v0] < r[a1]) {
     r[v0] = 0xFFFFFFFFu;
     hw_cycles(ctx, 1);
@@ -79,7 +79,7 @@ HW_BODY(func_80018A10) {
     r[s1] = r[a2];
     r[a0] = hw_lbu(ctx, r[s0] + 1, a0);
     r[a0] |= kFileIdBase;
-    hw_cycles(ctx, 6);  // the shift, two additions, the copy, the OR, the call's slot
+    hw_cycles(ctx, 6);  // est: the shift, two additions, the copy, the OR, the call's slot
     HW_CALL(0, kFileRecord);
     r[v0] = hw_lw(ctx, r[v0] + 4, v0);
     r[v1] = hw_lhu(ctx, r[s0] + 2, v1);
@@ -89,13 +89,13 @@ HW_BODY(func_80018A10) {
     r[v0] = hw_lbu(ctx, r[s0], v0);
     hw_sw(ctx, r[s1], r[v0]);
     r[v0] = 0;
-    hw_cycles(ctx, 5);  // the sum, three stores, the result
+    hw_cycles(ctx, 5);  // est: the sum, three stores, the result
   }
   r[ra] = hw_lw(ctx, r[sp] + 24, ra);
   r[s1] = hw_lw(ctx, r[sp] + 20, s1);
   r[s0] = hw_lw(ctx, r[sp] + 16, s0);
   r[sp] += 32;
-  hw_cycles(ctx, 2);  // the return and the frame's release
+  hw_cycles(ctx, 2);  // est: the return and the frame's release
   HW_RETURN();
   HW_END();
 }

@@ -39,7 +39,7 @@ uint32_t fade_entry(CPUState* ctx) {
   const uint32_t record = hw_lw(ctx, kFrameBuffer, v0);
   const uint32_t base = hw_lw(ctx, record + 4, v0);
   const uint32_t depth = hw_lhu(ctx, kFade + kDepth, v1);
-  hw_cycles(ctx, 3);  // the shift, the addition and the address half
+  hw_cycles(ctx, 3);  // est: the shift, the addition and the address half
   return base + (depth << 2);
 }
 
@@ -56,7 +56,7 @@ void rectangle_arguments(CPUState* ctx, uint32_t entry, uint32_t bottom, uint32_
     hw_sw(ctx, r[hw::regs::sp] + 20 + 4 * i, c);
   }
   hw_sw(ctx, r[hw::regs::sp] + 32, flags);
-  hw_cycles(ctx, 9);  // the arguments and constants, five stores
+  hw_cycles(ctx, 9);  // est: the arguments and constants, five stores
 }
 }  // namespace
 
@@ -71,11 +71,11 @@ HW_BODY(func_8001AD6C) {
   hw_sh(ctx, kFade + kActive, 0);
   hw_sh(ctx, kFade + kDraw, 0);
   hw_sh(ctx, kFade + kDisplay, 0);
-  hw_cycles(ctx, 9);  // the frame, five stores, the address half, the call and its delay slot
+  hw_cycles(ctx, 9);  // est: the frame, five stores, the address half, the call and its delay slot
   HW_CALL(0, kDisplayOff);
   r[ra] = hw_lw(ctx, r[sp] + 16, ra);
   r[sp] += 24;
-  hw_cycles(ctx, 2);  // the return and the frame's release
+  hw_cycles(ctx, 2);  // est: the return and the frame's release
   HW_RETURN();
   HW_END();
 }
@@ -94,10 +94,10 @@ HW_BODY(func_8001ADA0) {
   hw_sh(ctx, kFade + kDirection, r[a0]);
   hw_sh(ctx, kFade + kStyle, r[a1]);
   hw_sh(ctx, kFade + kProgress, 0);
-  hw_cycles(ctx, 12);  // three masks, the constant, the address half, six stores, the test
+  hw_cycles(ctx, 12);  // est: three masks, the constant, the address half, six stores, the test
   if (r[a2] == 0) r[a2] = kFull;
   hw_sh(ctx, kFade + kSpeed, r[a2]);
-  hw_cycles(ctx, 3);  // the choice, the store, the test
+  hw_cycles(ctx, 3);  // est: the choice, the store, the test
   if (r[a0] == 0) {
     store_colour(ctx, kStartColour, 255);
     store_colour(ctx, kEndColour, 0);
@@ -107,7 +107,7 @@ HW_BODY(func_8001ADA0) {
     store_colour(ctx, kStartColour, 0);
     store_colour(ctx, kEndColour, 255);
   }
-  hw_cycles(ctx, 2);  // the constants
+  hw_cycles(ctx, 2);  // est: the constants
   for (uint32_t i = 0; i < 3; i++) {
     r[v0] = hw_lbu(ctx, kFade + kStartColour + i, v0);
     hw_sb(ctx, kFade + kColour + i, r[v0]);
@@ -115,7 +115,7 @@ HW_BODY(func_8001ADA0) {
   }
   r[v0] = hw_lhu(ctx, kFade + kDisplay, v0);
   hw_sh(ctx, kDisplayFlag, r[v0]);
-  hw_cycles(ctx, 4);  // the address half, the store, the return and its delay slot
+  hw_cycles(ctx, 4);  // est: the address half, the store, the return and its delay slot
   HW_RETURN();
   HW_END();
 }
@@ -127,15 +127,15 @@ HW_BODY(func_8001AE6C) {
   r[sp] -= 24;
   hw_sw(ctx, r[sp] + 16, r[ra]);
   r[v0] = hw_lh(ctx, kFade + kActive, v0);
-  hw_cycles(ctx, 4);  // the frame, the store, the test and its delay slot
+  hw_cycles(ctx, 4);  // est: the frame, the store, the test and its delay slot
   if (r[v0] != 0) {
-    hw_cycles(ctx, 2);  // the call and its delay slot
+    hw_cycles(ctx, 2);  // est: the call and its delay slot
     HW_CALL(0, kUpdate);
     r[v0] = hw_lh(ctx, kFade + kActive, v0);
   }
   r[ra] = hw_lw(ctx, r[sp] + 16, ra);
   r[sp] += 24;
-  hw_cycles(ctx, 2);  // the return and the frame's release
+  hw_cycles(ctx, 2);  // est: the return and the frame's release
   HW_RETURN();
   HW_END();
 }
@@ -146,10 +146,10 @@ HW_GAME(8001AEAC, 0x8001AFC4u, HW_LEAF | HW_NO_RESULT)
 HW_BODY(func_8001AEAC) {
   HW_BEGIN(func_8001AEAC);
   r[v1] = hw_lhu(ctx, kFade + kEndPhase, v1);
-  hw_cycles(ctx, 3);  // the address half, the tests
+  hw_cycles(ctx, 3);  // est: the address half, the tests
   if (r[v1] == 0) {
     r[a0] = hw_lh(ctx, kFade + kProgress, a0);
-    hw_cycles(ctx, 2);  // the test and its delay slot
+    hw_cycles(ctx, 2);  // est: the test and its delay slot
     if (static_cast<int32_t>(r[a0]) > 0) {
       hw_sh(ctx, kFade + kDisplay, 1);
       hw_cycles(ctx, 1);
@@ -158,17 +158,17 @@ HW_BODY(func_8001AEAC) {
     r[a0] = (r[a0] + r[v0]) & 0xFFFFu;
     hw_sh(ctx, kFade + kProgress, r[a0]);
     r[a0] = hw_lh(ctx, kFade + kProgress, a0);
-    hw_cycles(ctx, 4);  // the addition, the store, the compare and the branch
+    hw_cycles(ctx, 4);  // est: the addition, the store, the compare and the branch
     if (static_cast<int32_t>(r[a0]) >= static_cast<int32_t>(kFull)) {
       r[v0] = hw_lhu(ctx, kFade + kDirection, v0);
-      hw_cycles(ctx, 2);  // the test and its delay slot
+      hw_cycles(ctx, 2);  // est: the test and its delay slot
       if (r[v0] != 0) {
         hw_sh(ctx, kFade + kEndPhase, r[v1] + 1u);
       } else {
         hw_sh(ctx, kFade + kActive, 0);
       }
       hw_sh(ctx, kFade + kProgress, kFull);
-      hw_cycles(ctx, 3);  // the increment, two stores' constant
+      hw_cycles(ctx, 3);  // est: the increment, two stores' constant
     }
   } else if (r[v1] == 1) {
     hw_sh(ctx, kFade + kEndPhase, 2);
@@ -185,9 +185,9 @@ HW_BODY(func_8001AEAC) {
     r[v1] = hw_mflo(ctx);
     r[v1] = static_cast<uint32_t>(static_cast<int32_t>(r[v1]) >> 12);
     hw_sb(ctx, kFade + kColour + i, r[v0] + r[v1]);
-    hw_cycles(ctx, 5);  // the difference, the multiply, the shift, the sum, the store
+    hw_cycles(ctx, 5);  // est: the difference, the multiply, the shift, the sum, the store
   }
-  hw_cycles(ctx, 2);  // the return and its delay slot
+  hw_cycles(ctx, 2);  // est: the return and its delay slot
   HW_RETURN();
   HW_END();
 }
@@ -200,18 +200,18 @@ HW_BODY(func_8001AFC4) {
   r[sp] -= 24;
   hw_sw(ctx, r[sp] + 16, r[ra]);
   r[v0] = hw_lhu(ctx, kFade + kDraw, v0);
-  hw_cycles(ctx, 4);  // the frame, the store, the test and its delay slot
+  hw_cycles(ctx, 4);  // est: the frame, the store, the test and its delay slot
   if (r[v0] != 0) {
     r[v0] = hw_lhu(ctx, kFade + kStyle, v0);
     r[v0] = hw_lw(ctx, kStyleTable + (r[v0] << 2), v0);
-    hw_cycles(ctx, 5);  // the shift, the address's halves, the call and its delay slot
+    hw_cycles(ctx, 5);  // est: the shift, the address's halves, the call and its delay slot
     HW_CALL_REG(0, r[v0]);
   }
   r[v0] = hw_lhu(ctx, kFade + kDisplay, v0);
   hw_sh(ctx, kDisplayFlag, r[v0]);
   r[ra] = hw_lw(ctx, r[sp] + 16, ra);
   r[sp] += 24;
-  hw_cycles(ctx, 4);  // the address half, the store, the return and the frame's release
+  hw_cycles(ctx, 4);  // est: the address half, the store, the return and the frame's release
   HW_RETURN();
   HW_END();
 }
@@ -225,11 +225,11 @@ HW_BODY(func_8001B024) {
   r[sp] -= 40;
   hw_sw(ctx, r[sp] + 36, r[ra]);
   r[v0] = hw_lh(ctx, kFade + kActive, v0);
-  hw_cycles(ctx, 4);  // the frame, the store, the test and its delay slot
+  hw_cycles(ctx, 4);  // est: the frame, the store, the test and its delay slot
   if (r[v0] == 0) {
     hw_sh(ctx, kFade + kDraw, 0);
     r[v0] = hw_lhu(ctx, kFade + kDirection, v0);
-    hw_cycles(ctx, 3);  // the store, the compare and its delay slot
+    hw_cycles(ctx, 3);  // est: the store, the compare and its delay slot
     if (r[v0] == 1) {
       hw_sh(ctx, kFade + kDisplay, 0);
       hw_cycles(ctx, 1);
@@ -237,14 +237,14 @@ HW_BODY(func_8001B024) {
   }
   r[t0] = 240;
   r[v0] = hw_lh(ctx, kScreenHeight, v0);
-  hw_cycles(ctx, 3);  // the constant, the compare and its delay slot
+  hw_cycles(ctx, 3);  // est: the constant, the compare and its delay slot
   if (r[v0] == 480) r[t0] = 480;
   rectangle_arguments(ctx, fade_entry(ctx), r[t0], kSubtractive);
-  hw_cycles(ctx, 2);  // the call and its delay slot
+  hw_cycles(ctx, 2);  // est: the call and its delay slot
   HW_CALL(0, kRectangle);
   r[ra] = hw_lw(ctx, r[sp] + 36, ra);
   r[sp] += 40;
-  hw_cycles(ctx, 2);  // the return and the frame's release
+  hw_cycles(ctx, 2);  // est: the return and the frame's release
   HW_RETURN();
   HW_END();
 }
@@ -257,21 +257,21 @@ HW_BODY(func_8001B0D4) {
   r[sp] -= 40;
   hw_sw(ctx, r[sp] + 36, r[ra]);
   r[v0] = hw_lh(ctx, kFade + kActive, v0);
-  hw_cycles(ctx, 4);  // the frame, the store, the test and its delay slot
+  hw_cycles(ctx, 4);  // est: the frame, the store, the test and its delay slot
   if (r[v0] == 0) {
     r[v0] = hw_lhu(ctx, kFade + kDirection, v0);
-    hw_cycles(ctx, 2);  // the test and its delay slot
+    hw_cycles(ctx, 2);  // est: the test and its delay slot
     if (r[v0] == 0) {
       hw_sh(ctx, kFade + kDraw, 0);
       hw_cycles(ctx, 1);
     }
   }
   rectangle_arguments(ctx, fade_entry(ctx), 240, kAdditive);
-  hw_cycles(ctx, 2);  // the call and its delay slot
+  hw_cycles(ctx, 2);  // est: the call and its delay slot
   HW_CALL(0, kRectangle);
   r[ra] = hw_lw(ctx, r[sp] + 36, ra);
   r[sp] += 40;
-  hw_cycles(ctx, 2);  // the return and the frame's release
+  hw_cycles(ctx, 2);  // est: the return and the frame's release
   HW_RETURN();
   HW_END();
 }
@@ -281,7 +281,7 @@ HW_GAME(8001B16C, 0x8001B17Cu, HW_LEAF)
 HW_BODY(func_8001B16C) {
   HW_BEGIN(func_8001B16C);
   r[v0] = hw_lh(ctx, kFade + kActive, v0);
-  hw_cycles(ctx, 3);  // the address half, the return and its delay slot
+  hw_cycles(ctx, 3);  // est: the address half, the return and its delay slot
   HW_RETURN();
   HW_END();
 }

@@ -21,7 +21,7 @@ constexpr uint32_t kCodeToGlyph = 0x8001A690u, kCompare = 0x8001A6B8u, kNext = 0
 // The text's start: bank + the offset of text n (low 16 bits).
 uint32_t text_address(CPUState* ctx, uint32_t bank, uint32_t n) {
   const uint32_t offset = hw_lhu(ctx, bank + 4 + ((n & 0xFFFFu) << 1), hw::regs::v0);
-  hw_cycles(ctx, 4);  // the mask, the shift, two additions
+  hw_cycles(ctx, 4);  // est: the mask, the shift, two additions
   return bank + offset;
 }
 
@@ -29,12 +29,12 @@ uint32_t text_address(CPUState* ctx, uint32_t bank, uint32_t n) {
 uint32_t copy_text(CPUState* ctx, uint32_t from, uint32_t to) {
   for (;;) {
     const uint32_t b = hw_lbu(ctx, from, hw::regs::v1);
-    hw_cycles(ctx, 3);  // the compare, the branch and its delay slot
+    hw_cycles(ctx, 3);  // est: the compare, the branch and its delay slot
     if (b == kEnd) return to;
     hw_sb(ctx, to, b);
     from += 1;
     to += 1;
-    hw_cycles(ctx, 3);  // the store and two additions
+    hw_cycles(ctx, 3);  // est: the store and two additions
     hw_loop_safe_point(ctx);
   }
 }
@@ -44,7 +44,7 @@ uint32_t glyph_item(CPUState* ctx, uint32_t i) {
   hw_multu(ctx, i, kDivide25);
   const uint32_t quotient = hw_mfhi(ctx) >> 3;
   const uint32_t row = quotient + kFirstRow, column = i - quotient * kPerRow;
-  hw_cycles(ctx, 10);  // the shift, the remainder by shifts and subtractions, the row, the two bytes
+  hw_cycles(ctx, 10);  // est: the shift, the remainder by shifts and subtractions, the row, the two bytes
   return ((row >> 3) & 3u) | ((((row & 7u) << 5) | column) << 8);
 }
 }  // namespace
@@ -55,7 +55,7 @@ HW_BODY(func_8001A3A4) {
   HW_BEGIN(func_8001A3A4);
   r[v0] = copy_text(ctx, text_address(ctx, r[a0], r[a1]), r[a2]);
   hw_sb(ctx, r[v0], kEnd);
-  hw_cycles(ctx, 3);  // the constant, the store's delay, the return
+  hw_cycles(ctx, 3);  // est: the constant, the store's delay, the return
   HW_RETURN();
   HW_END();
 }
@@ -68,7 +68,7 @@ HW_BODY(func_8001A3F4) {
   hw_sb(ctx, r[v0], kLineFeed);
   r[v0] += 1;
   hw_sb(ctx, r[v0], kEnd);
-  hw_cycles(ctx, 5);  // two constants, two stores, the addition, the return
+  hw_cycles(ctx, 5);  // est: two constants, two stores, the addition, the return
   HW_RETURN();
   HW_END();
 }
@@ -84,11 +84,11 @@ HW_BODY(func_8001A450) {
   r[a3] &= 0xFFFFu;
   r[t1] = 0;
   r[v1] = hw_lbu(ctx, r[t0], v1);
-  hw_cycles(ctx, 4);  // the copies, the mask, the compare
+  hw_cycles(ctx, 4);  // est: the copies, the mask, the compare
   if (r[v1] != kEnd) {
     for (;;) {
       r[v1] = hw_lbu(ctx, r[t0], v1);
-      hw_cycles(ctx, 2);  // the test and its delay slot
+      hw_cycles(ctx, 2);  // est: the test and its delay slot
       if (r[v1] & 0x80u) {
         hw_sb(ctx, r[v0], kSpace);
         r[t0] += 1;
@@ -103,7 +103,7 @@ HW_BODY(func_8001A450) {
         hw_cycles(ctx, 4);
       }
       r[t1] = (r[t1] + 1u) & 0xFFFFu;
-      hw_cycles(ctx, 3);  // the increment, the compare and its branch
+      hw_cycles(ctx, 3);  // est: the increment, the compare and its branch
       if (r[t1] > r[a3]) break;
       r[v1] = hw_lbu(ctx, r[t0], v1);
       hw_cycles(ctx, 2);
@@ -112,7 +112,7 @@ HW_BODY(func_8001A450) {
     }
   }
   hw_sb(ctx, r[v0], kEnd);
-  hw_cycles(ctx, 3);  // the constant, the store, the return
+  hw_cycles(ctx, 3);  // est: the constant, the store, the return
   HW_RETURN();
   HW_END();
 }
@@ -128,7 +128,7 @@ HW_BODY(func_8001A4F4) {
     hw_sb(ctx, r[v0], kLineFeed);
     r[v0] += 1;
     r[a1] -= 1;
-    hw_cycles(ctx, 4);  // the store, two additions, the branch
+    hw_cycles(ctx, 4);  // est: the store, two additions, the branch
     HW_LOOP_SAFE_POINT();
   }
   hw_sb(ctx, r[v0], kEnd);
@@ -172,7 +172,7 @@ HW_BODY(func_8001A5F8) {
     hw_sb(ctx, r[v0] + 1, r[t2] >> 8);
     r[v0] += 2;
     r[t1] += 1;
-    hw_cycles(ctx, 6);  // two stores, two additions, the difference's mask, the branch
+    hw_cycles(ctx, 6);  // est: two stores, two additions, the difference's mask, the branch
     HW_LOOP_SAFE_POINT();
   } while (((r[a1] - r[t1]) & 0xFFFFu) != 0);
   hw_sb(ctx, r[v0], kEnd);
@@ -197,7 +197,7 @@ HW_BODY(func_8001A690) {
   r[a1] = r[a2];
   r[a3] = kDivide25;
   r[v1] = 0;
-  hw_cycles(ctx, 7);  // the table's halves, the mask, the copies, the multiplier's halves, the test
+  hw_cycles(ctx, 7);  // est: the table's halves, the mask, the copies, the multiplier's halves, the test
   if (r[v0] == 0) HW_EXIT_TO(kNotFound);
   HW_FALL_INTO(kCompare);
   HW_END();
@@ -207,11 +207,11 @@ HW_GAME(8001A6B8, 0x8001A718u, HW_LEAF | HW_FALLS_INTO_NEXT)
 HW_BODY(func_8001A6B8) {
   HW_BEGIN(func_8001A6B8);
   r[v0] = hw_lbu(ctx, r[a1], v0);
-  hw_cycles(ctx, 2);  // the compare and its delay slot
+  hw_cycles(ctx, 2);  // est: the compare and its delay slot
   if (r[v0] != r[a0]) HW_FALL_INTO(kNext);
   r[v0] = glyph_item(ctx, r[v1] & 0xFFFFu);
   r[v0] = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(r[v0])));
-  hw_cycles(ctx, 4);  // the sign extension's pair, the return and its delay slot
+  hw_cycles(ctx, 4);  // est: the sign extension's pair, the return and its delay slot
   HW_RETURN();
   HW_END();
 }
@@ -222,7 +222,7 @@ HW_BODY(func_8001A718) {
   r[v1] = (r[v1] + 1u) & 0xFFFFu;
   r[a1] = r[a2] + r[v1];
   r[v0] = hw_lbu(ctx, r[a1], v0);
-  hw_cycles(ctx, 5);  // the increment, its mask, the address, the test and its delay slot
+  hw_cycles(ctx, 5);  // est: the increment, its mask, the address, the test and its delay slot
   if (r[v0] != 0) HW_EXIT_TO(kCompare);
   HW_FALL_INTO(kNotFound);
   HW_END();
@@ -232,7 +232,7 @@ HW_GAME(8001A730, 0x8001A738u, HW_LEAF)
 HW_BODY(func_8001A730) {
   HW_BEGIN(func_8001A730);
   r[v0] = 0;
-  hw_cycles(ctx, 2);  // the return and the result in its delay slot
+  hw_cycles(ctx, 2);  // est: the return and the result in its delay slot
   HW_RETURN();
   HW_END();
 }
@@ -247,17 +247,17 @@ HW_BODY(func_8001A738) {
   r[s0] = r[a0];
   r[s1] = r[a1];
   hw_sw(ctx, r[sp] + 24, r[ra]);
-  hw_cycles(ctx, 6);  // the frame, three stores, the copies
+  hw_cycles(ctx, 6);  // est: the frame, three stores, the copies
   for (;;) {
     r[a0] = hw_lbu(ctx, r[s0], a0);
-    hw_cycles(ctx, 2);  // the test and its delay slot
+    hw_cycles(ctx, 2);  // est: the test and its delay slot
     if (r[a0] == 0) break;
-    hw_cycles(ctx, 2);  // the call and its delay slot
+    hw_cycles(ctx, 2);  // est: the call and its delay slot
     HW_CALL(0, kCodeToGlyph);
     hw_sh(ctx, r[s1], r[v0]);
     r[s1] += 2;
     r[s0] += 1;
-    hw_cycles(ctx, 4);  // the store, two additions, the branch
+    hw_cycles(ctx, 4);  // est: the store, two additions, the branch
   }
   hw_sh(ctx, r[s1], kEnd);
   r[v0] = r[s1];
@@ -265,7 +265,7 @@ HW_BODY(func_8001A738) {
   r[s1] = hw_lw(ctx, r[sp] + 20, s1);
   r[s0] = hw_lw(ctx, r[sp] + 16, s0);
   r[sp] += 32;
-  hw_cycles(ctx, 4);  // the constant, the store, the return and the frame's release
+  hw_cycles(ctx, 4);  // est: the constant, the store, the return and the frame's release
   HW_RETURN();
   HW_END();
 }

@@ -27,7 +27,7 @@ constexpr uint32_t kShown = 0x80;  // brightness of the font's own colours
 
 uint32_t window_address(CPUState* ctx, uint32_t n) {
   const uint32_t base = hw_lw(ctx, kWindows, hw::regs::v1);
-  hw_cycles(ctx, 4);  // the mask, the multiply by shifts and adds
+  hw_cycles(ctx, 4);  // est: the mask, the multiply by shifts and adds
   return base + (n & 0xFFFFu) * kWindowSize;
 }
 
@@ -40,7 +40,7 @@ HW_BODY(func_800192DC) {
   HW_BEGIN(func_800192DC);
   r[v0] = hw_lhu(ctx, r[a1] + 4 + ((r[a0] & 0xFFFFu) << 1), v0);
   r[v0] += r[a1];
-  hw_cycles(ctx, 5);  // the mask, the shift, two additions, the return
+  hw_cycles(ctx, 5);  // est: the mask, the shift, two additions, the return
   HW_RETURN();
   HW_END();
 }
@@ -69,7 +69,7 @@ HW_BODY(func_800196E0) {
     r[t2] = static_cast<uint32_t>(static_cast<int32_t>(r[t2]) / 2);
     r[t3] = hw_lbu(ctx, r[a0] + kLinesBegun, t3);
     hw_sh(ctx, r[a0] + kLineOffsets + (r[t3] << 1), r[t2]);
-    hw_cycles(ctx, 10);  // the multiply's issue and read, the difference, the halving, the index, the store
+    hw_cycles(ctx, 10);  // est: the multiply's issue and read, the difference, the halving, the index, the store
   }
   r[t0] = hw_lbu(ctx, r[a0] + kRingLine, t0);
   r[t0] = (r[t0] + 1u) & 0xFFu;
@@ -83,17 +83,17 @@ HW_BODY(func_800196E0) {
   hw_sb(ctx, r[a0] + kLinesBegun, r[t1] + 1u);
   r[t2] = hw_lbu(ctx, r[a0] + kRows, t2);
   r[t3] = hw_lhu(ctx, r[a0] + kFirstCell, t3);
-  hw_cycles(ctx, 9);  // the increments, five stores, the compare and its branch
+  hw_cycles(ctx, 9);  // est: the increments, five stores, the compare and its branch
   if (r[t0] < r[t2]) {
     r[t1] = hw_lbu(ctx, r[a0] + kColumns, t1);
     hw_sh(ctx, r[a0] + kNextFill, r[t3] + r[t0] * r[t1]);
-    hw_cycles(ctx, 4);  // the multiply's issue and read, the sum, the store
+    hw_cycles(ctx, 4);  // est: the multiply's issue and read, the sum, the store
   } else {
     hw_sb(ctx, r[a0] + kRingLine, 0);
     hw_sh(ctx, r[a0] + kNextFill, r[t3]);
     hw_cycles(ctx, 2);
   }
-  hw_cycles(ctx, 2);  // the return and its delay slot
+  hw_cycles(ctx, 2);  // est: the return and its delay slot
   HW_RETURN();
   HW_END();
 }
@@ -115,12 +115,12 @@ HW_BODY(func_800197F0) {
   hw_sw(ctx, r[sp] + 32, r[ra]);
   r[s0] = r[a0];
   r[s2] = 0;
-  hw_cycles(ctx, 8);  // the frame, five stores, the copy, the flag
+  hw_cycles(ctx, 8);  // est: the frame, five stores, the copy, the flag
   for (;;) {
     r[s1] = hw_lw(ctx, r[s0] + kText, s1);
     r[s3] = 0;
     r[t0] = hw_lbu(ctx, r[s1], t0);
-    hw_cycles(ctx, 3);  // the flag, the compare and its branch
+    hw_cycles(ctx, 3);  // est: the flag, the compare and its branch
     if (r[t0] < 0x80u) {
       // A glyph: its palette from the window's colour and the item's line offset.
       r[t1] = hw_lbu(ctx, r[s0] + kColour, t1);
@@ -129,7 +129,7 @@ HW_BODY(func_800197F0) {
       r[t4] = hw_lhu(ctx, kPaletteShift, t4);
       r[a0] = ((r[t1] >> 2) << 4) + r[t2];
       r[a1] = r[t3] + ((r[t1] & 3u) << (r[t4] & 31u)) + ((r[t0] >> 2) & 3u);
-      hw_cycles(ctx, 12);  // the shifts, masks and sums of both coordinates, the call and its delay slot
+      hw_cycles(ctx, 12);  // est: the shifts, masks and sums of both coordinates, the call and its delay slot
       HW_CALL(0, kPaletteWord);
       r[t0] = hw_lbu(ctx, r[s1], t0);
       r[t5] = hw_lbu(ctx, r[s1] + 1, t5);
@@ -149,7 +149,7 @@ HW_BODY(func_800197F0) {
       r[t8] = hw_lbu(ctx, r[s0] + kLineY, t8);
       hw_sb(ctx, r[t1] + kCellY, r[t4] + r[t8]);
       hw_sb(ctx, r[t1] + kBrightness, (r[t3] & kFadeIn) ? 0 : kShown);
-      hw_cycles(ctx, 22);  // the index arithmetic, the glyph number, the kind's tests, the sums, seven stores
+      hw_cycles(ctx, 22);  // est: the index arithmetic, the glyph number, the kind's tests, the sums, seven stores
       r[t4] = hw_lhu(ctx, kCellWidth, t4);
       r[t4] = r[t6] == kHalfWidth ? r[t4] >> 1 : r[t6] == kWide ? r[t4] + 2u : r[t4];
       hw_sh(ctx, r[s0] + kCursorX, r[t7] + r[t4]);
@@ -160,7 +160,7 @@ HW_BODY(func_800197F0) {
       r[s1] += 2;
       r[s2] = 1;
       r[t3] = hw_lbu(ctx, r[s0] + kColumns, t3);
-      hw_cycles(ctx, 12);  // the advance's tests, three stores, the sums, the flag, the compare
+      hw_cycles(ctx, 12);  // est: the advance's tests, three stores, the sums, the flag, the compare
       if (r[t2] >= r[t3]) {
         // A full line wraps unless a control code or a glyph marked to stay follows.
         r[t4] = hw_lbu(ctx, r[s1], t4);
@@ -180,7 +180,7 @@ HW_BODY(func_800197F0) {
       if (r[t3] > r[t4]) r[s3] = 1;
       r[s1] += 1;
       r[s2] = 1;
-      hw_cycles(ctx, 12);  // the tests, the sums, two stores, the compare, the flags
+      hw_cycles(ctx, 12);  // est: the tests, the sums, two stores, the compare, the flags
     } else if (r[t0] == kLineFeed) {
       r[s3] = 1;
       r[s1] += 1;
@@ -202,7 +202,7 @@ HW_BODY(func_800197F0) {
       hw_sb(ctx, r[s0] + kColour, r[t1]);
       r[s1] += 2;
       r[t2] = hw_lbu(ctx, r[s1], t2);
-      hw_cycles(ctx, 6);  // the store, the addition, two compares and their branches
+      hw_cycles(ctx, 6);  // est: the store, the addition, two compares and their branches
       if (r[t2] == kEnd) {
         r[s2] = 1;
       } else if (r[t2] == kLineFeed) {
@@ -230,7 +230,7 @@ HW_BODY(func_800197F0) {
     r[t0] = hw_lh(ctx, r[s0] + kLineY, t0);
     r[t1] = hw_lbu(ctx, r[s0] + kPitch, t1);
     r[t2] = hw_lbu(ctx, r[s0] + kRows, t2);
-    hw_cycles(ctx, 5);  // the store, the multiply's issue and read, the compare and its branch
+    hw_cycles(ctx, 5);  // est: the store, the multiply's issue and read, the compare and its branch
     if (static_cast<int32_t>(r[t0]) >= static_cast<int32_t>(r[t1] * r[t2])) {
       r[t3] = hw_lbu(ctx, r[s0] + kLinesBegun, t3);
       hw_cycles(ctx, 2);
@@ -259,7 +259,7 @@ HW_BODY(func_800197F0) {
       hw_cycles(ctx, 1);
       break;
     }
-    hw_cycles(ctx, 1);  // the branch back
+    hw_cycles(ctx, 1);  // est: the branch back
     HW_LOOP_SAFE_POINT();
   }
   r[ra] = hw_lw(ctx, r[sp] + 32, ra);
@@ -268,7 +268,7 @@ HW_BODY(func_800197F0) {
   r[s1] = hw_lw(ctx, r[sp] + 20, s1);
   r[s0] = hw_lw(ctx, r[sp] + 16, s0);
   r[sp] += 40;
-  hw_cycles(ctx, 2);  // the return and the frame's release
+  hw_cycles(ctx, 2);  // est: the return and the frame's release
   HW_RETURN();
   HW_END();
 }
@@ -282,7 +282,7 @@ HW_BODY(func_8001A274) {
   r[v0] = r[a0];
   r[a0] = r[a1] & 0xFFFFu;
   r[a1] = r[v0];
-  hw_cycles(ctx, 6);  // the frame, the store, the swap, the mask, the call and its delay slot
+  hw_cycles(ctx, 6);  // est: the frame, the store, the swap, the mask, the call and its delay slot
   HW_CALL(0, kTextAddress);
   r[v1] = hw_lbu(ctx, r[v0], v1);
   hw_cycles(ctx, 2);
@@ -294,7 +294,7 @@ HW_BODY(func_8001A274) {
   }
   r[ra] = hw_lw(ctx, r[sp] + 16, ra);
   r[sp] += 24;
-  hw_cycles(ctx, 2);  // the return and the frame's release
+  hw_cycles(ctx, 2);  // est: the return and the frame's release
   HW_RETURN();
   HW_END();
 }
@@ -310,7 +310,7 @@ HW_BODY(func_8001A564) {
   r[s0] = r[a0] & 0xFFFFu;
   r[v1] = window_address(ctx, r[s0]);
   r[v0] = hw_lbu(ctx, r[v1] + kState, v0);
-  hw_cycles(ctx, 5);  // the frame, two stores, the compare and its branch
+  hw_cycles(ctx, 5);  // est: the frame, two stores, the compare and its branch
   if (r[v0] == kIdle) {
     hw_sw(ctx, r[v1] + kText, r[a1]);
     hw_sb(ctx, r[v1] + kLinesBegun, 0);
@@ -338,7 +338,7 @@ HW_BODY(func_8001A564) {
   r[ra] = hw_lw(ctx, r[sp] + 20, ra);
   r[s0] = hw_lw(ctx, r[sp] + 16, s0);
   r[sp] += 24;
-  hw_cycles(ctx, 3);  // the result, the return and the frame's release
+  hw_cycles(ctx, 3);  // est: the result, the return and the frame's release
   HW_RETURN();
   HW_END();
 }

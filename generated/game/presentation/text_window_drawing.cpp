@@ -32,13 +32,13 @@ int32_t s16(uint32_t v) { return static_cast<int16_t>(v); }
 void draw_cell(CPUState* ctx, uint32_t w, uint32_t cell, uint32_t ring_row) {
   using namespace hw::regs;
   const uint32_t kind = hw_lbu(ctx, cell + kKind, t0);
-  hw_cycles(ctx, 2);  // the test and its delay slot
+  hw_cycles(ctx, 2);  // est: the test and its delay slot
   if (kind == 0) return;
   uint32_t bright = hw_lbu(ctx, cell + kBrightness, t1);
   if (kind <= kLastFadingKind) {
     const uint32_t attributes = hw_lhu(ctx, w + kAttributes, t2);
     const uint32_t step = hw_lbu(ctx, w + kFadeStep, t3);
-    hw_cycles(ctx, 4);  // the tests of the bits and the brightness
+    hw_cycles(ctx, 4);  // est: the tests of the bits and the brightness
     if ((attributes & kFadeIn) && bright < 0x80u) {
       bright = (bright + step) & 0xFFu;
       hw_sb(ctx, cell + kBrightness, bright);
@@ -72,7 +72,7 @@ void draw_cell(CPUState* ctx, uint32_t w, uint32_t cell, uint32_t ring_row) {
     u = column * (gw + 2u);
   }
   if (s16(u) + static_cast<int32_t>(gw) >= 255) width -= 1;
-  hw_cycles(ctx, 16);  // the display row's sum, the row's multiply, the kind's tests, the u multiply, the test
+  hw_cycles(ctx, 16);  // est: the display row's sum, the row's multiply, the kind's tests, the u multiply, the test
   const uint32_t gh = hw_lhu(ctx, kCellHeight, t9);
   const uint32_t font_row = (glyph & 0x3E0u) >> 5;
   const uint32_t scroll = hw_lbu(ctx, w + kScroll, t0);
@@ -126,7 +126,7 @@ void draw_cell(CPUState* ctx, uint32_t w, uint32_t cell, uint32_t ring_row) {
   hw_sh(ctx, p + 34, top + height);
   hw_sb(ctx, p + 36, u + width);
   hw_sb(ctx, p + 37, v + height);
-  hw_cycles(ctx, 34);  // the constants, the sums and 24 stores
+  hw_cycles(ctx, 34);  // est: the constants, the sums and 24 stores
   const uint32_t layer = hw_lw(ctx, w + kLayer, t4);
   const uint32_t ot_record = hw_lw(ctx, layer + 40, t4);
   const uint32_t base = hw_lw(ctx, ot_record + 4, t4);
@@ -137,7 +137,7 @@ void draw_cell(CPUState* ctx, uint32_t w, uint32_t cell, uint32_t ring_row) {
   hw_sw(ctx, p, (first & 0xFF000000u) | (head & 0x00FFFFFFu));
   hw_sw(ctx, entry, (head & 0xFF000000u) | (p & 0x00FFFFFFu));
   hw_sw(ctx, kPacketPointer, p + kPacketSize);
-  hw_cycles(ctx, 12);  // the index, the masks and ORs, three stores
+  hw_cycles(ctx, 12);  // est: the index, the masks and ORs, three stores
 }
 }  // namespace
 
@@ -150,17 +150,17 @@ HW_BODY(func_80019268) {
   r[t2] = hw_lhu(ctx, r[a0] + kFirstCell, t2);
   r[t2] = (r[t2] + r[t1] * r[t0]) & 0xFFFFu;
   r[t3] = 0;
-  hw_cycles(ctx, 5);  // the multiply's issue and read, the sum, the counter, the test
+  hw_cycles(ctx, 5);  // est: the multiply's issue and read, the sum, the counter, the test
   while (r[t3] < r[t0]) {
     r[v0] = hw_lw(ctx, kCells, v0);
     hw_sb(ctx, r[v0] + (r[t2] + r[t3]) * kCellSize + kKind, 0);
     r[t3] += 1;
-    hw_cycles(ctx, 6);  // the index arithmetic, the store, the increment and the branch
+    hw_cycles(ctx, 6);  // est: the index arithmetic, the store, the increment and the branch
     HW_LOOP_SAFE_POINT();
   }
   hw_sh(ctx, r[a0] + kLineCells, 0);
   hw_sh(ctx, r[a0] + kCursorX, 0);
-  hw_cycles(ctx, 4);  // two stores, the return and its delay slot
+  hw_cycles(ctx, 4);  // est: two stores, the return and its delay slot
   HW_RETURN();
   HW_END();
 }
@@ -175,31 +175,31 @@ HW_BODY(func_80019C98) {
   hw_sw(ctx, r[sp] + 20, r[ra]);
   r[s0] = r[a0];
   r[v0] = hw_lbu(ctx, r[s0] + kState, v0);
-  hw_cycles(ctx, 5);  // the frame, two stores, the copy, the compare
+  hw_cycles(ctx, 5);  // est: the frame, two stores, the copy, the compare
   if (r[v0] != kScrolling) goto done;
   r[v0] = hw_lbu(ctx, r[s0] + kScroll, v0);
   r[v0] = (r[v0] + kScrollSpeed) & 0xFFu;
   hw_sb(ctx, r[s0] + kScroll, r[v0]);
   r[v1] = hw_lbu(ctx, r[s0] + kPitch, v1);
-  hw_cycles(ctx, 4);  // the sum, the store, the compare and its branch
+  hw_cycles(ctx, 4);  // est: the sum, the store, the compare and its branch
   if (r[v0] < r[v1]) goto done;
   r[t0] = hw_lhu(ctx, r[s0] + kFirstCell, t0);
   r[t1] = hw_lbu(ctx, r[s0] + kColumns, t1);
   r[t2] = hw_lbu(ctx, r[s0] + kRows, t2);
   r[t1] = r[t0] + r[t1] * r[t2];
-  hw_cycles(ctx, 4);  // the multiply's issue and read, the sum, the compare
+  hw_cycles(ctx, 4);  // est: the multiply's issue and read, the sum, the compare
   while (static_cast<int32_t>(static_cast<int16_t>(r[t0])) < static_cast<int32_t>(r[t1])) {
     r[t3] = hw_lw(ctx, kCells, t3);
     r[t3] += (r[t0] & 0xFFFFu) * kCellSize;
     r[t4] = hw_lbu(ctx, r[t3] + kKind, t4);
-    hw_cycles(ctx, 4);  // the index arithmetic, the test
+    hw_cycles(ctx, 4);  // est: the index arithmetic, the test
     if (r[t4] != 0) {
       r[t4] = hw_lbu(ctx, r[t3] + kCellY, t4);
       hw_sb(ctx, r[t3] + kCellY, r[t4] - r[v1]);
       hw_cycles(ctx, 2);
     }
     r[t0] = (r[t0] + 1u) & 0xFFFFu;
-    hw_cycles(ctx, 3);  // the increment, its mask, the branch
+    hw_cycles(ctx, 3);  // est: the increment, its mask, the branch
     HW_LOOP_SAFE_POINT();
   }
   hw_sb(ctx, r[s0] + kState, kTyping);
@@ -208,12 +208,12 @@ HW_BODY(func_80019C98) {
   r[v1] = hw_lbu(ctx, r[s0] + kPitch, v1);
   hw_sh(ctx, r[s0] + kLineY, r[t0] - r[v1]);
   r[a0] = r[s0];
-  hw_cycles(ctx, 8);  // the constant, three stores, the difference, the argument, the call and its slot
+  hw_cycles(ctx, 8);  // est: the constant, three stores, the difference, the argument, the call and its slot
   HW_CALL(0, kLineRestart);
   r[v0] = hw_lbu(ctx, r[s0] + kTopLine, v0);
   r[v0] = (r[v0] + 1u) & 0xFFu;
   r[v1] = hw_lbu(ctx, r[s0] + kRows, v1);
-  hw_cycles(ctx, 3);  // the increment, the compare and its branch
+  hw_cycles(ctx, 3);  // est: the increment, the compare and its branch
   if (r[v0] >= r[v1]) r[v0] = 0;
   hw_sb(ctx, r[s0] + kTopLine, r[v0]);
   hw_cycles(ctx, 1);
@@ -221,7 +221,7 @@ done:
   r[ra] = hw_lw(ctx, r[sp] + 20, ra);
   r[s0] = hw_lw(ctx, r[sp] + 16, s0);
   r[sp] += 24;
-  hw_cycles(ctx, 2);  // the return and the frame's release
+  hw_cycles(ctx, 2);  // est: the return and the frame's release
   HW_RETURN();
   HW_END();
 }
@@ -232,25 +232,25 @@ HW_BODY(func_80019DB8) {
   HW_BEGIN(func_80019DB8);
   r[t8] = hw_lbu(ctx, r[a0] + kRows, t8);
   r[a1] = 0;  // ring row
-  hw_cycles(ctx, 3);  // the counter, the test and its delay slot
+  hw_cycles(ctx, 3);  // est: the counter, the test and its delay slot
   while (r[a1] < r[t8]) {
     r[t9] = hw_lbu(ctx, r[a0] + kColumns, t9);
     r[a2] = hw_lhu(ctx, r[a0] + kFirstCell, a2);
     r[a2] += r[a1] * r[t9];  // cell index K
     r[a3] = 0;               // column
-    hw_cycles(ctx, 5);  // the multiply's issue and read, the sum, the counter, the test
+    hw_cycles(ctx, 5);  // est: the multiply's issue and read, the sum, the counter, the test
     while (r[a3] < r[t9]) {
       r[v0] = hw_lw(ctx, kCells, v0);
       draw_cell(ctx, r[a0], r[v0] + (r[a2] & 0xFFFFu) * kCellSize, r[a1]);
       r[a2] += 1;
       r[a3] = (r[a3] + 1u) & 0xFFFFu;
-      hw_cycles(ctx, 6);  // the cell's address, two increments, the compare and the branch
+      hw_cycles(ctx, 6);  // est: the cell's address, two increments, the compare and the branch
     }
     r[a1] = (r[a1] + 1u) & 0xFFFFu;
-    hw_cycles(ctx, 3);  // the increment, the compare and the branch
+    hw_cycles(ctx, 3);  // est: the increment, the compare and the branch
     HW_LOOP_SAFE_POINT();
   }
-  hw_cycles(ctx, 2);  // the return and its delay slot
+  hw_cycles(ctx, 2);  // est: the return and its delay slot
   HW_RETURN();
   HW_END();
 }

@@ -15,7 +15,7 @@ constexpr uint32_t kStateTail = 0x80019168u;
 
 uint32_t window_address(CPUState* ctx, uint32_t n) {
   const uint32_t base = hw_lw(ctx, kWindows, hw::regs::v1);
-  hw_cycles(ctx, 5);  // the mask, the multiply by shifts and adds, the sum
+  hw_cycles(ctx, 5);  // est: the mask, the multiply by shifts and adds, the sum
   return base + (n & 0xFFFFu) * kWindowSize;
 }
 }  // namespace
@@ -25,7 +25,7 @@ HW_GAME(80018D74, 0x80018D9Cu, HW_LEAF | HW_NO_RESULT)
 HW_BODY(func_80018D74) {
   HW_BEGIN(func_80018D74);
   hw_sb(ctx, window_address(ctx, r[a0]) + kState, kFree);
-  hw_cycles(ctx, 3);  // the store, the return and its delay slot
+  hw_cycles(ctx, 3);  // est: the store, the return and its delay slot
   HW_RETURN();
   HW_END();
 }
@@ -35,7 +35,7 @@ HW_GAME(80018D9C, 0x80018DC8u, HW_LEAF | HW_NO_RESULT)
 HW_BODY(func_80018D9C) {
   HW_BEGIN(func_80018D9C);
   hw_sb(ctx, window_address(ctx, r[a0]) + kState, kIdle);
-  hw_cycles(ctx, 4);  // the constant, the store, the return and its delay slot
+  hw_cycles(ctx, 4);  // est: the constant, the store, the return and its delay slot
   HW_RETURN();
   HW_END();
 }
@@ -104,7 +104,7 @@ HW_BODY(func_800190BC) {
   r[v1] = hw_lhu(ctx, r[v0] + kAttributes, v1);
   r[v1] = (r[v1] & 0xF9FFu) | r[a1];
   hw_sh(ctx, r[v0] + kAttributes, r[v1]);
-  hw_cycles(ctx, 6);  // two stores, the mask, the OR, the return and its delay slot
+  hw_cycles(ctx, 6);  // est: two stores, the mask, the OR, the return and its delay slot
   HW_RETURN();
   HW_END();
 }
@@ -127,17 +127,17 @@ HW_BODY(func_80019120) {
   r[v0] = r[a0] & 0xFFFFu;
   r[v1] = window_address(ctx, r[a0]);
   r[t0] = hw_lbu(ctx, r[v1] + kState, t0);
-  hw_cycles(ctx, 3);  // the mask, the compare and its delay slot
+  hw_cycles(ctx, 3);  // est: the mask, the compare and its delay slot
   if (r[t0] == kIdle) {
     r[t1] = hw_lh(ctx, r[v1] + kLineY, t1);
     hw_cycles(ctx, 2);
     if (r[t1] != 0) {
       r[v0] = 2;
-      hw_cycles(ctx, 2);  // the return and its delay slot
+      hw_cycles(ctx, 2);  // est: the return and its delay slot
       HW_RETURN();
     }
   }
-  hw_cycles(ctx, 2);  // the branch to the tail and its delay slot
+  hw_cycles(ctx, 2);  // est: the branch to the tail and its delay slot
   HW_EXIT_TO(kStateTail);
   HW_END();
 }
@@ -156,7 +156,7 @@ HW_BODY(func_80019168) {
 HW_GAME(800193B8, 0x800193C0u, HW_LEAF | HW_NO_RESULT)
 HW_BODY(func_800193B8) {
   HW_BEGIN(func_800193B8);
-  hw_cycles(ctx, 2);  // the return and its delay slot
+  hw_cycles(ctx, 2);  // est: the return and its delay slot
   HW_RETURN();
   HW_END();
 }
@@ -168,13 +168,13 @@ HW_BODY(func_80019438) {
   HW_BEGIN(func_80019438);
   r[v1] = window_address(ctx, r[a0]);
   r[v0] = hw_lbu(ctx, r[v1] + kState, v0);
-  hw_cycles(ctx, 4);  // two compares and their branches
+  hw_cycles(ctx, 4);  // est: two compares and their branches
   if (r[v0] == kTyping || r[v0] == kScrolling) {
     r[v0] = hw_lbu(ctx, r[v1] + kFinishNow, v0);
     hw_sb(ctx, r[v1] + kFinishNow, r[v0] + 1u);
     hw_cycles(ctx, 2);
   }
-  hw_cycles(ctx, 2);  // the return and its delay slot
+  hw_cycles(ctx, 2);  // est: the return and its delay slot
   HW_RETURN();
   HW_END();
 }

@@ -20,7 +20,7 @@ constexpr uint32_t kGeometry = 0x80018F8Cu, kClear = 0x80019190u;
 
 uint32_t window_address(CPUState* ctx, uint32_t n) {
   const uint32_t base = hw_lw(ctx, kWindows, hw::regs::v1);
-  hw_cycles(ctx, 4);  // the mask, the multiply by shifts and adds
+  hw_cycles(ctx, 4);  // est: the mask, the multiply by shifts and adds
   return base + (n & 0xFFFFu) * kWindowSize;
 }
 }  // namespace
@@ -49,12 +49,12 @@ HW_BODY(func_80018C7C) {
   r[a2] = r[a0];
   r[a0] = 0;
   r[a1] = 1;
-  hw_cycles(ctx, 20);  // the frame, eleven stores, the addition, four arguments, the address half, the call and its slot
+  hw_cycles(ctx, 20);  // est: the frame, eleven stores, the addition, four arguments, the address half, the call and its slot
   HW_CALL(0, kTexturePageWord);
   hw_sh(ctx, kTexturePage, r[v0]);
   r[ra] = hw_lw(ctx, r[sp] + 16, ra);
   r[sp] += 24;
-  hw_cycles(ctx, 3);  // the store, the return and the frame's release
+  hw_cycles(ctx, 3);  // est: the store, the return and the frame's release
   HW_RETURN();
   HW_END();
 }
@@ -73,7 +73,7 @@ HW_BODY(func_80018CE0) {
   r[s1] = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(r[a1])));
   r[s2] = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(r[a2])));
   r[a1] = r[s2];
-  hw_cycles(ctx, 12);  // the frame, four stores, the copies, two sign extensions' pairs, the call and its slot
+  hw_cycles(ctx, 12);  // est: the frame, four stores, the copies, two sign extensions' pairs, the call and its slot
   HW_CALL(0, kMemClear);
   hw_sw(ctx, kWindows, r[s0]);
   r[v0] = r[s1] * kWindowSize;
@@ -82,7 +82,7 @@ HW_BODY(func_80018CE0) {
   hw_divu(ctx, r[s2] - r[v0], kCellSize);
   r[v0] = hw_mflo(ctx);
   hw_sw(ctx, kCapacity, r[v0]);
-  hw_cycles(ctx, 14);  // the multiply by shifts and adds, the sum, four stores, the subtraction, the constant,
+  hw_cycles(ctx, 14);  // est: the multiply by shifts and adds, the sum, four stores, the subtraction, the constant,
                        // the call and its delay slot
   HW_CALL(1, kResetAll);
   r[ra] = hw_lw(ctx, r[sp] + 28, ra);
@@ -90,7 +90,7 @@ HW_BODY(func_80018CE0) {
   r[s1] = hw_lw(ctx, r[sp] + 20, s1);
   r[s0] = hw_lw(ctx, r[sp] + 16, s0);
   r[sp] += 32;
-  hw_cycles(ctx, 2);  // the return and the frame's release
+  hw_cycles(ctx, 2);  // est: the return and the frame's release
   HW_RETURN();
   HW_END();
 }
@@ -116,7 +116,7 @@ HW_BODY(func_80018DCC) {
   hw_sh(ctx, kNextCell, 0);
   r[s1] = r[v0] & 0xFFFFu;
   r[s0] = 0;
-  hw_cycles(ctx, 8);  // the frame, four stores, the count, the index, the test
+  hw_cycles(ctx, 8);  // est: the frame, four stores, the count, the index, the test
   while (r[s0] < r[s1]) {
     r[v1] = hw_lw(ctx, kWindows, v1);
     r[v1] += r[s0] * kWindowSize;
@@ -125,19 +125,19 @@ HW_BODY(func_80018DCC) {
     hw_sh(ctx, r[v1] + kY, 0);
     hw_sb(ctx, r[v1] + kRows, 1);
     r[a0] = r[s0];
-    hw_cycles(ctx, 11);  // the address arithmetic, the constant, four stores, the argument, the call and its slot
+    hw_cycles(ctx, 11);  // est: the address arithmetic, the constant, four stores, the argument, the call and its slot
     HW_CALL(0, kClear);
     r[v1] = hw_lw(ctx, kWindows, v1);
     r[v1] += r[s0] * kWindowSize;
     hw_sb(ctx, r[v1] + kState, kFree);
     r[s0] = (r[s0] + 1u) & 0xFFFFu;
-    hw_cycles(ctx, 8);  // the address arithmetic, the store, the increment, the compare and the branch
+    hw_cycles(ctx, 8);  // est: the address arithmetic, the store, the increment, the compare and the branch
   }
   r[ra] = hw_lw(ctx, r[sp] + 24, ra);
   r[s1] = hw_lw(ctx, r[sp] + 20, s1);
   r[s0] = hw_lw(ctx, r[sp] + 16, s0);
   r[sp] += 32;
-  hw_cycles(ctx, 2);  // the return and the frame's release
+  hw_cycles(ctx, 2);  // est: the return and the frame's release
   HW_RETURN();
   HW_END();
 }
@@ -156,28 +156,28 @@ HW_BODY(func_80018E68) {
   r[v0] = hw_lhu(ctx, kNextCell, v0);
   r[t1] = hw_lw(ctx, kCapacity, t1);
   r[s1] = r[t0] * (r[a3] & 0xFFFFu);
-  hw_cycles(ctx, 10);  // the frame, three stores, the mask, the multiply's issue and read, the sum, the compare
+  hw_cycles(ctx, 10);  // est: the frame, three stores, the mask, the multiply's issue and read, the sum, the compare
   if (r[v0] + r[s1] >= r[t1]) {
     r[v0] = 1;
     hw_cycles(ctx, 1);
   } else {
     r[v1] = window_address(ctx, r[s0]);
     for (uint32_t i = 0; i < kWindowSize; i++) hw_sb(ctx, r[v1] + i, 0);
-    hw_cycles(ctx, 4 * kWindowSize);  // the byte loop: the store, the increment, the compare and the branch
+    hw_cycles(ctx, 4 * kWindowSize);  // est: the byte loop: the store, the increment, the compare and the branch
     r[t2] = hw_lw(ctx, r[sp] + 48 + 20, t2);
     r[t3] = hw_lw(ctx, r[sp] + 48 + 24, t3);
     hw_sw(ctx, r[sp] + 16, r[t0]);
     hw_sw(ctx, r[sp] + 20, r[t2]);
     hw_sw(ctx, r[sp] + 24, r[t3]);
     r[a0] = r[s0];
-    hw_cycles(ctx, 6);  // three stores, the argument, the call and its delay slot
+    hw_cycles(ctx, 6);  // est: three stores, the argument, the call and its delay slot
     HW_CALL(0, kGeometry);
     r[v1] = window_address(ctx, r[s0]);
     r[v0] = hw_lhu(ctx, kNextCell, v0);
     hw_sh(ctx, r[v1] + kFirstCell, r[v0]);
     hw_sh(ctx, kNextCell, r[v0] + r[s1]);
     r[a0] = r[s0];
-    hw_cycles(ctx, 6);  // two stores, the sum, the argument, the call and its delay slot
+    hw_cycles(ctx, 6);  // est: two stores, the sum, the argument, the call and its delay slot
     HW_CALL(1, kClear);
     r[v1] = window_address(ctx, r[s0]);
     r[t0] = hw_lw(ctx, r[sp] + 48 + 32, t0);
@@ -186,13 +186,13 @@ HW_BODY(func_80018E68) {
     hw_sh(ctx, r[v1] + kCentreBase, 0);
     hw_sw(ctx, r[v1] + kLayer, r[t1]);
     r[v0] = 0;
-    hw_cycles(ctx, 4);  // three stores, the result
+    hw_cycles(ctx, 4);  // est: three stores, the result
   }
   r[ra] = hw_lw(ctx, r[sp] + 36, ra);
   r[s1] = hw_lw(ctx, r[sp] + 32, s1);
   r[s0] = hw_lw(ctx, r[sp] + 28, s0);
   r[sp] += 48;
-  hw_cycles(ctx, 2);  // the return and the frame's release
+  hw_cycles(ctx, 2);  // est: the return and the frame's release
   HW_RETURN();
   HW_END();
 }
@@ -216,7 +216,7 @@ HW_BODY(func_80018F8C) {
   hw_sb(ctx, w + kColour, 0);
   hw_sb(ctx, w + kPitch, r[t1] + r[t3]);
   r[v0] = 0;
-  hw_cycles(ctx, 13);  // the constant, eight stores, the sum, the result, the return and its delay slot
+  hw_cycles(ctx, 13);  // est: the constant, eight stores, the sum, the result, the return and its delay slot
   HW_RETURN();
   HW_END();
 }
@@ -234,16 +234,16 @@ HW_BODY(func_80019190) {
     r[t0] = hw_lbu(ctx, r[a0] + kColumns, t0);
     r[t1] = hw_lbu(ctx, r[a0] + kRows, t1);
     r[t2] = hw_lhu(ctx, r[a0] + kFirstCell, t2);
-    hw_cycles(ctx, 4);  // the multiply's issue and read, the sum, the compare
+    hw_cycles(ctx, 4);  // est: the multiply's issue and read, the sum, the compare
     if (static_cast<int32_t>(r[v1]) >= static_cast<int32_t>(r[t2] + r[t0] * r[t1])) break;
     r[v0] = hw_lw(ctx, kCells, v0);
     hw_sb(ctx, r[v0] + r[v1] * kCellSize + kKind, 0);
     r[v1] += 1;
-    hw_cycles(ctx, 6);  // the index arithmetic, the store, the increment and the branch
+    hw_cycles(ctx, 6);  // est: the index arithmetic, the store, the increment and the branch
     HW_LOOP_SAFE_POINT();
   }
   r[v0] = hw_lbu(ctx, r[a0] + kState, v0);
-  hw_cycles(ctx, 2);  // the test and its delay slot
+  hw_cycles(ctx, 2);  // est: the test and its delay slot
   if (r[v0] != kFree) {
     hw_sb(ctx, r[a0] + kState, kIdle);
     hw_cycles(ctx, 1);
@@ -262,7 +262,7 @@ HW_BODY(func_80019190) {
   hw_sh(ctx, r[a0] + kCentreBase, 0);
   r[v0] = hw_lhu(ctx, r[a0] + kFirstCell, v0);
   hw_sh(ctx, r[a0] + kNextFill, r[v0]);
-  hw_cycles(ctx, 15);  // thirteen stores, the return and its delay slot
+  hw_cycles(ctx, 15);  // est: thirteen stores, the return and its delay slot
   HW_RETURN();
   HW_END();
 }

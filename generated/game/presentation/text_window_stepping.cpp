@@ -23,7 +23,7 @@ constexpr uint32_t kKeepText = 0x1, kAllAtOnce = 0x2, kAutoContinue = 0x8, kCent
 
 uint32_t window_address(CPUState* ctx, uint32_t n) {
   const uint32_t base = hw_lw(ctx, kWindows, hw::regs::v1);
-  hw_cycles(ctx, 4);  // the mask, the multiply by shifts and adds
+  hw_cycles(ctx, 4);  // est: the mask, the multiply by shifts and adds
   return base + (n & 0xFFFFu) * kWindowSize;
 }
 }  // namespace
@@ -38,7 +38,7 @@ HW_BODY(func_80018A94) {
   hw_sw(ctx, r[sp] + 20, r[ra]);
   r[s0] = r[a0] & 0xFFFFu;
   r[v0] = hw_lhu(ctx, r[a1] + 2, v0);
-  hw_cycles(ctx, 6);  // the frame, two stores, the mask, the compare and its branch
+  hw_cycles(ctx, 6);  // est: the frame, two stores, the mask, the compare and its branch
   if ((r[a2] & 0xFFFFu) < r[v0]) {
     r[a0] = r[s0];
     hw_cycles(ctx, 3);
@@ -54,7 +54,7 @@ HW_BODY(func_80018A94) {
   r[ra] = hw_lw(ctx, r[sp] + 20, ra);
   r[s0] = hw_lw(ctx, r[sp] + 16, s0);
   r[sp] += 24;
-  hw_cycles(ctx, 2);  // the return and the frame's release
+  hw_cycles(ctx, 2);  // est: the return and the frame's release
   HW_RETURN();
   HW_END();
 }
@@ -78,23 +78,23 @@ HW_BODY(func_80018B34) {
   hw_sw(ctx, r[sp] + 24, r[ra]);
   r[s1] = r[v0] & 0xFFFFu;
   r[s0] = 0;
-  hw_cycles(ctx, 7);  // the frame, three stores, the count, the index, the test
+  hw_cycles(ctx, 7);  // est: the frame, three stores, the count, the index, the test
   while (r[s0] < r[s1]) {
     r[v0] = hw_lbu(ctx, window_address(ctx, r[s0]) + kState, v0);
-    hw_cycles(ctx, 2);  // the test and its delay slot
+    hw_cycles(ctx, 2);  // est: the test and its delay slot
     if (r[v0] != kFree) {
       r[a0] = r[s0];
       hw_cycles(ctx, 3);
       HW_CALL(0, kStep);
     }
     r[s0] = (r[s0] + 1u) & 0xFFFFu;
-    hw_cycles(ctx, 4);  // the increment, its mask, the compare and the branch
+    hw_cycles(ctx, 4);  // est: the increment, its mask, the compare and the branch
   }
   r[ra] = hw_lw(ctx, r[sp] + 24, ra);
   r[s1] = hw_lw(ctx, r[sp] + 20, s1);
   r[s0] = hw_lw(ctx, r[sp] + 16, s0);
   r[sp] += 32;
-  hw_cycles(ctx, 2);  // the return and the frame's release
+  hw_cycles(ctx, 2);  // est: the return and the frame's release
   HW_RETURN();
   HW_END();
 }
@@ -119,7 +119,7 @@ HW_BODY(func_80018BAC) {
   hw_sw(ctx, r[sp] + 24, r[ra]);
   r[s1] = r[v0] & 0xFFFFu;
   r[s0] = 0;
-  hw_cycles(ctx, 7);  // the frame, three stores, the count, the index, the test
+  hw_cycles(ctx, 7);  // est: the frame, three stores, the count, the index, the test
   while (r[s0] < r[s1]) {
     r[a0] = window_address(ctx, r[s0]);
     r[v0] = hw_lbu(ctx, r[a0] + kState, v0);
@@ -127,34 +127,34 @@ HW_BODY(func_80018BAC) {
     if (r[v0] != kFree) {
       r[t0] = hw_lbu(ctx, r[a0] + kBlinkShown, t0);
       r[t1] = hw_lbu(ctx, r[a0] + kBlinkHidden, t1);
-      hw_cycles(ctx, 3);  // the OR, the test and its delay slot
+      hw_cycles(ctx, 3);  // est: the OR, the test and its delay slot
       r[t3] = 1;  // draw
       if ((r[t0] | r[t1]) != 0) {
         r[t2] = hw_lbu(ctx, r[a0] + kBlinkCounter, t2);
         r[t2] = (r[t2] + 1u) & 0xFFu;
         hw_sb(ctx, r[a0] + kBlinkCounter, r[t2]);
-        hw_cycles(ctx, 5);  // the increment, the store, the sum, the compare and its branch
+        hw_cycles(ctx, 5);  // est: the increment, the store, the sum, the compare and its branch
         if (r[t0] + r[t1] < r[t2]) {
           r[t2] = 0;
           hw_sb(ctx, r[a0] + kBlinkCounter, 0);
           hw_cycles(ctx, 1);
         }
-        hw_cycles(ctx, 2);  // the compare and its branch
+        hw_cycles(ctx, 2);  // est: the compare and its branch
         r[t3] = r[t2] < r[t0];
       }
       if (r[t3] != 0) {
-        hw_cycles(ctx, 2);  // the call and its delay slot
+        hw_cycles(ctx, 2);  // est: the call and its delay slot
         HW_CALL(0, kDraw);
       }
     }
     r[s0] = (r[s0] + 1u) & 0xFFFFu;
-    hw_cycles(ctx, 4);  // the increment, its mask, the compare and the branch
+    hw_cycles(ctx, 4);  // est: the increment, its mask, the compare and the branch
   }
   r[ra] = hw_lw(ctx, r[sp] + 24, ra);
   r[s1] = hw_lw(ctx, r[sp] + 20, s1);
   r[s0] = hw_lw(ctx, r[sp] + 16, s0);
   r[sp] += 32;
-  hw_cycles(ctx, 2);  // the return and the frame's release
+  hw_cycles(ctx, 2);  // est: the return and the frame's release
   HW_RETURN();
   HW_END();
 }
@@ -175,10 +175,10 @@ HW_BODY(func_800192F4) {
   r[s2] = r[a2] & 0xFFFFu;
   r[a0] = r[s2];
   r[a1] = r[s1];
-  hw_cycles(ctx, 12);  // the frame, four stores, the copies and masks, the arguments, the call and its slot
+  hw_cycles(ctx, 12);  // est: the frame, four stores, the copies and masks, the arguments, the call and its slot
   HW_CALL(0, kTextAddress);
   r[v1] = hw_lhu(ctx, r[s1] + 2, v1);
-  hw_cycles(ctx, 2);  // the compare and its branch
+  hw_cycles(ctx, 2);  // est: the compare and its branch
   if (r[v1] >= r[s2]) {
     r[a0] = window_address(ctx, r[s0]);
     r[t0] = hw_lbu(ctx, r[a0] + kState, t0);
@@ -187,7 +187,7 @@ HW_BODY(func_800192F4) {
       hw_sw(ctx, r[a0] + kText, r[v0]);
       hw_sb(ctx, r[a0] + kLinesBegun, 0);
       r[t1] = hw_lhu(ctx, r[a0] + kAttributes, t1);
-      hw_cycles(ctx, 4);  // two stores, the test and its delay slot
+      hw_cycles(ctx, 4);  // est: two stores, the test and its delay slot
       if ((r[t1] & kKeepText) == 0) {
         r[a0] = r[s0];
         hw_cycles(ctx, 3);
@@ -213,7 +213,7 @@ HW_BODY(func_800192F4) {
   r[s1] = hw_lw(ctx, r[sp] + 20, s1);
   r[s0] = hw_lw(ctx, r[sp] + 16, s0);
   r[sp] += 32;
-  hw_cycles(ctx, 2);  // the return and the frame's release
+  hw_cycles(ctx, 2);  // est: the return and the frame's release
   HW_RETURN();
   HW_END();
 }
@@ -229,7 +229,7 @@ HW_BODY(func_800193C0) {
   r[s0] = r[a0] & 0xFFFFu;
   r[a1] = window_address(ctx, r[s0]);
   r[v0] = hw_lbu(ctx, r[a1] + kState, v0);
-  hw_cycles(ctx, 5);  // the frame, two stores, the compare and its branch
+  hw_cycles(ctx, 5);  // est: the frame, two stores, the compare and its branch
   if (r[v0] == kPageFull) {
     r[v0] = hw_lhu(ctx, r[a1] + kAttributes, v0);
     hw_cycles(ctx, 2);
@@ -248,7 +248,7 @@ HW_BODY(func_800193C0) {
   r[ra] = hw_lw(ctx, r[sp] + 20, ra);
   r[s0] = hw_lw(ctx, r[sp] + 16, s0);
   r[sp] += 24;
-  hw_cycles(ctx, 2);  // the return and the frame's release
+  hw_cycles(ctx, 2);  // est: the return and the frame's release
   HW_RETURN();
   HW_END();
 }
@@ -269,7 +269,7 @@ HW_BODY(func_800194B4) {
   r[s0] = r[a0] & 0xFFFFu;
   r[s1] = window_address(ctx, r[s0]);
   r[s2] = hw_lhu(ctx, r[s1] + kPeriod, s2);
-  hw_cycles(ctx, 8);  // the frame, four stores, the mask, the test and the default
+  hw_cycles(ctx, 8);  // est: the frame, four stores, the mask, the test and the default
   if (r[s2] == 0) r[s2] = kDefaultPeriod;
   r[v0] = hw_lhu(ctx, r[s1] + kWait, v0);
   hw_cycles(ctx, 2);
@@ -279,7 +279,7 @@ HW_BODY(func_800194B4) {
     goto done;
   }
   r[v0] = hw_lbu(ctx, r[s1] + kState, v0);
-  hw_cycles(ctx, 4);  // the compares of the state
+  hw_cycles(ctx, 4);  // est: the compares of the state
   if (r[v0] == kPageFull) {
     r[v1] = hw_lhu(ctx, r[s1] + kAttributes, v1);
     hw_cycles(ctx, 2);
@@ -299,7 +299,7 @@ HW_BODY(func_800194B4) {
   if (r[v0] != kTyping) goto done;
   r[v0] = hw_lbu(ctx, r[s1] + kFinishNow, v0);
   r[v1] = hw_lhu(ctx, r[s1] + kAttributes, v1);
-  hw_cycles(ctx, 3);  // the test, the mask and its test
+  hw_cycles(ctx, 3);  // est: the test, the mask and its test
   if (r[v0] != 0 || (r[v1] & kAllAtOnce) != 0) {
     do {
       r[a0] = r[s1];
@@ -307,7 +307,7 @@ HW_BODY(func_800194B4) {
       HW_CALL(2, kType);
       r[v0] &= 0xFFu;
       hw_sb(ctx, r[s1] + kState, r[v0]);
-      hw_cycles(ctx, 3);  // the mask, the store, the compare
+      hw_cycles(ctx, 3);  // est: the mask, the store, the compare
     } while (r[v0] == kTyping);
     hw_cycles(ctx, 1);
     if (r[v0] != kScrolling) {
@@ -328,14 +328,14 @@ HW_BODY(func_800194B4) {
       r[t2] = static_cast<uint32_t>(static_cast<int32_t>(r[t2]) / 2);
       r[t3] = hw_lhu(ctx, r[s1] + kCentreBase, t3);
       hw_sh(ctx, r[s1] + kX, r[t3] + r[t2]);
-      hw_cycles(ctx, 10);  // the multiply's issue and read, the difference, the halving toward zero, the sum, the store
+      hw_cycles(ctx, 10);  // est: the multiply's issue and read, the difference, the halving toward zero, the sum, the store
     }
     goto done;
   }
   r[v0] = hw_lhu(ctx, r[s1] + kAccumulator, v0);
   r[v0] = (r[v0] + kPeriodGain) & 0xFFFFu;
   hw_sh(ctx, r[s1] + kAccumulator, r[v0]);
-  hw_cycles(ctx, 4);  // the sum, its mask, the store, the compare
+  hw_cycles(ctx, 4);  // est: the sum, its mask, the store, the compare
   if (r[v0] < r[s2]) goto done;
   do {
     r[v0] = hw_lbu(ctx, r[s1] + kState, v0);
@@ -355,7 +355,7 @@ HW_BODY(func_800194B4) {
     r[v0] = hw_lhu(ctx, r[s1] + kAccumulator, v0);
     r[v0] = (r[v0] - r[s2]) & 0xFFFFu;
     hw_sh(ctx, r[s1] + kAccumulator, r[v0]);
-    hw_cycles(ctx, 4);  // the difference, its mask, the store, the compare and the branch
+    hw_cycles(ctx, 4);  // est: the difference, its mask, the store, the compare and the branch
   } while (r[v0] >= r[s2]);
 done:
   r[ra] = hw_lw(ctx, r[sp] + 28, ra);
@@ -363,7 +363,7 @@ done:
   r[s1] = hw_lw(ctx, r[sp] + 20, s1);
   r[s0] = hw_lw(ctx, r[sp] + 16, s0);
   r[sp] += 32;
-  hw_cycles(ctx, 2);  // the return and the frame's release
+  hw_cycles(ctx, 2);  // est: the return and the frame's release
   HW_RETURN();
   HW_END();
 }
@@ -385,7 +385,7 @@ HW_BODY(func_8001A2BC) {
   r[s1] = r[a1] & 0xFFFFu;
   r[s2] = r[a2] & 0xFFFFu;
   r[s3] = r[a3] & 0xFFFFu;
-  hw_cycles(ctx, 13);  // the frame, five stores, the copies and masks, the call and its delay slot
+  hw_cycles(ctx, 13);  // est: the frame, five stores, the copies and masks, the call and its delay slot
   HW_CALL(0, kResetAll);
   r[v0] = hw_lw(ctx, r[sp] + 56 + 20, v0);  // rows
   hw_sw(ctx, r[sp] + 16, r[v0] & 0xFFFFu);
@@ -401,7 +401,7 @@ HW_BODY(func_8001A2BC) {
   r[a0] = 0;
   r[a1] = r[s2];
   r[a2] = r[s3];
-  hw_cycles(ctx, 16);  // the masks, six stores, the arguments, the call and its delay slot
+  hw_cycles(ctx, 16);  // est: the masks, six stores, the arguments, the call and its delay slot
   HW_CALL(1, kOpen);
   r[a0] = 0;
   r[a1] = r[s0];
@@ -422,7 +422,7 @@ HW_BODY(func_8001A2BC) {
   r[s1] = hw_lw(ctx, r[sp] + 40, s1);
   r[s0] = hw_lw(ctx, r[sp] + 36, s0);
   r[sp] += 56;
-  hw_cycles(ctx, 2);  // the return and the frame's release
+  hw_cycles(ctx, 2);  // est: the return and the frame's release
   HW_RETURN();
   HW_END();
 }

@@ -64,7 +64,7 @@ int32_t s16(uint32_t v) { return static_cast<int16_t>(v); }
 uint32_t ordering_table(CPUState* ctx, unsigned rd) {
   ctx->gpr[rd] = hw_lw(ctx, kFrameRecord, rd);
   ctx->gpr[rd] = hw_lw(ctx, ctx->gpr[rd] + 4, rd);
-  hw_cycles(ctx, 1);  // the address's upper half
+  hw_cycles(ctx, 1);  // est: the address's upper half
   return ctx->gpr[rd];
 }
 
@@ -104,7 +104,7 @@ void column_edges(CPUState* ctx) {
   r[a2] += static_cast<uint32_t>(s16(r[s4]));
   r[a3] = hw_lhu(ctx, kDrawAreaY, a3);
   r[a3] &= 0x100u;
-  hw_cycles(ctx, 8);  // the constants, the addition, the mask, the address halves, the call and its delay slot
+  hw_cycles(ctx, 8);  // est: the constants, the addition, the mask, the address halves, the call and its delay slot
 }
 
 // The column polygon's arguments; the entry address is already in a0.
@@ -128,7 +128,7 @@ void column_quad_arguments(CPUState* ctx, uint32_t blue) {
   hw_sw(ctx, r[sp] + 48, r[t0]);
   hw_sw(ctx, r[sp] + 52, blue);
   hw_sw(ctx, r[sp] + 56, r[s7]);
-  hw_cycles(ctx, 22);  // eleven stores, the masks, the constants, the sum, the call and its delay slot
+  hw_cycles(ctx, 22);  // est: eleven stores, the masks, the constants, the sum, the call and its delay slot
 }
 
 // Saves the copies' registers and keeps x, y, width, height and the colours.
@@ -154,7 +154,7 @@ void open_copy_frame(CPUState* ctx) {
   hw_sb(ctx, r[sp] + kRedAt, r[v0]);
   r[v0] = hw_lw(ctx, r[sp] + kCopyFrame + 24, v0);
   hw_sb(ctx, r[sp] + kGreenAt, r[v0]);
-  hw_cycles(ctx, 18);  // the frame, thirteen stores, three moves and the shifts of the width
+  hw_cycles(ctx, 18);  // est: the frame, thirteen stores, three moves and the shifts of the width
 }
 
 void restore_registers_but_s0(CPUState* ctx) {
@@ -174,7 +174,7 @@ void restore_registers_but_s0(CPUState* ctx) {
 bool next_column(CPUState* ctx) {
   uint32_t* const r = ctx->gpr;
   r[s4] = (r[s4] + 64u) & 0xFFFFu;
-  hw_cycles(ctx, 5);  // the addition, the sign extension, the compare, the branch and its delay slot
+  hw_cycles(ctx, 5);  // est: the addition, the sign extension, the compare, the branch and its delay slot
   return s16(r[s4]) < 320;
 }
 }  // namespace
@@ -190,13 +190,13 @@ HW_BODY(func_8001B780) {
   hw_sw(ctx, r[sp] + 48, r[ra]);
   hw_sw(ctx, r[sp] + 44, r[s1]);
   hw_sw(ctx, r[sp] + 40, r[s0]);
-  hw_cycles(ctx, 4);  // the frame and three stores
+  hw_cycles(ctx, 4);  // est: the frame and three stores
   r[v1] = hw_lh(ctx, kCopyMode, v1);
-  hw_cycles(ctx, 4);  // two compares with their branches
+  hw_cycles(ctx, 4);  // est: two compares with their branches
   if (r[v1] == 1 || r[v1] == 2) {
     r[s0] = r[v1];
     r[a0] = hw_lw(ctx, kCopyEntry, a0);
-    hw_cycles(ctx, 2);  // the test and its delay slot
+    hw_cycles(ctx, 2);  // est: the test and its delay slot
     if (r[a0] == 0) r[a0] = ordering_table(ctx, a0) + (r[s0] == 1 ? kBlendedEntryOffset : kOpaqueEntryOffset);
     r[a1] = hw_lh(ctx, kCopyX, a1);
     r[a2] = hw_lh(ctx, kCopyY, a2);
@@ -209,7 +209,7 @@ HW_BODY(func_8001B780) {
     hw_sw(ctx, r[sp] + 24, r[v0]);
     r[v0] = hw_lbu(ctx, kTintB, v0);
     hw_sw(ctx, r[sp] + 28, r[v0]);
-    hw_cycles(ctx, 6);  // four stores, the call and its delay slot
+    hw_cycles(ctx, 6);  // est: four stores, the call and its delay slot
     if (r[s0] == 1) {
       HW_CALL(0, kBlendedCopy);
     } else {
@@ -217,7 +217,7 @@ HW_BODY(func_8001B780) {
     }
   }
   r[s0] = hw_lh(ctx, kFadeEntry, s0);
-  hw_cycles(ctx, 2);  // the test and its delay slot
+  hw_cycles(ctx, 2);  // est: the test and its delay slot
   if (r[s0] != 0) {
     r[s1] = hw_lh(ctx, kFadeLevel, s1);
     r[v0] = hw_lh(ctx, kFadeRed, v0);
@@ -235,10 +235,10 @@ HW_BODY(func_8001B780) {
     hw_sw(ctx, r[sp] + 24, r[t1]);
     hw_sw(ctx, r[sp] + 28, r[t2]);
     hw_sw(ctx, r[sp] + 32, kAddTile);
-    hw_cycles(ctx, 14);  // the index's shift and sum, four arguments, five stores, the constants, the call
+    hw_cycles(ctx, 14);  // est: the index's shift and sum, four arguments, five stores, the constants, the call
     HW_CALL(2, kTile);
     r[v0] = hw_lh(ctx, kFadeGrey, v0);
-    hw_cycles(ctx, 2);  // the test and its delay slot
+    hw_cycles(ctx, 2);  // est: the test and its delay slot
     if (r[v0] != 0) {
       r[v1] = hw_lh(ctx, kFadeLevel, v1);
       r[s0] = hw_lh(ctx, kFadeEntry, s0);
@@ -260,7 +260,7 @@ HW_BODY(func_8001B780) {
   r[s1] = hw_lw(ctx, r[sp] + 44, s1);
   r[ra] = hw_lw(ctx, r[sp] + 48, ra);
   r[sp] += 56;
-  hw_cycles(ctx, 2);  // the return and the frame's release in its delay slot
+  hw_cycles(ctx, 2);  // est: the return and the frame's release in its delay slot
   HW_RETURN();
   HW_END();
 }
@@ -280,14 +280,14 @@ HW_BODY(func_8001B370) {
   r[a0] = hw_lh(ctx, kBlockX, a0);
   r[a1] = hw_lh(ctx, kBlockY, a1);
   r[a1] += 15;
-  hw_cycles(ctx, 5);  // the move, the store, the addition, the call and its delay slot
+  hw_cycles(ctx, 5);  // est: the move, the store, the addition, the call and its delay slot
   HW_CALL(0, kClutWord);
   r[s0] = r[v0];
   r[a0] = 0;
   r[a1] = 1;
   r[a2] = hw_lh(ctx, kBlockX, a2);
   r[a3] = hw_lh(ctx, kBlockY, a3);
-  hw_cycles(ctx, 5);  // the move, two constants, the call and its delay slot
+  hw_cycles(ctx, 5);  // est: the move, two constants, the call and its delay slot
   HW_CALL(1, kPageWord);
   r[t0] = hw_lhu(ctx, kBlockX, t0);
   r[a0] = r[fp];
@@ -305,11 +305,11 @@ HW_BODY(func_8001B370) {
   hw_sw(ctx, r[sp] + 48, 0);
   hw_sw(ctx, r[sp] + 52, 0);
   hw_sw(ctx, r[sp] + 56, kSemiTransparent);
-  hw_cycles(ctx, 20);  // eleven stores, the masks, the constants, the arguments, the call and its delay slot
+  hw_cycles(ctx, 20);  // est: eleven stores, the masks, the constants, the arguments, the call and its delay slot
   HW_CALL(2, kQuad);
   r[s4] = 0;
   r[s7] = kSemiTransparent;
-  hw_cycles(ctx, 2);  // the counter and the flags
+  hw_cycles(ctx, 2);  // est: the counter and the flags
   do {
     column_edges(ctx);
     HW_CALL(3, kPageWord);
@@ -319,7 +319,7 @@ HW_BODY(func_8001B370) {
     HW_CALL(4, kQuad);
   } while (next_column(ctx));
   restore_registers_but_s0(ctx);
-  hw_cycles(ctx, 1);  // the jump into the shared tail's block
+  hw_cycles(ctx, 1);  // est: the jump into the shared tail's block
   HW_FALL_INTO(kBlendedTail);
   HW_END();
 }
@@ -330,7 +330,7 @@ HW_BODY(func_8001B584) {
   HW_BEGIN(func_8001B584);
   r[s0] = hw_lw(ctx, r[sp] + 80, s0);
   r[sp] += kCopyFrame;
-  hw_cycles(ctx, 2);  // the return and the frame's release in its delay slot
+  hw_cycles(ctx, 2);  // est: the return and the frame's release in its delay slot
   HW_RETURN();
   HW_END();
 }
@@ -347,7 +347,7 @@ HW_BODY(func_8001B590) {
   r[fp] &= 0xFFu;
   r[s4] = 0;
   r[s7] = 0;
-  hw_cycles(ctx, 4);  // the store, the mask, the counter and the flags
+  hw_cycles(ctx, 4);  // est: the store, the mask, the counter and the flags
   do {
     column_edges(ctx);
     HW_CALL(0, kPageWord);
@@ -358,7 +358,7 @@ HW_BODY(func_8001B590) {
   restore_registers_but_s0(ctx);
   r[s0] = hw_lw(ctx, r[sp] + 80, s0);
   r[sp] += kCopyFrame;
-  hw_cycles(ctx, 2);  // the return and the frame's release in its delay slot
+  hw_cycles(ctx, 2);  // est: the return and the frame's release in its delay slot
   HW_RETURN();
   HW_END();
 }

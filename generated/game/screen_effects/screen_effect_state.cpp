@@ -55,7 +55,7 @@ int32_t s16(uint32_t v) { return static_cast<int16_t>(v); }
 void fill_block(CPUState* ctx, uint32_t from, uint32_t to, uint32_t value) {
   uint32_t* const r = ctx->gpr;
   r[v1] = from;
-  hw_cycles(ctx, 1);  // the counter's start
+  hw_cycles(ctx, 1);  // est: the counter's start
   while (true) {
     r[v0] = r[sp] + kBlockAt + (r[v1] << 1);
     hw_sh(ctx, r[v0], value);
@@ -78,13 +78,13 @@ HW_BODY(func_8001B19C) {
   hw_sh(ctx, kFadeEntry, r[a0]);
   r[v1] = r[a1] << 16;
   r[v0] = s16(r[a1]) < 0 ? kFullLevel : 0u;
-  hw_cycles(ctx, 7);  // two stores, the shift, the test, its delay slot, the level's two choices
+  hw_cycles(ctx, 7);  // est: two stores, the shift, the test, its delay slot, the level's two choices
   hw_sh(ctx, kFadeLevel, r[v0]);
   hw_sh(ctx, kFadeRed, r[a2]);
   hw_sh(ctx, kFadeGreen, r[a3]);
   hw_sh(ctx, kFadeBlue, r[t0]);
   hw_sh(ctx, kFadeGrey, r[t1]);
-  hw_cycles(ctx, 6);  // five stores, the return (a store in its delay slot)
+  hw_cycles(ctx, 6);  // est: five stores, the return (a store in its delay slot)
   HW_RETURN();
   HW_END();
 }
@@ -95,11 +95,11 @@ HW_GAME(8001B1E0, 0x8001B1FCu, HW_LEAF)
 HW_BODY(func_8001B1E0) {
   HW_BEGIN(func_8001B1E0);
   r[v0] = hw_lh(ctx, kFadeStep, v0);
-  hw_cycles(ctx, 2);  // the sign test and its delay slot
+  hw_cycles(ctx, 2);  // est: the sign test and its delay slot
   if (s16(r[v0]) < 0) HW_EXIT_TO(kQueryFalling);
   r[v0] = hw_lh(ctx, kFadeLevel, v0);
   r[v0] = s16(r[v0]) < static_cast<int32_t>(kFullLevel) ? 1u : 0u;
-  hw_cycles(ctx, 3);  // the compare, the return and its delay slot
+  hw_cycles(ctx, 3);  // est: the compare, the return and its delay slot
   HW_RETURN();
   HW_END();
 }
@@ -110,7 +110,7 @@ HW_BODY(func_8001B1FC) {
   HW_BEGIN(func_8001B1FC);
   r[v0] = hw_lh(ctx, kFadeLevel, v0);
   r[v0] = s16(r[v0]) > 0 ? 1u : 0u;
-  hw_cycles(ctx, 2);  // the return and the compare in its delay slot
+  hw_cycles(ctx, 2);  // est: the return and the compare in its delay slot
   HW_RETURN();
   HW_END();
 }
@@ -133,11 +133,11 @@ HW_BODY(func_8001B208) {
   r[a1] = 0;
   r[a2] = 0;
   r[a3] = 320;
-  hw_cycles(ctx, 14);  // the frame, six stores, two constants, four arguments, the call (its delay slot holds one)
+  hw_cycles(ctx, 14);  // est: the frame, six stores, two constants, four arguments, the call (its delay slot holds one)
   HW_CALL(0, kParamSetter);
   r[ra] = hw_lw(ctx, r[sp] + 32, ra);
   r[sp] += 40;
-  hw_cycles(ctx, 2);  // the return and the frame's release in its delay slot
+  hw_cycles(ctx, 2);  // est: the return and the frame's release in its delay slot
   HW_RETURN();
   HW_END();
 }
@@ -158,7 +158,7 @@ HW_BODY(func_8001B250) {
   hw_sb(ctx, kTintR, r[t1]);
   hw_sb(ctx, kTintG, r[t2]);
   hw_sb(ctx, kTintB, r[t3]);
-  hw_cycles(ctx, 10);  // eight stores, the return and its delay slot
+  hw_cycles(ctx, 10);  // est: eight stores, the return and its delay slot
   HW_RETURN();
   HW_END();
 }
@@ -175,7 +175,7 @@ HW_BODY(func_8001B288) {
   r[t0] = r[a1];
   hw_sh(ctx, kBlockX, r[a0]);
   hw_sh(ctx, kBlockY, r[a1]);
-  hw_cycles(ctx, 6);  // the frame, three stores, two moves
+  hw_cycles(ctx, 6);  // est: the frame, three stores, two moves
   fill_block(ctx, 0, 224, 0);
   HW_EXIT_TO(kSetupTail);
   HW_END();
@@ -191,7 +191,7 @@ HW_BODY(func_8001B2CC) {
   HW_BEGIN(func_8001B2CC);
   fill_block(ctx, 224, 240, 0xFFFFu);
   hw_sh(ctx, r[sp] + kBlockAt + 2 * 224, 0);
-  hw_cycles(ctx, 2);  // the store and the constant
+  hw_cycles(ctx, 2);  // est: the store and the constant
   fill_block(ctx, 240, 256, 0x8000u);
   hw_sh(ctx, r[sp] + kRectAt + 0, r[a3]);
   hw_sh(ctx, r[sp] + kRectAt + 2, r[t0]);
@@ -200,10 +200,10 @@ HW_BODY(func_8001B2CC) {
   hw_sh(ctx, r[sp] + kRectAt + 6, r[v0]);
   r[a0] = r[sp] + kRectAt;
   r[a1] = r[sp] + kBlockAt;
-  hw_cycles(ctx, 9);  // four stores, the constant, two arguments, the call and its delay slot
+  hw_cycles(ctx, 9);  // est: four stores, the constant, two arguments, the call and its delay slot
   HW_CALL(0, kLoadImage);
   r[a0] = 0;
-  hw_cycles(ctx, 2);  // the call and the argument in its delay slot
+  hw_cycles(ctx, 2);  // est: the call and the argument in its delay slot
   HW_CALL(1, kDrawSync);
   r[a0] = 0;
   hw_cycles(ctx, 2);
@@ -211,7 +211,7 @@ HW_BODY(func_8001B2CC) {
   hw_sh(ctx, kFadeEntry, 0);
   r[ra] = hw_lw(ctx, r[sp] + kSetupRa, ra);
   r[sp] += kSetupFrame;
-  hw_cycles(ctx, 3);  // the store, the return and the frame's release in its delay slot
+  hw_cycles(ctx, 3);  // est: the store, the return and the frame's release in its delay slot
   HW_RETURN();
   HW_END();
 }
@@ -228,13 +228,13 @@ HW_BODY(func_8001B72C) {
   hw_sh(ctx, kFadeLevel, r[v1]);
   r[v0] = r[v1] << 16;
   r[a0] = r[a0] << 16;
-  hw_cycles(ctx, 6);  // the addition, the store, two shifts, the sign test and its delay slot
+  hw_cycles(ctx, 6);  // est: the addition, the store, two shifts, the sign test and its delay slot
   if (static_cast<int32_t>(r[a0]) >= 0) HW_EXIT_TO(kStepRising);
-  hw_cycles(ctx, 2);  // the level's sign test and its delay slot
+  hw_cycles(ctx, 2);  // est: the level's sign test and its delay slot
   if (static_cast<int32_t>(r[v0]) >= 0) HW_EXIT_TO(kStepDone);
   hw_sh(ctx, kFadeLevel, 0);
   hw_sh(ctx, kFadeEntry, 0);
-  hw_cycles(ctx, 2);  // the two stores
+  hw_cycles(ctx, 2);  // est: the two stores
   HW_FALL_INTO(kStepReturn);
   HW_END();
 }
@@ -242,7 +242,7 @@ HW_BODY(func_8001B72C) {
 HW_GAME(8001B75C, kStepRising, HW_LEAF | HW_NO_RESULT)
 HW_BODY(func_8001B75C) {
   HW_BEGIN(func_8001B75C);
-  hw_cycles(ctx, 2);  // the return and its delay slot
+  hw_cycles(ctx, 2);  // est: the return and its delay slot
   HW_RETURN();
   HW_END();
 }
@@ -253,10 +253,10 @@ HW_BODY(func_8001B764) {
   HW_BEGIN(func_8001B764);
   r[v0] = static_cast<uint32_t>(static_cast<int32_t>(r[v0]) >> 16);
   r[v0] = static_cast<int32_t>(r[v0]) < static_cast<int32_t>(kFullLevel + 1) ? 1u : 0u;
-  hw_cycles(ctx, 4);  // the shift, the compare, the branch and its delay slot
+  hw_cycles(ctx, 4);  // est: the shift, the compare, the branch and its delay slot
   if (r[v0] != 0) HW_EXIT_TO(kStepReturn);
   hw_sh(ctx, kFadeLevel, kFullLevel);
-  hw_cycles(ctx, 1);  // the store
+  hw_cycles(ctx, 1);  // est: the store
   HW_FALL_INTO(kStepDone);
   HW_END();
 }
@@ -264,7 +264,7 @@ HW_BODY(func_8001B764) {
 HW_GAME(8001B778, 0x8001B780u, HW_LEAF | HW_NO_RESULT)
 HW_BODY(func_8001B778) {
   HW_BEGIN(func_8001B778);
-  hw_cycles(ctx, 2);  // the return and its delay slot
+  hw_cycles(ctx, 2);  // est: the return and its delay slot
   HW_RETURN();
   HW_END();
 }

@@ -46,7 +46,7 @@ void open_frame(CPUState* ctx, uint32_t size, const Saved (&saved)[N]) {
   uint32_t* const r = ctx->gpr;
   r[hw::regs::sp] -= size;
   for (const Saved& s : saved) hw_sw(ctx, r[hw::regs::sp] + s.offset, r[s.reg]);
-  hw_cycles(ctx, 1 + N);  // the frame and its stores
+  hw_cycles(ctx, 1 + N);  // est: the frame and its stores
 }
 
 template <size_t N>
@@ -54,7 +54,7 @@ void close_frame(CPUState* ctx, uint32_t size, const Saved (&saved)[N]) {
   uint32_t* const r = ctx->gpr;
   for (const Saved& s : saved) r[s.reg] = hw_lw(ctx, r[hw::regs::sp] + s.offset, s.reg);
   r[hw::regs::sp] += size;
-  hw_cycles(ctx, 2);  // the return and the frame's release in its delay slot
+  hw_cycles(ctx, 2);  // est: the return and the frame's release in its delay slot
 }
 
 constexpr Saved kFrame56Two[] = {{s0, 40}, {s1, 44}, {ra, 48}};
@@ -67,7 +67,7 @@ constexpr Saved kFrame40[] = {{s0, 16}, {s1, 20}, {s2, 24}, {s3, 28}, {ra, 32}};
 // The four halfwords of the rectangle at `from` into the one at `to`.
 void copy_rect(CPUState* ctx, uint32_t to, uint32_t from) {
   for (uint32_t i = 0; i < 8; i += 2) hw_sh(ctx, to + i, hw_lhu(ctx, from + i, hw::regs::v0));
-  hw_cycles(ctx, 4);  // the stores
+  hw_cycles(ctx, 4);  // est: the stores
 }
 
 // One block at a new place: x and y written into its rectangle, the upload's
@@ -81,11 +81,11 @@ void place_block(CPUState* ctx, uint32_t rect_at, uint32_t data_at, bool shifted
   if (shifted) {
     r[v0] += hw_lhu(ctx, r[a0] + 0, t0);
     r[v1] += hw_lhu(ctx, r[a0] + 2, t1);
-    hw_cycles(ctx, 2);  // the two additions
+    hw_cycles(ctx, 2);  // est: the two additions
   }
   hw_sh(ctx, r[a0] + 0, r[v0]);
   hw_sh(ctx, r[a0] + 2, r[v1]);
-  hw_cycles(ctx, 4);  // the two stores, the call and its delay slot
+  hw_cycles(ctx, 4);  // est: the two stores, the call and its delay slot
 }
 }  // namespace
 
@@ -98,9 +98,9 @@ HW_BODY(func_8001B9C8) {
   r[s0] = r[a0];
   r[s1] = r[a1];
   r[a0] = r[a1];
-  hw_cycles(ctx, 4);  // the moves, the call and its delay slot
+  hw_cycles(ctx, 4);  // est: the moves, the call and its delay slot
   HW_CALL(0, kModeOf);
-  hw_cycles(ctx, 3);  // the sign test and its delay slot
+  hw_cycles(ctx, 3);  // est: the sign test and its delay slot
   if (s16(r[v0]) < 0) {
     r[v0] = kRefused;
   } else {
@@ -157,10 +157,10 @@ HW_BODY(func_8001BB08) {
   HW_BEGIN(func_8001BB08);
   open_frame(ctx, 48, kFrame48);
   r[s0] = r[a0];
-  hw_cycles(ctx, 3);  // the move, the call and its delay slot
+  hw_cycles(ctx, 3);  // est: the move, the call and its delay slot
   HW_CALL(0, kModeOf);
   r[v1] = r[v0] & 0xFFFFu;
-  hw_cycles(ctx, 3);  // the mask, the test and its delay slot
+  hw_cycles(ctx, 3);  // est: the mask, the test and its delay slot
   if (r[v1] == 0) {
     r[a0] = r[s0];
     hw_cycles(ctx, 2);
@@ -172,7 +172,7 @@ HW_BODY(func_8001BB08) {
     r[v0] = hw_lh(ctx, r[v0] + 4, v0);
     if (static_cast<int32_t>(r[v0]) < 0) r[v0] += 15;
     r[v0] = static_cast<uint32_t>(static_cast<int32_t>(r[v0]) >> 4);
-    hw_cycles(ctx, 6);  // the sign test, its delay slot, the addition, the shift, the jump and its delay slot
+    hw_cycles(ctx, 6);  // est: the sign test, its delay slot, the addition, the shift, the jump and its delay slot
   } else if (hw_cycles(ctx, 3), r[v1] == 1) {
     r[a0] = r[s0];
     hw_cycles(ctx, 2);
@@ -198,20 +198,20 @@ HW_BODY(func_8001BB90) {
   HW_BEGIN(func_8001BB90);
   r[v1] = hw_lw(ctx, r[a0], v1);
   r[v0] = kImageId;
-  hw_cycles(ctx, 3);  // the constant, the compare and its delay slot
+  hw_cycles(ctx, 3);  // est: the constant, the compare and its delay slot
   if (r[v1] != r[v0]) {
     r[v0] = kRefused;
-    hw_cycles(ctx, 2);  // the return and the result in its delay slot
+    hw_cycles(ctx, 2);  // est: the return and the result in its delay slot
     HW_RETURN();
   }
   r[v0] = hw_lw(ctx, r[a0] + 4, v0);
   r[v0] &= 7u;
-  hw_cycles(ctx, 3);  // the mask, the test and its delay slot
+  hw_cycles(ctx, 3);  // est: the mask, the test and its delay slot
   if (r[v0] == 0) HW_EXIT_TO(kModeZero);
-  hw_cycles(ctx, 3);  // the constant, the compare and its delay slot
+  hw_cycles(ctx, 3);  // est: the constant, the compare and its delay slot
   if (r[v0] == 1) HW_EXIT_TO(kModeReturn);
   r[v0] = kRefused;
-  hw_cycles(ctx, 2);  // the return and the result in its delay slot
+  hw_cycles(ctx, 2);  // est: the return and the result in its delay slot
   HW_RETURN();
   HW_END();
 }
@@ -228,7 +228,7 @@ HW_BODY(func_8001BBC8) {
 HW_GAME(8001BBCC, 0x8001BBD4u, HW_LEAF)
 HW_BODY(func_8001BBCC) {
   HW_BEGIN(func_8001BBCC);
-  hw_cycles(ctx, 2);  // the return and its delay slot
+  hw_cycles(ctx, 2);  // est: the return and its delay slot
   HW_RETURN();
   HW_END();
 }
@@ -363,9 +363,9 @@ HW_BODY(func_8001BF14) {
   r[s2] = r[a2] & 0xFFFFu;
   r[s3] = r[a3];
   r[a0] = r[a3];
-  hw_cycles(ctx, 6);  // the moves, the mask, the call and its delay slot
+  hw_cycles(ctx, 6);  // est: the moves, the mask, the call and its delay slot
   HW_CALL(0, kModeOf);
-  hw_cycles(ctx, 3);  // the mask, the test and its delay slot
+  hw_cycles(ctx, 3);  // est: the mask, the test and its delay slot
   if ((r[v0] & 0xFFFFu) != 0) {
     r[v0] = kRefused;
   } else {
@@ -379,7 +379,7 @@ HW_BODY(func_8001BF14) {
     r[v0] = hw_lh(ctx, r[v1] + 4, v0);
     if (static_cast<int32_t>(r[v0]) < 0) r[v0] += 15;
     r[s4] = (r[v0] >> 4) & 0xFFFFu;  // tables per row
-    hw_cycles(ctx, 7);  // the sign test, its delay slot, the addition, the shift, the mask, the compare, its branch
+    hw_cycles(ctx, 7);  // est: the sign test, its delay slot, the addition, the shift, the mask, the compare, its branch
     if (r[s4] < r[s2]) {
       r[v0] = kRefused;
       hw_cycles(ctx, 1);
@@ -388,7 +388,7 @@ HW_BODY(func_8001BF14) {
       hw_sh(ctx, r[v1] + 4, 16);
       hw_sh(ctx, r[v1] + 6, 1);
       r[s0] = 0;  // the row counter from here on
-      hw_cycles(ctx, 6);  // the constants, the three stores, the counter
+      hw_cycles(ctx, 6);  // est: the constants, the three stores, the counter
       do {
         r[a0] = hw_lw(ctx, r[sp] + kClutRect, a0);
         hw_sh(ctx, r[a0] + 2, r[s1] + r[s0]);
@@ -397,13 +397,13 @@ HW_BODY(func_8001BF14) {
         r[v0] = (r[v0] + r[s2]) << 5;
         r[a1] = hw_lw(ctx, r[sp] + kClutData, a1);
         r[a1] += r[v0];
-        hw_cycles(ctx, 7);  // the sum, the store, mflo, the addition, the shift, the call and its delay slot
+        hw_cycles(ctx, 7);  // est: the sum, the store, mflo, the addition, the shift, the call and its delay slot
         HW_CALL(3, kLoadImage);
         r[a0] = 0;
         hw_cycles(ctx, 2);
         HW_CALL(4, kDrawSync);
         r[s0] += 1;
-        hw_cycles(ctx, 4);  // the increment, the compare, the branch and its delay slot
+        hw_cycles(ctx, 4);  // est: the increment, the compare, the branch and its delay slot
       } while (static_cast<int32_t>(r[s0]) < 16);
       r[v0] = 0;
     }
@@ -430,7 +430,7 @@ HW_BODY(func_8001C030) {
   HW_CALL(0, kModeOf);
   r[v0] = static_cast<uint32_t>(s16(r[v0]));
   r[v1] = 1;
-  hw_cycles(ctx, 5);  // the sign extension's two shifts, the constant, the compare's branch and its delay slot
+  hw_cycles(ctx, 5);  // est: the sign extension's two shifts, the constant, the compare's branch and its delay slot
   if (r[v0] != r[v1]) {
     r[v0] = kRefused;
   } else {
@@ -442,7 +442,7 @@ HW_BODY(func_8001C030) {
     HW_CALL(2, kParseHeader);
     r[s4] = hw_lw(ctx, r[sp] + kClutRect, s4);
     r[v0] = hw_lhu(ctx, r[s4] + 6, v0);
-    hw_cycles(ctx, 3);  // the compare, the branch and its delay slot
+    hw_cycles(ctx, 3);  // est: the compare, the branch and its delay slot
     if (r[v0] < r[s2]) {
       r[v0] = kRefused;
       hw_cycles(ctx, 1);
@@ -453,7 +453,7 @@ HW_BODY(func_8001C030) {
       r[s5] = hw_lw(ctx, r[sp] + kClutData, s5);
       r[a0] = r[s4];
       r[a1] = r[s5] + (r[s2] << 9);
-      hw_cycles(ctx, 9);  // the sum, the constant, three stores, the shift, the addition, the call, its delay slot
+      hw_cycles(ctx, 9);  // est: the sum, the constant, three stores, the shift, the addition, the call, its delay slot
       HW_CALL(3, kLoadImage);
       r[a0] = 0;
       hw_cycles(ctx, 2);
@@ -478,10 +478,10 @@ HW_BODY(func_8001C10C) {
   r[s2] = r[a2] & 0xFFFFu;
   r[s3] = r[a3];
   r[a0] = r[a3];
-  hw_cycles(ctx, 7);  // the masks, the moves, the call and its delay slot
+  hw_cycles(ctx, 7);  // est: the masks, the moves, the call and its delay slot
   HW_CALL(0, kModeOf);
   r[v0] = static_cast<uint32_t>(s16(r[v0]));
-  hw_cycles(ctx, 4);  // the sign extension's two shifts, the test and its delay slot
+  hw_cycles(ctx, 4);  // est: the sign extension's two shifts, the test and its delay slot
   if (r[v0] == 0) {
     r[a0] = r[s0];
     r[a1] = r[s1];

@@ -26,7 +26,7 @@ HW_BODY(func_800213BC) {
   hw_sh(ctx, r[v1] + kRunFlag, 0);
   r[v0] = r[v0] - 1u;
   hw_sh(ctx, r[v1] + kFrameCounter, r[v0]);
-  hw_cycles(ctx, 5);  // the two stores, the subtraction, the return and its delay slot
+  hw_cycles(ctx, 5);  // est: the two stores, the subtraction, the return and its delay slot
   HW_RETURN();
   HW_END();
 }
@@ -40,7 +40,7 @@ HW_BODY(func_800213DC) {
   if (static_cast<int32_t>(r[v0]) < 0) {
     r[v1] = hw_lw(ctx, kCurrentObject, v1);
     r[v0] = hw_lh(ctx, r[v1] + kSelfValue, v0);
-    hw_cycles(ctx, 4);  // the test, its delay slot, the return and its delay slot
+    hw_cycles(ctx, 4);  // est: the test, its delay slot, the return and its delay slot
   } else {
     hw_cycles(ctx, 4);
   }
@@ -52,7 +52,7 @@ HW_BODY(func_800213DC) {
 HW_GAME(80021404, 0x8002140Cu, HW_LEAF | HW_NO_RESULT)
 HW_BODY(func_80021404) {
   HW_BEGIN(func_80021404);
-  hw_cycles(ctx, 2);  // the return and its delay slot
+  hw_cycles(ctx, 2);  // est: the return and its delay slot
   HW_RETURN();
   HW_END();
 }
