@@ -12,8 +12,13 @@
 namespace bios_symbols {
 
 inline constexpr uint32_t kRamSizeMiB = 0x00000060u;  // RAM size in MiB (the memory-size setting)
+inline constexpr uint32_t kA0CallVector = 0x000000A0u;  // A0 kernel call entry: the RAM copy of the ROM's A0 call stub
+inline constexpr uint32_t kB0CallVector = 0x000000B0u;  // B0 kernel call entry: the RAM copy of the ROM's B0 call stub
+inline constexpr uint32_t kC0CallVector = 0x000000C0u;  // C0 kernel call entry: the RAM copy of the ROM's C0 call stub
 inline constexpr uint32_t kKernelTableDirectory = 0x00000100u;  // kernel table directory: address and size pairs
+inline constexpr uint32_t kKernelImage = 0x00000500u;  // the RAM-resident kernel image, copied from the ROM
 inline constexpr uint32_t kKernelMemoryFill = 0x00000540u;  // kernel memory fill: a0 address, a1 byte, a2 count
+inline constexpr uint32_t kKernelData = 0x00004BA0u;  // the kernel's data, cleared at boot
 inline constexpr uint32_t kSectorBuffer = 0x00008598u;  // sector buffer: boot configuration text, EXE header
 inline constexpr uint32_t kConfigThreadCount = 0x0000AE88u;  // configured thread control blocks
 inline constexpr uint32_t kConfigEventCount = 0x0000AE8Cu;  // configured event control blocks
@@ -75,5 +80,6 @@ inline constexpr uint32_t kBlockCopy = 0xBFC085D8u;  // block copy: a0 destinati
 inline constexpr uint32_t kBlockFill = 0xBFC086C4u;  // block fill: a0 destination, a1 byte value, a2 count
 inline constexpr uint32_t kFinalStop = 0xBFC09108u;  // final stop: a0 exit status; spins for ever
 inline constexpr uint32_t kBiosStartup = 0xBFC0912Cu;  // start-up routine: hooks, banner, main, exit
+inline constexpr uint32_t kKernelImageRom = 0xBFC1E4D4u;  // the kernel image in the ROM, run at RAM 0x500
 
 }  // namespace bios_symbols

@@ -218,7 +218,7 @@ HW_BODY(VedoDAZU_func_1FC06A10) {
   hw_sb(ctx, kPost, 0x0Fu);
   r[t1] = 0xA1u;
   r[a0] = 0x42u;
-  r[t2] = 0xA0u;
+  r[t2] = kA0CallVector;
   hw_cycles(ctx, 6);  // est: the code, POST 0x0F and its store, the number, the 0x42, the vector
   HW_CALL_OUT(0, r[t2]);
   HW_END();
@@ -234,7 +234,7 @@ HW_BODY(VedoDAZU_func_1FC06A38) {
   hw_frame_open(ctx, kChainFrame);
   r[a0] = 32u;
   r[t1] = 0x00u;
-  r[t2] = 0xB0u;
+  r[t2] = kB0CallVector;
   hw_cycles(ctx, 4);  // est: the size, the number, the vector, the call
   HW_CALL_REG(0, r[t2]);
   hw_sw(ctx, r[sp] + 16u, r[v0]);
@@ -346,14 +346,14 @@ HW_BODY(VedoDAZU_func_1FC06C7C) {
   HW_CALL(2, kInstallA0Table);
   hw_cycles(ctx, blk(0xBFC06CDCu, 0xBFC06CE4u));  // est: the call and its slot
   HW_CALL(3, kInstallCallVectors);
-  r[s1] = 0xC0u;
+  r[s1] = kC0CallVector;
   r[t1] = 0x1Cu;
   hw_cycles(ctx, blk(0xBFC06CE4u, 0xBFC06CF4u));  // est: the C0 vector, the number, the call and its slot
   HW_CALL_REG(4, r[s1]);
   r[t1] = 0x07u;
   hw_cycles(ctx, blk(0xBFC06CF4u, 0xBFC06CFCu));  // est: the number, the call
   HW_CALL_REG(5, r[s1]);
-  r[v0] = 0xB0u;
+  r[v0] = kB0CallVector;
   r[t1] = 0x18u;
   hw_cycles(ctx, blk(0xBFC06CFCu, 0xBFC06D0Cu));  // est: the B0 vector, the number, the call and its slot
   HW_CALL_REG(6, r[v0]);
@@ -424,7 +424,7 @@ HW_BODY(VedoDAZU_func_1FC06C7C) {
   r[a0] = kFmtKernel;
   hw_cycles(ctx, blk(0xBFC06DECu, 0xBFC06E1Cu) - 3u);  // est: less the loads: defaults, s2, format, call
   HW_CALL(19, kFormattedPrint);
-  r[s0] = 0xC0u;
+  r[s0] = kC0CallVector;
   r[a0] = kKernelArea;
   r[a1] = 0x2000u;
   r[t1] = 0x08u;
@@ -509,7 +509,7 @@ HW_BODY(VedoDAZU_func_1FC06C7C) {
   HW_LABEL_AT(0xBFC06F54u);
   r[a0] = hw_lw(ctx, r[sp] + 112u, a0);
   r[a1] = 1u;
-  r[v0] = 0xB0u;
+  r[v0] = kB0CallVector;
   r[t1] = 0x32u;
   hw_cycles(ctx, blk(0xBFC06F54u, 0xBFC06F68u) - 1u);  // est: less the load: mode, vector, number, call
   HW_CALL_REG(42, r[v0]);
@@ -546,7 +546,7 @@ HW_BODY(VedoDAZU_func_1FC06C7C) {
   r[a0] = kFmtKernel;
   hw_cycles(ctx, blk(0xBFC06FD4u, 0xBFC06FE0u));  // est: the format, the call
   HW_CALL(51, kFormattedPrint);
-  r[s0] = 0xC0u;
+  r[s0] = kC0CallVector;
   r[a0] = kKernelArea;
   r[a1] = 0x2000u;
   r[t1] = 0x08u;
@@ -659,7 +659,7 @@ HW_BODY(VedoDAZU_func_1FC06C7C) {
   r[a0] = hw_lw(ctx, r[sp] + 88u, a0);
   r[a1] = kSectorBuffer;
   r[a2] = kCnfSize;
-  r[v0] = 0xB0u;
+  r[v0] = kB0CallVector;
   r[t1] = 0x34u;
   hw_cycles(ctx, blk(0xBFC07178u, 0xBFC07194u) - 1u);  // est: less the load: buffer, size, vector, number, call
   HW_CALL_REG(78, r[v0]);
@@ -672,7 +672,7 @@ HW_BODY(VedoDAZU_func_1FC06C7C) {
   if (r[v0] > kCnfSize) r[v0] = kCnfSize;  // never past the buffer's last byte
   hw_sb(ctx, kSectorBuffer + r[v0], 0);
   r[a0] = hw_lw(ctx, r[sp] + 88u, a0);
-  r[v0] = 0xB0u;
+  r[v0] = kB0CallVector;
   r[t1] = 0x36u;
   hw_cycles(ctx, blk(0xBFC0719Cu, 0xBFC071B4u) - 1u);  // est: less the load: the zero, vector, number, call
   HW_CALL_REG(80, r[v0]);

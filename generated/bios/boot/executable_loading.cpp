@@ -17,7 +17,6 @@
 HW_PART_BEGIN(bios_boot_executable_loading)
 
 namespace {
-constexpr uint32_t kB0 = 0xB0u;  // the B0 table's call vector
 constexpr uint32_t kRamSize = 0x1F801060u;
 constexpr uint32_t kRecord = 0x8558u;  // the load-and-execute call's header record
 constexpr uint32_t kSavedSize = 0x8550u, kSavedAddr = 0x8554u;
@@ -109,7 +108,7 @@ HW_BODY(VedoDAZU_func_1FC06324) {
   r[t1] = 0x34u;
   r[a1] = kSectorBuffer;
   r[a2] = 0x800u;
-  r[t2] = kB0;
+  r[t2] = kB0CallVector;
   hw_cycles(ctx, 5);  // est: the record's store, the number, the buffer, the length, the vector
   HW_CALL_REG(0, r[t2]);
   r[at] = static_cast<int32_t>(r[v0]) < 0x800 ? 1u : 0u;  // a failed read counts as short
@@ -141,7 +140,7 @@ HW_BODY(VedoDAZU_func_1FC0637C) {
   HW_BEGIN(VedoDAZU_func_1FC0637C);
   hw_frame_open(ctx, kNamedHeaderFrame);
   hw_sw(ctx, r[sp] + 44u, r[a1]);  // the record, in the caller's argument slot
-  r[s1] = kB0;
+  r[s1] = kB0CallVector;
   r[t1] = 0x32u;
   r[a1] = 1;
   hw_cycles(ctx, 5);  // est: the record's store, the vector, the number, the mode, the call
@@ -183,7 +182,7 @@ HW_BODY(VedoDAZU_func_1FC063E4) {
   HW_BEGIN(VedoDAZU_func_1FC063E4);
   hw_frame_open(ctx, kLoadFrame);
   r[s1] = r[a1];
-  r[s2] = kB0;
+  r[s2] = kB0CallVector;
   r[t1] = 0x32u;
   r[a1] = 1;
   hw_cycles(ctx, 5);  // est: the record kept, the vector, the number, the mode, the call

@@ -13,10 +13,6 @@
 
 HW_PART_BEGIN(bios_boot_reset_and_boot_entry)
 
-namespace {
-constexpr uint32_t kKernelRom = 0xBFC1E4D4u;  // the kernel image in the ROM, run at RAM 0x500
-}  // namespace
-
 // Reset vector: no arguments; leaves for the boot entry.
 HW_BIOS_ROM(1FC00000, 0xBFC00084u, HW_LEAF | HW_NO_RESULT)
 HW_BODY(VedoDAZU_func_1FC00000) {
@@ -63,9 +59,9 @@ HW_BODY(VedoDAZU_func_1FC001AC) {
     ctx->cop0[PSX_COP0_SR] = 0x40000000u;  // coprocessor 2 usable, BEV clear, interrupts off
     hw_cycles(ctx, 9 * 2 + 2);  // est: nine writes, each with its no-op, the status value built
   }
-  r[t0] = 0x500u;
-  r[t1] = 0x4BA0u;
-  r[t2] = kKernelRom;
+  r[t0] = kKernelImage;
+  r[t1] = kKernelData;
+  r[t2] = kKernelImageRom;
   hw_cycles(ctx, 6);  // est: t0, t1 and t2 built, the test and its delay slot
   if (r[t0] == r[t1]) HW_GOTO_AT(0xBFC00330u);
   HW_LABEL_AT(0xBFC00314u);  // the kernel image, word by word
@@ -76,7 +72,7 @@ HW_BODY(VedoDAZU_func_1FC001AC) {
   hw_cycles(ctx, 6);  // est: with the load seven per word: no-op, store, two adds, test, delay slot
   if (r[t0] != r[t1]) HW_GOTO_AT(0xBFC00314u);
   HW_LABEL_AT(0xBFC00330u);  // the kernel's data cleared
-  r[t0] = 0x4BA0u;
+  r[t0] = kKernelData;
   r[t1] = 0xB15Cu;
   hw_cycles(ctx, 5);  // est: t0 and t1 built, the test and its delay slot
   if (r[t0] == r[t1]) HW_GOTO_AT(0xBFC00358u);

@@ -96,14 +96,14 @@ void install(HwHarness& h, const World& w) {
   h.cpu().cop0[12] = 0x40000401u;  // interrupts on at the entry
   h.write_string(kCnfPath, "cdrom:SYSTEM.CNF;1");
   h.write_string(kDefaultPath, "cdrom:PSX.EXE;1");
-  for (uint32_t t : {0xC0u, kInstallKernelImage, kInstallA0Table, kInstallCallVectors, kShellLaunch, kCdDriveStartup,
+  for (uint32_t t : {kC0CallVector, kInstallKernelImage, kInstallA0Table, kInstallCallVectors, kShellLaunch, kCdDriveStartup,
                      kExpansionHook2, kCdEventSetup, kChainTableSetup, kEventTableSetup, kThreadTableSetup,
                      kFormattedPrint, kBlockCopy})
     h.stub(t, 0u);
   h.stub(kSpuMute, [](CPUState& c) {
     if (g_seen.sr_at_first_call == 0xFFFFFFFFu) g_seen.sr_at_first_call = c.cop0[12];
   });
-  h.stub(0xB0u, [w](CPUState& c) {
+  h.stub(kB0CallVector, [w](CPUState& c) {
     const uint32_t n = c.gpr[t1];
     c.gpr[v0] = 0;
     if (n == 0x32u) c.gpr[v0] = w.opens ? kFd : 0xFFFFFFFFu;
@@ -155,7 +155,7 @@ HwRun boot(HwHarness& h) { return h.call(kBootSequence, {kCnfPath, kDefaultPath}
 // A call as a short name: kernel calls by table and number, prints by format.
 std::string name(const HwStubCall& c) {
   char b[32];
-  if (c.target == 0xA0u || c.target == 0xB0u || c.target == 0xC0u)
+  if (c.target == kA0CallVector || c.target == kB0CallVector || c.target == kC0CallVector)
     std::snprintf(b, sizeof b, "%X:%02X", c.target, c.gpr[t1]);
   else if ((c.target & 0x1FFFFFFFu) == (kFormattedPrint & 0x1FFFFFFFu))
     std::snprintf(b, sizeof b, "print %04X", c.a[0] & 0xFFFFu);

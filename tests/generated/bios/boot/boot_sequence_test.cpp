@@ -69,7 +69,7 @@ TEST(BootSequence, ChainTableIsSetOnlyWhenTheHeapGaveABlock) {
   for (uint32_t block : {0u, 0x80130000u}) {
     SCOPED_TRACE(block);
     HwHarness h(all());
-    h.stub(0xB0u, block);
+    h.stub(kB0CallVector, block);
     h.stub(kGuardedZeroFill, block);
     h.write32(kKernelTableDirectory, 0x1111u);
     h.write32(kKernelTableDirectory + 4, 0x2222u);
@@ -90,7 +90,7 @@ TEST(BootSequence, ChainTableIsSetOnlyWhenTheHeapGaveABlock) {
 
 TEST(BootSequence, FailureReportCallsTheKernelWithTheCode) {
   HwHarness h(all());
-  h.stub(0xA0u, [](CPUState& c) { c.gpr[ra] = HwHarness::kSentinel; });  // never comes back
+  h.stub(kA0CallVector, [](CPUState& c) { c.gpr[ra] = HwHarness::kSentinel; });  // never comes back
   const HwRun run = h.call(kBootFailure, {906});
   ASSERT_TRUE(run.completed);
   ASSERT_EQ(run.calls.size(), 1u);

@@ -73,7 +73,7 @@ struct Files {
 };
 
 void serve(HwHarness& h, Files& f) {
-  h.stub(0xB0u, [&h, &f](CPUState& c) {
+  h.stub(kB0CallVector, [&h, &f](CPUState& c) {
     const uint32_t n = c.gpr[t1];
     char b[96];
     if (n == 0x32u) {

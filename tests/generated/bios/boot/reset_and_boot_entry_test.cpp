@@ -16,13 +16,11 @@ using test_support::HwHarness;
 using test_support::HwHarnessOptions;
 using test_support::HwRun;
 
-constexpr uint32_t kKernelRom = 0xBFC1E4D4u;
-
 TEST(ResetAndBootEntry, StartupIsEnteredWithTheKernelInPlaceAndTheBootStack) {
   HwHarnessOptions o;
-  for (uint32_t i = 0; i < 0x46A0u; i += 4) o.rom_words[kKernelRom + i] = 0xA5000000u + i;
+  for (uint32_t i = 0; i < 0x46A0u; i += 4) o.rom_words[kKernelImageRom + i] = 0xA5000000u + i;
   HwHarness h(test_support::hw_part("bios/boot/reset_and_boot_entry"), o);
-  for (uint32_t a = 0x4BA0u; a < 0xB15Cu; a += 4) h.write32(a, 0xFFFFFFFFu);
+  for (uint32_t a = kKernelData; a < 0xB15Cu; a += 4) h.write32(a, 0xFFFFFFFFu);
   h.write32(0xB15Cu, 0x12345678u);  // just past the clear
   h.cpu().cop0[12] = 0x00400000u;
   h.cpu().cop0[13] = 0x7Cu;
@@ -30,8 +28,8 @@ TEST(ResetAndBootEntry, StartupIsEnteredWithTheKernelInPlaceAndTheBootStack) {
   bool image = true, data = true;
   uint32_t sr = 0, cause = 1, at_sp = 0, at_fp = 0, at_ra = 0;
   h.stub(kBiosStartup, [&](CPUState& c) {
-    for (uint32_t i = 0; i < 0x46A0u; i += 4) image &= c.read_word(0x500u + i) == 0xA5000000u + i;
-    for (uint32_t a = 0x4BA0u; a < 0xB15Cu; a += 4) data &= c.read_word(a) == 0;
+    for (uint32_t i = 0; i < 0x46A0u; i += 4) image &= c.read_word(kKernelImage + i) == 0xA5000000u + i;
+    for (uint32_t a = kKernelData; a < 0xB15Cu; a += 4) data &= c.read_word(a) == 0;
     sr = c.cop0[12];
     cause = c.cop0[13];
     at_sp = c.gpr[sp];
