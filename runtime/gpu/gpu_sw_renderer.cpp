@@ -876,6 +876,10 @@ void textured_triangle(const RasterTarget* t, const Vtx* v, const Sampler& smp, 
   walk_triangle<NA>(t, v[0], v[1], v[2],
                     [&](int y, int xL, int xR, int a, int b, const float* L, const float* R) {
     uint16_t* p = t->pixels + static_cast<size_t>(y) * t->width;
+    // Row-local copies: the pixel stores could alias the captured 16-bit
+    // set bit, which would be reloaded for every pixel.
+    const uint16_t set = r.set;
+    const bool plain = simple, raw_texels = raw != 0;
     const float den = static_cast<float>(xR - xL);
     float d[NA];
     for (int i = 0; i < NA; ++i) d[i] = R[i] - L[i];
@@ -912,17 +916,19 @@ void textured_triangle(const RasterTarget* t, const Vtx* v, const Sampler& smp, 
       for (int i = 0; i < n; ++i) {
         uint16_t texel = filter ? bilinear(smp, us[i] + o, vs[i] + o) : smp.fetch(iu[i], iv[i]);
         if (texel == 0) continue;
+        // The colour keeps the texel's bit 15.
+        const uint16_t stp = texel & 0x8000;
         uint16_t col;
         if constexpr (Shaded) {
-          col = raw ? static_cast<uint16_t>(texel & 0x7FFF) : modulate(texel, cr[i], cg[i], cb[i]);
+          col = raw_texels ? texel : static_cast<uint16_t>(modulate(texel, cr[i], cg[i], cb[i]) | stp);
         } else {
-          col = mod(texel);
+          col = static_cast<uint16_t>(mod(texel) | stp);
         }
-        if (simple) {
-          p[c0 + i] = static_cast<uint16_t>(col | (texel & 0x8000) | r.set);
+        if (plain) {
+          p[c0 + i] = static_cast<uint16_t>(col | set);
           wrote = true;
         } else {
-          wrote |= put_tex(p + c0 + i, col, texel & 0x8000, r);
+          wrote |= put_tex(p + c0 + i, col, stp, r);
         }
       }
     }
