@@ -349,19 +349,23 @@ std::vector<uint32_t> run_hires(const std::vector<uint32_t>& stream, bool gl, in
   return out;
 }
 
+// Runs a stream through both renderers at scale 2; every read-out pixel equal.
+void expect_identical_at_scale_two(const std::vector<uint32_t>& s, uint32_t seed) {
+  const std::vector<uint32_t> sw = run_hires(s, false, 2);
+  const std::vector<uint32_t> gl = run_hires(s, true, 2);
+  int bad = 0;
+  for (size_t i = 0; i < sw.size(); ++i)
+    if (sw[i] != gl[i] && ++bad <= 5)
+      ADD_FAILURE() << "seed " << seed << " pixel " << (i % 2048) << "," << (i / 2048) << std::hex << " sw "
+                    << sw[i] << " gl " << gl[i];
+  EXPECT_EQ(bad, 0) << "seed " << seed;
+}
+
 TEST(OpenglCrossCheck, CorpusAtScaleTwoMatchesTheSoftwareShadow) {
   for (uint32_t seed = 201; seed <= 210; ++seed) {
     std::vector<Seg> edges;
     // Polygons and lines, then fills, copies, uploads, rectangles and sprites.
-    const std::vector<uint32_t> s = seed <= 206 ? tolerance_stream(seed, edges) : exact_stream(seed);
-    const std::vector<uint32_t> sw = run_hires(s, false, 2);
-    const std::vector<uint32_t> gl = run_hires(s, true, 2);
-    int bad = 0;
-    for (size_t i = 0; i < sw.size(); ++i)
-      if (sw[i] != gl[i] && ++bad <= 5)
-        ADD_FAILURE() << "seed " << seed << " pixel " << (i % 2048) << "," << (i / 2048) << std::hex << " sw "
-                      << sw[i] << " gl " << gl[i];
-    EXPECT_EQ(bad, 0) << "seed " << seed;
+    expect_identical_at_scale_two(seed <= 206 ? tolerance_stream(seed, edges) : exact_stream(seed), seed);
   }
   gr_set_backend_table_for_test(&SW_BACKEND, 0);
   gr_set_scale(1);
@@ -495,17 +499,7 @@ TEST(OpenglCrossCheck, MaskedCorpusMatchesTheSoftwareRenderer) {
   }
   // At scale 2 the GL target's stencil and the software shadow's bit 15 mask
   // alike (the read-out drops the bit but shows what it protected).
-  for (uint32_t seed = 301; seed <= 304; ++seed) {
-    const std::vector<uint32_t> s = masked_stream(seed);
-    const std::vector<uint32_t> sw = run_hires(s, false, 2);
-    const std::vector<uint32_t> gl = run_hires(s, true, 2);
-    int bad = 0;
-    for (size_t i = 0; i < sw.size(); ++i)
-      if (sw[i] != gl[i] && ++bad <= 5)
-        ADD_FAILURE() << "seed " << seed << " pixel " << (i % 2048) << "," << (i / 2048) << std::hex << " sw "
-                      << sw[i] << " gl " << gl[i];
-    EXPECT_EQ(bad, 0) << "seed " << seed << " at scale 2";
-  }
+  for (uint32_t seed = 301; seed <= 304; ++seed) expect_identical_at_scale_two(masked_stream(seed), seed);
   gr_set_backend_table_for_test(&SW_BACKEND, 0);
   gr_set_scale(1);
 }
