@@ -181,10 +181,9 @@ std::vector<const HwPart*> hw_parts() {
 }
 
 std::vector<const HwFunction*> hw_part(const std::string& topic) {
-  // The build registers a topic file by its path with '/' as '_'.
+  // The build registers a topic file under its namespace id ("game_script_object_record").
   std::string id = topic;
-  for (char& c : id)
-    if (c == '/') c = '_';
+  std::replace(id.begin(), id.end(), '/', '_');
   for (const HwPart* part : hw_parts())
     if (id == part->topic) return std::vector<const HwFunction*>(part->functions, part->functions + part->function_count);
   ADD_FAILURE() << "no topic file " << topic << " is registered";
@@ -446,7 +445,7 @@ std::string HwHarness::read_string(uint32_t addr, uint32_t max) const {
 
 void HwHarness::stub(uint32_t target, uint32_t result) {
   stub(target, std::function<void(CPUState&)>{});
-  // The stub may be an earlier one (a declared callee's placeholder): set its result.
+  // The stub may be an earlier one (a declared callee's placeholder), not the last.
   for (int i = 0; i < s_stub_count; i++)
     if (same_key(s_stubs[i].target, target)) s_stubs[i].result = result;
 }
