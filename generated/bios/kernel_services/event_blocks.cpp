@@ -33,7 +33,7 @@ uint32_t block_of(CPUState* ctx, uint32_t handle, uint32_t rt) {
 // Table set-up: a0 the event count; v0 the table's size in bytes, or 0 when
 // the heap has no room (the table words are then left as they were).
 HW_BIOS_ROM(1FC05578, kFindFreeEvent, HW_NO_FLAGS,
-            hw_call(kPrintf).returns_to(0xBFC05594u), hw_call_reg().returns_to(0xBFC055B4u),
+            hw_call(kFormattedPrint).returns_to(0xBFC05594u), hw_call_reg().returns_to(0xBFC055B4u),
             hw_label(0xBFC055C0u), hw_label(0xBFC055D8u), hw_label(0xBFC055E4u), hw_label(0xBFC055F4u))
 HW_BODY(VedoDAZU_func_1FC05578) {
   HW_BEGIN(VedoDAZU_func_1FC05578);
@@ -42,7 +42,7 @@ HW_BODY(VedoDAZU_func_1FC05578) {
   hw_sw(ctx, r[sp] + 32, r[a0]);  // the caller's argument slot
   r[a0] = kSetupText;
   hw_cycles(ctx, 5);  // move / sw / lui / jal / addiu (delay slot)
-  HW_CALL(0, kPrintf);
+  HW_CALL(0, kFormattedPrint);
   r[a1] = hw_lw(ctx, r[sp] + 32, a1);
   r[t1] = 0;
   r[a0] = (r[a1] * 8u - r[a1]) * 4u;

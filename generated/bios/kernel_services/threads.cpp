@@ -36,7 +36,7 @@ uint32_t block_of(CPUState* ctx, uint32_t handle, uint32_t rt) {
 // or 0 when either allocation fails (a failed second one leaves the process
 // table allocated and the size words written).
 HW_BIOS_ROM(1FC06728, kFindFreeThread, HW_NO_FLAGS,
-            hw_call(kPrintf).returns_to(0xBFC06768u), hw_call_reg().returns_to(0xBFC0677Cu),
+            hw_call(kFormattedPrint).returns_to(0xBFC06768u), hw_call_reg().returns_to(0xBFC0677Cu),
             hw_label(0xBFC06784u), hw_label(0xBFC06788u), hw_label(0xBFC067ACu),
             hw_call_reg().returns_to(0xBFC067C8u), hw_label(0xBFC067D0u), hw_label(0xBFC067D4u),
             hw_label(0xBFC067E0u), hw_label(0xBFC067E8u), hw_label(0xBFC067F4u), hw_label(0xBFC06810u),
@@ -45,12 +45,12 @@ HW_BODY(VedoDAZU_func_1FC06728) {
   HW_BEGIN(VedoDAZU_func_1FC06728);
   hw_frame_open(ctx, kSetupFrame);
   r[s3] = r[a0];
-  r[s1] = kTableDirectory;  // the base of the directory's stores below
+  r[s1] = kKernelTableDirectory;  // the base of the directory's stores below
   r[s0] = r[a0] << 2;
   r[a0] = kSetupText;
   r[s2] = r[a1];  // the call's delay slot; a1-a3 reach the print as the caller left them
   hw_cycles(ctx, 8);  // est: the copies, the base, the size shift, the text's halves, the call
-  HW_CALL(0, kPrintf);
+  HW_CALL(0, kFormattedPrint);
   hw_sw(ctx, r[s1] + 12, r[s0]);  // kProcessTableSize
   r[t1] = 0;
   r[s5] = kB0CallVector;
@@ -123,7 +123,7 @@ HW_BIOS_ROM(1FC06834, kOpenThread, HW_LEAF,
             hw_label(0xBFC0686Cu), hw_label(0xBFC06874u), hw_label(0xBFC06884u))
 HW_BODY(VedoDAZU_func_1FC06834) {
   HW_BEGIN(VedoDAZU_func_1FC06834);
-  r[v0] = kTableDirectory;
+  r[v0] = kKernelTableDirectory;
   r[v1] = hw_lw(ctx, kThreadTableSize, v1);  // v0 + 20
   r[a0] = kTcb;
   hw_divu(ctx, r[v1], r[a0]);
