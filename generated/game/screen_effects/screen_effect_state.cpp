@@ -30,7 +30,7 @@ void fill_block(CPUState* ctx, uint32_t from, uint32_t to, uint32_t value) {
     r[v0] = r[sp] + kBlockAt + (r[v1] << 1);
     hw_sh(ctx, r[v0], value);
     r[v1] = (r[v1] + 1u) & 0xFFFFu;
-    hw_cycles(ctx, 8);  // est: the shift, the add, the store, the increment, the mask, the compare, its branch, its slot
+    hw_cycles(ctx, 8);  // est: the shift, add, store, increment, mask, compare, branch and its slot
     if (r[v1] >= to) break;
     HW_LOOP_SAFE_POINT();
   }

@@ -41,16 +41,17 @@ void copy_rect(CPUState* ctx, uint32_t to, uint32_t from) {
   hw_cycles(ctx, 4);  // est: the stores
 }
 
-// One block at a new place: which block, and whether the place is an offset
-// from the stored one.
+// One block at a new place: the routine's end, which block, and whether the
+// place is an offset from the stored one.
 struct PlaceBlock {
+  uint32_t end;
   uint32_t rect_at, data_at;
   bool shifted;
 };
-constexpr PlaceBlock kPixelsAt{kPixelRect, kPixelData, false};
-constexpr PlaceBlock kClutAt{kClutRect, kClutData, false};
-constexpr PlaceBlock kPixelsMoved{kPixelRect, kPixelData, true};
-constexpr PlaceBlock kClutMoved{kClutRect, kClutData, true};
+constexpr PlaceBlock kPixelsAt{kLoadStillClutAt, kPixelRect, kPixelData, false};
+constexpr PlaceBlock kClutAt{kLoadStillPixelsMoved, kClutRect, kClutData, false};
+constexpr PlaceBlock kPixelsMoved{kLoadStillClutMoved, kPixelRect, kPixelData, true};
+constexpr PlaceBlock kClutMoved{kLoadStillClutColumn, kClutRect, kClutData, true};
 
 // x and y written into the block's rectangle, the upload's arguments set.
 void place_block(CPUState* ctx, const PlaceBlock& p) {
@@ -300,70 +301,46 @@ HW_BODY(func_8001BC40) {
 // One block at a new place (absolute, or shifted from its stored place): the
 // place is written into the image, which keeps it; then the upload and the
 // wait. Four routines of one shape, told apart by the block and the shift.
-#define STILL_IMAGE_PLACE_BLOCK(P)                                               \
-  hw_frame_open(ctx, kPlaceFrame);                                               \
-  r[s0] = r[a0];                                                                 \
-  r[s1] = r[a1];                                                                 \
-  r[s2] = r[a2];                                                                 \
-  r[a0] = r[a2];                                                                 \
-  hw_cycles(ctx, 5); /* est: the moves, the call and its delay slot */           \
-  HW_CALL(0, kStillImagePixelMode);                                              \
-  hw_cycles(ctx, 3); /* est: the sign test and its delay slot */                 \
-  if (refused(r[v0])) {                                                          \
-    r[v0] = kRefused;                                                            \
-  } else {                                                                       \
-    r[a0] = r[s2];                                                               \
-    hw_cycles(ctx, 2); /* est: the call and the argument in its delay slot */    \
-    HW_CALL(1, kSetImageReadPointer);                                            \
-    r[a0] = r[sp] + kRecord;                                                     \
-    hw_cycles(ctx, 2); /* est: the call and the argument in its delay slot */    \
-    HW_CALL(2, kReadImageHeader);                                                \
-    place_block(ctx, P);                                                         \
-    HW_CALL(3, kLoadImage);                                                      \
-    r[a0] = 0;                                                                   \
-    hw_cycles(ctx, 2); /* est: the call and the argument in its delay slot */    \
-    HW_CALL(4, kDrawSync);                                                       \
-    r[v0] = 0;                                                                   \
-  }                                                                              \
-  hw_frame_close(ctx, kPlaceFrame);                                              \
-  hw_cycles(ctx, 1); /* est: the return */                                       \
-  HW_RETURN();
+#define STILL_IMAGE_PLACE_BLOCK(HEX, P)                                                         \
+  HW_GAME(HEX, P.end, HW_NO_FLAGS, hw_call(kStillImagePixelMode).with_args(1),                  \
+          hw_call(kSetImageReadPointer).with_args(1), hw_call(kReadImageHeader).with_args(1),   \
+          hw_call(kLoadImage).with_args(2), hw_call(kDrawSync).with_args(1))                    \
+  HW_BODY(func_##HEX) {                                                                         \
+    HW_BEGIN(func_##HEX);                                                                       \
+    hw_frame_open(ctx, kPlaceFrame);                                                            \
+    r[s0] = r[a0];                                                                              \
+    r[s1] = r[a1];                                                                              \
+    r[s2] = r[a2];                                                                              \
+    r[a0] = r[a2];                                                                              \
+    hw_cycles(ctx, 5); /* est: the moves, the call and its delay slot */                        \
+    HW_CALL(0, kStillImagePixelMode);                                                           \
+    hw_cycles(ctx, 3); /* est: the sign test and its delay slot */                              \
+    if (refused(r[v0])) {                                                                       \
+      r[v0] = kRefused;                                                                         \
+    } else {                                                                                    \
+      r[a0] = r[s2];                                                                            \
+      hw_cycles(ctx, 2); /* est: the call and the argument in its delay slot */                 \
+      HW_CALL(1, kSetImageReadPointer);                                                         \
+      r[a0] = r[sp] + kRecord;                                                                  \
+      hw_cycles(ctx, 2); /* est: the call and the argument in its delay slot */                 \
+      HW_CALL(2, kReadImageHeader);                                                             \
+      place_block(ctx, P);                                                                      \
+      HW_CALL(3, kLoadImage);                                                                   \
+      r[a0] = 0;                                                                                \
+      hw_cycles(ctx, 2); /* est: the call and the argument in its delay slot */                 \
+      HW_CALL(4, kDrawSync);                                                                    \
+      r[v0] = 0;                                                                                \
+    }                                                                                           \
+    hw_frame_close(ctx, kPlaceFrame);                                                           \
+    hw_cycles(ctx, 1); /* est: the return */                                                    \
+    HW_RETURN();                                                                                \
+    HW_END();                                                                                   \
+  }
 
-HW_GAME(8001BCA4, kLoadStillClutAt, HW_NO_FLAGS, hw_call(kStillImagePixelMode).with_args(1),
-        hw_call(kSetImageReadPointer).with_args(1), hw_call(kReadImageHeader).with_args(1),
-        hw_call(kLoadImage).with_args(2), hw_call(kDrawSync).with_args(1))
-HW_BODY(func_8001BCA4) {
-  HW_BEGIN(func_8001BCA4);
-  STILL_IMAGE_PLACE_BLOCK(kPixelsAt)
-  HW_END();
-}
-
-HW_GAME(8001BD34, kLoadStillPixelsMoved, HW_NO_FLAGS, hw_call(kStillImagePixelMode).with_args(1),
-        hw_call(kSetImageReadPointer).with_args(1), hw_call(kReadImageHeader).with_args(1),
-        hw_call(kLoadImage).with_args(2), hw_call(kDrawSync).with_args(1))
-HW_BODY(func_8001BD34) {
-  HW_BEGIN(func_8001BD34);
-  STILL_IMAGE_PLACE_BLOCK(kClutAt)
-  HW_END();
-}
-
-HW_GAME(8001BDC4, kLoadStillClutMoved, HW_NO_FLAGS, hw_call(kStillImagePixelMode).with_args(1),
-        hw_call(kSetImageReadPointer).with_args(1), hw_call(kReadImageHeader).with_args(1),
-        hw_call(kLoadImage).with_args(2), hw_call(kDrawSync).with_args(1))
-HW_BODY(func_8001BDC4) {
-  HW_BEGIN(func_8001BDC4);
-  STILL_IMAGE_PLACE_BLOCK(kPixelsMoved)
-  HW_END();
-}
-
-HW_GAME(8001BE6C, kLoadStillClutColumn, HW_NO_FLAGS, hw_call(kStillImagePixelMode).with_args(1),
-        hw_call(kSetImageReadPointer).with_args(1), hw_call(kReadImageHeader).with_args(1),
-        hw_call(kLoadImage).with_args(2), hw_call(kDrawSync).with_args(1))
-HW_BODY(func_8001BE6C) {
-  HW_BEGIN(func_8001BE6C);
-  STILL_IMAGE_PLACE_BLOCK(kClutMoved)
-  HW_END();
-}
+STILL_IMAGE_PLACE_BLOCK(8001BCA4, kPixelsAt)
+STILL_IMAGE_PLACE_BLOCK(8001BD34, kClutAt)
+STILL_IMAGE_PLACE_BLOCK(8001BDC4, kPixelsMoved)
+STILL_IMAGE_PLACE_BLOCK(8001BE6C, kClutMoved)
 
 #undef STILL_IMAGE_PLACE_BLOCK
 
@@ -397,7 +374,7 @@ HW_BODY(func_8001BF14) {
     r[v0] = hw_lh(ctx, r[v1] + 4, v0);
     if (static_cast<int32_t>(r[v0]) < 0) r[v0] += 15;
     r[s4] = (r[v0] >> 4) & 0xFFFFu;  // tables per row
-    hw_cycles(ctx, 7);  // est: the sign test, its delay slot, the addition, the shift, the mask, the compare, its branch
+    hw_cycles(ctx, 7);  // est: the sign test, its slot, the addition, the shift, the mask, the compare, its branch
     if (r[s4] < r[s2]) {
       r[v0] = kRefused;
       hw_cycles(ctx, 1);  // est: the result

@@ -77,7 +77,8 @@ TEST(RomKernelInstall, TheStubCopyCopiesExactlyFourWords) {
   EXPECT_EQ(run.reg(a3), 0x11000000u + 0x10101u * 7) << "a3: the last word copied";
   for (uint32_t a = 0x90; a < 0xD0; a += 4) {
     const bool copied = a >= kA0CallVector && a < kB0CallVector;
-    EXPECT_EQ(h.read32(a), copied ? 0x11000000u + 0x10101u * (4 + (a - kA0CallVector) / 4) : 0xEEEEEEEEu) << std::hex << a;
+    EXPECT_EQ(h.read32(a), copied ? 0x11000000u + 0x10101u * (4 + (a - kA0CallVector) / 4) : 0xEEEEEEEEu)
+        << std::hex << a;
   }
 }
 
@@ -85,7 +86,8 @@ TEST(RomKernelInstall, TheVectorInstallsCopyTheRomTemplates) {
   struct Case {
     uint32_t entry, lo, hi, template_lo;
   };
-  for (const Case c : {Case{kInstallCallVectors, kA0CallVector, kC0CallVector + 0x10u, kA0CallStub}, Case{kInstallExceptionVector, kExceptionVector, kExceptionVector + 0x10u, kExceptionStub}}) {
+  for (const Case c : {Case{kInstallCallVectors, kA0CallVector, kC0CallVector + 0x10u, kA0CallStub},
+                       Case{kInstallExceptionVector, kExceptionVector, kExceptionVector + 0x10u, kExceptionStub}}) {
     SCOPED_TRACE(c.entry);
     HwHarness h(all(), rom());
     for (uint32_t a = 0x70; a < 0xE0; a += 4) h.write32(a, 0xEEEEEEEEu);
@@ -137,14 +139,16 @@ TEST(RomKernelInstall, TheA0FillTakesB0Entries) {
 }
 
 TEST(RomKernelInstall, RestartsAtEverySafePointEndTheSame) {
-  for (uint32_t entry : {kInstallKernelImage, kCopyVectorStub, kInstallCallVectors, kGetB0Table, kGetC0Table, kFillA0FromB0}) {
+  for (uint32_t entry :
+       {kInstallKernelImage, kCopyVectorStub, kInstallCallVectors, kGetB0Table, kGetC0Table, kFillA0FromB0}) {
     SCOPED_TRACE(entry);
     HwHarness h(all(), rom());
     h.stub(kBlockCopy, kKernelImage);
     h.stub(kBlockFill, kKernelData);
     h.stub(kPatchScan, 7);
     for (uint32_t i = 0; i < 0x60; i++) h.write32(kB0Table + 4 * i, 0xB0000000u | i);
-    const auto rep = entry == kCopyVectorStub ? h.call_restarting(entry, {kB0CallStub, kB0CallVector}) : h.call_restarting(entry);
+    const auto rep =
+        entry == kCopyVectorStub ? h.call_restarting(entry, {kB0CallStub, kB0CallVector}) : h.call_restarting(entry);
     EXPECT_GT(rep.restarts, 0u);
     for (const std::string& d : rep.differences) ADD_FAILURE() << d;
   }

@@ -256,7 +256,8 @@ TEST(RomThreads, RestartsAtEverySafePointEndTheSame) {
     SCOPED_TRACE(entry);
     HwHarness h(all());
     set_up(h, 4);
-    const auto rep = entry == kThreadTableSetup ? h.call_restarting(entry, {2, 3}) : h.call_restarting(entry, {0x80050000u, 1, 2});
+    const auto rep =
+        entry == kThreadTableSetup ? h.call_restarting(entry, {2, 3}) : h.call_restarting(entry, {0x80050000u, 1, 2});
     EXPECT_GT(rep.restarts, 0u);
     for (const std::string& d : rep.differences) ADD_FAILURE() << d;
   }

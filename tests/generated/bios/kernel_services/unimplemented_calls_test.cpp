@@ -99,7 +99,8 @@ TEST(RomUnimplementedCalls, TheSmallEntries) {
   for (uint32_t a = 0x9000; a < 0x9040; a += 4) h.write32(a, 0xEEEEEEEEu);
   const HwRun zero_word = h.call(kClearWordAt24, {0x9008u});
   ASSERT_TRUE(zero_word.completed);
-  for (uint32_t a = 0x9000; a < 0x9040; a += 4) EXPECT_EQ(h.read32(a), a == 0x9020u ? 0u : 0xEEEEEEEEu) << std::hex << a;
+  for (uint32_t a = 0x9000; a < 0x9040; a += 4)
+    EXPECT_EQ(h.read32(a), a == 0x9020u ? 0u : 0xEEEEEEEEu) << std::hex << a;
   EXPECT_EQ(h.call(kReturnZero).reg(v0), 0u);
   EXPECT_EQ(h.call(kRomExceptionVectorAddress).reg(v0), 0xBFC00080u);
 }

@@ -25,6 +25,19 @@ uint32_t query(HwHarness& h) {
   return run.reg(v0);
 }
 
+// The copy parameters the mode setter puts back: the default entry, the
+// whole 320x240 screen, untinted.
+void expect_default_copy(HwHarness& h) {
+  EXPECT_EQ(h.read32(kScreenCopyEntry), 0u);
+  EXPECT_EQ(h.read16(kScreenCopyX), 0u);
+  EXPECT_EQ(h.read16(kScreenCopyY), 0u);
+  EXPECT_EQ(h.read16(kScreenCopyWidth), 320u);
+  EXPECT_EQ(h.read16(kScreenCopyHeight), 240u);
+  EXPECT_EQ(h.read8(kScreenCopyRed), 128u);
+  EXPECT_EQ(h.read8(kScreenCopyGreen), 128u);
+  EXPECT_EQ(h.read8(kScreenCopyBlue), 128u);
+}
+
 void step(HwHarness& h) {
   const HwRun run = h.call(kStepColourFade);
   ASSERT_TRUE(run.completed);
@@ -80,14 +93,7 @@ TEST(ScreenEffectState, SetUpUploadsTheBlockWaitsAndResetsTheCopyAndTheFadeIndex
     EXPECT_EQ(h.read16(kEffectBlockX), c.x & 0xFFFF);
     EXPECT_EQ(h.read16(kEffectBlockY), c.y & 0xFFFF);
     EXPECT_EQ(h.read16(kScreenCopyMode), 0u);
-    EXPECT_EQ(h.read32(kScreenCopyEntry), 0u);
-    EXPECT_EQ(h.read16(kScreenCopyX), 0u);
-    EXPECT_EQ(h.read16(kScreenCopyY), 0u);
-    EXPECT_EQ(h.read16(kScreenCopyWidth), 320u);
-    EXPECT_EQ(h.read16(kScreenCopyHeight), 240u);
-    EXPECT_EQ(h.read8(kScreenCopyRed), 128u);
-    EXPECT_EQ(h.read8(kScreenCopyGreen), 128u);
-    EXPECT_EQ(h.read8(kScreenCopyBlue), 128u);
+    expect_default_copy(h);
     EXPECT_EQ(h.read16(kColourFadeEntry), 0u);
     EXPECT_EQ(h.read16(kColourFadeStep), 0xFF00u);
     EXPECT_EQ(h.read16(kColourFadeLevel), 1234u);
@@ -133,14 +139,7 @@ TEST(ScreenEffectState, ModeSetterRestoresTheDefaultsAndParameterSetterStoresTru
   EXPECT_EQ(mode.calls[0].stack[0], 240u);
   EXPECT_EQ(mode.calls[0].stack[3], 128u);
   EXPECT_EQ(h.read16(kScreenCopyMode), 1u);
-  EXPECT_EQ(h.read32(kScreenCopyEntry), 0u);
-  EXPECT_EQ(h.read16(kScreenCopyX), 0u);
-  EXPECT_EQ(h.read16(kScreenCopyY), 0u);
-  EXPECT_EQ(h.read16(kScreenCopyWidth), 320u);
-  EXPECT_EQ(h.read16(kScreenCopyHeight), 240u);
-  EXPECT_EQ(h.read8(kScreenCopyRed), 128u);
-  EXPECT_EQ(h.read8(kScreenCopyGreen), 128u);
-  EXPECT_EQ(h.read8(kScreenCopyBlue), 128u);
+  expect_default_copy(h);
   const auto report = h.call_restarting(kSetScreenCopyMode, {2});
   EXPECT_GE(report.restarts, 1u);
   EXPECT_TRUE(report.differences.empty()) << report.differences[0];

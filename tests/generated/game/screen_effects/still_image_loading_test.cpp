@@ -150,10 +150,12 @@ TEST(StillImageLoading, EveryRoutineRefusesForeignAndDirectColourImagesBeforePar
     Args args;
   };
   const Entry entries[] = {
-      {kStillImagePixelRect, {kOut, kImage}}, {kStillImageClutRect, {kOut, kImage}}, {kStillImageClutCount, {kImage}},
-      {kLoadStillImage, {kImage}},        {kLoadStillImageNoWait, {kImage}},         {kLoadStillPixelsAt, {100, 200, kImage}},
-      {kLoadStillClutAt, {100, 200, kImage}},   {kLoadStillPixelsMoved, {1, 1, kImage}},     {kLoadStillClutMoved, {1, 1, kImage}},
-      {kLoadStillClutColumn, {0, 0, 0, kImage}},   {kLoadStillClutRow, {0, 0, 0, kImage}},  {kLoadStillCluts, {0, 0, 0, kImage}},
+      {kStillImagePixelRect, {kOut, kImage}}, {kStillImageClutRect, {kOut, kImage}},
+      {kStillImageClutCount, {kImage}},       {kLoadStillImage, {kImage}},
+      {kLoadStillImageNoWait, {kImage}},      {kLoadStillPixelsAt, {100, 200, kImage}},
+      {kLoadStillClutAt, {100, 200, kImage}}, {kLoadStillPixelsMoved, {1, 1, kImage}},
+      {kLoadStillClutMoved, {1, 1, kImage}},  {kLoadStillClutColumn, {0, 0, 0, kImage}},
+      {kLoadStillClutRow, {0, 0, 0, kImage}}, {kLoadStillCluts, {0, 0, 0, kImage}},
   };
   for (uint32_t id_flags : {0x11u, 0x10u}) {
     for (const Entry& e : entries) {
