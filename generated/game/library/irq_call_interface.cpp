@@ -15,10 +15,19 @@ HW_PART_BEGIN(game_library_irq_call_interface)
 namespace {
 constexpr uint32_t kDispatching = kGameIrqState + 2;  // set while the dispatcher runs
 constexpr uint32_t kFrameCallbackSlot = 4;             // the per-frame vertical-blank callback
-// Offsets of the table's entries.
-constexpr uint32_t kDmaCallbackEntry = 4, kHandlerEntry = 8, kStartEntry = 12, kEntry16 = 16,
-                   kVblankCallbackEntry = 20, kEntry24 = 24;
 constexpr hw::Frame kFrame{24, {{ra, 16}}};
+
+// A wrapper: the end of its code and the offset of the table entry it calls.
+struct TableWrapper {
+  uint32_t end, offset;
+};
+constexpr TableWrapper kStartWrapper{kIrqCallSetHandler, 12};
+constexpr TableWrapper kHandlerWrapper{kIrqCallSetDmaCallback, 8};
+constexpr TableWrapper kDmaCallbackWrapper{kIrqCallSetFrameCallback, 4};
+constexpr TableWrapper kFrameCallbackWrapper{kIrqCallSetVblankCallback, 20};
+constexpr TableWrapper kVblankCallbackWrapper{kIrqCallEntry16, 20};
+constexpr TableWrapper kEntry16Wrapper{kIrqCallEntry24, 16};
+constexpr TableWrapper kEntry24Wrapper{kIrqDispatching, 24};
 
 // The wrapper's head: the table, the frame with ra, the entry at `offset` in v0.
 void wrapper_head(CPUState* ctx, uint32_t offset) {
@@ -36,45 +45,31 @@ void wrapper_tail(CPUState* ctx) {
 }
 }  // namespace
 
+// The wrappers that pass the caller's registers on unchanged.
+#define GAMELIB_IRQ_WRAPPER(HEX, P)                      \
+  HW_GAME(HEX, P.end, HW_NO_FLAGS, hw_call_reg())        \
+  HW_BODY(func_##HEX) {                                  \
+    HW_BEGIN(func_##HEX);                                \
+    wrapper_head(ctx, P.offset);                         \
+    HW_CALL_REG(0, r[v0]);                               \
+    wrapper_tail(ctx);                                   \
+    HW_RETURN();                                         \
+    HW_END();                                            \
+  }
+
 // Starts the manager.
-HW_GAME(80084A10, kIrqCallSetHandler, HW_NO_FLAGS, hw_call_reg())
-HW_BODY(func_80084A10) {
-  HW_BEGIN(func_80084A10);
-  wrapper_head(ctx, kStartEntry);
-  HW_CALL_REG(0, r[v0]);
-  wrapper_tail(ctx);
-  HW_RETURN();
-  HW_END();
-}
-
+GAMELIB_IRQ_WRAPPER(80084A10, kStartWrapper)
 // Sets an interrupt bit's handler.
-HW_GAME(80084A40, kIrqCallSetDmaCallback, HW_NO_FLAGS, hw_call_reg())
-HW_BODY(func_80084A40) {
-  HW_BEGIN(func_80084A40);
-  wrapper_head(ctx, kHandlerEntry);
-  HW_CALL_REG(0, r[v0]);
-  wrapper_tail(ctx);
-  HW_RETURN();
-  HW_END();
-}
-
+GAMELIB_IRQ_WRAPPER(80084A40, kHandlerWrapper)
 // Sets a DMA channel's completion callback.
-HW_GAME(80084A70, kIrqCallSetFrameCallback, HW_NO_FLAGS, hw_call_reg())
-HW_BODY(func_80084A70) {
-  HW_BEGIN(func_80084A70);
-  wrapper_head(ctx, kDmaCallbackEntry);
-  HW_CALL_REG(0, r[v0]);
-  wrapper_tail(ctx);
-  HW_RETURN();
-  HW_END();
-}
+GAMELIB_IRQ_WRAPPER(80084A70, kDmaCallbackWrapper)
 
 // Sets vertical-blank callback slot 4, the per-frame registration: the
 // caller's routine moves to a1 and a0 becomes 4 in the call's delay slot.
-HW_GAME(80084AA0, kIrqCallSetVblankCallback, HW_NO_FLAGS, hw_call_reg())
+HW_GAME(80084AA0, kFrameCallbackWrapper.end, HW_NO_FLAGS, hw_call_reg())
 HW_BODY(func_80084AA0) {
   HW_BEGIN(func_80084AA0);
-  wrapper_head(ctx, kVblankCallbackEntry);
+  wrapper_head(ctx, kFrameCallbackWrapper.offset);
   r[a1] = r[a0];
   r[a0] = kFrameCallbackSlot;
   hw_cycles(ctx, 1);  // est: the move
@@ -85,36 +80,12 @@ HW_BODY(func_80084AA0) {
 }
 
 // Sets the caller's vertical-blank callback slot.
-HW_GAME(80084AD4, kIrqCallEntry16, HW_NO_FLAGS, hw_call_reg())
-HW_BODY(func_80084AD4) {
-  HW_BEGIN(func_80084AD4);
-  wrapper_head(ctx, kVblankCallbackEntry);
-  HW_CALL_REG(0, r[v0]);
-  wrapper_tail(ctx);
-  HW_RETURN();
-  HW_END();
-}
-
+GAMELIB_IRQ_WRAPPER(80084AD4, kVblankCallbackWrapper)
 // Entries +16 and +24, which no compiled routine reaches through these.
-HW_GAME(80084B04, kIrqCallEntry24, HW_NO_FLAGS, hw_call_reg())
-HW_BODY(func_80084B04) {
-  HW_BEGIN(func_80084B04);
-  wrapper_head(ctx, kEntry16);
-  HW_CALL_REG(0, r[v0]);
-  wrapper_tail(ctx);
-  HW_RETURN();
-  HW_END();
-}
+GAMELIB_IRQ_WRAPPER(80084B04, kEntry16Wrapper)
+GAMELIB_IRQ_WRAPPER(80084B34, kEntry24Wrapper)
 
-HW_GAME(80084B34, kIrqDispatching, HW_NO_FLAGS, hw_call_reg())
-HW_BODY(func_80084B34) {
-  HW_BEGIN(func_80084B34);
-  wrapper_head(ctx, kEntry24);
-  HW_CALL_REG(0, r[v0]);
-  wrapper_tail(ctx);
-  HW_RETURN();
-  HW_END();
-}
+#undef GAMELIB_IRQ_WRAPPER
 
 // The dispatching flag: 1 while the manager's dispatcher runs.
 HW_GAME(80084B64, kIrqMask, HW_LEAF)
