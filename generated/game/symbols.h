@@ -39,38 +39,12 @@ inline constexpr uint32_t kLoadStillClutMoved = 0x8001BE6Cu;  // still image's c
 inline constexpr uint32_t kLoadStillClutColumn = 0x8001BF14u;  // a 4-bit still image's colour table of each of 16 rows
 inline constexpr uint32_t kLoadStillClutRow = 0x8001C030u;  // an 8-bit still image's colour table as one row
 inline constexpr uint32_t kLoadStillCluts = 0x8001C10Cu;  // colour tables of a still image by its pixel mode
+inline constexpr uint32_t kGameMain = 0x8001C1A4u;  // the game main function; the program start calls it
 inline constexpr uint32_t kEndObjectTurn = 0x800213BCu;  // end the current object's script turn for this frame
 inline constexpr uint32_t kHalfwordOrSelf = 0x800213DCu;  // signed halfword operand, or the current object's self value
 inline constexpr uint32_t kEmptyScriptRoutine = 0x80021404u;  // an empty routine
 inline constexpr uint32_t kDrawTile = 0x8006D418u;  // tile into an ordering table
 inline constexpr uint32_t kDrawTexturedQuad = 0x8006D7C4u;  // textured four-point polygon into an ordering table
-inline constexpr uint32_t kDrawSync = 0x8007B50Cu;  // draw-sync wait
-inline constexpr uint32_t kLoadImage = 0x8007B7B8u;  // VRAM image upload
-inline constexpr uint32_t kTexturePageWord = 0x8007E300u;  // texture-page word
-inline constexpr uint32_t kColourTableWord = 0x8007E340u;  // colour-table word
-inline constexpr uint32_t kSetImageReadPointer = 0x8007E550u;  // the image read pointer set to an image
-inline constexpr uint32_t kReadImageHeader = 0x8007E560u;  // image header record from the image at the read pointer
-inline constexpr uint32_t kScreenCopyMode = 0x800A67A0u;  // s16: screen copy mode, 1 blended, 2 opaque, else no copy
-inline constexpr uint32_t kEffectBlockX = 0x800A67A2u;  // s16: VRAM x of the screen effects' 16x16 pixel block
-inline constexpr uint32_t kEffectBlockY = 0x800A67A4u;  // s16: VRAM y of the screen effects' 16x16 pixel block
-inline constexpr uint32_t kScreenCopyX = 0x800A67A6u;  // s16: screen copy rectangle x
-inline constexpr uint32_t kScreenCopyY = 0x800A67A8u;  // s16: screen copy rectangle y
-inline constexpr uint32_t kScreenCopyWidth = 0x800A67AAu;  // s16: screen copy rectangle width
-inline constexpr uint32_t kScreenCopyHeight = 0x800A67ACu;  // s16: screen copy rectangle height
-inline constexpr uint32_t kScreenCopyRed = 0x800A67AEu;  // byte: screen copy tint red (128 = unchanged)
-inline constexpr uint32_t kScreenCopyGreen = 0x800A67AFu;  // byte: screen copy tint green
-inline constexpr uint32_t kScreenCopyBlue = 0x800A67B0u;  // byte: screen copy tint blue
-inline constexpr uint32_t kScreenCopyEntry = 0x800A67B4u;  // word: ordering-table word of the screen copy, 0 = the mode's default
-inline constexpr uint32_t kColourFadeEntry = 0x800A67B8u;  // s16: ordering-table entry index of the colour fade, 0 = off
-inline constexpr uint32_t kColourFadeStep = 0x800A67BAu;  // s16: added to the colour fade's level each frame
-inline constexpr uint32_t kColourFadeLevel = 0x800A67BCu;  // s16: colour fade level, 0 to 4096
-inline constexpr uint32_t kColourFadeRed = 0x800A67BEu;  // s16: additive red at full strength
-inline constexpr uint32_t kColourFadeGreen = 0x800A67C0u;  // s16: additive green at full strength
-inline constexpr uint32_t kColourFadeBlue = 0x800A67C2u;  // s16: additive blue at full strength
-inline constexpr uint32_t kColourFadeGrey = 0x800A67C4u;  // s16: subtractive grey at full strength, 0 = none
-inline constexpr uint32_t kCurrentObject = 0x800A68E8u;  // word: the object record whose script runs
-inline constexpr uint32_t kCurrentBufferRecord = 0x800BF098u;  // word: the frame's buffer record (its word +4 the ordering table)
-inline constexpr uint32_t kGameMain = 0x8001C1A4u;  // the game main function; the program start calls it
 inline constexpr uint32_t kFileOpen = 0x80078610u;  // B0 call 0x32 stub: open a file
 inline constexpr uint32_t kFileRead = 0x80078620u;  // B0 call 0x34 stub: read from a file
 inline constexpr uint32_t kFileWrite = 0x80078630u;  // B0 call 0x35 stub: write to a file
@@ -133,6 +107,12 @@ inline constexpr uint32_t kOverlapCopy = 0x80079B40u;  // overlap-safe byte copy
 inline constexpr uint32_t kToUpper = 0x80079BB0u;  // upper-case conversion by the character classes
 inline constexpr uint32_t kB0Call4E = 0x80079BF0u;  // B0 call 0x4E stub: start writing one card frame
 inline constexpr uint32_t kMdecReset = 0x80079C00u;  // reset the MDEC driver
+inline constexpr uint32_t kDrawSync = 0x8007B50Cu;  // draw-sync wait
+inline constexpr uint32_t kLoadImage = 0x8007B7B8u;  // VRAM image upload
+inline constexpr uint32_t kTexturePageWord = 0x8007E300u;  // texture-page word
+inline constexpr uint32_t kColourTableWord = 0x8007E340u;  // colour-table word
+inline constexpr uint32_t kSetImageReadPointer = 0x8007E550u;  // the image read pointer set to an image
+inline constexpr uint32_t kReadImageHeader = 0x8007E560u;  // image header record from the image at the read pointer
 inline constexpr uint32_t kEnterCritical = 0x800812B0u;  // enter a critical section
 inline constexpr uint32_t kExitCritical = 0x800812C0u;  // leave the critical section
 inline constexpr uint32_t kCdWaitCommand = 0x80083864u;  // the CD-ROM core's wait for its current command
@@ -188,5 +168,25 @@ inline constexpr uint32_t kGameIrqState = 0x800A4630u;  // GameIrqState: the int
 inline constexpr uint32_t kGameIrqTablePtr = 0x800A56B8u;  // the address of GameIrqTable
 inline constexpr uint32_t kIrqMaskRegisterPtr = 0x800A56C0u;  // the address of the interrupt mask register
 inline constexpr uint32_t kGameVblankCount = 0x800A56F8u;  // GameVblankCount: the vertical-blank count
+inline constexpr uint32_t kScreenCopyMode = 0x800A67A0u;  // s16: screen copy mode, 1 blended, 2 opaque, else no copy
+inline constexpr uint32_t kEffectBlockX = 0x800A67A2u;  // s16: VRAM x of the screen effects' 16x16 pixel block
+inline constexpr uint32_t kEffectBlockY = 0x800A67A4u;  // s16: VRAM y of the screen effects' 16x16 pixel block
+inline constexpr uint32_t kScreenCopyX = 0x800A67A6u;  // s16: screen copy rectangle x
+inline constexpr uint32_t kScreenCopyY = 0x800A67A8u;  // s16: screen copy rectangle y
+inline constexpr uint32_t kScreenCopyWidth = 0x800A67AAu;  // s16: screen copy rectangle width
+inline constexpr uint32_t kScreenCopyHeight = 0x800A67ACu;  // s16: screen copy rectangle height
+inline constexpr uint32_t kScreenCopyRed = 0x800A67AEu;  // byte: screen copy tint red (128 = unchanged)
+inline constexpr uint32_t kScreenCopyGreen = 0x800A67AFu;  // byte: screen copy tint green
+inline constexpr uint32_t kScreenCopyBlue = 0x800A67B0u;  // byte: screen copy tint blue
+inline constexpr uint32_t kScreenCopyEntry = 0x800A67B4u;  // word: ordering-table word of the screen copy, 0 = the mode's default
+inline constexpr uint32_t kColourFadeEntry = 0x800A67B8u;  // s16: ordering-table entry index of the colour fade, 0 = off
+inline constexpr uint32_t kColourFadeStep = 0x800A67BAu;  // s16: added to the colour fade's level each frame
+inline constexpr uint32_t kColourFadeLevel = 0x800A67BCu;  // s16: colour fade level, 0 to 4096
+inline constexpr uint32_t kColourFadeRed = 0x800A67BEu;  // s16: additive red at full strength
+inline constexpr uint32_t kColourFadeGreen = 0x800A67C0u;  // s16: additive green at full strength
+inline constexpr uint32_t kColourFadeBlue = 0x800A67C2u;  // s16: additive blue at full strength
+inline constexpr uint32_t kColourFadeGrey = 0x800A67C4u;  // s16: subtractive grey at full strength, 0 = none
+inline constexpr uint32_t kCurrentObject = 0x800A68E8u;  // word: the object record whose script runs
+inline constexpr uint32_t kCurrentBufferRecord = 0x800BF098u;  // word: the frame's buffer record (its word +4 the ordering table)
 
 }  // namespace game_symbols
