@@ -54,8 +54,8 @@ HW_BODY(func_800852C0) {
 
 // Handler: passes over the completion flags until none is left, channel by
 // channel in ascending order; then the error report.
-HW_GAME(8008530C, kSetDmaCallback, HW_NO_RESULT, hw_call_reg(), hw_call(kFormattedPrint).with_args(2),
-        hw_call(kFormattedPrint).with_args(3))
+HW_GAME(8008530C, kSetDmaCallback, HW_NO_RESULT, hw_call_reg(), hw_call(kGameFormattedPrint).with_args(2),
+        hw_call(kGameFormattedPrint).with_args(3))
 HW_BODY(func_8008530C) {
   HW_BEGIN(func_8008530C);
   hw_frame_open(ctx, kHandlerFrame);
@@ -95,7 +95,7 @@ HW_BODY(func_8008530C) {
   if ((r[a1] & 0xFF000000u) == 0x80000000u || (r[a1] & 0x8000u)) {
     r[a0] = kErrorText;
     hw_cycles(ctx, 4);  // est: the text's halves, the call and its delay slot
-    HW_CALL(1, kFormattedPrint);
+    HW_CALL(1, kGameFormattedPrint);
     r[s1] = 0;
     r[s4] = 0;
     hw_cycles(ctx, 2);  // est: the channel and its offset
@@ -105,7 +105,7 @@ HW_BODY(func_8008530C) {
       r[a0] = kChannelText;
       r[a1] = r[s1];
       hw_cycles(ctx, 7);  // est: the address halves, the addition, the arguments, the call and its delay slot
-      HW_CALL(2, kFormattedPrint);
+      HW_CALL(2, kGameFormattedPrint);
       r[s1] += 1;
       r[s4] += 16;
       hw_cycles(ctx, 4);  // est: two additions, the compare and the branch

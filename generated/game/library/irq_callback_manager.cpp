@@ -127,8 +127,8 @@ HW_BODY(func_80084C6C) {
 
 // Dispatcher: each served bit is acknowledged alone just before its handler
 // runs; an unmasked bit without a handler stays pending and is counted.
-HW_GAME(80084C7C, kIrqSetHandler, HW_NO_RESULT, hw_call(kFormattedPrint).with_args(2),
-        hw_call(kB0Call17).with_args(0), hw_call_reg(), hw_call(kFormattedPrint).with_args(3),
+HW_GAME(80084C7C, kIrqSetHandler, HW_NO_RESULT, hw_call(kGameFormattedPrint).with_args(2),
+        hw_call(kB0Call17).with_args(0), hw_call_reg(), hw_call(kGameFormattedPrint).with_args(3),
         hw_call(kB0Call17).with_args(0))
 HW_BODY(func_80084C7C) {
   HW_BEGIN(func_80084C7C);
@@ -142,7 +142,7 @@ HW_BODY(func_80084C7C) {
     r[a1] = hw_lhu(ctx, r[v0], a1);
     r[a0] = kNotStartedText;
     hw_cycles(ctx, 5);  // est: the address halves, the text's halves, the call and its delay slot
-    HW_CALL(0, kFormattedPrint);
+    HW_CALL(0, kGameFormattedPrint);
     hw_cycles(ctx, 2);  // est: the call and its delay slot
     HW_CALL(1, kB0Call17);
   }
@@ -188,7 +188,7 @@ HW_BODY(func_80084C7C) {
       r[a1] = r[s2];
       r[a2] = r[s3];
       hw_cycles(ctx, 6);  // est: the text's halves, the arguments, the call and its delay slot
-      HW_CALL(3, kFormattedPrint);
+      HW_CALL(3, kGameFormattedPrint);
       hw_sw(ctx, kStuckCount, 0);
       r[v0] = hw_lw(ctx, kStatusPtr, v0);
       hw_sh(ctx, r[v0], 0);

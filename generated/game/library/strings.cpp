@@ -199,7 +199,7 @@ HW_BODY(func_80078870) {
 
 // Bounded compare: as the compare, over at most a2 byte pairs (the null rules
 // come before the count).
-HW_GAME(800788B0, kFormattedPrint, HW_LEAF, hw_label(0x800788B8u), hw_label(0x800788C0u), hw_label(0x800788C8u),
+HW_GAME(800788B0, kGameFormattedPrint, HW_LEAF, hw_label(0x800788B8u), hw_label(0x800788C0u), hw_label(0x800788C8u),
         hw_label(0x800788D0u), hw_label(0x800788D8u), hw_label(0x800788E4u), hw_label(0x800788F8u),
         hw_label(0x80078900u), hw_label(0x8007890Cu), hw_label(0x80078914u), hw_label(0x80078924u),
         hw_label(0x80078928u))

@@ -74,7 +74,7 @@ TEST(GameLibDmaCallbacks, TheHandlerAcknowledgesEachFlagAndCallsInChannelOrder) 
   };
   h.stub(0x80130000u, [&](CPUState&) { device(2); });
   h.stub(0x80131000u, [&](CPUState&) { device(4); });
-  h.stub(kFormattedPrint, 0);
+  h.stub(kGameFormattedPrint, 0);
   const HwRun run = h.call(kDmaHandler);
   ASSERT_TRUE(run.completed);
   EXPECT_TRUE(run.kept.empty()) << run.kept[0];
@@ -95,7 +95,7 @@ TEST(GameLibDmaCallbacks, AnErrorStateIsReportedAndLeftAlone) {
     wire(h);
     for (uint32_t ch = 0; ch < 7; ch++) h.write32(kChannelRegs + 16 * ch, 0xA000u + ch);
     h.write32(kDicr, c.dicr);
-    h.stub(kFormattedPrint, 0);
+    h.stub(kGameFormattedPrint, 0);
     const HwRun run = h.call(kDmaHandler);
     ASSERT_TRUE(run.completed);
     EXPECT_TRUE(run.kept.empty()) << run.kept[0];

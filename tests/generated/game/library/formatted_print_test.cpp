@@ -199,7 +199,7 @@ TEST(GameLibFormattedPrint, PrintEntryHandsTheEngineOneRunOfWordsFromTheCallersS
   {
     HwHarness h({test_support::hw_function("func_80078930")});
     h.stub(kPrintEngine, 77);
-    const HwRun run = h.call(kFormattedPrint, {kFormat, 11, 22, 33}, {44, 55});
+    const HwRun run = h.call(kGameFormattedPrint, {kFormat, 11, 22, 33}, {44, 55});
     ASSERT_TRUE(run.completed);
     EXPECT_TRUE(run.kept.empty()) << run.kept[0];
     EXPECT_EQ(run.reg(v0), 77u);
@@ -214,7 +214,7 @@ TEST(GameLibFormattedPrint, PrintEntryHandsTheEngineOneRunOfWordsFromTheCallersS
   {
     Printer p;
     p.put(kFormat, "%d %d %d %d %d", 15);
-    const HwRun run = p.h.call(kFormattedPrint, {kFormat, 1, 2, 3}, {4, 5});
+    const HwRun run = p.h.call(kGameFormattedPrint, {kFormat, 1, 2, 3}, {4, 5});
     ASSERT_TRUE(run.completed);
     EXPECT_EQ(p.printed, "1 2 3 4 5");
     EXPECT_EQ(run.reg(v0), 5u);
@@ -290,7 +290,7 @@ TEST(GameLibFormattedPrint, ThroughTheRealConsoleTabsAndNewlinesExpandAndTheEndW
     writes.push_back(s);
   });
   p.put(kFormat, "A\tB%d\n", 7);
-  const HwRun run = p.h.call(kFormattedPrint, {kFormat, 5});
+  const HwRun run = p.h.call(kGameFormattedPrint, {kFormat, 5});
   ASSERT_TRUE(run.completed);
   EXPECT_EQ(run.reg(v0), 1u) << "tabs and newlines do not count";
   ASSERT_EQ(writes.size(), 1u);

@@ -30,7 +30,7 @@ void wire(HwHarness& h) {
   h.write32(kIrqMaskRegisterPtr, kMask);
   h.write32(kDmaPtr, kDma);
   for (uint32_t a : {kEnterCritical, kExitCritical, kB0Call18, kB0Call19, kA0Call72, kB0Call17, kB0Call5B, kC0Call0A,
-                     kFormattedPrint})
+                     kGameFormattedPrint})
     h.stub(a, 0);
 }
 
@@ -185,7 +185,7 @@ TEST(GameLibIrqManager, AnUnhandledUnmaskedBitIsCountedUntilTheReport) {
     EXPECT_EQ(h.read32(kStuck), c.count_after);
     EXPECT_EQ(h.read16(kStatus), c.reported ? 0u : 0x0011u);
     const std::vector<uint32_t> expected =
-        c.reported ? std::vector<uint32_t>{kFormattedPrint, kB0Call17} : std::vector<uint32_t>{kB0Call17};
+        c.reported ? std::vector<uint32_t>{kGameFormattedPrint, kB0Call17} : std::vector<uint32_t>{kB0Call17};
     EXPECT_EQ(targets(run), expected);
     if (c.reported) {
       EXPECT_EQ(run.calls[0].a[0], 0x80011CE4u);
@@ -204,7 +204,7 @@ TEST(GameLibIrqManager, TheDispatcherBeforeTheStartReportsAndLeaves) {
   const HwRun run = h.call(kIrqDispatcher);
   ASSERT_TRUE(run.completed);
   ASSERT_GE(run.calls.size(), 2u);
-  EXPECT_EQ(run.calls[0].target, kFormattedPrint);
+  EXPECT_EQ(run.calls[0].target, kGameFormattedPrint);
   EXPECT_EQ(run.calls[0].a[0], 0x80011CC8u);
   EXPECT_EQ(run.calls[0].a[1], 0x0008u);
   EXPECT_EQ(run.calls[1].target, kB0Call17);
