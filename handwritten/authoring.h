@@ -608,6 +608,14 @@ hw_switch:                                                                      
 #define HW_SH_AT(site, addr, v) HW_STORE_AT_(hw_sh_from, site, addr, v)
 #define HW_SB_AT(site, addr, v) HW_STORE_AT_(hw_sb_from, site, addr, v)
 
+// A block end written out in a body (a rowed PC the code goes on at); leaves
+// where an interrupt handler sent the guest, as every block end does. Helper
+// functions of a topic file have no safe points: they cannot leave the body.
+#define HW_BLOCK_END_AT(pc)                                  \
+  do {                                                       \
+    if (hw_block_end(ctx, (pc))) HW_LEAVE_AFTER_HANDLER_();  \
+  } while (0)
+
 // A loop back edge without a call or a named label.
 #define HW_LOOP_SAFE_POINT()                              \
   do {                                                    \

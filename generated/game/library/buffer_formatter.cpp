@@ -22,6 +22,10 @@
 // an estimate of the instructions those steps take in the R3000 code a
 // compiler makes of them (loads timed by their helpers), erring low. The
 // division by ten is the multiply by 0xCCCCCCCD with its latency.
+//
+// The digit and padding loops live in helper functions, which have no safe
+// points (a safe point must be able to leave the body): interrupts wait for
+// the next block end of the body.
 #include "generated/game/symbols.h"
 #include "handwritten/authoring.h"
 
@@ -89,7 +93,6 @@ void zero_fill_to_precision(CPUState* ctx) {
   while (s32(r[s0]) < s32(r[v1])) {
     put_before(ctx, '0');
     hw_cycles(ctx, 3);  // est: the compare, the branch and its delay slot
-    hw_loop_safe_point(ctx);
   }
 }
 

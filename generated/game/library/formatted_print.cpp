@@ -27,6 +27,10 @@
 // an estimate of the instructions those steps take in the R3000 code a
 // compiler makes of them (loads timed by their helpers), erring low. The
 // digits come from DIVU with its latency.
+//
+// The digit and padding loops live in helper functions, which have no safe
+// points (a safe point must be able to leave the body): interrupts wait for
+// the next block end of the body.
 #include "generated/game/symbols.h"
 #include "handwritten/authoring.h"
 
@@ -85,7 +89,6 @@ void read_number(CPUState* ctx) {
     r[a0] = hw_lbu(ctx, kGameCharClass + r[v1], a0);
     hw_cycles(ctx, 4);  // est: the address, the mask, the branch and its delay slot
     if (!(r[a0] & kDigitClass)) break;
-    hw_loop_safe_point(ctx);
   }
   r[s7] -= 1;
   hw_cycles(ctx, 1);  // est: the cursor's step back
@@ -141,8 +144,7 @@ void number(CPUState* ctx, uint32_t base, bool is_signed, bool hex_prefix, bool 
       r[v1] = hw_mflo(ctx);
       hw_cycles(ctx, 7);  // est: the divide's zero check, the pointer, the address, the store, the test and its branch
       if (r[v1] == 0) break;
-      hw_loop_safe_point(ctx);
-    }
+      }
   }
   // A capital conversion's table serves only itself.
   hw_sw(ctx, r[sp] + kTable, kDigits);
