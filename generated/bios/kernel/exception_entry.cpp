@@ -58,7 +58,7 @@ HW_BODY(VedoDAZU_func_000027AC) {
 }
 
 // The saved PC, the full save, the stack switch and the chain walk.
-HW_BIOS_KERNEL(00002810, 0x296Cu, HW_NO_RESULT,
+HW_BIOS_KERNEL(00002810, 0x296Cu, HW_NO_RESULT | HW_PIECE,
                hw_label(0x2814u), hw_label(0x2818u), hw_label(0x2914u), hw_label(0x2924u), hw_label(0x2934u),
                hw_call_reg().returns_to(0x293Cu), hw_label(0x2944u), hw_label(0x294Cu),
                hw_call_reg().returns_to(0x2954u), hw_label(0x2964u))
@@ -136,7 +136,7 @@ after_second:
 
 // The exit through the exception-exit buffer (entered at 0x2970): the long
 // jump with v0 = 1.
-HW_BIOS_KERNEL(0000296C, kExceptionReturn, HW_NO_FLAGS, hw_label(0x2970u))
+HW_BIOS_KERNEL(0000296C, kExceptionReturn, HW_PIECE, hw_label(0x2970u))
 HW_BODY(VedoDAZU_func_0000296C) {
   HW_BEGIN(VedoDAZU_func_0000296C);
   hw_cycles(ctx, 1);  // nop (the delay slot at 0x296C)

@@ -512,7 +512,7 @@ HW_BODY(VedoDAZU_func_00002308) {
 
 // The rest of resize: growing into the free block behind the block (t0,
 // t2 its predecessor), and the copy loop's body.
-HW_BIOS_KERNEL(00002520, kHeap0Allocate, HW_LEAF,
+HW_BIOS_KERNEL(00002520, kHeap0Allocate, HW_LEAF | HW_PIECE,
                hw_label(0x252Cu), hw_label(0x2540u), hw_label(0x254Cu), hw_label(0x2564u),
                hw_entry(0x256Cu, kHeapResize))
 HW_BODY(VedoDAZU_func_00002520) {

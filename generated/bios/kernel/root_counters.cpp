@@ -135,7 +135,7 @@ HW_BODY(VedoDAZU_func_00001BD0) {
 }
 
 // The delay slot of counter 3's return, run on into counter 2's tail.
-HW_BIOS_KERNEL(00001C00, kCounter2Tail, HW_LEAF | HW_FALLS_INTO_NEXT | HW_NO_RESULT)
+HW_BIOS_KERNEL(00001C00, kCounter2Tail, HW_LEAF | HW_FALLS_INTO_NEXT | HW_NO_RESULT | HW_PIECE)
 HW_BODY(VedoDAZU_func_00001C00) {
   HW_BEGIN(VedoDAZU_func_00001C00);
   hw_cycles(ctx, 1);  // nop
@@ -155,7 +155,7 @@ HW_BODY(VedoDAZU_func_00001C04) {
   HW_END();
 }
 
-HW_BIOS_KERNEL(00001C14, 0x1C18u, HW_LEAF | HW_FALLS_INTO_NEXT | HW_NO_RESULT)
+HW_BIOS_KERNEL(00001C14, 0x1C18u, HW_LEAF | HW_FALLS_INTO_NEXT | HW_NO_RESULT | HW_PIECE)
 HW_BODY(VedoDAZU_func_00001C14) {
   HW_BEGIN(VedoDAZU_func_00001C14);
   r[v0] = kIo;
@@ -164,7 +164,7 @@ HW_BODY(VedoDAZU_func_00001C14) {
   HW_END();
 }
 
-HW_BIOS_KERNEL(00001C18, 0x1C1Cu, HW_LEAF | HW_FALLS_INTO_NEXT | HW_NO_RESULT)
+HW_BIOS_KERNEL(00001C18, 0x1C1Cu, HW_LEAF | HW_FALLS_INTO_NEXT | HW_NO_RESULT | HW_PIECE)
 HW_BODY(VedoDAZU_func_00001C18) {
   HW_BEGIN(VedoDAZU_func_00001C18);
   r[sp] -= 24;
@@ -175,7 +175,7 @@ HW_BODY(VedoDAZU_func_00001C18) {
 
 // Counter 2's acknowledgement and the exception return; re-entered at 0x1C30
 // (also the branch target of a tail word 0) it returns.
-HW_BIOS_KERNEL(00001C1C, 0x1C34u, HW_NO_RESULT, hw_call(kExceptionReturn).returns_to(0x1C30u))
+HW_BIOS_KERNEL(00001C1C, 0x1C34u, HW_NO_RESULT | HW_PIECE, hw_call(kExceptionReturn).returns_to(0x1C30u))
 HW_BODY(VedoDAZU_func_00001C1C) {
   HW_BEGIN(VedoDAZU_func_00001C1C);
   r[v1] = ~0x40u;
@@ -188,7 +188,7 @@ HW_BODY(VedoDAZU_func_00001C1C) {
   HW_END();
 }
 
-HW_BIOS_KERNEL(00001C34, kCounter1Tail, HW_LEAF | HW_FALLS_INTO_NEXT | HW_NO_RESULT)
+HW_BIOS_KERNEL(00001C34, kCounter1Tail, HW_LEAF | HW_FALLS_INTO_NEXT | HW_NO_RESULT | HW_PIECE)
 HW_BODY(VedoDAZU_func_00001C34) {
   HW_BEGIN(VedoDAZU_func_00001C34);
   hw_cycles(ctx, 1);  // nop
@@ -206,7 +206,7 @@ HW_BODY(VedoDAZU_func_00001C38) {
   HW_END();
 }
 
-HW_BIOS_KERNEL(00001C44, 0x1C48u, HW_LEAF | HW_NO_RESULT)
+HW_BIOS_KERNEL(00001C44, 0x1C48u, HW_LEAF | HW_NO_RESULT | HW_PIECE)
 HW_BODY(VedoDAZU_func_00001C44) {
   HW_BEGIN(VedoDAZU_func_00001C44);
   const bool stay = r[v0] == 0;
@@ -216,7 +216,7 @@ HW_BODY(VedoDAZU_func_00001C44) {
   HW_END();
 }
 
-HW_BIOS_KERNEL(00001C48, 0x1C4Cu, HW_LEAF | HW_FALLS_INTO_NEXT | HW_NO_RESULT)
+HW_BIOS_KERNEL(00001C48, 0x1C4Cu, HW_LEAF | HW_FALLS_INTO_NEXT | HW_NO_RESULT | HW_PIECE)
 HW_BODY(VedoDAZU_func_00001C48) {
   HW_BEGIN(VedoDAZU_func_00001C48);
   r[v0] = kIo;
@@ -225,7 +225,7 @@ HW_BODY(VedoDAZU_func_00001C48) {
   HW_END();
 }
 
-HW_BIOS_KERNEL(00001C4C, 0x1C58u, HW_LEAF | HW_FALLS_INTO_NEXT | HW_NO_RESULT)
+HW_BIOS_KERNEL(00001C4C, 0x1C58u, HW_LEAF | HW_FALLS_INTO_NEXT | HW_NO_RESULT | HW_PIECE)
 HW_BODY(VedoDAZU_func_00001C4C) {
   HW_BEGIN(VedoDAZU_func_00001C4C);
   r[sp] -= 24;
@@ -236,7 +236,7 @@ HW_BODY(VedoDAZU_func_00001C4C) {
   HW_END();
 }
 
-HW_BIOS_KERNEL(00001C58, kCounter0Tail, HW_NO_RESULT, hw_call(kExceptionReturn).returns_to(0x1C64u))
+HW_BIOS_KERNEL(00001C58, kCounter0Tail, HW_NO_RESULT | HW_PIECE, hw_call(kExceptionReturn).returns_to(0x1C64u))
 HW_BODY(VedoDAZU_func_00001C58) {
   HW_BEGIN(VedoDAZU_func_00001C58);
   hw_sw(ctx, r[v0] + 0x1070u, r[v1]);
@@ -257,7 +257,7 @@ HW_BODY(VedoDAZU_func_00001C6C) {
   HW_END();
 }
 
-HW_BIOS_KERNEL(00001C70, 0x1C78u, HW_LEAF | HW_FALLS_INTO_NEXT | HW_NO_RESULT)
+HW_BIOS_KERNEL(00001C70, 0x1C78u, HW_LEAF | HW_FALLS_INTO_NEXT | HW_NO_RESULT | HW_PIECE)
 HW_BODY(VedoDAZU_func_00001C70) {
   HW_BEGIN(VedoDAZU_func_00001C70);
   r[v0] = hw_lw(ctx, r[v0] + kTailWords, v0);
@@ -266,7 +266,7 @@ HW_BODY(VedoDAZU_func_00001C70) {
   HW_END();
 }
 
-HW_BIOS_KERNEL(00001C78, kInstallInterruptEvents, HW_NO_RESULT, hw_label(0x1C80u),
+HW_BIOS_KERNEL(00001C78, kInstallInterruptEvents, HW_NO_RESULT | HW_PIECE, hw_label(0x1C80u),
                hw_call(kExceptionReturn).returns_to(0x1C98u))
 HW_BODY(VedoDAZU_func_00001C78) {
   HW_BEGIN(VedoDAZU_func_00001C78);

@@ -87,7 +87,7 @@ code_3_or_more:  // the branch target, also the exception return's return addres
   HW_END();
 }
 
-HW_BIOS_KERNEL(00002000, 0x2004u, HW_LEAF | HW_FALLS_INTO_NEXT | HW_NO_RESULT)
+HW_BIOS_KERNEL(00002000, 0x2004u, HW_LEAF | HW_FALLS_INTO_NEXT | HW_NO_RESULT | HW_PIECE)
 HW_BODY(VedoDAZU_func_00002000) {
   HW_BEGIN(VedoDAZU_func_00002000);
   hw_cycles(ctx, 1);  // nop
@@ -95,7 +95,7 @@ HW_BODY(VedoDAZU_func_00002000) {
   HW_END();
 }
 
-HW_BIOS_KERNEL(00002004, 0x2008u, HW_LEAF | HW_FALLS_INTO_NEXT | HW_NO_RESULT)
+HW_BIOS_KERNEL(00002004, 0x2008u, HW_LEAF | HW_FALLS_INTO_NEXT | HW_NO_RESULT | HW_PIECE)
 HW_BODY(VedoDAZU_func_00002004) {
   HW_BEGIN(VedoDAZU_func_00002004);
   r[v1] = r[a0] & kCriticalBits;
@@ -104,7 +104,7 @@ HW_BODY(VedoDAZU_func_00002004) {
   HW_END();
 }
 
-HW_BIOS_KERNEL(00002008, 0x200Cu, HW_LEAF | HW_FALLS_INTO_NEXT | HW_NO_RESULT)
+HW_BIOS_KERNEL(00002008, 0x200Cu, HW_LEAF | HW_FALLS_INTO_NEXT | HW_NO_RESULT | HW_PIECE)
 HW_BODY(VedoDAZU_func_00002008) {
   HW_BEGIN(VedoDAZU_func_00002008);
   r[v1] ^= kCriticalBits;
@@ -113,7 +113,7 @@ HW_BODY(VedoDAZU_func_00002008) {
   HW_END();
 }
 
-HW_BIOS_KERNEL(0000200C, 0x2010u, HW_LEAF | HW_FALLS_INTO_NEXT | HW_NO_RESULT)
+HW_BIOS_KERNEL(0000200C, 0x2010u, HW_LEAF | HW_FALLS_INTO_NEXT | HW_NO_RESULT | HW_PIECE)
 HW_BODY(VedoDAZU_func_0000200C) {
   HW_BEGIN(VedoDAZU_func_0000200C);
   r[v1] = r[v1] < 1u ? 1u : 0u;  // 1 when both bits were set
@@ -122,7 +122,7 @@ HW_BODY(VedoDAZU_func_0000200C) {
   HW_END();
 }
 
-HW_BIOS_KERNEL(00002010, 0x2014u, HW_LEAF | HW_FALLS_INTO_NEXT | HW_NO_RESULT)
+HW_BIOS_KERNEL(00002010, 0x2014u, HW_LEAF | HW_FALLS_INTO_NEXT | HW_NO_RESULT | HW_PIECE)
 HW_BODY(VedoDAZU_func_00002010) {
   HW_BEGIN(VedoDAZU_func_00002010);
   hw_sw(ctx, r[v0] + kSavedV0, r[v1]);
@@ -132,7 +132,7 @@ HW_BODY(VedoDAZU_func_00002010) {
 }
 
 // Code 1's end: both bits cleared, the status word stored in the branch's delay slot.
-HW_BIOS_KERNEL(00002014, 0x2020u, HW_LEAF | HW_NO_RESULT)
+HW_BIOS_KERNEL(00002014, 0x2020u, HW_LEAF | HW_NO_RESULT | HW_PIECE)
 HW_BODY(VedoDAZU_func_00002014) {
   HW_BEGIN(VedoDAZU_func_00002014);
   r[v1] = ~kCriticalBits;
@@ -144,7 +144,8 @@ HW_BODY(VedoDAZU_func_00002014) {
 }
 
 // 0x2020 (a delay slot, entered only at 0x2024 here) and code 2.
-HW_BIOS_KERNEL(00002020, 0x2030u, HW_LEAF | HW_FALLS_INTO_NEXT | HW_NO_RESULT, hw_entry(0x2024u, kSystemCallHandler))
+HW_BIOS_KERNEL(00002020, 0x2030u, HW_LEAF | HW_FALLS_INTO_NEXT | HW_NO_RESULT | HW_PIECE,
+               hw_entry(0x2024u, kSystemCallHandler))
 HW_BODY(VedoDAZU_func_00002020) {
   HW_BEGIN(VedoDAZU_func_00002020);
   hw_sw(ctx, r[v0] + kSavedSr, r[a0]);
@@ -157,7 +158,7 @@ HW_BODY(VedoDAZU_func_00002020) {
   HW_END();
 }
 
-HW_BIOS_KERNEL(00002030, 0x203Cu, HW_LEAF | HW_FALLS_INTO_NEXT | HW_NO_RESULT, hw_label(0x2038u))
+HW_BIOS_KERNEL(00002030, 0x203Cu, HW_LEAF | HW_FALLS_INTO_NEXT | HW_NO_RESULT | HW_PIECE, hw_label(0x2038u))
 HW_BODY(VedoDAZU_func_00002030) {
   HW_BEGIN(VedoDAZU_func_00002030);
   hw_sw(ctx, r[v0] + kSavedSr, r[v1]);  // the caller's v0 is left as saved
@@ -169,7 +170,7 @@ HW_BODY(VedoDAZU_func_00002030) {
   HW_END();
 }
 
-HW_BIOS_KERNEL(0000203C, 0x2040u, HW_LEAF | HW_FALLS_INTO_NEXT | HW_NO_RESULT)
+HW_BIOS_KERNEL(0000203C, 0x2040u, HW_LEAF | HW_FALLS_INTO_NEXT | HW_NO_RESULT | HW_PIECE)
 HW_BODY(VedoDAZU_func_0000203C) {
   HW_BEGIN(VedoDAZU_func_0000203C);
   hw_cycles(ctx, 1);  // nop
@@ -177,7 +178,7 @@ HW_BODY(VedoDAZU_func_0000203C) {
   HW_END();
 }
 
-HW_BIOS_KERNEL(00002040, 0x2044u, HW_LEAF | HW_FALLS_INTO_NEXT | HW_NO_RESULT)
+HW_BIOS_KERNEL(00002040, 0x2044u, HW_LEAF | HW_FALLS_INTO_NEXT | HW_NO_RESULT | HW_PIECE)
 HW_BODY(VedoDAZU_func_00002040) {
   HW_BEGIN(VedoDAZU_func_00002040);
   hw_sw(ctx, r[a0], r[v1]);  // it becomes the running thread
@@ -187,7 +188,7 @@ HW_BODY(VedoDAZU_func_00002040) {
 }
 
 // Code 3's end (the old thread's v0 = 1), and at 0x2050 the other exceptions' event.
-HW_BIOS_KERNEL(00002044, 0x2058u, HW_LEAF | HW_FALLS_INTO_NEXT | HW_NO_RESULT, hw_label(0x2050u))
+HW_BIOS_KERNEL(00002044, 0x2058u, HW_LEAF | HW_FALLS_INTO_NEXT | HW_NO_RESULT | HW_PIECE, hw_label(0x2050u))
 HW_BODY(VedoDAZU_func_00002044) {
   HW_BEGIN(VedoDAZU_func_00002044);
   r[v1] = 1;
@@ -203,7 +204,7 @@ HW_BODY(VedoDAZU_func_00002044) {
 }
 
 // The delivery of 0xF0000010, spec 0x1000; it returns to the next piece.
-HW_BIOS_KERNEL(00002058, 0x2060u, HW_NO_RESULT,
+HW_BIOS_KERNEL(00002058, 0x2060u, HW_NO_RESULT | HW_PIECE,
                hw_call(kDeliverEvent).returns_to(0x2060u).with_args(2).returns_elsewhere())
 HW_BODY(VedoDAZU_func_00002058) {
   HW_BEGIN(VedoDAZU_func_00002058);
@@ -214,7 +215,7 @@ HW_BODY(VedoDAZU_func_00002058) {
 }
 
 // A0 call 0x40 with the event's class and spec as its arguments, returning to the walk.
-HW_BIOS_KERNEL(00002060, 0x2070u, HW_LEAF | HW_NO_RESULT)
+HW_BIOS_KERNEL(00002060, 0x2070u, HW_LEAF | HW_NO_RESULT | HW_PIECE)
 HW_BODY(VedoDAZU_func_00002060) {
   HW_BEGIN(VedoDAZU_func_00002060);
   r[t1] = 0x40u;
@@ -226,7 +227,7 @@ HW_BODY(VedoDAZU_func_00002060) {
 }
 
 // 0x2070 (a delay slot, entered only at 0x2074 here): the interrupt's return 0.
-HW_BIOS_KERNEL(00002070, kInstallSystemCallHandler, HW_LEAF, hw_entry(0x2074u, kSystemCallHandler))
+HW_BIOS_KERNEL(00002070, kInstallSystemCallHandler, HW_LEAF | HW_PIECE, hw_entry(0x2074u, kSystemCallHandler))
 HW_BODY(VedoDAZU_func_00002070) {
   HW_BEGIN(VedoDAZU_func_00002070);
   r[sp] += 24;

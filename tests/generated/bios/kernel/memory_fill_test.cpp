@@ -92,7 +92,9 @@ TEST(KernelMemoryFill, MisalignedWordFillsFollowTheImagesTable) {
 TEST(KernelMemoryFill, TheBytePathTakesTheListingsCycles) {
   HwListingCompare c = comparison();
   c.exact_cycles = true;
-  hw_expect_listing(c, {{"count 0", {kArea, 0x11, 0}}, {"count 1", {kArea, 0x22, 1}}, {"count 31", {kArea + 3, 0x33, 31}}});
+  hw_expect_listing(c, {{"count 0", {kArea, 0x11, 0}},
+                        {"count 1", {kArea, 0x22, 1}},
+                        {"count 31", {kArea + 3, 0x33, 31}}});
 }
 
 // A value above 0xFF spreads its upper bits into the words of the blocks,
