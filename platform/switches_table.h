@@ -193,7 +193,7 @@ PSX_SWITCH_OVERRIDE(bios_hle, "PSX_BIOS_HLE", kEmptyIsUnset, "BIOS shortcuts, ov
 PSX_SWITCH_OVERRIDE(bios_hle_keep_intro, "PSX_BIOS_HLE_KEEP_INTRO", kEmptyIsUnset,
                     "keep the BIOS intro with the shortcuts on, over game.toml")
 PSX_SWITCH_OPT_INT(load_slot, "PSX_LOAD_SLOT", psx_int_range(0, 11),
-                   "save-state slot (0-11) to load at the first safe point")
+                   "save-state slot to load at the first safe point, counted from 0 (the menu's slot 1)")
 PSX_SWITCH_FLAG(gl_force_cpu_present, "PSX_GL_FORCE_CPU_PRESENT", false,
                 "OpenGL presents from the CPU copy, not from its frame buffer")
 PSX_SWITCH_OPT_INT(overlay_region_floor, "PSX_OVERLAY_REGION_FLOOR", psx_int_range(0, 0xFFFFFFFF, true),
