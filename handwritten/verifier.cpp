@@ -11,6 +11,7 @@
 #include "handwritten/registry.h"
 #include "runtime/core/interpreted_dispatch.h"
 #include "runtime/core/interpreter.h"
+#include "runtime/core/interrupts.h"
 #include "runtime/core/lockstep.h"
 #include "runtime/core/r3000_isa.h"
 #include "runtime/geometry/gte_precision.h"
@@ -177,20 +178,23 @@ bool outside(uint32_t pc, uint32_t lo, uint32_t hi) {
   return p < (lo & 0x1FFFFFFFu) || p >= (hi & 0x1FFFFFFFu);
 }
 
+enum ReferenceEnd { kLeft, kStopped, kInterrupt };
+
 // The guest's own code of one run, live in the interpreter, from `from` until
 // it leaves the function as the native run would (a call made, a transfer out
 // of [lo, hi), a fall past hi): ctx->pc then holds where execution goes on.
 // It stops early before a word that leaves_the_run, at a word the
 // interpreter refuses and after kReferenceSteps, with ctx->pc at the word
-// where the dispatcher goes on. True when it left the function.
-bool reference_run(CPUState* ctx, uint32_t from, uint32_t lo, uint32_t hi) {
+// where the dispatcher goes on; and at a loop's back edge when an interrupt
+// is to be delivered, as the native run's safe point there would deliver it.
+ReferenceEnd reference_run(CPUState* ctx, uint32_t from, uint32_t lo, uint32_t hi) {
   const int saved_active = g_dirty_interp_active, saved_phase = g_exec_phase;
   g_dirty_interp_active = 1;
   g_exec_phase = 1;
   g_unsupported_seen = 0;
   ctx->pc = 0;
   uint32_t pc = from;
-  bool left = false;
+  ReferenceEnd end = kStopped;
   for (uint32_t steps = 0;; ++steps) {
     uint32_t w = 0;
     if (steps >= kReferenceSteps || !interp_fetch(pc, &w) || leaves_the_run(w)) {
@@ -213,16 +217,21 @@ bool reference_run(CPUState* ctx, uint32_t from, uint32_t lo, uint32_t hi) {
     if (res) {
       if (ctx->pc == 0) break;  // a return through the exception path
       if (call || outside(ctx->pc, lo, hi)) {
-        left = true;
+        end = kLeft;
         break;
       }
-      pc = ctx->pc;
+      const uint32_t target = ctx->pc;
+      if ((target & 0x1FFFFFFFu) <= (pc & 0x1FFFFFFFu) && psx_interrupt_delivery_needed(ctx)) {
+        end = kInterrupt;
+        break;
+      }
+      pc = target;
       ctx->pc = 0;
       continue;
     }
     if (outside(next, lo, hi)) {
       ctx->pc = next;
-      left = true;
+      end = kLeft;
       break;
     }
     pc = next;
@@ -230,7 +239,7 @@ bool reference_run(CPUState* ctx, uint32_t from, uint32_t lo, uint32_t hi) {
   interp_ld_delay_commit(ctx);
   g_dirty_interp_active = saved_active;
   g_exec_phase = saved_phase;
-  return left;
+  return end;
 }
 
 struct SandboxCall {
@@ -323,15 +332,23 @@ int hw_reference_intercept(CPUState* ctx, const HwFunction* fn) {
   // Refused in this run, inside an exception (whose accesses are not
   // recorded), or with the recorder busy: the guest's code runs, unchecked.
   const bool check = !s_img.refused.count(fn) && !psx_get_in_exception() && ls_effects_begin(ctx);
-  const bool left = reference_run(ctx, from, lo, hi);
-  if (!check) return 1;
-  ls_effects_end_native();
-  if (!left) {
+  const ReferenceEnd end = reference_run(ctx, from, lo, hi);
+  if (check) ls_effects_end_native();
+  if (end != kLeft) {
     // The run did not end where a native run ends: nothing to compare.
-    ls_effects_abort();
-    s_skipped++;
+    if (check) {
+      ls_effects_abort();
+      s_skipped++;
+    }
+    if (end == kInterrupt) {
+      // Delivered at the back edge, with nothing of the check left to abandon.
+      const uint32_t at = ctx->pc;
+      psx_check_interrupts_at(ctx, at);
+      if (ctx->pc == 0) ctx->pc = at;
+    }
     return 1;
   }
+  if (!check) return 1;
   const uint32_t mask = kAlways | exit_mask(*fn, ctx);
   LsEffectsOutcome out{};
   CPUState sandbox{};

@@ -38,7 +38,8 @@ PSX_SWITCH_TEXT(handwritten_refuse, "PSX_HANDWRITTEN_REFUSE",
                 "hand-written functions to run interpreted, by name (blank, comma or semicolon separated)")
 PSX_SWITCH_INT(handwritten_verify, "PSX_HANDWRITTEN_VERIFY", psx_int_at_least(0, 0),
                "replay the first N runs of each hand-written function in the interpreter and compare; a difference "
-               "refuses the function from the next start-up (0: off)")
+               "refuses the function from the next start-up (0: off); over an image of unknown digests, the "
+               "matching runs that verify a function (0: 3)")
 PSX_SWITCH_FLAG(force_interp, "PSX_FORCE_INTERP", false, "interpret all game code above 0x10000")
 PSX_SWITCH_FLAG(shellwin_interp, "PSX_SHELLWIN_INTERP", false, "interpret the shell's code window 0x30000-0x5AFFF")
 PSX_SWITCH_FLAG(fntrace_all, "PSX_FNTRACE_ALL", false, "record every dispatched function in the function-entry trace")

@@ -22,6 +22,9 @@ TEST(DebugCommandDoc, TheDocumentListsExactlyTheCommandTable) {
                                 "build/tools/debug_commands_doc docs/debug_commands.md. The list should read:\n"
                              << debug_commands_markdown();
   // Each name once in the table, and once in the list.
+  const size_t begin = expect.find(kDebugCommandsBegin), end = expect.find(kDebugCommandsEnd);
+  ASSERT_LT(begin, end);
+  const std::string list = expect.substr(begin, end - begin);
   size_t count = 0;
   const DebugCommandFamily* families = debug_command_families(&count);
   std::set<std::string> names;
@@ -29,11 +32,11 @@ TEST(DebugCommandDoc, TheDocumentListsExactlyTheCommandTable) {
     for (const DebugCommand* c = families[f].commands; c->name; ++c) {
       EXPECT_TRUE(names.insert(c->name).second) << c->name << " is in the table twice";
       const std::string quoted = "`" + std::string(c->name) + "`";
-      const size_t at = expect.find(quoted);
+      const size_t at = list.find(quoted);
       EXPECT_NE(at, std::string::npos) << c->name;
-      EXPECT_EQ(expect.find(quoted, at + 1), std::string::npos) << c->name << " is listed twice";
+      EXPECT_EQ(list.find(quoted, at + 1), std::string::npos) << c->name << " is listed twice";
     }
-  EXPECT_NE(expect.find("\n" + std::to_string(names.size()) + " commands in "), std::string::npos);
+  EXPECT_NE(list.find("\n" + std::to_string(names.size()) + " commands in "), std::string::npos);
 }
 
 }  // namespace
