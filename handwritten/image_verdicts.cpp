@@ -99,8 +99,11 @@ bool HwImageVerdicts::save() {
     else if (v.matching_runs == UINT32_MAX) text += name + "\tverified\n";
     else if (v.matching_runs > 0) text += name + "\t" + std::to_string(v.matching_runs) + "\n";
   }
+  // The state folder is made at start-up; one that is gone by now (a test's
+  // folder at exit) is not made again.
   std::error_code ec;
-  std::filesystem::create_directories(path_.parent_path(), ec);
+  if (!std::filesystem::is_directory(path_.parent_path().parent_path(), ec)) return false;
+  std::filesystem::create_directory(path_.parent_path(), ec);
   if (!platform_atomic_replace(path_, text, true, nullptr)) {
     std::fprintf(stderr, "tessarin: could not write %s\n", path_.string().c_str());
     return false;

@@ -153,19 +153,6 @@ const char* image_name(int image) { return image ? "your BIOS image" : "your gam
 // is the longest stretch a function runs without leaving it).
 constexpr uint32_t kReferenceSteps = 250000;
 
-// Words whose effect reaches beyond the run: a system call, a break, a write
-// of the status or cause register. The reference run stops before them and
-// the dispatcher interprets them as it would without the hand-written code.
-bool leaves_the_run(uint32_t w) {
-  const uint32_t op = w >> 26;
-  if (op == 0 && ((w & 63u) == 12u || (w & 63u) == 13u)) return true;
-  if ((w & 0xFFE00000u) == 0x40800000u || (w & 0xFFE00000u) == 0x40C00000u) {
-    const uint32_t rd = (w >> 11) & 31u;
-    return rd == 12 || rd == 13;
-  }
-  return false;
-}
-
 bool is_call(uint32_t w) {
   const uint32_t op = r3k_op(w);
   if (op == R3K_OP_JAL) return true;
@@ -183,7 +170,9 @@ enum ReferenceEnd { kLeft, kStopped, kInterrupt };
 // The guest's own code of one run, live in the interpreter, from `from` until
 // it leaves the function as the native run would (a call made, a transfer out
 // of [lo, hi), a fall past hi): ctx->pc then holds where execution goes on.
-// It stops early before a word that leaves_the_run, at a word the
+// It stops early before a word whose effect reaches beyond the run (a system
+// call, a break, a write of SR or CAUSE: the dispatcher interprets it as it
+// would without the hand-written code), at a word the
 // interpreter refuses and after kReferenceSteps, with ctx->pc at the word
 // where the dispatcher goes on; and at a loop's back edge when an interrupt
 // is to be delivered, as the native run's safe point there would deliver it.
@@ -197,7 +186,7 @@ ReferenceEnd reference_run(CPUState* ctx, uint32_t from, uint32_t lo, uint32_t h
   ReferenceEnd end = kStopped;
   for (uint32_t steps = 0;; ++steps) {
     uint32_t w = 0;
-    if (steps >= kReferenceSteps || !interp_fetch(pc, &w) || leaves_the_run(w)) {
+    if (steps >= kReferenceSteps || !interp_fetch(pc, &w) || ls_word_not_replayable(w)) {
       ctx->pc = pc;
       break;
     }

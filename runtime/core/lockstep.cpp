@@ -423,16 +423,21 @@ void fx_write(uint32_t addr, uint32_t size, uint32_t value) {
   if (e->value != value) fx_io_differs(addr, e->value, value);
 }
 
-// Words the replay stops before: their effect reaches beyond the replay's
-// private registers (a trap, a system call, an interrupt check).
-bool fx_not_replayable(uint32_t w) {
-  const uint32_t op = w >> 26;
-  if (op == 0 && ((w & 63u) == 12u || (w & 63u) == 13u)) return true;
-  if ((w & 0xFFE00000u) == 0x40800000u || (w & 0xFFE00000u) == 0x40C00000u) {
-    const uint32_t rd = (w >> 11) & 31u;
-    return rd == 12 || rd == 13;
-  }
-  return false;
+// The replay over the copy of memory: accesses answered by the model, the
+// clock and the devices left alone.
+void fx_replay_begin() {
+  s_fx_replay_writes.clear();
+  s_fx_io_idx = 0;
+  s_fx_io_mismatch = 0;
+  s_fx_replaying = 1;
+  g_ls_replay_active = 1;
+  g_ls_mode = 2;
+}
+
+void fx_replay_end() {
+  s_fx_replaying = 0;
+  g_ls_mode = 0;
+  g_ls_replay_active = 0;
 }
 
 // The effects of two finished runs of one stretch, one recorded live (the
@@ -768,12 +773,7 @@ void ls_effects_compare(const CPUState* fin, uint32_t start_pc, uint32_t lo, uin
   }
   const LiveInterpreterRecords live = LiveInterpreterRecords::set_aside();
   psx_cyc_batch_flush();
-  s_fx_replay_writes.clear();
-  s_fx_io_idx = 0;
-  s_fx_io_mismatch = 0;
-  s_fx_replaying = 1;
-  g_ls_replay_active = 1;
-  g_ls_mode = 2;
+  fx_replay_begin();
   CPUState c = s_fx_R0;
   c.pc = 0;
   const uint32_t end_pc = fin->pc;
@@ -785,7 +785,7 @@ void ls_effects_compare(const CPUState* fin, uint32_t start_pc, uint32_t lo, uin
       break;
     }
     uint32_t w = 0;
-    if (!interp_fetch(pc, &w) || fx_not_replayable(w)) {
+    if (!interp_fetch(pc, &w) || ls_word_not_replayable(w)) {
       stopped = true;
       break;
     }
@@ -810,9 +810,7 @@ void ls_effects_compare(const CPUState* fin, uint32_t start_pc, uint32_t lo, uin
     }
   }
   dirty_ram_ld_delay_flush(c.gpr);
-  s_fx_replaying = 0;
-  g_ls_mode = 0;
-  g_ls_replay_active = 0;
+  fx_replay_end();
   live.put_back();
   s_ls_shadow_owner = 0;
 
@@ -865,12 +863,7 @@ void ls_effects_sandbox(const CPUState* guest_final, CPUState* sandbox, void (*r
   const int32_t bb_defer = g_psx_cyc_bb_defer;
   const uint32_t last_fn = g_psx_last_fn_entry;
   const LiveInterpreterRecords live = LiveInterpreterRecords::set_aside();
-  s_fx_replay_writes.clear();
-  s_fx_io_idx = 0;
-  s_fx_io_mismatch = 0;
-  s_fx_replaying = 1;
-  g_ls_replay_active = 1;
-  g_ls_mode = 2;
+  fx_replay_begin();
   *sandbox = s_fx_R0;
   s_sbx_safe_points = 0;
   s_sbx_max_safe_points = max_safe_points;
@@ -878,9 +871,7 @@ void ls_effects_sandbox(const CPUState* guest_final, CPUState* sandbox, void (*r
   const int escape = setjmp(s_sbx_escape);
   if (escape == 0) run(sandbox, arg);
   s_sbx_active = 0;
-  s_fx_replaying = 0;
-  g_ls_mode = 0;
-  g_ls_replay_active = 0;
+  fx_replay_end();
   PSX_STORE(g_psx_cyc_batch, batch);
   g_psx_cyc_batch_limit = batch_limit;
   g_psx_cyc_bb_defer = bb_defer;
@@ -918,6 +909,16 @@ void ls_effects_sandbox(const CPUState* guest_final, CPUState* sandbox, void (*r
 }
 
 int ls_sandbox_active(void) { return s_sbx_active; }
+
+int ls_word_not_replayable(uint32_t w) {
+  const uint32_t op = w >> 26;
+  if (op == 0 && ((w & 63u) == 12u || (w & 63u) == 13u)) return 1;
+  if ((w & 0xFFE00000u) == 0x40800000u || (w & 0xFFE00000u) == 0x40C00000u) {
+    const uint32_t rd = (w >> 11) & 31u;
+    return rd == 12 || rd == 13;
+  }
+  return 0;
+}
 
 void ls_replay_safe_point(void) {
   if (s_sbx_active && ++s_sbx_safe_points > s_sbx_max_safe_points) std::longjmp(s_sbx_escape, kSbxBudget);

@@ -114,6 +114,9 @@ void ls_effects_compare(const CPUState* native_final, uint32_t start_pc, uint32_
  * hand-written value, replay: the guest code's). */
 void ls_effects_sandbox(const CPUState* guest_final, CPUState* sandbox, void (*run)(CPUState*, void*), void* arg,
                         uint32_t compare_mask, uint32_t max_safe_points, LsEffectsOutcome* out);
+/* Words a replay stops before: their effect reaches beyond a run's own
+ * registers and memory (a system call, a break, a write of SR or CAUSE). */
+int ls_word_not_replayable(uint32_t w);
 /* 1 while a sandboxed run is under way. */
 int ls_sandbox_active(void);
 /* The interrupt checks call this instead of checking while a replay runs: a
