@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "config/config_loader.h"
 #include "frontend/runtime_paths.h"
 #include "frontend/startup.h"
 #include "platform/fs.h"
@@ -37,6 +38,9 @@ std::string shipped_missing_text(const PsxBiosBackend* b, const char* argv0, con
   } else if (!s_bundled_bios_rel.empty()) {
     t += "\n\nLooked for it at:";
     for (const fs::path& place : bios_search_places(s_bundled_bios_rel.c_str(), argv0)) t += "\n" + place.string();
+    const std::string model = TessarinV4::bios_model_token(s_bundled_bios_rel);
+    if (!model.empty())
+      t += "\n(and, in the folder of each and its bios folder, an image named *-" + model + ".bin or .rom)";
   }
   t += "\n\nPut your BIOS image there (or, with vedodazu = false in game.toml [runtime], give it with --bios), or "
        "rebuild with scripts/dev.sh build.";
@@ -151,7 +155,7 @@ fs::path resolve_bios_for_runtime(const char* path, const char* argv0, bool give
   }
   if (use_shipped) return shipped_image(bundled, argv0);
   if (psx_bios_registry_count == 0) {
-    frontend_report("Setup host \xE2\x80\x94 finish Generate & rebuild",
+    frontend_report("Setup host \xE2\x80\x94 rebuild the program",
                     "This executable has no BIOS code linked in.\n\n"
                     "Build the program with scripts/dev.sh build and run build/tessarin (bios/, mods/ and the "
                     "settings live beside it).",
