@@ -33,3 +33,16 @@ sum_store_again:
     move  $a1, $a2
     j     0x80050000
     move  $a2, $t0
+
+# A leaf of the same kind, position-independent, for listings standing for
+# BIOS ROM and shell code: (a0 = destination, a1 = x, a2 = y, z at sp+16)
+# stores x + y and x - y, returns x + y + z.
+    .org 0x200
+sum_leaf:
+    lw    $t0, 16($sp)
+    addu  $v0, $a1, $a2
+    subu  $v1, $a1, $a2
+    sw    $v0, 0($a0)
+    sw    $v1, 4($a0)
+    jr    $ra
+    addu  $v0, $v0, $t0

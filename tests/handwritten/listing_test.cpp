@@ -20,6 +20,10 @@ namespace listing_test_code {
 constexpr uint32_t kSumStore = 0x80049000u, kSumStoreEnd = 0x80049024u;  // the entry + 4 x 9 instructions
 constexpr uint32_t kPlanted = 0x80049100u, kPlantedEnd = 0x80049124u;
 constexpr uint32_t kCallee = 0x80050000u;
+// The leaf at the listing's offset 0x200, in the BIOS ROM and in the shell
+// (run at 0x80030000 + its ROM offset from 0xBFC0A500).
+constexpr uint32_t kRomLeaf = 0xBFC30200u, kRomLeafEnd = 0xBFC3021Cu;  // the entry + 4 x 7 instructions
+constexpr uint32_t kShellLeaf = 0x80042D00u, kShellLeafEnd = 0x80042D1Cu;
 }  // namespace listing_test_code
 
 HW_PART_BEGIN(tests_listing)
@@ -56,6 +60,33 @@ HW_BODY(func_80049100) {
   HW_EXIT_TO(listing_test_code::kCallee);
   HW_END();
 }
+
+// The leaf, written once for either place.
+#define SUM_LEAF()                                   \
+  r[t0] = hw_lw(ctx, r[sp] + 16, t0);                \
+  r[v0] = r[a1] + r[a2];                             \
+  r[v1] = r[a1] - r[a2];                             \
+  hw_sw(ctx, r[a0], r[v0]);                          \
+  hw_sw(ctx, r[a0] + 4, r[v1]);                      \
+  r[v0] += r[t0];                                    \
+  hw_cycles(ctx, 6); /* addu / subu / sw / sw / jr / addu */ \
+  HW_RETURN();
+
+HW_BIOS_ROM(1FC30200, listing_test_code::kRomLeafEnd, HW_LEAF)
+HW_BODY(VedoDAZU_func_1FC30200) {
+  HW_BEGIN(VedoDAZU_func_1FC30200);
+  SUM_LEAF()
+  HW_END();
+}
+
+HW_BIOS_SHELL(1FC1D200, listing_test_code::kShellLeafEnd, HW_LEAF)
+HW_BODY(VedoDAZU_func_1FC1D200) {
+  HW_BEGIN(VedoDAZU_func_1FC1D200);
+  SUM_LEAF()
+  HW_END();
+}
+
+#undef SUM_LEAF
 
 HW_PART_END(tests_listing)
 
@@ -148,6 +179,35 @@ TEST(ListingComparison, AFunctionTheListingRefusesIsReported) {
   c.options.text_words[0x80049028u] = 0;
   const HwListingReport rep = hw_compare_listing(c, {kCases[0]});
   EXPECT_TRUE(reported(rep, "func_80049000 is refused against the listing")) << rep.differences.size();
+}
+
+// A listing standing for ROM code and one standing for the shell's: the
+// interpreted run takes the listing's words where they lie (rowless ROM code
+// is interpreted; the shell's pages are marked as code for it).
+TEST(ListingComparison, RomAndShellListingsAgreeToTheCycle) {
+  struct Place {
+    const char* what;
+    HwListing listing;
+    const HwFunction& fn;
+    uint32_t entry, end;
+  } const places[] = {
+      {"ROM", {"handwritten/listing_sample", HW_AREA_BIOS_ROM, kRomLeaf - 0x200u},
+       hw_code_tests_listing::VedoDAZU_func_1FC30200_decl, kRomLeaf, kRomLeafEnd},
+      {"shell", {"handwritten/listing_sample", HW_AREA_SHELL, kShellLeaf - 0x200u},
+       hw_code_tests_listing::VedoDAZU_func_1FC1D200_decl, kShellLeaf, kShellLeafEnd},
+  };
+  for (const Place& p : places) {
+    SCOPED_TRACE(p.what);
+    HwListingCompare c{p.listing, p.entry, p.end, {&p.fn}};
+    c.exact_cycles = true;
+    HwListingCase k{"into RAM", {0x80060400u, 5, 7}, {100}};
+    k.check = [](HwHarness& h, const HwRun& run) {
+      EXPECT_EQ(run.reg(v0), 5u + 7u + 100u);
+      EXPECT_EQ(h.read32(0x80060404u), 0xFFFFFFFEu);
+    };
+    const HwListingReport rep = hw_compare_listing(c, {k});
+    for (const std::string& d : rep.differences) ADD_FAILURE() << d;
+  }
 }
 
 }  // namespace listing_test
