@@ -93,7 +93,7 @@ HW_BIOS_KERNEL(000016E4, 0x1800u, HW_NO_RESULT, LINE_POINTS(kLine2), hw_label(0x
 HW_BODY(VedoDAZU_func_000016E4) {
   HW_BEGIN(VedoDAZU_func_000016E4);
   hw_frame_open(ctx, kFrame);
-  reload_io(ctx);
+  reload_io(ctx);  // line 2 (CD-ROM)
   LINE_BLOCK(kLine2)
   HW_LABEL_AT(0x1740u);  // line 9 (SPU)
   reload_io(ctx);
