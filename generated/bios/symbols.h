@@ -100,7 +100,6 @@ inline constexpr uint32_t kCdAcknowledgeAll = 0x0000153Cu;  // CD-ROM controller
 inline constexpr uint32_t kCdEnableCauses = 0x00001578u;  // CD-ROM controller: the five interrupt causes enabled
 inline constexpr uint32_t kCdStartup = 0x00001594u;  // CD-ROM driver start-up: registers, reset, the answer polled
 inline constexpr uint32_t kInterruptEventRoutine = 0x000016E4u;  // interrupt event routine: pending enabled lines as events
-inline constexpr uint32_t kInterruptEventRoutine = 0x000016E4u;  // interrupt event routine: pending enabled lines as events
 inline constexpr uint32_t kCounter3Test = 0x00001A74u;  // root counter 3 (vertical blank) test: delivers its event
 inline constexpr uint32_t kCounter2Test = 0x00001ACCu;  // root counter 2 test: delivers its event
 inline constexpr uint32_t kCounter1Test = 0x00001B24u;  // root counter 1 test: delivers its event
