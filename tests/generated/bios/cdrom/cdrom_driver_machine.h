@@ -7,6 +7,7 @@
 // and the end of an exception (t1 0x17, which goes on at the sentinel, as the
 // exception's end goes on in the interrupted code).
 #include <cstdint>
+#include <memory>
 #include <cstdio>
 #include <initializer_list>
 #include <string>
@@ -83,6 +84,31 @@ struct Machine {
   HwHarness h;
   test_support::HwCdController cd;  // after the harness, whose machine reset installs the real drive
 };
+
+// The controller is not part of the machine a restart rewinds: a restart run
+// of an interrupt calls kRewind, whose row sets the controller as the case has
+// it and goes on into the test routine.
+inline constexpr uint32_t kRewind = 0x1FC7F000u;  // a ROM address without code
+inline uint32_t g_rewind_flags = 0;
+inline std::vector<uint8_t> g_rewind_responses;
+inline void rewind(CPUState* ctx) {
+  test_support::HwCdController* cd = test_support::HwCdController::active();
+  cd->flags = g_rewind_flags;
+  cd->responses.assign(g_rewind_responses.begin(), g_rewind_responses.end());
+  cd->acknowledges.clear();
+  ctx->pc = kCdIrqTest;
+}
+// A machine whose restart runs of an interrupt (call_restarting(kRewind | KSEG1)) begin alike.
+inline Machine* rewinding_machine(uint32_t flags, std::vector<uint8_t> responses) {
+  test_support::HwHarnessOptions o = driver_tables();
+  o.extra_rows = {{kRewind, rewind}};
+  g_rewind_flags = flags;
+  g_rewind_responses = std::move(responses);
+  Machine* m = new Machine(driver_functions(), o);
+  test_support::hw_set_interrupt_mask(kCdLine);
+  test_support::hw_set_interrupt_status(kCdLine);
+  return m;
+}
 
 // The B0 calls of a run: (number, a0, a1).
 struct TableCall {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -390,20 +391,6 @@ TEST(CdDriverInterrupts, TheDeliveryEntriesTakeWhatTheirCallerSet) {
   }
 }
 
-// The controller is not part of the machine a restart rewinds: each call of
-// a restart run enters here first, which sets the controller as the case has
-// it and goes on into the test routine.
-constexpr uint32_t kRewind = 0x1FC7F000u;  // a ROM address without code
-uint32_t s_flags = 0;
-std::vector<uint8_t> s_responses;
-void rewind(CPUState* ctx) {
-  test_support::HwCdController* cd = test_support::HwCdController::active();
-  cd->flags = s_flags;
-  cd->responses.assign(s_responses.begin(), s_responses.end());
-  cd->acknowledges.clear();
-  ctx->pc = kCdIrqTest;
-}
-
 TEST(CdDriverInterrupts, RestartsOfTheHandlersEndTheSame) {
   struct Case {
     uint32_t cause, state, saved, outstanding;
@@ -414,17 +401,11 @@ TEST(CdDriverInterrupts, RestartsOfTheHandlersEndTheSame) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.cause << " " << std::hex << c.state);
-    test_support::HwHarnessOptions o = driver_tables();
-    o.extra_rows = {{kRewind, rewind}};
-    Machine m(driver_functions(), o);
-    m.h.write32(kCdState, c.state);
-    m.h.write32(kCdNextState, c.saved);
-    m.h.write32(kCdBlocksLeft, c.outstanding);
-    test_support::hw_set_interrupt_mask(kCdLine);
-    test_support::hw_set_interrupt_status(kCdLine);
-    s_flags = c.cause;
-    s_responses = c.responses;
-    const auto rep = m.h.call_restarting(0xA0000000u | kRewind);
+    const std::unique_ptr<Machine> m(rewinding_machine(c.cause, c.responses));
+    m->h.write32(kCdState, c.state);
+    m->h.write32(kCdNextState, c.saved);
+    m->h.write32(kCdBlocksLeft, c.outstanding);
+    const auto rep = m->h.call_restarting(0xA0000000u | kRewind);
     EXPECT_GT(rep.restarts, 2u);
     EXPECT_TRUE(rep.differences.empty()) << rep.differences[0];
   }
