@@ -64,4 +64,35 @@ inline void acknowledge_flags(CPUState* ctx, uint32_t flags) {
   hw_cycles(ctx, 5);  // est: sb, four sw
 }
 
+// The follow-up routine of an interrupt chain record (the controller's and
+// the DMA line's are the same code): with the record's exit flag set, its
+// line is acknowledged in I_STAT and the exception ended by B0 call 0x17,
+// which does not come back; so no later record of the chain sees the
+// interrupt. With the flag 0 it returns.
+struct FollowUp {
+  uint32_t exit_flag, line;
+  uint32_t frame_label, end_return;  // the block that opens the frame, the call's return
+};
+inline constexpr hw::Frame kFollowFrame{24, {{hw::regs::ra, 20}}};
+
 }  // namespace bios_cdrom
+
+#define HW_CD_FOLLOW_UP_POINTS(P) hw_label(P.frame_label), hw_call_reg().returns_to(P.end_return).with_args(0)
+#define HW_CD_FOLLOW_UP(P)                                                                  \
+  r[v0] = hw_lw(ctx, P.exit_flag, v0);                                                      \
+  hw_cycles(ctx, 4); /* lui / nop / beq / nop */                                            \
+  if (r[v0] == 0) {                                                                         \
+    HW_BLOCK_END_AT(P.end_return);                                                          \
+    hw_cycles(ctx, 2); /* jr / nop */                                                       \
+    HW_RETURN();                                                                            \
+  }                                                                                         \
+  HW_LABEL_AT(P.frame_label);                                                               \
+  hw_frame_open(ctx, bios_cdrom::kFollowFrame);                                             \
+  r[v0] = ~P.line;                                                                          \
+  hw_sw(ctx, bios_cdrom::kIStat, r[v0]);                                                    \
+  r[t2] = kB0CallVector;                                                                    \
+  r[t1] = bios_cdrom::kB0EndException;                                                      \
+  hw_cycles(ctx, 6); /* lui / addiu v0 / sw / addiu t2 / jalr / addiu t1 (delay slot) */    \
+  HW_CALL_REG(1, r[t2]);                                                                    \
+  hw_cycles(ctx, 2); /* jr / nop */                                                         \
+  HW_RETURN();

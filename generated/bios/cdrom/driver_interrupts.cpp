@@ -27,7 +27,6 @@ HW_PART_BEGIN(bios_cdrom_driver_interrupts)
 using namespace bios_cdrom;
 
 namespace {
-constexpr hw::Frame kFollowFrame{24, {{ra, 20}}};
 constexpr hw::Frame kDispatchFrame{32, {{ra, 28}, {s1, 24}, {s0, 20}}};
 constexpr uint32_t kDeliverSpecSet = 0xC2Cu;   // the delivery with a1 and t1 already set
 constexpr uint32_t kReturnOne = 0x12B0u;       // the frameless returns the test routine shares
@@ -56,30 +55,12 @@ void delivery(CPUState* ctx, uint32_t spec) {
 
 // ---- the test routine and the follow-up ------------------------------------------
 
-// The CD-ROM line's follow-up: with the exit flag set, the CD-ROM line is
-// acknowledged and the exception ended (B0 call 0x17 does not come back), so
-// no later record of the chain sees the interrupt.
-HW_BIOS_KERNEL(00000A14, kCdDmaFollowUp, HW_NO_RESULT, hw_label(0xA28u),
-               hw_call_reg().returns_to(0xA48u).with_args(0))
+// The CD-ROM line's follow-up.
+constexpr FollowUp kCdFollowUp{kCdIrqExitFlag, kCdLine, 0xA28u, 0xA48u};
+HW_BIOS_KERNEL(00000A14, kCdDmaFollowUp, HW_NO_RESULT, HW_CD_FOLLOW_UP_POINTS(kCdFollowUp))
 HW_BODY(VedoDAZU_func_00000A14) {
   HW_BEGIN(VedoDAZU_func_00000A14);
-  r[v0] = hw_lw(ctx, kCdIrqExitFlag, v0);
-  hw_cycles(ctx, 4);  // lui / nop / beq / nop
-  if (r[v0] == 0) {
-    HW_BLOCK_END_AT(0xA48u);
-    hw_cycles(ctx, 2);  // jr / nop
-    HW_RETURN();
-  }
-  HW_LABEL_AT(0xA28u);
-  hw_frame_open(ctx, kFollowFrame);
-  r[v0] = ~kCdLine;
-  hw_sw(ctx, kIStat, r[v0]);
-  r[t2] = kB0CallVector;
-  r[t1] = kB0EndException;
-  hw_cycles(ctx, 6);  // lui / addiu v0 / sw / addiu t2 / jalr / addiu t1 (delay slot)
-  HW_CALL_REG(1, r[t2]);
-  hw_cycles(ctx, 2);  // jr / nop
-  HW_RETURN();
+  HW_CD_FOLLOW_UP(kCdFollowUp)
   HW_END();
 }
 

@@ -109,6 +109,48 @@ uint32_t bcd_from_division(CPUState* ctx) {
   psx_break(ctx, 0x1C00u, (trap_at));                                                  \
   HW_LABEL_AT(go_on);
 
+// A request to the driver repeated while it is refused (0), s0 counting the
+// tries down: a0 set by `args`, the table call, then on at P.accepted, back
+// to P.again while tries are left, else on at P.refused.
+struct Request {
+  uint32_t number, again, retest, accepted, refused;
+  int call;                      // the call's point in the declaration
+  void (*args)(CPUState* ctx);  // the request's arguments
+};
+#define HW_CD_REQUEST(P)                                         \
+  HW_LABEL_AT(P.again);                                          \
+  P.args(ctx);                                                   \
+  table_call(ctx, kA0CallVector, P.number);                      \
+  HW_CALL_REG(P.call, r[t2]);                                    \
+  r[s0] -= 1u;                                                   \
+  hw_cycles(ctx, 2); /* bne / addiu s0 (delay slot) */           \
+  if (r[v0] != 0) HW_GOTO_AT(P.accepted);                        \
+  HW_LABEL_AT(P.retest);                                         \
+  hw_cycles(ctx, 4); /* bne / nop / b / nop */                   \
+  if (r[s0] != 0) HW_GOTO_AT(P.again);                           \
+  HW_GOTO_AT(P.refused);
+
+namespace {
+void status_args(CPUState* ctx) {
+  ctx->gpr[a0] = ctx->gpr[sp] + kStatusByte;
+  hw_cycles(ctx, 1);  // addiu a0
+}
+void seek_args(CPUState* ctx) {
+  ctx->gpr[a0] = ctx->gpr[sp] + kPosition;
+  hw_cycles(ctx, 1);  // addiu a0
+}
+void read_args(CPUState* ctx) {
+  uint32_t* r = ctx->gpr;
+  r[a0] = r[s2];
+  r[a1] = hw_lw(ctx, r[sp] + kDestination, a1);
+  r[a2] = 0x80u;
+  hw_cycles(ctx, 2);  // move a0 / addiu a2
+}
+}  // namespace
+constexpr Request kStatusRequest{kA0Status, 0xBFC03020u, 0xBFC03030u, 0xBFC03040u, 0xBFC03078u, 1, status_args};
+constexpr Request kSeekRequest{kA0Seek, 0xBFC03B70u, 0xBFC03B80u, 0xBFC03B90u, 0xBFC03C98u, 14, seek_args};
+constexpr Request kReadRequest{kA0Read, 0xBFC03BB4u, 0xBFC03BCCu, 0xBFC03BDCu, 0xBFC03CB8u, 20, read_args};
+
 // ---- set-up and shutdown ------------------------------------------------------------
 
 // Closes the five events (the critical section is entered and not left),
@@ -256,18 +298,7 @@ HW_BODY(VedoDAZU_func_1FC03000) {
   hw_frame_open(ctx, kStatusFrame);
   r[s0] = kStatusTries;
   hw_cycles(ctx, 1);  // addiu s0
-  HW_LABEL_AT(0xBFC03020u);  // one try
-  r[a0] = r[sp] + kStatusByte;
-  hw_cycles(ctx, 1);  // addiu a0
-  table_call(ctx, kA0CallVector, kA0Status);
-  HW_CALL_REG(1, r[t2]);
-  r[s0] -= 1u;
-  hw_cycles(ctx, 2);  // bne / addiu s0 (delay slot)
-  if (r[v0] != 0) HW_GOTO_AT(0xBFC03040u);
-  HW_LABEL_AT(0xBFC03030u);
-  hw_cycles(ctx, 4);  // bne / nop / b / nop
-  if (r[s0] != 0) HW_GOTO_AT(0xBFC03020u);
-  HW_GOTO_AT(0xBFC03078u);
+  HW_CD_REQUEST(kStatusRequest)
 
   HW_LABEL_AT(0xBFC03040u);  // the wait: complete?
   test_event(ctx, kCdCompleteEvent);
@@ -360,18 +391,7 @@ HW_BODY(VedoDAZU_func_1FC03A78) {
   HW_LABEL_AT(0xBFC03B68u);  // an attempt: the seek, refused at most 99,999 times
   r[s0] = kRequestTries;
   hw_cycles(ctx, 2);  // lui / ori s0
-  HW_LABEL_AT(0xBFC03B70u);
-  r[a0] = r[sp] + kPosition;
-  hw_cycles(ctx, 1);  // addiu a0
-  table_call(ctx, kA0CallVector, kA0Seek);
-  HW_CALL_REG(14, r[t2]);
-  r[s0] -= 1u;
-  hw_cycles(ctx, 2);  // bne / addiu s0 (delay slot)
-  if (r[v0] != 0) HW_GOTO_AT(0xBFC03B90u);
-  HW_LABEL_AT(0xBFC03B80u);
-  hw_cycles(ctx, 4);  // bne / nop / b / nop
-  if (r[s0] != 0) HW_GOTO_AT(0xBFC03B70u);
-  HW_GOTO_AT(0xBFC03C98u);
+  HW_CD_REQUEST(kSeekRequest)
 
   HW_LABEL_AT(0xBFC03B90u);  // the seek's wait
   test_event(ctx, kCdCompleteEvent);
@@ -381,20 +401,7 @@ HW_BODY(VedoDAZU_func_1FC03A78) {
   HW_LABEL_AT(0xBFC03BA4u);  // the read, refused at most 99,999 times
   r[s0] = kRequestTries;
   hw_cycles(ctx, 2);  // lui / ori s0
-  HW_LABEL_AT(0xBFC03BB4u);
-  r[a0] = r[s2];
-  r[a1] = hw_lw(ctx, r[sp] + kDestination, a1);
-  r[a2] = 0x80u;
-  hw_cycles(ctx, 2);  // move a0 / addiu a2
-  table_call(ctx, kA0CallVector, kA0Read);
-  HW_CALL_REG(20, r[t2]);
-  r[s0] -= 1u;
-  hw_cycles(ctx, 2);  // bne / addiu s0 (delay slot)
-  if (r[v0] != 0) HW_GOTO_AT(0xBFC03BDCu);
-  HW_LABEL_AT(0xBFC03BCCu);
-  hw_cycles(ctx, 4);  // bne / nop / b / nop
-  if (r[s0] != 0) HW_GOTO_AT(0xBFC03BB4u);
-  HW_GOTO_AT(0xBFC03CB8u);
+  HW_CD_REQUEST(kReadRequest)
 
   HW_LABEL_AT(0xBFC03BDCu);  // the read's wait: complete?
   test_event(ctx, kCdCompleteEvent);
@@ -476,6 +483,7 @@ HW_BODY(VedoDAZU_func_1FC03A78) {
 }
 
 #undef HW_CD_DIVIDE
+#undef HW_CD_REQUEST
 
 // ---- accessors and the chain records ----------------------------------------------------
 

@@ -213,28 +213,12 @@ HW_BODY(VedoDAZU_func_00000978) {
   HW_END();
 }
 
-// The DMA line's follow-up: with its exit flag set, the DMA line is
-// acknowledged and the exception ended (B0 call 0x17 does not come back).
-HW_BIOS_KERNEL(00000A50, kCdIrqTest, HW_NO_RESULT, hw_label(0xA64u), hw_call_reg().returns_to(0xA84u).with_args(0))
+// The DMA line's follow-up.
+constexpr FollowUp kDmaFollowUp{kCdDmaExitFlag, kDmaLine, 0xA64u, 0xA84u};
+HW_BIOS_KERNEL(00000A50, kCdIrqTest, HW_NO_RESULT, HW_CD_FOLLOW_UP_POINTS(kDmaFollowUp))
 HW_BODY(VedoDAZU_func_00000A50) {
   HW_BEGIN(VedoDAZU_func_00000A50);
-  r[v0] = hw_lw(ctx, kCdDmaExitFlag, v0);
-  hw_cycles(ctx, 4);  // lui / nop / beq / nop
-  if (r[v0] == 0) {
-    HW_BLOCK_END_AT(0xA84u);
-    hw_cycles(ctx, 2);  // jr / nop
-    HW_RETURN();
-  }
-  HW_LABEL_AT(0xA64u);
-  hw_frame_open(ctx, kDeliverFrame);
-  r[v0] = ~kDmaLine;
-  hw_sw(ctx, kIStat, r[v0]);
-  r[t2] = kB0CallVector;
-  r[t1] = kB0EndException;
-  hw_cycles(ctx, 6);  // lui / addiu v0 / sw / addiu t2 / jalr / addiu t1 (delay slot)
-  HW_CALL_REG(1, r[t2]);
-  hw_cycles(ctx, 2);  // jr / nop
-  HW_RETURN();
+  HW_CD_FOLLOW_UP(kDmaFollowUp)
   HW_END();
 }
 
