@@ -314,6 +314,20 @@ TEST(CdDevice, ChangingToAMissingDirectoryIsOnlyNoticedByTheNextLookup) {
   EXPECT_EQ(d.h.read8(kIsoCurrentDir), 0u);
 }
 
+TEST(CdDevice, ResumedAtTheTerminatorTheChangeOfDirectoryEndsTheCopyAndReadsTheVolume) {
+  HwHarness h(test_support::hw_part("bios/cdrom/device_handlers"));
+  h.stub(kIsoVolumeRead, 0x66u);
+  h.write_string(kIsoCurrentDir, "\\DATA");
+  h.cpu().gpr[v1] = kIsoCurrentDir + 3;  // whatever the path held
+  h.cpu().gpr[ra] = HwHarness::kSentinel;
+  const HwRun run = h.run_from(0xBFC03A4Cu);
+  ASSERT_TRUE(run.completed);
+  EXPECT_EQ(h.read_string(kIsoCurrentDir), "\\DA");
+  EXPECT_EQ(run.calls.back().target, kIsoVolumeRead);
+  EXPECT_EQ(run.calls.back().ra, HwHarness::kSentinel);
+  EXPECT_EQ(run.reg(v0), 0x66u);
+}
+
 TEST(CdDevice, RestartsEndTheSame) {
   {
     Device d;

@@ -359,6 +359,48 @@ TEST(CdSectorReading, TheChainRecordsAreFilledAndLinkedThenUnlinked) {
   EXPECT_TRUE(unlink.kept.empty()) << unlink.kept[0];
 }
 
+TEST(CdSectorReading, ResumedInsideShutdownAndUnlinkTheyGoOnWithTheirFrames) {
+  // A frame as the two routines leave it: s0 at +16, the caller's ra at +20.
+  const uint32_t frame = HwHarness::kStackTop - 24;
+  {
+    HwHarness h(all());
+    Drive d(h);
+    h.write32(frame + 16, 0x5050u);
+    h.write32(frame + 20, HwHarness::kSentinel);
+    h.cpu().gpr[sp] = frame;
+    h.cpu().gpr[s0] = kB0CallVector;
+    const HwRun run = h.run_from(0xBFC02E18u);  // after the first close
+    ASSERT_TRUE(run.completed);
+    std::vector<std::pair<uint32_t, uint32_t>> closes;
+    for (const HwStubCall& c : run.calls)
+      if (c.target == kB0CallVector) closes.push_back({c.a[0], c.ra});
+    EXPECT_EQ(closes, (std::vector<std::pair<uint32_t, uint32_t>>{{kCompleteHandle, 0xBFC02E28u},
+                                                                   {kDataHandle, 0xBFC02E38u},
+                                                                   {kDataEndHandle, 0xBFC02E48u},
+                                                                   {kErrorHandle, 0xBFC02E58u}}));
+    EXPECT_EQ(run.calls.back().target, kA0CallVector);
+    EXPECT_EQ(run.calls.back().gpr[t1], 0xA3u);
+    EXPECT_EQ(run.calls.back().ra, HwHarness::kSentinel);
+    EXPECT_EQ(run.reg(s0), 0x5050u);
+    EXPECT_EQ(run.reg(sp), HwHarness::kStackTop);
+  }
+  {
+    HwHarness h(all());
+    h.stub(kC0CallVector, 0u);
+    h.write32(frame + 20, HwHarness::kSentinel);
+    h.cpu().gpr[sp] = frame;
+    const HwRun run = h.run_from(0xBFC03DC0u);  // after the first unlink
+    ASSERT_TRUE(run.completed);
+    ASSERT_EQ(run.calls.size(), 1u);
+    EXPECT_EQ(run.calls[0].target, kC0CallVector);
+    EXPECT_EQ(run.calls[0].gpr[t1], 3u);
+    EXPECT_EQ(run.calls[0].a[0], 0u);
+    EXPECT_EQ(run.calls[0].a[1], kCdDmaIrqRecord);
+    EXPECT_EQ(run.calls[0].ra, HwHarness::kSentinel);
+    EXPECT_EQ(run.reg(sp), HwHarness::kStackTop);
+  }
+}
+
 TEST(CdSectorReading, RestartsEndTheSame) {
   struct Case {
     uint32_t entry;
