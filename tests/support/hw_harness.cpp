@@ -181,8 +181,11 @@ std::vector<const HwPart*> hw_parts() {
 }
 
 std::vector<const HwFunction*> hw_part(const std::string& topic) {
+  // The build registers a topic file under its namespace id ("game_script_object_record").
+  std::string id = topic;
+  std::replace(id.begin(), id.end(), '/', '_');
   for (const HwPart* part : hw_parts())
-    if (topic == part->topic) return std::vector<const HwFunction*>(part->functions, part->functions + part->function_count);
+    if (id == part->topic) return std::vector<const HwFunction*>(part->functions, part->functions + part->function_count);
   ADD_FAILURE() << "no topic file " << topic << " is registered";
   return {};
 }
@@ -442,7 +445,9 @@ std::string HwHarness::read_string(uint32_t addr, uint32_t max) const {
 
 void HwHarness::stub(uint32_t target, uint32_t result) {
   stub(target, std::function<void(CPUState&)>{});
-  s_stubs[s_stub_count - 1].result = result;
+  // The stub may be an earlier one (a declared callee's placeholder), not the last.
+  for (int i = 0; i < s_stub_count; i++)
+    if (same_key(s_stubs[i].target, target)) s_stubs[i].result = result;
 }
 
 void HwHarness::stub(uint32_t target, std::function<void(CPUState&)> behaviour) {
