@@ -127,23 +127,32 @@ int hw_alias_case(CPUState* ctx, const HwFunction* fn, uint32_t entry_pc);
 void hw_fall_into(CPUState* ctx, const HwFunction* fn, uint32_t next);
 
 // A block end: the cycle batch into the clock, then the interrupt safe point
-// at the guest PC where execution goes on (a rowed point).
-static inline void hw_block_end(CPUState* ctx, uint32_t pc) {
+// at the guest PC where execution goes on (a rowed point). Returns 1 when an
+// interrupt handler did not come back to that point (it restored a jump
+// buffer): ctx->pc holds where the guest went, and the function must leave.
+[[nodiscard]] static inline int hw_block_end(CPUState* ctx, uint32_t pc) {
   psx_cyc_batch_flush();
-  psx_check_interrupts_at(ctx, pc);
+  return psx_check_interrupts_at(ctx, pc);
 }
-// Leaves the function for `target` (call, return, jump out).
+// Leaves the function for `target` (call, return, jump out), or for wherever
+// an interrupt handler at the block end sent the guest.
 static inline void hw_leave(CPUState* ctx, uint32_t target) {
-  hw_block_end(ctx, target);
-  ctx->pc = target;
+  if (!hw_block_end(ctx, target)) ctx->pc = target;
   psx_cyc_bb_defer_end();
 }
 // The safe point of a loop back edge with no named label: interrupts are
 // delivered; saves, loads and thread switches wait for the next rowed point.
-static inline void hw_loop_safe_point(CPUState* ctx) {
+// Returns 1 as hw_block_end does.
+[[nodiscard]] static inline int hw_loop_safe_point(CPUState* ctx) {
   psx_cyc_batch_flush();
-  psx_check_interrupts_no_snapshot(ctx);
+  return psx_check_interrupts_no_snapshot(ctx);
 }
+// Leaves where an interrupt handler sent the guest (ctx->pc already says where).
+#define HW_LEAVE_AFTER_HANDLER_() \
+  do {                            \
+    psx_cyc_bb_defer_end();       \
+    return;                       \
+  } while (0)
 
 // ---- timing and guest memory ---------------------------------------------------
 //
@@ -568,7 +577,7 @@ hw_switch:                                                                      
   static_assert(HW_POINT_AT_(addr, HW_POINT_LABEL) >= 0, "HW_LABEL_AT: no label is declared at " #addr);      \
   static_assert(hw::resumes_here(hw_points, HW_POINT_AT_(addr, HW_POINT_LABEL)),                               \
                 "HW_LABEL_AT: the label at " #addr " does not resume here");                                   \
-  hw_block_end(ctx, hw_self.res->at[HW_POINT_AT_(addr, HW_POINT_LABEL)]);                                       \
+  if (hw_block_end(ctx, hw_self.res->at[HW_POINT_AT_(addr, HW_POINT_LABEL)])) HW_LEAVE_AFTER_HANDLER_();      \
   [[fallthrough]];                                                                                             \
   case HW_POINT_AT_(addr, HW_POINT_LABEL) + 1:
 
@@ -577,7 +586,7 @@ hw_switch:                                                                      
 #define HW_GOTO_AT(addr)                                                                                   \
   do {                                                                                                     \
     static_assert(HW_POINT_AT_(addr, HW_POINT_LABEL) >= 0, "HW_GOTO_AT: no label is declared at " #addr); \
-    hw_block_end(ctx, hw_self.res->at[HW_POINT_AT_(addr, HW_POINT_LABEL)]);                                 \
+    if (hw_block_end(ctx, hw_self.res->at[HW_POINT_AT_(addr, HW_POINT_LABEL)])) HW_LEAVE_AFTER_HANDLER_();  \
     hw_case = HW_POINT_AT_(addr, HW_POINT_LABEL) + 1;                                                       \
     goto hw_switch;                                                                                        \
   } while (0)
@@ -599,8 +608,19 @@ hw_switch:                                                                      
 #define HW_SH_AT(site, addr, v) HW_STORE_AT_(hw_sh_from, site, addr, v)
 #define HW_SB_AT(site, addr, v) HW_STORE_AT_(hw_sb_from, site, addr, v)
 
+// A block end written out in a body (a rowed PC the code goes on at); leaves
+// where an interrupt handler sent the guest, as every block end does. Helper
+// functions of a topic file have no safe points: they cannot leave the body.
+#define HW_BLOCK_END_AT(pc)                                  \
+  do {                                                       \
+    if (hw_block_end(ctx, (pc))) HW_LEAVE_AFTER_HANDLER_();  \
+  } while (0)
+
 // A loop back edge without a call or a named label.
-#define HW_LOOP_SAFE_POINT() hw_loop_safe_point(ctx)
+#define HW_LOOP_SAFE_POINT()                              \
+  do {                                                    \
+    if (hw_loop_safe_point(ctx)) HW_LEAVE_AFTER_HANDLER_(); \
+  } while (0)
 
 // SYSCALL point k. BIOS code: the trap sees the address after it as the resume
 // PC, and leaves the function when it went elsewhere; game code only makes the

@@ -92,8 +92,15 @@ void deliver(CPUState* ctx, bool at, uint32_t pc) {
   if (tracked) s_checks[s_check_depth++] = {psx_exception_setjmp_epoch(), idle, hide};
   if (idle) g_idle_note_suppress++;
   if (hide) PSX_STORE(i_stat, PSX_LOAD(i_stat) & ~kCdromBit);
-  if (at) psx_check_interrupts_at(ctx, pc);
-  else psx_check_interrupts(ctx);
+  if (at) {
+    // The library goes on when pc is 0 afterwards; otherwise an interrupt
+    // handler sent the guest there and the library leaves with it (a run that
+    // ended inside the handler leaves pc 0 and the library goes on).
+    const int left = psx_check_interrupts_at(ctx, pc);
+    if (!left) ctx->pc = 0;
+  } else {
+    psx_check_interrupts(ctx);
+  }
   if (tracked) {
     // A long jump may have unwound this frame already.
     if (s_check_depth > 0) undo(s_checks[--s_check_depth]);

@@ -98,7 +98,8 @@ typedef struct OverlayPgxpHooks {
 typedef struct OverlayHostCallbacks {
   /*  0 */ void (*dispatch_call)(CPUState* ctx, uint32_t target, uint32_t ret); /* guest call it cannot make itself */
   /*  1 */ void (*check_interrupts)(CPUState* ctx);                             /* at a block boundary */
-  /*  2 */ void (*check_interrupts_at)(CPUState* ctx, uint32_t pc);             /* with the PC it continues at */
+  /*  2 */ void (*check_interrupts_at)(CPUState* ctx, uint32_t pc);             /* with the PC it continues at; leave
+                                                                                   with ctx->pc when it is not 0 after */
   /*  3 */ void (*advance_cycles)(uint32_t n);
   /*  4 */ uint64_t (*gte_execute)(CPUState* ctx, uint32_t command);
   /*  5 */ int (*syscall)(CPUState* ctx, uint32_t code);

@@ -305,7 +305,9 @@ int psx_dispatch_game_compiled(CPUState* ctx, uint32_t addr) {
   const PsxGameDispatchEntry* row = psx_game_dispatch_find(addr);
   const PsxCodeRange* r = row_ranges(row);
   if (!r || !dirty_ram_text_native_ok_ranges_from(r, row->range_count, addr)) return 0;
-  psx_check_interrupts_dispatch_entry(ctx, addr);
+  // A handler delivered at the entry that sent the guest elsewhere: the
+  // function is not entered, and the caller goes on at ctx->pc.
+  if (psx_check_interrupts_dispatch_entry(ctx, addr)) return 1;
   ctx->pc = row->resume;
   if (!g_psx_hooks.vsync_query_shortcut(ctx, addr)) row->fn(ctx);
   return 1;

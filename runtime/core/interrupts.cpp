@@ -148,6 +148,12 @@ struct Snapshot {
   uint32_t hi, lo, sr;
 };
 
+// Set by a delivery whose handler kept its own registers and went on
+// elsewhere than the interrupted point (a jump-buffer restore out of the
+// handler); CPUState::pc then says where, 0 when the guest run ended inside
+// the handler's run. Read and cleared by the check that delivered.
+uint32_t s_left_elsewhere = 0;
+
 // Delivers an interrupt exception: records it, enters the handler as the CPU
 // would, runs the handler to its return, decides what the interrupted code gets
 // back, and follows a thread switch the handler made. May long-jump into the
@@ -341,6 +347,11 @@ void deliver(CPUState* ctx, uint32_t P) {
     if (!psx_scheduler_top_level_resume_active()) ctx->pc = 0;
     else if (here) ctx->pc = here;
   }
+  // Native code interrupted at a block end must not go on with registers the
+  // handler left when the guest went elsewhere; it leaves to its dispatcher.
+  s_left_elsewhere = out == KEEP && (ctx->pc == 0 || ((ctx->pc ^ s_compiled_interrupt_resume_pc) & 0x1FFFFFFFu) != 0)
+                         ? 1u
+                         : 0u;
   put32(rec, 56, ctx->pc);
   put32(rec, 60, R);
   put32(rec, 64, same_flag ? 1u : 0u);
@@ -383,6 +394,7 @@ void deliver(CPUState* ctx, uint32_t P) {
     ctx->lo = snap.lo;
     ctx->cop0[PSX_COP0_SR] = snap.sr;
     ctx->pc = e;
+    s_left_elsewhere = 0;
     psx_sched_set_current_tcb(ctx, entry_tcb);
     s_defer_switch_from = entry_tcb;
     s_defer_switch_target = exit_tcb;
@@ -733,7 +745,13 @@ __attribute__((noinline)) void check_plain_full(CPUState* ctx) {
   ls_suppress_release();
 }
 
-__attribute__((noinline)) void check_at_full(CPUState* ctx, uint32_t pc) { check_at(ctx, pc, PSX_IRQ_CHECK_AT); }
+__attribute__((noinline)) int check_at_full(CPUState* ctx, uint32_t pc) {
+  s_left_elsewhere = 0;
+  check_at(ctx, pc, PSX_IRQ_CHECK_AT);
+  const uint32_t left = s_left_elsewhere;
+  s_left_elsewhere = 0;
+  return static_cast<int>(left);
+}
 }  // namespace
 
 void psx_check_interrupts(CPUState* ctx) {
@@ -741,9 +759,9 @@ void psx_check_interrupts(CPUState* ctx) {
   check_plain_full(ctx);
 }
 
-void psx_check_interrupts_at(CPUState* ctx, uint32_t pc) {
-  if (__builtin_expect(quick_check(ctx), 1)) return;
-  check_at_full(ctx, pc);
+int psx_check_interrupts_at(CPUState* ctx, uint32_t pc) {
+  if (__builtin_expect(quick_check(ctx), 1)) return 0;
+  return check_at_full(ctx, pc);
 }
 
 int psx_interrupts_checked_at_current_cycle(uint32_t pc) {
@@ -753,27 +771,35 @@ int psx_interrupts_checked_at_current_cycle(uint32_t pc) {
              : 0;
 }
 
-void psx_check_interrupts_no_snapshot(CPUState* ctx) {
+int psx_check_interrupts_no_snapshot(CPUState* ctx) {
   // No resume PC: an interrupt taken here gets the sentinel as EPC and the
   // interrupted registers back, as at any point without a row.
   const uint32_t saved = s_compiled_interrupt_resume_pc;
   const uint32_t outer = s_no_snapshot;
   s_compiled_interrupt_resume_pc = 0;
   s_no_snapshot = 1;
+  s_left_elsewhere = 0;
   observe_check(PSX_IRQ_CHECK_NO_SNAPSHOT);
   check_impl(ctx);
   ls_suppress_release();
   s_no_snapshot = outer;
   s_compiled_interrupt_resume_pc = saved;
+  const uint32_t left = s_left_elsewhere;
+  s_left_elsewhere = 0;
+  return static_cast<int>(left);
 }
 
 int psx_safe_point_no_snapshot(void) { return s_no_snapshot ? 1 : 0; }
 
 void interrupts_set_fast_maintenance_for_tests(uint32_t count) { s_fast_maintenance = count; }
 
-void psx_check_interrupts_dispatch_entry(CPUState* ctx, uint32_t pc) {
-  if (psx_interrupts_checked_at_current_cycle(pc)) return;
+int psx_check_interrupts_dispatch_entry(CPUState* ctx, uint32_t pc) {
+  if (psx_interrupts_checked_at_current_cycle(pc)) return 0;
+  s_left_elsewhere = 0;
   check_at(ctx, pc, PSX_IRQ_CHECK_DISPATCH_ENTRY);
+  const uint32_t left = s_left_elsewhere;
+  s_left_elsewhere = 0;
+  return static_cast<int>(left);
 }
 
 int psx_interrupt_delivery_needed(CPUState* ctx) {

@@ -41,14 +41,19 @@ void psx_irq_set_cause_ptr(uint32_t* cause);
 
 /* The interrupt safe point. */
 void psx_check_interrupts(CPUState* ctx);
-void psx_check_interrupts_at(CPUState* ctx, uint32_t pc);
-void psx_check_interrupts_dispatch_entry(CPUState* ctx, uint32_t pc);
+/* The block-end check of native code, with the PC it is about to continue
+ * at. Returns 1 when an interrupt handler it delivered to did not come back
+ * there (it restored a jump buffer, or the guest run ended inside it): the
+ * caller must leave to its dispatcher with CPUState::pc as the guest left it
+ * (0: nothing to continue at) instead of going on with its own code. */
+int psx_check_interrupts_at(CPUState* ctx, uint32_t pc);
+int psx_check_interrupts_dispatch_entry(CPUState* ctx, uint32_t pc);  /* returns as psx_check_interrupts_at */
 int psx_interrupts_checked_at_current_cycle(uint32_t pc);
 /* The safe point of a loop back edge in hand-written code, where no dispatch
  * row could resume the code: interrupts are delivered (EPC the sentinel, the
  * interrupted registers put back), but saves, state loads, the other
  * snapshotting polls and thread switches wait for the next full safe point. */
-void psx_check_interrupts_no_snapshot(CPUState* ctx);
+int psx_check_interrupts_no_snapshot(CPUState* ctx);  /* returns as psx_check_interrupts_at */
 /* 1 while such a check runs (outside the handlers it delivers to). */
 int psx_safe_point_no_snapshot(void);
 /* Tests only: set the count of quick checks that paces the maintenance polls. */

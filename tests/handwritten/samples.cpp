@@ -96,7 +96,10 @@ HW_BODY(func_80046000) {
   r[sp] -= 24;
   hw_sw(ctx, r[sp] + 20, r[ra]);
   r[ra] = hw_self.res->at[0] + 8u;
-  hw_block_end(ctx, kCalleeA);
+  if (hw_block_end(ctx, kCalleeA)) {
+    psx_cyc_bb_defer_end();
+    return;
+  }
   hw_sw(ctx, kFlag, 1);
   ctx->pc = kCalleeA;
   psx_cyc_bb_defer_end();

@@ -1,5 +1,6 @@
 #include "tests/support/guest_run.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,6 +8,9 @@
 #include <iterator>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
+#include "handwritten/install.h"
 #include "runtime/core/code_guards.h"
 #include "runtime/core/dispatch.h"
 #include "runtime/core/interpreted_dispatch.h"
@@ -100,6 +104,10 @@ uint64_t le(const uint8_t* p, int n) {
 
 }  // namespace
 
+namespace {
+const std::vector<const HwFunction*>* s_handwritten = nullptr;  // run_guest_program_handwritten's
+}  // namespace
+
 GuestMachine run_guest_program(const std::string& elf_path, const CompiledProgram* compiled, uint64_t budget,
                                bool record_checks) {
   Elf elf = read_elf(elf_path);
@@ -124,6 +132,34 @@ GuestMachine run_guest_program(const std::string& elf_path, const CompiledProgra
     for (PsxGameDispatchEntry& r : rows)
       if (r.pc == elf.exit_pc) r.range_count = 0;
     psx_game_tables_install(rows.data(), (uint32_t)rows.size(), compiled->ranges, *compiled->range_count);
+  }
+  std::vector<PsxCodeRange> ranges;
+  if (compiled && s_handwritten) {
+    // The program's bytes are the game's registered text, as the user's
+    // executable is: the resolver matches the functions against them.
+    dirty_ram_register_text_image(elf.lo & 0x1FFFFFu, elf.bytes.data(), (uint32_t)elf.bytes.size());
+    const HwTables& t = hw_install(*s_handwritten, hw_machine_images(), HwResolveOptions{});
+    for (const HwVerdict& v : t.verdicts)
+      if (v.status != HW_ACCEPTED) ADD_FAILURE() << v.fn->name << " refused: " << v.reason;
+    ranges.assign(compiled->ranges, compiled->ranges + *compiled->range_count);
+    auto covered = [&](uint32_t pc) {
+      for (const PsxCodeRange& r : t.game_ranges)
+        if (pc - r.addr < r.len) return true;
+      return false;
+    };
+    std::vector<PsxGameDispatchEntry> merged;
+    for (const PsxGameDispatchEntry& r : rows)
+      if (!covered(r.pc)) merged.push_back(r);
+    const uint32_t first = (uint32_t)ranges.size();
+    ranges.insert(ranges.end(), t.game_ranges.begin(), t.game_ranges.end());
+    for (PsxGameDispatchEntry r : t.game_rows) {
+      r.first_range += first;
+      merged.push_back(r);
+    }
+    std::sort(merged.begin(), merged.end(),
+              [](const PsxGameDispatchEntry& a, const PsxGameDispatchEntry& b) { return a.pc < b.pc; });
+    rows = merged;
+    psx_game_tables_install(rows.data(), (uint32_t)rows.size(), ranges.data(), (uint32_t)ranges.size());
   }
   const bool install = compiled != nullptr;
   const uint64_t first_delivery = g_irqctx_seq;
@@ -154,9 +190,24 @@ GuestMachine run_guest_program(const std::string& elf_path, const CompiledProgra
   m.cycles = psx_get_cycle_count();
   m.ram.assign(memory_get_ram_ptr(), memory_get_ram_ptr() + 0x200000);
   m.scratch.assign(memory_get_scratchpad_ptr(), memory_get_scratchpad_ptr() + 0x400);
+  if (s_handwritten) hw_uninstall();
   psx_game_tables_install(nullptr, 0, nullptr, 0);
   text_ref_image = nullptr;
   psx_bios_active = nullptr;
+  return m;
+}
+
+GuestMachine run_guest_program_handwritten(const std::string& elf_path, const CompiledProgram* compiled,
+                                           const std::vector<const HwFunction*>& functions, uint64_t budget) {
+  s_handwritten = &functions;
+  GuestMachine m;
+  try {
+    m = run_guest_program(elf_path, compiled, budget, false);
+  } catch (...) {
+    s_handwritten = nullptr;
+    throw;
+  }
+  s_handwritten = nullptr;
   return m;
 }
 

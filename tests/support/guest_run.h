@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "handwritten/declarations.h"
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/dispatch.h"
 
@@ -71,6 +72,14 @@ struct CompiledProgram {
 // record_checks fills GuestMachine::checks.
 GuestMachine run_guest_program(const std::string& elf_path, const CompiledProgram* compiled,
                                uint64_t budget = 50'000'000, bool record_checks = false);
+
+// The compiled program with hand-written functions in place of the compiled
+// code they cover: the resolver matches them against the program's bytes
+// (the test fails when one is refused) and their rows replace the compiled
+// rows of their ranges; everything else runs as compiled.
+GuestMachine run_guest_program_handwritten(const std::string& elf_path, const CompiledProgram* compiled,
+                                           const std::vector<const HwFunction*>& functions,
+                                           uint64_t budget = 50'000'000);
 
 // The same, starting at entry (one of several programs in an image) rather
 // than the ELF's start address.

@@ -6,72 +6,65 @@
 // opens with this image (the first reset word is never equal to its own
 // address); and an empty routine main calls beside them.
 //
-// Timing basis: one cycle per instruction of each block (the routines'
-// listed shapes), loads timed by their helpers.
+// Timing basis: the described steps, one cycle per instruction a compiler
+// makes of each (est:), loads timed by their helpers.
+#include "generated/bios/symbols.h"
 #include "handwritten/authoring.h"
 
 HW_PART_BEGIN(bios_boot_shell_launch)
 
 namespace {
-constexpr uint32_t kCopy = 0xBFC085D8u, kFlush = 0xBFC057F0u;
-constexpr uint32_t kShellRom = 0xBFC0A500u, kShellRomEnd = 0xBFC1E244u, kShellRam = 0x80030000u;
+constexpr uint32_t kShellRom = 0xBFC0A500u, kShellRomEnd = 0xBFC1E244u;  // the shell's image in the ROM
 constexpr uint32_t kIdText = 0xBFC09C40u;  // image data
+constexpr hw::Frame kLaunchFrame{48, {{s0, 32}, {s1, 36}, {s2, 40}, {ra, 44}}};
 }  // namespace
 
 // Shell launch: a0 = the value handed to the shell.
 HW_BIOS_ROM(1FC074DC, 0xBFC07578u, HW_NO_RESULT,
-            hw_label(0xBFC07510u), hw_label(0xBFC07518u), hw_call(kFlush).returns_to(0xBFC07520u).with_args(0),
+            hw_label(0xBFC07510u), hw_label(0xBFC07518u), hw_call(kFlushCache).returns_to(0xBFC07520u).with_args(0),
             hw_label(0xBFC07540u), hw_label(0xBFC07548u), hw_label(0xBFC0754Cu),
-            hw_call(kCopy).returns_to(0xBFC0755Cu))
+            hw_call(kBlockCopy).returns_to(0xBFC0755Cu))
 HW_BODY(VedoDAZU_func_1FC074DC) {
   HW_BEGIN(VedoDAZU_func_1FC074DC);
-  r[sp] -= 48u;
-  hw_sw(ctx, r[sp] + 32u, r[s0]);
-  hw_sw(ctx, r[sp] + 36u, r[s1]);
-  hw_sw(ctx, r[sp] + 40u, r[s2]);
-  hw_sw(ctx, r[sp] + 44u, r[ra]);
+  hw_frame_open(ctx, kLaunchFrame);
   r[a1] = kShellRom;
   r[s0] = kShellRomEnd - r[a1];
   r[s2] = r[a0];
-  r[a0] = kShellRam;
+  r[a0] = kShellEntry;
   r[s1] = 0x8001u;
-  hw_cycles(ctx, 13);
+  hw_cycles(ctx, 8);  // est: source and destination in two each, the size, the value kept, the bound, the test
   if (r[s0] != 0) HW_GOTO_AT(0xBFC07540u);
-  HW_LABEL_AT(0xBFC07510u);  // 0xBFC07510: copied
-  hw_cycles(ctx, 2);
-  HW_LABEL_AT(0xBFC07518u);  // 0xBFC07518
-  hw_cycles(ctx, 2);
-  HW_CALL(2, kFlush);
-  r[ra] = hw_lw(ctx, r[sp] + 44u, ra);
-  r[s0] = hw_lw(ctx, r[sp] + 32u, s0);
-  r[s1] = hw_lw(ctx, r[sp] + 36u, s1);
+  HW_LABEL_AT(0xBFC07510u);  // copied
+  hw_cycles(ctx, 2);  // est: the jump to the flush and its slot
+  HW_LABEL_AT(0xBFC07518u);
+  hw_cycles(ctx, 2);  // est: the call and its delay slot
+  HW_CALL(2, kFlushCache);
   r[a0] = r[s2];
-  r[s2] = hw_lw(ctx, r[sp] + 40u, s2);
-  r[t9] = kShellRam;
-  r[sp] += 48u;  // in the jump's delay slot: the shell returns to the launch's caller
-  hw_cycles(ctx, 4);
+  r[t9] = kShellEntry;
+  hw_frame_close(ctx, kLaunchFrame);  // its sp in the jump's delay slot: the shell returns to the launch's caller
+  hw_cycles(ctx, 3);  // est: the value, the entry's address, the jump
   HW_EXIT_TO(r[t9]);
-  HW_LABEL_AT(0xBFC07540u);  // 0xBFC07540: one chunk
+  HW_LABEL_AT(0xBFC07540u);  // one chunk
   r[a2] = r[s0];
   r[at] = r[s0] < r[s1] ? 1u : 0u;
-  hw_cycles(ctx, 2);
+  hw_cycles(ctx, 2);  // est: the compare and the branch (the length in its slot)
   if (r[at] != 0) HW_GOTO_AT(0xBFC0754Cu);
-  HW_LABEL_AT(0xBFC07548u);  // 0xBFC07548
+  HW_LABEL_AT(0xBFC07548u);
   r[a2] = 0x8000u;
-  hw_cycles(ctx, 1);
-  HW_LABEL_AT(0xBFC0754Cu);  // 0xBFC0754C
+  hw_cycles(ctx, 1);  // est: the whole chunk's length
+  HW_LABEL_AT(0xBFC0754Cu);
   hw_sw(ctx, r[sp] + 16u, r[a2]);
   hw_sw(ctx, r[sp] + 20u, r[a1]);
   hw_sw(ctx, r[sp] + 24u, r[a0]);
-  hw_cycles(ctx, 1);
-  HW_CALL(6, kCopy);
+  hw_cycles(ctx, 1);  // est: the call (the stores go uncharged)
+  HW_CALL(6, kBlockCopy);
   r[a2] = hw_lw(ctx, r[sp] + 16u, a2);
   r[a1] = hw_lw(ctx, r[sp] + 20u, a1);
   r[a0] = hw_lw(ctx, r[sp] + 24u, a0);
   r[a0] += r[a2];
   r[a1] += r[a2];
   r[s0] -= r[a2];
-  hw_cycles(ctx, 5);
+  hw_cycles(ctx, 5);  // est: the three adds, the test and its slot
   if (r[s0] != 0) HW_GOTO_AT(0xBFC07540u);
   HW_GOTO_AT(0xBFC07510u);
   HW_END();
@@ -91,8 +84,8 @@ constexpr ExpansionHook kHook2{0x1F000004u, 0x1F000000u, 0xBFC07498u, 0xBFC074A4
 }  // namespace
 
 #define BIOS_EXPANSION_HOOK(HOOK)                                          \
-  r[v0] = hw_lw(ctx, 0xBFC00000u, v0);                                     \
-  r[v1] = 0xBFC00000u;                                                     \
+  r[v0] = hw_lw(ctx, kResetVector, v0); /* its first word: never its address */ \
+  r[v1] = kResetVector;                                                    \
   hw_cycles(ctx, 4); /* est: the address halves, the compare, its slot */  \
   if (r[v0] != r[v1]) HW_GOTO_AT(HOOK.leave);                              \
   HW_LABEL_AT(HOOK.compare); /* the gate is open: compare the identification */ \
@@ -141,7 +134,7 @@ HW_BODY(VedoDAZU_func_1FC07484) {
 HW_BIOS_ROM(1FC07424, 0xBFC0742Cu, HW_LEAF | HW_NO_RESULT)
 HW_BODY(VedoDAZU_func_1FC07424) {
   HW_BEGIN(VedoDAZU_func_1FC07424);
-  hw_cycles(ctx, 2);
+  hw_cycles(ctx, 2);  // est: the return and its delay slot
   HW_RETURN();
   HW_END();
 }

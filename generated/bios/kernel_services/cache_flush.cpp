@@ -28,10 +28,10 @@ HW_BODY(VedoDAZU_func_1FC057F0) {
   ctx->cop0[PSX_COP0_SR] = r[t1];
   r[t3] = 0;
   r[t4] = 0xF80u;
-  hw_cycles(ctx, 10);
-  HW_LABEL_AT(0xBFC05818u);  // 0xBFC05818: eight lines a pass
+  hw_cycles(ctx, 10);  // mfc0 / mtc0 / lui / lui / ori / sw / lui / mtc0 / move / addiu
+  HW_LABEL_AT(0xBFC05818u);  // eight lines a pass
   for (uint32_t off = 0; off < 128; off += 16) hw_sw(ctx, r[t3] + off, 0);
-  hw_cycles(ctx, 10);
+  hw_cycles(ctx, 10);  // sw x 8 / bne / addiu
   {
     const bool more = r[t3] != r[t4];  // compared before the delay slot's increment
     r[t3] += 128u;
@@ -42,7 +42,7 @@ HW_BODY(VedoDAZU_func_1FC057F0) {
   r[t2] += 0x7Cu;
   hw_sw(ctx, kCacheControl, r[t2]);
   ctx->cop0[PSX_COP0_SR] = r[t0];
-  hw_cycles(ctx, 6);
+  hw_cycles(ctx, 6);  // mtc0 / addiu / sw / mtc0 / jr / nop
   HW_RETURN();  // a pending interrupt is taken at this block end, after the restore
   HW_END();
 }

@@ -3,17 +3,13 @@
 // set the kernel word 0x4BF8, the buffer through which the exception return
 // leaves an exception nothing else handled (0x4B4C by default).
 //
-// Timing basis: save and restore are fifteen instructions each (twelve stores
-// or loads, the result, the jump and its delay slot), loads timed by their
-// helpers.
+// Timing basis: the described instructions, one cycle each (save and restore
+// fifteen: twelve stores or loads, the result, the jump and its delay slot),
+// loads timed by their helpers.
+#include "generated/bios/symbols.h"
 #include "handwritten/authoring.h"
 
 HW_PART_BEGIN(bios_kernel_services_jump_buffers)
-
-namespace {
-constexpr uint32_t kExitBufferWord = 0x4BF8u;
-constexpr uint32_t kDefaultExitBuffer = 0x4B4Cu;
-}  // namespace
 
 HW_BIOS_ROM(1FC066B0, 0xBFC066ECu, HW_LEAF)
 HW_BODY(VedoDAZU_func_1FC066B0) {
@@ -24,7 +20,7 @@ HW_BODY(VedoDAZU_func_1FC066B0) {
   for (uint32_t i = 0; i < 8; i++) hw_sw(ctx, r[a0] + 12 + 4 * i, r[s0 + i]);
   hw_sw(ctx, r[a0] + 44, r[gp]);
   r[v0] = 0;
-  hw_cycles(ctx, 15);
+  hw_cycles(ctx, 15);  // sw x 12 / move / jr / nop
   HW_RETURN();
   HW_END();
 }
@@ -48,10 +44,9 @@ HW_BODY(VedoDAZU_func_1FC066EC) {
 HW_BIOS_ROM(1FC05B74, 0xBFC05B88u, HW_LEAF)
 HW_BODY(VedoDAZU_func_1FC05B74) {
   HW_BEGIN(VedoDAZU_func_1FC05B74);
-  r[v0] = 0;
-  r[v0] += kDefaultExitBuffer;
-  hw_sw(ctx, kExitBufferWord, r[v0]);  // the return's delay slot
-  hw_cycles(ctx, 4);
+  r[v0] = kDefaultExitBuffer;
+  hw_sw(ctx, kExitBuffer, r[v0]);  // the return's delay slot
+  hw_cycles(ctx, 4);  // lui / addiu / jr / sw
   HW_RETURN();
   HW_END();
 }
@@ -60,8 +55,8 @@ HW_BIOS_ROM(1FC05B88, 0xBFC05B94u, HW_LEAF)
 HW_BODY(VedoDAZU_func_1FC05B88) {
   HW_BEGIN(VedoDAZU_func_1FC05B88);
   r[v0] = 0;
-  hw_sw(ctx, kExitBufferWord, r[a0]);  // the return's delay slot
-  hw_cycles(ctx, 3);
+  hw_sw(ctx, kExitBuffer, r[a0]);  // the return's delay slot
+  hw_cycles(ctx, 3);  // move / jr / sw
   HW_RETURN();
   HW_END();
 }

@@ -5,45 +5,56 @@
 // the callee sees the caller's t1, a0-a3 and ra.
 //
 // Timing basis: the listed instructions, one cycle each.
+#include "generated/bios/symbols.h"
 #include "handwritten/authoring.h"
 
 HW_PART_BEGIN(bios_kernel_services_vectors)
 
-// Exception stub: k0 = 0x27AC, the kernel's exception entry.
-HW_BIOS_ROM(1FC06950, 0xBFC06960u, HW_LEAF | HW_NO_RESULT)
+// Exception stub: k0 = the kernel's exception entry.
+HW_BIOS_ROM(1FC06950, kA0CallStub, HW_LEAF | HW_NO_RESULT)
 HW_BODY(VedoDAZU_func_1FC06950) {
   HW_BEGIN(VedoDAZU_func_1FC06950);
-  r[k0] = 0;
-  r[k0] += 0x27ACu;
+  r[k0] = kExceptionEntry;
   hw_cycles(ctx, 4);  // lui / addiu / jr / nop
   HW_EXIT_TO(r[k0]);
   HW_END();
 }
 
-// The call stubs: t0 = the table's dispatcher.
-#define CALL_STUB(HEX, END, DISPATCHER)                         \
-  HW_BIOS_ROM(HEX, END, HW_LEAF | HW_NO_RESULT)                 \
-  HW_BODY(VedoDAZU_func_##HEX) {                                \
-    HW_BEGIN(VedoDAZU_func_##HEX);                              \
-    r[t0] = (DISPATCHER);                                       \
-    hw_cycles(ctx, 3); /* addiu / jr / nop */                   \
-    HW_EXIT_TO(r[t0]);                                          \
-    HW_END();                                                   \
+namespace {
+// A call stub: t0 = its table's dispatcher, then the jump there. Each ends
+// where the next 16-byte template begins.
+struct CallStub {
+  uint32_t end;
+  uint32_t dispatcher;
+};
+constexpr CallStub kA0Stub{kB0CallStub, kA0Dispatcher};
+constexpr CallStub kB0Stub{kC0CallStub, kB0Dispatcher};
+constexpr CallStub kC0Stub{kA0Call3FForwarder, kC0Dispatcher};
+}  // namespace
+
+#define BIOS_CALL_STUB(HEX, P)                   \
+  HW_BIOS_ROM(HEX, P.end, HW_LEAF | HW_NO_RESULT) \
+  HW_BODY(VedoDAZU_func_##HEX) {                 \
+    HW_BEGIN(VedoDAZU_func_##HEX);               \
+    r[t0] = P.dispatcher;                        \
+    hw_cycles(ctx, 3); /* addiu / jr / nop */    \
+    HW_EXIT_TO(r[t0]);                           \
+    HW_END();                                    \
   }
 
-CALL_STUB(1FC06960, 0xBFC06970u, 0x2A80u)
-CALL_STUB(1FC06970, 0xBFC06980u, 0x2AA0u)
-CALL_STUB(1FC06980, 0xBFC06990u, 0x2AC0u)
-#undef CALL_STUB
+BIOS_CALL_STUB(1FC06960, kA0Stub)
+BIOS_CALL_STUB(1FC06970, kB0Stub)
+BIOS_CALL_STUB(1FC06980, kC0Stub)
+#undef BIOS_CALL_STUB
 
 // A0 call 0x3F for a BIOS routine: ra stays its caller's, so the call returns
 // straight there.
 HW_BIOS_ROM(1FC06990, 0xBFC0699Cu, HW_LEAF | HW_NO_RESULT)
 HW_BODY(VedoDAZU_func_1FC06990) {
   HW_BEGIN(VedoDAZU_func_1FC06990);
-  r[t2] = 0xA0u;
+  r[t2] = kA0CallVector;
   r[t1] = 0x3Fu;  // the jump's delay slot
-  hw_cycles(ctx, 3);
+  hw_cycles(ctx, 3);  // addiu / jr / addiu
   HW_EXIT_TO(r[t2]);
   HW_END();
 }

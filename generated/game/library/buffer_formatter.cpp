@@ -18,10 +18,15 @@
 // ' ', '-', '+'; in a conversion a1 the current character, a0 the value,
 // s1 the text's start, s0 its length.
 //
-// Timing basis: the steps, not the listings; each stretch is charged the
-// instructions those steps take in the R3000 code a compiler makes of them
-// (loads timed by their helpers), erring low. The division by ten is the
-// multiply by 0xCCCCCCCD with its latency.
+// Timing basis: the described steps, not listings; each stretch is charged
+// an estimate of the instructions those steps take in the R3000 code a
+// compiler makes of them (loads timed by their helpers), erring low. The
+// division by ten is the multiply by 0xCCCCCCCD with its latency.
+//
+// The digit and padding loops live in helper functions, which have no safe
+// points (a safe point must be able to leave the body): interrupts wait for
+// the next block end of the body.
+#include "generated/game/symbols.h"
 #include "handwritten/authoring.h"
 
 HW_PART_BEGIN(game_library_buffer_formatter)
@@ -31,22 +36,19 @@ constexpr uint32_t kDefaults = 0x8009D278u;   // GameFormatDefaults: flag word, 
 constexpr uint32_t kJumpTable = 0x8001140Cu;  // GameFormatJumpTable: 45 handlers, 'L' to 'x'
 constexpr uint32_t kHexDigitsA = 0x800113E4u;
 constexpr uint32_t kHexDigitsB = 0x800113F8u;
-constexpr uint32_t kLength = 0x80078870u;
-constexpr uint32_t kSearch = 0x80079010u;
-constexpr uint32_t kCopy = 0x80079B40u;
-constexpr uint32_t kNotAConversion = 0x80079A48u;
 constexpr uint32_t kFirstSwitched = 'L';
 constexpr uint32_t kSwitchedCount = 45;
 
-constexpr uint32_t kFrame = 584;
 constexpr uint32_t kRecord = 528, kSign = 529, kWidth = 532, kPrecision = 536, kArgPtr = 544;
-constexpr uint32_t kSaveS0 = 552, kSaveRa = 580, kFormatPtr = 588, kFirstArg = 592;
+constexpr uint32_t kFormatPtr = 588, kFirstArg = 592;
+// The frame: s3 is stored first, then ra and the others downward.
+constexpr hw::Frame kFrame{584,
+                           {{s3, 564}, {ra, 580}, {s6, 576}, {s5, 572}, {s4, 568}, {s2, 560}, {s1, 556}, {s0, 552}}};
 
 constexpr uint32_t kLeft = 0x01, kPlus = 0x02, kAlternate = 0x04, kZeroFill = 0x08, kHasPrecision = 0x10,
                    kShort = 0x20, kLong = 0x40, kLongDouble = 0x80;
 
 int32_t s32(uint32_t v) { return static_cast<int32_t>(v); }
-uint32_t sext16(uint32_t v) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(v & 0xFFFFu))); }
 
 // The format pointer steps on in memory; a1 = the character there, signed.
 void next_char(CPUState* ctx) {
@@ -91,7 +93,6 @@ void zero_fill_to_precision(CPUState* ctx) {
   while (s32(r[s0]) < s32(r[v1])) {
     put_before(ctx, '0');
     hw_cycles(ctx, 3);  // est: the compare, the branch and its delay slot
-    hw_loop_safe_point(ctx);
   }
 }
 
@@ -116,23 +117,16 @@ void default_precision(CPUState* ctx, uint32_t reserve) {
 }
 }  // namespace
 
-HW_ALIAS_BODY(800792CC, kCopy, 0, hw_label(0x80079310u), hw_entry(0x80079580u), hw_entry(0x8007958Cu),
-              hw_entry(0x80079598u), hw_entry(0x800795C4u), hw_entry(0x8007961Cu), hw_entry(0x8007973Cu),
-              hw_entry(0x8007983Cu), hw_entry(0x80079850u), hw_entry(0x8007985Cu), hw_entry(0x80079968u),
-              hw_entry(0x80079988u), hw_call(kSearch).with_args(3), hw_call(kLength).with_args(1),
-              hw_entry(0x80079A14u), hw_entry(kNotAConversion), hw_call(kCopy).with_args(3))
+HW_ALIAS_BODY(800792CC, kOverlapCopy, HW_NO_FLAGS, hw_label(0x80079310u), hw_entry(kFormatShort),
+              hw_entry(kFormatLong), hw_entry(kFormatLongDouble), hw_entry(kFormatDecimal),
+              hw_entry(kFormatUnsigned), hw_entry(kFormatOctal), hw_entry(kFormatPointer), hw_entry(kFormatHex),
+              hw_entry(kFormatHexCaps), hw_entry(kFormatChar), hw_entry(kFormatString),
+              hw_call(kByteSearch).with_args(3), hw_call(kStringLength).with_args(1), hw_entry(kFormatCountStore),
+              hw_entry(kFormatNotAConversion), hw_call(kOverlapCopy).with_args(3))
 HW_ALIAS_BODY_HEAD(psx_alias_body_800792CC) {
   HW_ALIAS_BEGIN(psx_alias_body_800792CC);
-  r[sp] -= kFrame;
-  hw_sw(ctx, r[sp] + kSaveS0 + 12, r[s3]);
+  hw_frame_open(ctx, kFrame);
   r[s3] = r[a0];
-  hw_sw(ctx, r[sp] + kSaveRa, r[ra]);
-  hw_sw(ctx, r[sp] + kSaveS0 + 24, r[s6]);
-  hw_sw(ctx, r[sp] + kSaveS0 + 20, r[s5]);
-  hw_sw(ctx, r[sp] + kSaveS0 + 16, r[s4]);
-  hw_sw(ctx, r[sp] + kSaveS0 + 8, r[s2]);
-  hw_sw(ctx, r[sp] + kSaveS0 + 4, r[s1]);
-  hw_sw(ctx, r[sp] + kSaveS0, r[s0]);
   hw_sw(ctx, r[sp] + kFormatPtr, r[a1]);
   hw_sw(ctx, r[sp] + kFormatPtr + 4, r[a2]);
   hw_sw(ctx, r[sp] + kFormatPtr + 8, r[a3]);
@@ -140,13 +134,13 @@ HW_ALIAS_BODY_HEAD(psx_alias_body_800792CC) {
   hw_sw(ctx, r[sp] + kArgPtr, r[v0]);
   r[a1] = hw_lb(ctx, r[a1], a1);
   r[s2] = 0;
-  hw_cycles(ctx, 18);  // est: the frame, twelve stores, the move, the address, the clearing, the test, its delay slot
+  hw_cycles(ctx, 9);  // est: four stores, the move, the address, the clearing, the test, its delay slot
   if (r[a1] == 0) goto finish;
   HW_LABEL_AT(0x80079310u);
   r[s5] = '-';
   r[s6] = '+';
   r[s4] = ' ';
-  hw_cycles(ctx, 3);
+  hw_cycles(ctx, 3);  // est: the three constants
 
 text:
   hw_cycles(ctx, 3);  // est: the compare with '%', the branch and its delay slot
@@ -173,7 +167,7 @@ text:
       set_flags(ctx, kPlus);
     } else if (r[a1] == ' ') {
       hw_sb(ctx, r[sp] + kSign, r[s4]);
-      hw_cycles(ctx, 1);
+      hw_cycles(ctx, 1);  // est: the store
     } else if (r[a1] == '#') {
       set_flags(ctx, kAlternate);
     } else if (r[a1] == '0') {
@@ -192,7 +186,7 @@ text:
     if (s32(r[a0]) < 0) {
       r[a0] = 0u - r[a0];
       set_flags(ctx, kLeft);
-      hw_cycles(ctx, 1);
+      hw_cycles(ctx, 1);  // est: the negation
     }
     hw_sw(ctx, r[sp] + kWidth, r[a0]);
     next_char(ctx);
@@ -248,54 +242,54 @@ dispatch:
     r[v0] = hw_lw(ctx, kJumpTable + 4 * r[v0], v0);
     hw_cycles(ctx, 4);  // est: the index, the address halves, the jump's delay slot
   } else {
-    r[v0] = kNotAConversion;
+    r[v0] = kFormatNotAConversion;
   }
   hw_cycles(ctx, 1);  // est: the jump
   HW_EXIT_TO(r[v0]);
 
-  HW_ENTRY_AT(0x80079580u);  // 'h': short
+  HW_ENTRY_AT(kFormatShort);
   set_flags(ctx, kShort);
   next_char(ctx);
   hw_cycles(ctx, 2);  // est: the jump back and its delay slot
   goto dispatch;
-  HW_ENTRY_AT(0x8007958Cu);  // 'l'
+  HW_ENTRY_AT(kFormatLong);
   set_flags(ctx, kLong);
   next_char(ctx);
-  hw_cycles(ctx, 2);
+  hw_cycles(ctx, 2);  // est: the jump back and its delay slot
   goto dispatch;
-  HW_ENTRY_AT(0x80079598u);  // 'L'
+  HW_ENTRY_AT(kFormatLongDouble);
   set_flags(ctx, kLongDouble);
   next_char(ctx);
-  hw_cycles(ctx, 2);
+  hw_cycles(ctx, 2);  // est: the jump back and its delay slot
   goto dispatch;
 
-  HW_ENTRY_AT(0x800795C4u);  // signed decimal
+  HW_ENTRY_AT(kFormatDecimal);
   next_arg(ctx, a0);
   hw_cycles(ctx, 3);  // est: the flag test, the branch and its delay slot
   if (flags(ctx) & kShort) {
-    r[a0] = sext16(r[a0]);
+    r[a0] = hw_sext16(r[a0]);
     hw_cycles(ctx, 2);  // est: the two shifts
   }
   hw_cycles(ctx, 2);  // est: the sign test and its delay slot
   if (s32(r[a0]) < 0) {
     r[a0] = 0u - r[a0];
     hw_sb(ctx, r[sp] + kSign, r[s5]);
-    hw_cycles(ctx, 2);
+    hw_cycles(ctx, 2);  // est: the negation and the store
   } else if (flags(ctx) & kPlus) {
     hw_sb(ctx, r[sp] + kSign, r[s6]);
     hw_cycles(ctx, 4);  // est: the test, its delay slot, the store
   }
   goto decimal;
 
-  HW_ENTRY_AT(0x8007961Cu);  // unsigned decimal
+  HW_ENTRY_AT(kFormatUnsigned);
   next_arg(ctx, a0);
-  hw_cycles(ctx, 3);
+  hw_cycles(ctx, 3);  // est: the flag test, the branch and its delay slot
   if (flags(ctx) & kShort) {
     r[a0] &= 0xFFFFu;
-    hw_cycles(ctx, 1);
+    hw_cycles(ctx, 1);  // est: the mask
   }
   hw_sb(ctx, r[sp] + kSign, 0);
-  hw_cycles(ctx, 1);
+  hw_cycles(ctx, 1);  // est: the store
 
 decimal:
   r[v1] = hw_lbu(ctx, r[sp] + kSign, v1);
@@ -317,16 +311,16 @@ decimal:
   if (r[v0] != 0) put_before(ctx, r[v0]);
   goto output;
 
-  HW_ENTRY_AT(0x8007973Cu);  // octal
+  HW_ENTRY_AT(kFormatOctal);
   next_arg(ctx, a0);
-  hw_cycles(ctx, 3);
+  hw_cycles(ctx, 3);  // est: the flag test, the branch and its delay slot
   if (flags(ctx) & kShort) {
     r[a0] &= 0xFFFFu;
-    hw_cycles(ctx, 1);
+    hw_cycles(ctx, 1);  // est: the mask
   }
   default_precision(ctx, 0);
   r[s0] = 0;
-  hw_cycles(ctx, 3);
+  hw_cycles(ctx, 3);  // est: the clearing, the test and its delay slot
   while (r[a0] != 0) {
     put_before(ctx, '0' + (r[a0] & 7u));
     r[a0] >>= 3;
@@ -342,28 +336,28 @@ decimal:
   zero_fill_to_precision(ctx);
   goto output;
 
-  HW_ENTRY_AT(0x8007983Cu);  // pointer: eight digits, as the first hexadecimal conversion
+  HW_ENTRY_AT(kFormatPointer);  // eight digits, as the first hexadecimal conversion
   hw_sw(ctx, r[sp] + kPrecision, 8);
   set_flags(ctx, kHasPrecision | kLong);
-  hw_cycles(ctx, 1);
-  HW_ENTRY_AT(0x80079850u);  // hexadecimal, first digit table
+  hw_cycles(ctx, 1);  // est: the precision's constant
+  HW_ENTRY_AT(kFormatHex);  // the first digit table
   r[t0] = kHexDigitsA;
   hw_cycles(ctx, 4);  // est: the table's address and the jump to the shared code
   goto hexadecimal;
-  HW_ENTRY_AT(0x8007985Cu);  // hexadecimal, second digit table
+  HW_ENTRY_AT(kFormatHexCaps);  // the second digit table
   r[t0] = kHexDigitsB;
-  hw_cycles(ctx, 2);
+  hw_cycles(ctx, 2);  // est: the table's address
 
 hexadecimal:
   next_arg(ctx, a0);
-  hw_cycles(ctx, 3);
+  hw_cycles(ctx, 3);  // est: the flag test, the branch and its delay slot
   if (flags(ctx) & kShort) {
     r[a0] &= 0xFFFFu;
-    hw_cycles(ctx, 1);
+    hw_cycles(ctx, 1);  // est: the mask
   }
   default_precision(ctx, (flags(ctx) & kAlternate) ? 2u : 0u);
   r[s0] = 0;
-  hw_cycles(ctx, 3);
+  hw_cycles(ctx, 3);  // est: the clearing, the test and its delay slot
   while (r[a0] != 0) {
     r[v0] = hw_lbu(ctx, r[t0] + (r[a0] & 15u), v0);
     put_before(ctx, r[v0]);
@@ -378,18 +372,18 @@ hexadecimal:
     put_before(ctx, r[a1], false);
     put_before(ctx, '0', false);
     r[s0] += 2;
-    hw_cycles(ctx, 1);
+    hw_cycles(ctx, 1);  // est: the count
   }
   goto output;
 
-  HW_ENTRY_AT(0x80079968u);  // one character
+  HW_ENTRY_AT(kFormatChar);
   next_arg(ctx, a0);
   put_before(ctx, r[a0], false);
   r[s0] = 1;
   hw_cycles(ctx, 2);  // est: the length and the jump
   goto output;
 
-  HW_ENTRY_AT(0x80079988u);  // string
+  HW_ENTRY_AT(kFormatString);
   next_arg(ctx, s1);
   hw_cycles(ctx, 3);  // est: the flag test, the branch and its delay slot
   if (flags(ctx) & kAlternate) {
@@ -408,7 +402,7 @@ hexadecimal:
     r[a1] = 0;
     r[a2] = hw_lw(ctx, r[sp] + kPrecision, a2);
     hw_cycles(ctx, 4);  // est: the arguments, the call and its delay slot
-    HW_CALL(12, kSearch);
+    HW_CALL(12, kByteSearch);
     hw_cycles(ctx, 3);  // est: the test, its delay slot, the subtraction
     if (r[v0] != 0) {
       r[s0] = r[v0] - r[s1];
@@ -418,14 +412,14 @@ hexadecimal:
   } else {
     r[a0] = r[s1];
     hw_cycles(ctx, 3);  // est: the argument, the call and its delay slot
-    HW_CALL(13, kLength);
+    HW_CALL(13, kStringLength);
     r[s0] = r[v0];
-    hw_cycles(ctx, 1);
+    hw_cycles(ctx, 1);  // est: the length
   }
   hw_cycles(ctx, 2);  // est: the jump to the output and its delay slot
   goto output;
 
-  HW_ENTRY_AT(0x80079A14u);  // the count written so far, through a pointer argument
+  HW_ENTRY_AT(kFormatCountStore);  // the count written so far, through a pointer argument
   next_arg(ctx, a0);
   hw_cycles(ctx, 3);  // est: the flag test, the branch and its delay slot
   if (flags(ctx) & kShort) {
@@ -436,7 +430,7 @@ hexadecimal:
   hw_cycles(ctx, 3);  // est: the store and the jump with its delay slot
   goto next;
 
-  HW_ENTRY_AT(kNotAConversion);  // not a conversion: '%' is itself, anything else ends the output
+  HW_ENTRY_AT(kFormatNotAConversion);  // '%' is itself, anything else ends the output
   hw_cycles(ctx, 3);  // est: the compare, the branch and its delay slot
   if (r[a1] != '%') goto finish;
   r[v0] = r[s3] + r[s2];
@@ -465,7 +459,7 @@ output:
   r[a1] = r[s1];
   r[a2] = r[s0];
   hw_cycles(ctx, 5);  // est: the arguments, the call and its delay slot
-  HW_CALL(16, kCopy);
+  HW_CALL(16, kOverlapCopy);
   r[s2] += r[s0];
   // Left-justified: the spaces after the text.
   r[v1] = hw_lw(ctx, r[sp] + kWidth, v1);
@@ -492,16 +486,8 @@ finish:
   r[v0] = r[s3] + r[s2];
   hw_sb(ctx, r[v0], 0);
   r[v0] = r[s2];
-  r[ra] = hw_lw(ctx, r[sp] + kSaveRa, ra);
-  r[s6] = hw_lw(ctx, r[sp] + kSaveS0 + 24, s6);
-  r[s5] = hw_lw(ctx, r[sp] + kSaveS0 + 20, s5);
-  r[s4] = hw_lw(ctx, r[sp] + kSaveS0 + 16, s4);
-  r[s3] = hw_lw(ctx, r[sp] + kSaveS0 + 12, s3);
-  r[s2] = hw_lw(ctx, r[sp] + kSaveS0 + 8, s2);
-  r[s1] = hw_lw(ctx, r[sp] + kSaveS0 + 4, s1);
-  r[s0] = hw_lw(ctx, r[sp] + kSaveS0, s0);
-  r[sp] += kFrame;
-  hw_cycles(ctx, 5);  // est: the address, the store, the result, the return and the frame's release
+  hw_frame_close(ctx, kFrame);
+  hw_cycles(ctx, 4);  // est: the address, the store, the result and the return
   HW_RETURN();
   HW_END();
 }
@@ -525,7 +511,7 @@ HW_ALIAS_THUNK(80079A48, 800792CC)
 
 // Overlap-safe copy: forward when the destination lies below the source,
 // else from the last byte backward; a count of 0 or below copies nothing.
-HW_GAME(80079B40, 0x80079BACu, HW_LEAF)
+HW_GAME(80079B40, 0x80079BACu, HW_LEAF)  // the entry + 4 x 27 instructions
 HW_BODY(func_80079B40) {
   HW_BEGIN(func_80079B40);
   r[a3] = r[a0];

@@ -8,8 +8,9 @@
 // read and writes a flag as 1 only to acknowledge that channel, so pending
 // completions stay pending.
 //
-// Timing basis: the routine's steps and lengths (19, 96, 43 and 9 words); loads
-// timed by their helpers.
+// Timing basis: the routines' steps and lengths (19, 96, 43 and 9 words),
+// estimated per stretch; loads timed by their helpers.
+#include "generated/game/symbols.h"
 #include "handwritten/authoring.h"
 
 HW_PART_BEGIN(game_library_dma_callbacks)
@@ -22,53 +23,43 @@ constexpr uint32_t kErrorText = 0x80011D04u;
 constexpr uint32_t kChannelText = 0x80011D20u;
 constexpr uint32_t kChannels = 7;
 constexpr uint32_t kMasterEnable = 0x00800000u;
-constexpr uint32_t kZeroFill = 0x80085538u;
-constexpr uint32_t kSetHandler = 0x80084A40u;
-constexpr uint32_t kHandler = 0x8008530Cu;
-constexpr uint32_t kSetCallback = 0x8008548Cu;
-constexpr uint32_t kPrint = 0x80078930u;
+constexpr uint32_t kDmaBit = 3;  // the DMA interrupt's bit
+constexpr hw::Frame kStartFrame{24, {{ra, 16}}};
+constexpr hw::Frame kHandlerFrame{48, {{s0, 16}, {s1, 20}, {s2, 24}, {s3, 28}, {s4, 32}, {s5, 36}, {ra, 40}}};
 }  // namespace
 
 // Start: returns the callback setter's address, which the manager puts in its table.
-HW_GAME(800852C0, 0x8008530Cu, 0, hw_call(kZeroFill).with_args(2), hw_call(kSetHandler).with_args(2))
+HW_GAME(800852C0, kDmaHandler, HW_NO_FLAGS, hw_call(kDmaZeroFill).with_args(2),
+        hw_call(kIrqCallSetHandler).with_args(2))
 HW_BODY(func_800852C0) {
   HW_BEGIN(func_800852C0);
-  r[sp] -= 24;
-  hw_sw(ctx, r[sp] + 16, r[ra]);
+  hw_frame_open(ctx, kStartFrame);
   r[a0] = kSlots;
   r[a1] = 8;
-  hw_cycles(ctx, 6);  // est: the frame, the store, the arguments, the call and its delay slot
-  HW_CALL(0, kZeroFill);
+  hw_cycles(ctx, 4);  // est: the arguments, the call and its delay slot
+  HW_CALL(0, kDmaZeroFill);
   r[v0] = hw_lw(ctx, kDicrPtr, v0);
   hw_cycles(ctx, 2);  // est: the address half and the load's delay slot
   hw_sw(ctx, r[v0], 0);
-  r[a0] = 3;
-  r[a1] = kHandler;
+  r[a0] = kDmaBit;
+  r[a1] = kDmaHandler;
   hw_cycles(ctx, 6);  // est: the store, the arguments, the call and its delay slot
-  HW_CALL(1, kSetHandler);
-  r[v0] = kSetCallback;
-  r[ra] = hw_lw(ctx, r[sp] + 16, ra);
-  r[sp] += 24;
-  hw_cycles(ctx, 4);  // est: the result's halves, the return and the frame's release
+  HW_CALL(1, kIrqCallSetHandler);
+  r[v0] = kSetDmaCallback;
+  hw_frame_close(ctx, kStartFrame);
+  hw_cycles(ctx, 3);  // est: the result's halves and the return
   HW_RETURN();
   HW_END();
 }
 
 // Handler: passes over the completion flags until none is left, channel by
 // channel in ascending order; then the error report.
-HW_GAME(8008530C, 0x8008548Cu, HW_NO_RESULT, hw_call_reg(), hw_call(kPrint).with_args(2),
-        hw_call(kPrint).with_args(3))
+HW_GAME(8008530C, kSetDmaCallback, HW_NO_RESULT, hw_call_reg(), hw_call(kGameFormattedPrint).with_args(2),
+        hw_call(kGameFormattedPrint).with_args(3))
 HW_BODY(func_8008530C) {
   HW_BEGIN(func_8008530C);
-  r[sp] -= 48;
-  hw_sw(ctx, r[sp] + 16, r[s0]);
-  hw_sw(ctx, r[sp] + 20, r[s1]);
-  hw_sw(ctx, r[sp] + 24, r[s2]);
-  hw_sw(ctx, r[sp] + 28, r[s3]);
-  hw_sw(ctx, r[sp] + 32, r[s4]);
-  hw_sw(ctx, r[sp] + 36, r[s5]);
-  hw_sw(ctx, r[sp] + 40, r[ra]);
-  hw_cycles(ctx, 9);  // est: the frame, seven stores, the address half
+  hw_frame_open(ctx, kHandlerFrame);
+  hw_cycles(ctx, 1);  // est: the address half
   r[s2] = hw_lw(ctx, kDicrPtr, s2);
   r[v0] = hw_lw(ctx, r[s2], v0);
   r[s0] = (r[v0] >> 24) & 0x7Fu;
@@ -104,7 +95,7 @@ HW_BODY(func_8008530C) {
   if ((r[a1] & 0xFF000000u) == 0x80000000u || (r[a1] & 0x8000u)) {
     r[a0] = kErrorText;
     hw_cycles(ctx, 4);  // est: the text's halves, the call and its delay slot
-    HW_CALL(1, kPrint);
+    HW_CALL(1, kGameFormattedPrint);
     r[s1] = 0;
     r[s4] = 0;
     hw_cycles(ctx, 2);  // est: the channel and its offset
@@ -114,21 +105,14 @@ HW_BODY(func_8008530C) {
       r[a0] = kChannelText;
       r[a1] = r[s1];
       hw_cycles(ctx, 7);  // est: the address halves, the addition, the arguments, the call and its delay slot
-      HW_CALL(2, kPrint);
+      HW_CALL(2, kGameFormattedPrint);
       r[s1] += 1;
       r[s4] += 16;
       hw_cycles(ctx, 4);  // est: two additions, the compare and the branch
     }
   }
-  r[ra] = hw_lw(ctx, r[sp] + 40, ra);
-  r[s5] = hw_lw(ctx, r[sp] + 36, s5);
-  r[s4] = hw_lw(ctx, r[sp] + 32, s4);
-  r[s3] = hw_lw(ctx, r[sp] + 28, s3);
-  r[s2] = hw_lw(ctx, r[sp] + 24, s2);
-  r[s1] = hw_lw(ctx, r[sp] + 20, s1);
-  r[s0] = hw_lw(ctx, r[sp] + 16, s0);
-  r[sp] += 48;
-  hw_cycles(ctx, 2);  // est: the return and the frame's release in its delay slot
+  hw_frame_close(ctx, kHandlerFrame);
+  hw_cycles(ctx, 1);  // est: the return
   HW_RETURN();
   HW_END();
 }
@@ -136,7 +120,7 @@ HW_BODY(func_8008530C) {
 // Callback setter: the word is stored before the channel is enabled and
 // cleared before it is disabled; the master enable is set either way; an
 // unchanged routine writes nothing.
-HW_GAME(8008548C, 0x80085538u, HW_LEAF)
+HW_GAME(8008548C, kDmaZeroFill, HW_LEAF)
 HW_BODY(func_8008548C) {
   HW_BEGIN(func_8008548C);
   r[t0] = kSlots + (r[a0] << 2);
@@ -165,7 +149,7 @@ HW_BODY(func_8008548C) {
 }
 
 // Zero fill: a1 words (unsigned, none for 0) from a0 upwards.
-HW_GAME(80085538, 0x8008555Cu, HW_LEAF | HW_NO_RESULT)
+HW_GAME(80085538, 0x8008555Cu, HW_LEAF | HW_NO_RESULT)  // the entry + 4 x 9 instructions
 HW_BODY(func_80085538) {
   HW_BEGIN(func_80085538);
   hw_cycles(ctx, 2);  // est: the test and its delay slot

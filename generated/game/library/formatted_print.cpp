@@ -23,33 +23,41 @@
 // conversions add (the larger of width and text per field, 1 per character
 // printed as itself).
 //
-// Timing basis: the steps, not the listings; each stretch is charged the
-// instructions those steps take in the R3000 code a compiler makes of them
-// (loads timed by their helpers), erring low. The digits come from DIVU with
-// its latency.
+// Timing basis: the described steps, not listings; each stretch is charged
+// an estimate of the instructions those steps take in the R3000 code a
+// compiler makes of them (loads timed by their helpers), erring low. The
+// digits come from DIVU with its latency.
+//
+// The digit and padding loops live in helper functions, which have no safe
+// points (a safe point must be able to leave the body): interrupts wait for
+// the next block end of the body.
+#include "generated/game/symbols.h"
 #include "handwritten/authoring.h"
 
 HW_PART_BEGIN(game_library_formatted_print)
 
 namespace {
-constexpr uint32_t kEngine = 0x80078970u;
-constexpr uint32_t kPutChar = 0x80079060u;
-constexpr uint32_t kFlush = 0x8007915Cu;
-constexpr uint32_t kLength = 0x80078870u;
-constexpr uint32_t kSearch = 0x80079010u;
-
 constexpr uint32_t kDigits = 0x800111C4u;      // gamelib_print_digits
 constexpr uint32_t kNullText = 0x800111D8u;    // gamelib_print_null_text
 constexpr uint32_t kDigitsCaps = 0x800111E0u;  // gamelib_print_digits_caps
 constexpr uint32_t kSwitch = 0x800111F4u;      // gamelib_print_switch: 121 handlers
 constexpr uint32_t kSwitchSize = 121;
-constexpr uint32_t kCharClass = 0x8009D289u;   // gamelib_char_class
-constexpr uint32_t kDigitClass = 0x04u;
-constexpr uint32_t kDefaultHandler = 0x80078FB4u;
+constexpr uint32_t kDigitClass = 0x04u;       // class bit of the decimal digits
 
-constexpr uint32_t kFrame = 120;
 constexpr uint32_t kCharSlot = 16, kDigitsEnd = 56, kCount = 56, kOutPrecision = 60, kTrailingZeros = 64,
-                   kWidth = 68, kTable = 72, kSaveS0 = 80, kSaveFp = 112, kSaveRa = 116;
+                   kWidth = 68, kTable = 72;
+constexpr hw::Frame kEngineFrame{120,
+                                 {{s0, 80},
+                                  {s1, 84},
+                                  {s2, 88},
+                                  {s3, 92},
+                                  {s4, 96},
+                                  {s5, 100},
+                                  {s6, 104},
+                                  {s7, 108},
+                                  {fp, 112},
+                                  {ra, 116}}};
+constexpr hw::Frame kPrintFrame{24, {{ra, 16}}};
 
 constexpr uint32_t kLong = 0x01, kOther = 0x02, kShort = 0x04, kAlternate = 0x08, kLeft = 0x10, kZeroFill = 0x20,
                    kPrefix = 0x40;
@@ -61,7 +69,7 @@ uint32_t next_arg(CPUState* ctx, uint32_t to) {
   uint32_t* const r = ctx->gpr;
   r[to] = hw_lw(ctx, r[s1], to);
   r[s1] += 4;
-  hw_cycles(ctx, 1);
+  hw_cycles(ctx, 1);  // est: the pointer's step
   return r[to];
 }
 
@@ -71,20 +79,19 @@ void read_number(CPUState* ctx) {
   uint32_t* const r = ctx->gpr;
   r[v0] = 0;
   r[v1] = hw_lbu(ctx, r[s7], v1);
-  hw_cycles(ctx, 1);
+  hw_cycles(ctx, 1);  // est: the clearing
   while (true) {
     r[v0] = r[v0] * 10u + (r[v1] - '0');
     r[s7] += 1;
     r[v1] = hw_lbu(ctx, r[s7], v1);
     hw_cycles(ctx, 7);  // est: the multiply by shifts and adds, the digit, the cursor, the bound and its branch
     if (r[v1] >= 128) break;
-    r[a0] = hw_lbu(ctx, kCharClass + r[v1], a0);
+    r[a0] = hw_lbu(ctx, kGameCharClass + r[v1], a0);
     hw_cycles(ctx, 4);  // est: the address, the mask, the branch and its delay slot
     if (!(r[a0] & kDigitClass)) break;
-    hw_loop_safe_point(ctx);
   }
   r[s7] -= 1;
-  hw_cycles(ctx, 1);
+  hw_cycles(ctx, 1);  // est: the cursor's step back
 }
 
 // The numeric conversions up to the output stage: value, sign, prefix,
@@ -95,35 +102,34 @@ void number(CPUState* ctx, uint32_t base, bool is_signed, bool hex_prefix, bool 
   next_arg(ctx, v1);
   hw_cycles(ctx, 3);  // est: the flag tests and their branches
   if (!full_word && !(r[s3] & kLong) && (r[s3] & kShort)) {
-    r[v1] = is_signed ? static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(r[v1] & 0xFFFFu)))
-                      : (r[v1] & 0xFFFFu);
-    hw_cycles(ctx, 2);
+    r[v1] = is_signed ? hw_sext16(r[v1]) : (r[v1] & 0xFFFFu);
+    hw_cycles(ctx, 2);  // est: the two shifts
   }
   r[a1] = base;
-  hw_cycles(ctx, 1);
+  hw_cycles(ctx, 1);  // est: the base
   if (is_signed) {
     hw_cycles(ctx, 2);  // est: the sign test and its delay slot
     if (s32(r[v1]) < 0) {
       r[v1] = 0u - r[v1];
       r[fp] = '-';
-      hw_cycles(ctx, 2);
+      hw_cycles(ctx, 2);  // est: the negation and the sign
     }
   } else {
     r[fp] = 0;
-    hw_cycles(ctx, 1);
+    hw_cycles(ctx, 1);  // est: the sign's clearing
   }
   if (hex_prefix) {
     hw_cycles(ctx, 3);  // est: the flag test, the value test and a branch
     if ((r[s3] & kAlternate) && r[v1] != 0) {
       r[s3] |= kPrefix;
-      hw_cycles(ctx, 1);
+      hw_cycles(ctx, 1);  // est: the flag
     }
   }
   hw_sw(ctx, r[sp] + kOutPrecision, r[s4]);
   hw_cycles(ctx, 3);  // est: the store, the test and its delay slot
   if (s32(r[s4]) >= 0) {
     r[s3] &= ~kZeroFill;
-    hw_cycles(ctx, 2);
+    hw_cycles(ctx, 2);  // est: the mask and the and
   }
   r[s2] = r[sp] + kDigitsEnd;
   hw_cycles(ctx, 4);  // est: the pointer, the value and precision tests
@@ -138,8 +144,7 @@ void number(CPUState* ctx, uint32_t base, bool is_signed, bool hex_prefix, bool 
       r[v1] = hw_mflo(ctx);
       hw_cycles(ctx, 7);  // est: the divide's zero check, the pointer, the address, the store, the test and its branch
       if (r[v1] == 0) break;
-      hw_loop_safe_point(ctx);
-    }
+      }
   }
   // A capital conversion's table serves only itself.
   hw_sw(ctx, r[sp] + kTable, kDigits);
@@ -150,7 +155,7 @@ void number(CPUState* ctx, uint32_t base, bool is_signed, bool hex_prefix, bool 
     if (r[v0] != '0') {
       r[s2] -= 1;
       hw_sb(ctx, r[s2], '0');
-      hw_cycles(ctx, 3);
+      hw_cycles(ctx, 3);  // est: the pointer, the character and the store
     }
   }
   r[s6] = r[sp] + kDigitsEnd - r[s2];
@@ -160,26 +165,25 @@ void number(CPUState* ctx, uint32_t base, bool is_signed, bool hex_prefix, bool 
 
 // The engine. a0 is not read, a1 the format (0: v0 = 0 at once), a2 the
 // first argument word.
-HW_ALIAS_BODY(80078970, 0x80079010u, 0, hw_label(0x800789A4u), hw_label(0x800789ACu),
-              hw_call(kPutChar).with_args(1), hw_entry(0x80078A1Cu), hw_entry(0x80078A2Cu), hw_entry(0x80078A34u),
-              hw_entry(0x80078A50u), hw_entry(0x80078A58u), hw_entry(0x80078A60u), hw_entry(0x80078AE8u),
-              hw_entry(0x80078AF0u), hw_entry(0x80078B4Cu), hw_entry(0x80078B54u), hw_entry(0x80078B5Cu),
-              hw_entry(0x80078B64u), hw_entry(0x80078B80u), hw_entry(0x80078B84u), hw_entry(0x80078BC8u),
-              hw_entry(0x80078C04u), hw_entry(0x80078C08u), hw_entry(0x80078C3Cu), hw_entry(0x80078C4Cu),
-              hw_call(kSearch).with_args(3), hw_call(kLength).with_args(1), hw_entry(0x80078CACu),
-              hw_entry(0x80078CB0u), hw_entry(0x80078CE4u), hw_entry(0x80078CF0u),
-              hw_call(kPutChar).with_args(1), hw_call(kPutChar).with_args(1), hw_call(kPutChar).with_args(1),
-              hw_call(kPutChar).with_args(1), hw_call(kPutChar).with_args(1), hw_call(kPutChar).with_args(1),
-              hw_call(kPutChar).with_args(1), hw_call(kPutChar).with_args(1), hw_entry(0x80078FA0u),
-              hw_call(kFlush).with_args(0), hw_entry(kDefaultHandler), hw_call(kPutChar).with_args(1))
+HW_ALIAS_BODY(80078970, kByteSearch, HW_NO_FLAGS, hw_label(0x800789A4u), hw_label(0x800789ACu),
+              hw_call(kConsolePutChar).with_args(1), hw_entry(kPrintSpaceFlag), hw_entry(kPrintAlternateFlag),
+              hw_entry(kPrintStarWidth), hw_entry(kPrintLeftFlag), hw_entry(kPrintPlusFlag),
+              hw_entry(kPrintPrecision), hw_entry(kPrintZeroFlag), hw_entry(kPrintWidthDigits),
+              hw_entry(kPrintOtherLength), hw_entry(kPrintShort), hw_entry(kPrintLong), hw_entry(kPrintChar),
+              hw_entry(kPrintLongDecimal), hw_entry(kPrintDecimal), hw_entry(kPrintCountStore),
+              hw_entry(kPrintLongOctal), hw_entry(kPrintOctal), hw_entry(kPrintPointer), hw_entry(kPrintString),
+              hw_call(kByteSearch).with_args(3), hw_call(kStringLength).with_args(1),
+              hw_entry(kPrintLongUnsigned), hw_entry(kPrintUnsigned), hw_entry(kPrintHexCaps), hw_entry(kPrintHex),
+              hw_call(kConsolePutChar).with_args(1), hw_call(kConsolePutChar).with_args(1),
+              hw_call(kConsolePutChar).with_args(1), hw_call(kConsolePutChar).with_args(1),
+              hw_call(kConsolePutChar).with_args(1), hw_call(kConsolePutChar).with_args(1),
+              hw_call(kConsolePutChar).with_args(1), hw_call(kConsolePutChar).with_args(1), hw_entry(kPrintEnd),
+              hw_call(kConsoleFlush).with_args(0), hw_entry(kPrintDefault), hw_call(kConsolePutChar).with_args(1))
 HW_ALIAS_BODY_HEAD(psx_alias_body_80078970) {
   HW_ALIAS_BEGIN(psx_alias_body_80078970);
-  r[sp] -= kFrame;
-  for (uint32_t i = 0; i < 8; i++) hw_sw(ctx, r[sp] + kSaveS0 + 4 * i, r[s0 + i]);
-  hw_sw(ctx, r[sp] + kSaveFp, r[fp]);
-  hw_sw(ctx, r[sp] + kSaveRa, r[ra]);
+  hw_frame_open(ctx, kEngineFrame);
   r[s1] = r[a2];
-  hw_cycles(ctx, 14);  // est: the frame, ten stores, the move, the test and its delay slot
+  hw_cycles(ctx, 3);  // est: the move, the test and its delay slot
   if (r[a1] == 0) {
     HW_LABEL_AT(0x800789A4u);
     // A null format: nothing printed, nothing written out.
@@ -201,7 +205,7 @@ main_loop:
   if (r[a0] != '%') {
     // Printed, not counted.
     hw_cycles(ctx, 2);  // est: the call and its delay slot
-    HW_CALL(2, kPutChar);
+    HW_CALL(2, kConsolePutChar);
     r[s7] += 1;
     hw_cycles(ctx, 3);  // est: the cursor, the jump back and its delay slot
     goto main_loop;
@@ -213,7 +217,7 @@ main_loop:
   hw_sw(ctx, r[sp] + kWidth, 0);
   hw_sw(ctx, r[sp] + kOutPrecision, 0);
   hw_sw(ctx, r[sp] + kTrailingZeros, 0);
-  hw_cycles(ctx, 3);
+  hw_cycles(ctx, 3);  // est: the three stores (the registers' resets in their delay slots)
 
 dispatch:
   // Codes of 121 and above are no table's business.
@@ -224,43 +228,43 @@ dispatch:
     r[v0] = hw_lw(ctx, kSwitch + 4 * r[v1], v0);
     hw_cycles(ctx, 4);  // est: the index, the address halves, the jump's delay slot
   } else {
-    r[v0] = kDefaultHandler;
+    r[v0] = kPrintDefault;
   }
   hw_cycles(ctx, 1);  // est: the jump
   HW_EXIT_TO(r[v0]);
 
-  HW_ENTRY_AT(0x80078A1Cu);  // ' ': unless a sign is set already
-  hw_cycles(ctx, 2);
+  HW_ENTRY_AT(kPrintSpaceFlag);  // unless a sign is set already
+  hw_cycles(ctx, 2);  // est: the test and its delay slot
   if (r[fp] == 0) {
     r[fp] = ' ';
-    hw_cycles(ctx, 1);
+    hw_cycles(ctx, 1);  // est: the sign
   }
   hw_cycles(ctx, 2);  // est: the jump back and its delay slot
   goto dispatch;
-  HW_ENTRY_AT(0x80078A2Cu);  // '#'
+  HW_ENTRY_AT(kPrintAlternateFlag);
   r[s3] |= kAlternate;
-  hw_cycles(ctx, 3);
+  hw_cycles(ctx, 3);  // est: the flag, the jump back and its delay slot
   goto dispatch;
-  HW_ENTRY_AT(0x80078A34u);  // '*': the width from an argument; negative left-justifies
+  HW_ENTRY_AT(kPrintStarWidth);  // the width from an argument; negative left-justifies
   next_arg(ctx, v0);
   hw_cycles(ctx, 2);  // est: the sign test and its delay slot
   if (s32(r[v0]) < 0) {
     r[v0] = 0u - r[v0];
     r[s3] |= kLeft;
-    hw_cycles(ctx, 2);
+    hw_cycles(ctx, 2);  // est: the negation and the flag
   }
   hw_sw(ctx, r[sp] + kWidth, r[v0]);
-  hw_cycles(ctx, 2);
+  hw_cycles(ctx, 2);  // est: the store and the jump back
   goto dispatch;
-  HW_ENTRY_AT(0x80078A50u);  // '-'
+  HW_ENTRY_AT(kPrintLeftFlag);
   r[s3] |= kLeft;
-  hw_cycles(ctx, 3);
+  hw_cycles(ctx, 3);  // est: the flag, the jump back and its delay slot
   goto dispatch;
-  HW_ENTRY_AT(0x80078A58u);  // '+'
+  HW_ENTRY_AT(kPrintPlusFlag);
   r[fp] = '+';
-  hw_cycles(ctx, 3);
+  hw_cycles(ctx, 3);  // est: the sign, the jump back and its delay slot
   goto dispatch;
-  HW_ENTRY_AT(0x80078A60u);  // '.': the precision from an argument (negative: none) or digits
+  HW_ENTRY_AT(kPrintPrecision);  // from an argument (negative: none) or digits
   r[s7] += 1;
   r[v1] = hw_lbu(ctx, r[s7], v1);
   hw_cycles(ctx, 4);  // est: the cursor, the '*' constant, the compare and its delay slot
@@ -269,15 +273,15 @@ dispatch:
     hw_cycles(ctx, 2);  // est: the sign test and its delay slot
     if (s32(r[s4]) < 0) {
       r[s4] = 0xFFFFFFFFu;
-      hw_cycles(ctx, 1);
+      hw_cycles(ctx, 1);  // est: none
     }
     hw_cycles(ctx, 2);  // est: the jump back and its delay slot
     goto dispatch;
   }
   r[v0] = 0;
-  hw_cycles(ctx, 1);
+  hw_cycles(ctx, 1);  // est: the clearing
   while (r[v1] < 128) {
-    r[a0] = hw_lbu(ctx, kCharClass + r[v1], a0);
+    r[a0] = hw_lbu(ctx, kGameCharClass + r[v1], a0);
     hw_cycles(ctx, 4);  // est: the address, the mask, the branch and its delay slot
     if (!(r[a0] & kDigitClass)) break;
     r[v0] = r[v0] * 10u + (r[v1] - '0');
@@ -290,29 +294,29 @@ dispatch:
   r[s7] -= 1;
   hw_cycles(ctx, 4);  // est: the precision, the cursor, the jump back and its delay slot
   goto dispatch;
-  HW_ENTRY_AT(0x80078AE8u);  // '0'
+  HW_ENTRY_AT(kPrintZeroFlag);
   r[s3] |= kZeroFill;
-  hw_cycles(ctx, 3);
+  hw_cycles(ctx, 3);  // est: the flag, the jump back and its delay slot
   goto dispatch;
-  HW_ENTRY_AT(0x80078AF0u);  // '1' to '9': the width
+  HW_ENTRY_AT(kPrintWidthDigits);
   read_number(ctx);
   hw_sw(ctx, r[sp] + kWidth, r[v0]);
   hw_cycles(ctx, 3);  // est: the store, the jump back and its delay slot
   goto dispatch;
-  HW_ENTRY_AT(0x80078B4Cu);  // a further length modifier, tested by nothing
+  HW_ENTRY_AT(kPrintOtherLength);  // tested by nothing
   r[s3] |= kOther;
-  hw_cycles(ctx, 3);
+  hw_cycles(ctx, 3);  // est: the flag, the jump back and its delay slot
   goto dispatch;
-  HW_ENTRY_AT(0x80078B54u);  // 'h'
+  HW_ENTRY_AT(kPrintShort);
   r[s3] |= kShort;
-  hw_cycles(ctx, 3);
+  hw_cycles(ctx, 3);  // est: the flag, the jump back and its delay slot
   goto dispatch;
-  HW_ENTRY_AT(0x80078B5Cu);  // 'l'
+  HW_ENTRY_AT(kPrintLong);
   r[s3] |= kLong;
-  hw_cycles(ctx, 3);
+  hw_cycles(ctx, 3);  // est: the flag, the jump back and its delay slot
   goto dispatch;
 
-  HW_ENTRY_AT(0x80078B64u);  // 'c': the low byte, from the frame
+  HW_ENTRY_AT(kPrintChar);  // the low byte, from the frame
   next_arg(ctx, v0);
   hw_sb(ctx, r[sp] + kCharSlot, r[v0]);
   r[s2] = r[sp] + kCharSlot;
@@ -321,14 +325,14 @@ dispatch:
   hw_cycles(ctx, 6);  // est: the store, the text, its length, the sign, the jump and its delay slot
   goto output;
 
-  HW_ENTRY_AT(0x80078B80u);  // 'D'
+  HW_ENTRY_AT(kPrintLongDecimal);
   r[s3] |= kLong;
-  hw_cycles(ctx, 1);
-  HW_ENTRY_AT(0x80078B84u);  // 'd'
+  hw_cycles(ctx, 1);  // est: the flag
+  HW_ENTRY_AT(kPrintDecimal);
   number(ctx, 10, true, false, false);
   goto output;
 
-  HW_ENTRY_AT(0x80078BC8u);  // 'n': the count so far, stored; nothing printed
+  HW_ENTRY_AT(kPrintCountStore);  // the count so far, stored; nothing printed
   next_arg(ctx, v0);
   r[v1] = hw_lw(ctx, r[sp] + kCount, v1);
   hw_cycles(ctx, 4);  // est: the flag tests and their branches
@@ -341,23 +345,23 @@ dispatch:
   hw_cycles(ctx, 4);  // est: the store, the cursor, the jump and its delay slot
   goto main_loop;
 
-  HW_ENTRY_AT(0x80078C04u);  // 'O'
+  HW_ENTRY_AT(kPrintLongOctal);
   r[s3] |= kLong;
-  hw_cycles(ctx, 1);
-  HW_ENTRY_AT(0x80078C08u);  // 'o'
+  hw_cycles(ctx, 1);  // est: the flag
+  HW_ENTRY_AT(kPrintOctal);
   number(ctx, 8, false, false, false);
   goto output;
 
-  HW_ENTRY_AT(0x80078C3Cu);  // 'p': the full word in hexadecimal, without a prefix
+  HW_ENTRY_AT(kPrintPointer);  // the full word in hexadecimal, without a prefix
   number(ctx, 16, false, false, true);
   goto output;
 
-  HW_ENTRY_AT(0x80078C4Cu);  // 's': a null string prints the null text
+  HW_ENTRY_AT(kPrintString);  // a null string prints the null text
   r[s2] = next_arg(ctx, s2);
   hw_cycles(ctx, 2);  // est: the test and its delay slot
   if (r[s2] == 0) {
     r[s2] = kNullText;
-    hw_cycles(ctx, 2);
+    hw_cycles(ctx, 2);  // est: the text's halves
   }
   r[fp] = 0;
   hw_cycles(ctx, 3);  // est: the sign, the precision test and its delay slot
@@ -366,30 +370,30 @@ dispatch:
     r[a1] = 0;
     r[a2] = r[s4];
     hw_cycles(ctx, 4);  // est: the arguments, the call and its delay slot
-    HW_CALL(22, kSearch);
+    HW_CALL(22, kByteSearch);
     hw_cycles(ctx, 3);  // est: the test, its delay slot, the subtraction
     r[s6] = r[v0] != 0 ? r[v0] - r[s2] : r[s4];
   } else {
     r[a0] = r[s2];
     hw_cycles(ctx, 3);  // est: the argument, the call and its delay slot
-    HW_CALL(23, kLength);
+    HW_CALL(23, kStringLength);
     r[s6] = r[v0];
-    hw_cycles(ctx, 1);
+    hw_cycles(ctx, 1);  // est: the length
   }
   hw_cycles(ctx, 2);  // est: the jump to the output and its delay slot
   goto output;
 
-  HW_ENTRY_AT(0x80078CACu);  // 'U'
+  HW_ENTRY_AT(kPrintLongUnsigned);
   r[s3] |= kLong;
-  hw_cycles(ctx, 1);
-  HW_ENTRY_AT(0x80078CB0u);  // 'u'
+  hw_cycles(ctx, 1);  // est: the flag
+  HW_ENTRY_AT(kPrintUnsigned);
   number(ctx, 10, false, false, false);
   goto output;
 
-  HW_ENTRY_AT(0x80078CE4u);  // 'X': the capital table, then as 'x'
+  HW_ENTRY_AT(kPrintHexCaps);  // the capital table, then as 'x'
   hw_sw(ctx, r[sp] + kTable, kDigitsCaps);
-  hw_cycles(ctx, 3);
-  HW_ENTRY_AT(0x80078CF0u);  // 'x'
+  hw_cycles(ctx, 3);  // est: the table's halves and the store
+  HW_ENTRY_AT(kPrintHex);
   number(ctx, 16, false, true, false);
 
 output:
@@ -407,7 +411,7 @@ output:
     while (s32(r[s0]) > 0) {
       r[a0] = ' ';
       hw_cycles(ctx, 2);  // est: the call and its delay slot
-      HW_CALL(28, kPutChar);
+      HW_CALL(28, kConsolePutChar);
       r[s0] -= 1;
       hw_cycles(ctx, 3);  // est: the count, the branch and its delay slot
     }
@@ -416,44 +420,44 @@ output:
   if (r[fp] != 0) {
     r[a0] = r[fp];
     hw_cycles(ctx, 2);  // est: the call and its delay slot
-    HW_CALL(29, kPutChar);
+    HW_CALL(29, kConsolePutChar);
   }
   hw_cycles(ctx, 3);  // est: the flag test, its branch and delay slot
   if (r[s3] & kPrefix) {
     r[a0] = '0';
     hw_cycles(ctx, 2);  // est: the call and its delay slot
-    HW_CALL(30, kPutChar);
+    HW_CALL(30, kConsolePutChar);
     // The conversion character as the format has it.
     r[a0] = hw_lbu(ctx, r[s7], a0);
     hw_cycles(ctx, 2);  // est: the call and its delay slot
-    HW_CALL(31, kPutChar);
+    HW_CALL(31, kConsolePutChar);
   }
   hw_cycles(ctx, 4);  // est: the two flag tests and their branches
   if ((r[s3] & kZeroFill) && !(r[s3] & kLeft)) {
     r[s0] = hw_lw(ctx, r[sp] + kWidth, s0) - r[s5];
-    hw_cycles(ctx, 3);
+    hw_cycles(ctx, 3);  // est: the count, the test and its delay slot
     while (s32(r[s0]) > 0) {
       r[a0] = '0';
-      hw_cycles(ctx, 2);
-      HW_CALL(32, kPutChar);
+      hw_cycles(ctx, 2);  // est: the call and its delay slot
+      HW_CALL(32, kConsolePutChar);
       r[s0] -= 1;
-      hw_cycles(ctx, 3);
+      hw_cycles(ctx, 3);  // est: the count, the branch and its delay slot
     }
   }
   r[s0] = hw_lw(ctx, r[sp] + kOutPrecision, s0) - r[s4];
   hw_cycles(ctx, 3);  // est: the count, the test and its delay slot
   while (s32(r[s0]) > 0) {
     r[a0] = '0';
-    hw_cycles(ctx, 2);
-    HW_CALL(33, kPutChar);
+    hw_cycles(ctx, 2);  // est: the call and its delay slot
+    HW_CALL(33, kConsolePutChar);
     r[s0] -= 1;
-    hw_cycles(ctx, 3);
+    hw_cycles(ctx, 3);  // est: the count, the branch and its delay slot
   }
   hw_cycles(ctx, 2);  // est: the length test and its delay slot
   while (s32(r[s6]) > 0) {
     r[a0] = hw_lbu(ctx, r[s2], a0);
-    hw_cycles(ctx, 2);
-    HW_CALL(34, kPutChar);
+    hw_cycles(ctx, 2);  // est: the call and its delay slot
+    HW_CALL(34, kConsolePutChar);
     r[s2] += 1;
     r[s6] -= 1;
     hw_cycles(ctx, 4);  // est: the text, its length, the branch and its delay slot
@@ -461,13 +465,13 @@ output:
   hw_cycles(ctx, 3);  // est: the flag test, its branch and delay slot
   if (r[s3] & kLeft) {
     r[s0] = hw_lw(ctx, r[sp] + kWidth, s0) - r[s5];
-    hw_cycles(ctx, 3);
+    hw_cycles(ctx, 3);  // est: the count, the test and its delay slot
     while (s32(r[s0]) > 0) {
       r[a0] = ' ';
-      hw_cycles(ctx, 2);
-      HW_CALL(35, kPutChar);
+      hw_cycles(ctx, 2);  // est: the call and its delay slot
+      HW_CALL(35, kConsolePutChar);
       r[s0] -= 1;
-      hw_cycles(ctx, 3);
+      hw_cycles(ctx, 3);  // est: the count, the branch and its delay slot
     }
   }
   // The count grows by the field: the larger of width and length.
@@ -479,34 +483,24 @@ output:
   hw_cycles(ctx, 8);  // est: the compare and choice, the addition, the store, the cursor, the jump and its delay slot
   goto main_loop;
 
-  HW_ENTRY_AT(0x80078FA0u);  // the end of the format
+  HW_ENTRY_AT(kPrintEnd);
 end_of_format:
   hw_cycles(ctx, 2);  // est: the call and its delay slot
-  HW_CALL(37, kFlush);
+  HW_CALL(37, kConsoleFlush);
   r[v0] = hw_lw(ctx, r[sp] + kCount, v0);
-  hw_cycles(ctx, 1);
+  hw_cycles(ctx, 1);  // est: the load's delay slot
 
 epilogue:
-  r[ra] = hw_lw(ctx, r[sp] + kSaveRa, ra);
-  r[fp] = hw_lw(ctx, r[sp] + kSaveFp, fp);
-  r[s7] = hw_lw(ctx, r[sp] + kSaveS0 + 28, s7);
-  r[s6] = hw_lw(ctx, r[sp] + kSaveS0 + 24, s6);
-  r[s5] = hw_lw(ctx, r[sp] + kSaveS0 + 20, s5);
-  r[s4] = hw_lw(ctx, r[sp] + kSaveS0 + 16, s4);
-  r[s3] = hw_lw(ctx, r[sp] + kSaveS0 + 12, s3);
-  r[s2] = hw_lw(ctx, r[sp] + kSaveS0 + 8, s2);
-  r[s1] = hw_lw(ctx, r[sp] + kSaveS0 + 4, s1);
-  r[s0] = hw_lw(ctx, r[sp] + kSaveS0, s0);
-  r[sp] += kFrame;
-  hw_cycles(ctx, 2);  // est: the return and the frame's release in its delay slot
+  hw_frame_close(ctx, kEngineFrame);
+  hw_cycles(ctx, 1);  // est: the return
   HW_RETURN();
 
-  HW_ENTRY_AT(kDefaultHandler);  // any other character: printed as itself and counted; the conversion is dropped
+  HW_ENTRY_AT(kPrintDefault);  // printed as itself and counted; the conversion is dropped
   r[v0] = hw_lw(ctx, r[sp] + kCount, v0) + 1;
   hw_sw(ctx, r[sp] + kCount, r[v0]);
   r[a0] = hw_lbu(ctx, r[s7], a0);
   hw_cycles(ctx, 4);  // est: the addition, the store, the call and its delay slot
-  HW_CALL(39, kPutChar);
+  HW_CALL(39, kConsolePutChar);
   r[s7] += 1;
   hw_cycles(ctx, 3);  // est: the cursor, the jump back and its delay slot
   goto main_loop;
@@ -545,24 +539,22 @@ HW_ALIAS_THUNK(80078FB4, 80078970)
 // The print entry: a1-a3 go into the caller's argument area beside the
 // caller's further words, so the engine sees one run of words from the
 // caller's sp+4; a0 (the format) is stored too.
-HW_GAME(80078930, kEngine, 0, hw_call(kEngine).returns_to(0x8007895Cu))
+HW_GAME(80078930, kPrintEngine, HW_NO_FLAGS, hw_call(kPrintEngine).returns_to(0x8007895Cu))
 HW_BODY(func_80078930) {
   HW_BEGIN(func_80078930);
-  r[sp] -= 24;
+  hw_frame_open(ctx, kPrintFrame);
   r[v0] = r[sp] + 28;
   hw_sw(ctx, r[sp] + 24, r[a0]);
   r[a0] = 1;
-  hw_sw(ctx, r[sp] + 16, r[ra]);
   hw_sw(ctx, r[sp] + 28, r[a1]);
   hw_sw(ctx, r[v0] + 4, r[a2]);
   hw_sw(ctx, r[v0] + 8, r[a3]);
   r[a1] = hw_lw(ctx, r[sp] + 24, a1);
   r[a2] = r[v0];
-  hw_cycles(ctx, 10);  // est: the frame, the pointer, six stores, the call and its delay slot
-  HW_CALL(0, kEngine);
-  r[ra] = hw_lw(ctx, r[sp] + 16, ra);
-  r[sp] += 24;
-  hw_cycles(ctx, 2);  // est: the return and the frame's release in its delay slot
+  hw_cycles(ctx, 8);  // est: the pointer, five stores, the call and its delay slot
+  HW_CALL(0, kPrintEngine);
+  hw_frame_close(ctx, kPrintFrame);
+  hw_cycles(ctx, 1);  // est: the return
   HW_RETURN();
   HW_END();
 }

@@ -3,65 +3,75 @@
 // afresh on every call, so a changed entry takes effect at the next call), and
 // three accessors of the dispatching flag and the interrupt mask register.
 //
-// Timing basis: the routine's description gives the wrappers' shape and lengths (12 or 13
-// words: the table's two-word load, the frame, the entry's load, the register
-// call and its delay slot, the epilogue) and the accessors' lengths; loads are
-// timed by their helpers.
+// Timing basis: the routines' shape and lengths (12 or 13 words for a wrapper:
+// the table's two-word load, the frame, the entry's load, the register call
+// and its delay slot, the epilogue; 4 to 6 for an accessor), estimated per
+// stretch; loads timed by their helpers.
+#include "generated/game/symbols.h"
 #include "handwritten/authoring.h"
 
 HW_PART_BEGIN(game_library_irq_call_interface)
 
 namespace {
-constexpr uint32_t kIrqTablePtr = 0x800A56B8u;   // the address of GameIrqTable
-constexpr uint32_t kDispatching = 0x800A4632u;   // GameIrqState +2: set while the dispatcher runs
-constexpr uint32_t kMaskRegPtr = 0x800A56C0u;    // the address of the interrupt mask register
+constexpr uint32_t kDispatching = kGameIrqState + 2;  // set while the dispatcher runs
+constexpr uint32_t kFrameCallbackSlot = 4;             // the per-frame vertical-blank callback
+constexpr hw::Frame kFrame{24, {{ra, 16}}};
+
+// A wrapper: the end of its code and the offset of the table entry it calls.
+struct TableWrapper {
+  uint32_t end, offset;
+};
+constexpr TableWrapper kStartWrapper{kIrqCallSetHandler, 12};
+constexpr TableWrapper kHandlerWrapper{kIrqCallSetDmaCallback, 8};
+constexpr TableWrapper kDmaCallbackWrapper{kIrqCallSetFrameCallback, 4};
+constexpr TableWrapper kFrameCallbackWrapper{kIrqCallSetVblankCallback, 20};
+constexpr TableWrapper kVblankCallbackWrapper{kIrqCallEntry16, 20};
+constexpr TableWrapper kEntry16Wrapper{kIrqCallEntry24, 16};
+constexpr TableWrapper kEntry24Wrapper{kIrqDispatching, 24};
 
 // The wrapper's head: the table, the frame with ra, the entry at `offset` in v0.
 void wrapper_head(CPUState* ctx, uint32_t offset) {
   uint32_t* const r = ctx->gpr;
   hw_cycles(ctx, 1);  // est: the pointer's upper half
-  r[v0] = hw_lw(ctx, kIrqTablePtr, v0);
-  r[sp] -= 24;
-  hw_sw(ctx, r[sp] + 16, r[ra]);
-  hw_cycles(ctx, 2);  // est: the frame and the store
+  r[v0] = hw_lw(ctx, kGameIrqTablePtr, v0);
+  hw_frame_open(ctx, kFrame);
   r[v0] = hw_lw(ctx, r[v0] + offset, v0);
   hw_cycles(ctx, 3);  // est: the load's delay slot, the call and its delay slot
 }
 // The wrapper's tail after the entry returned: v0 stays the entry's.
 void wrapper_tail(CPUState* ctx) {
-  uint32_t* const r = ctx->gpr;
-  r[ra] = hw_lw(ctx, r[sp] + 16, ra);
-  r[sp] += 24;
-  hw_cycles(ctx, 3);  // est: the load's delay slot, the return, the frame's release in its delay slot
+  hw_frame_close(ctx, kFrame);
+  hw_cycles(ctx, 2);  // est: the load's delay slot and the return
 }
 }  // namespace
 
-#define GAMELIB_IRQ_WRAPPER(HEX, END, OFFSET)  \
-  HW_GAME(HEX, END, 0, hw_call_reg())          \
-  HW_BODY(func_##HEX) {                        \
-    HW_BEGIN(func_##HEX);                      \
-    wrapper_head(ctx, OFFSET);                 \
-    HW_CALL_REG(0, r[v0]);                     \
-    wrapper_tail(ctx);                         \
-    HW_RETURN();                               \
-    HW_END();                                  \
+// The wrappers that pass the caller's registers on unchanged.
+#define GAMELIB_IRQ_WRAPPER(HEX, P)                      \
+  HW_GAME(HEX, P.end, HW_NO_FLAGS, hw_call_reg())        \
+  HW_BODY(func_##HEX) {                                  \
+    HW_BEGIN(func_##HEX);                                \
+    wrapper_head(ctx, P.offset);                         \
+    HW_CALL_REG(0, r[v0]);                               \
+    wrapper_tail(ctx);                                   \
+    HW_RETURN();                                         \
+    HW_END();                                            \
   }
 
-// Starts the manager (entry +12).
-GAMELIB_IRQ_WRAPPER(80084A10, 0x80084A40u, 12)
-// Sets an interrupt bit's handler (entry +8).
-GAMELIB_IRQ_WRAPPER(80084A40, 0x80084A70u, 8)
-// Sets a DMA channel's completion callback (entry +4).
-GAMELIB_IRQ_WRAPPER(80084A70, 0x80084AA0u, 4)
+// Starts the manager.
+GAMELIB_IRQ_WRAPPER(80084A10, kStartWrapper)
+// Sets an interrupt bit's handler.
+GAMELIB_IRQ_WRAPPER(80084A40, kHandlerWrapper)
+// Sets a DMA channel's completion callback.
+GAMELIB_IRQ_WRAPPER(80084A70, kDmaCallbackWrapper)
 
 // Sets vertical-blank callback slot 4, the per-frame registration: the
 // caller's routine moves to a1 and a0 becomes 4 in the call's delay slot.
-HW_GAME(80084AA0, 0x80084AD4u, 0, hw_call_reg())
+HW_GAME(80084AA0, kFrameCallbackWrapper.end, HW_NO_FLAGS, hw_call_reg())
 HW_BODY(func_80084AA0) {
   HW_BEGIN(func_80084AA0);
-  wrapper_head(ctx, 20);
+  wrapper_head(ctx, kFrameCallbackWrapper.offset);
   r[a1] = r[a0];
-  r[a0] = 4;
+  r[a0] = kFrameCallbackSlot;
   hw_cycles(ctx, 1);  // est: the move
   HW_CALL_REG(0, r[v0]);
   wrapper_tail(ctx);
@@ -69,16 +79,16 @@ HW_BODY(func_80084AA0) {
   HW_END();
 }
 
-// Sets the caller's vertical-blank callback slot (entry +20).
-GAMELIB_IRQ_WRAPPER(80084AD4, 0x80084B04u, 20)
+// Sets the caller's vertical-blank callback slot.
+GAMELIB_IRQ_WRAPPER(80084AD4, kVblankCallbackWrapper)
 // Entries +16 and +24, which no compiled routine reaches through these.
-GAMELIB_IRQ_WRAPPER(80084B04, 0x80084B34u, 16)
-GAMELIB_IRQ_WRAPPER(80084B34, 0x80084B64u, 24)
+GAMELIB_IRQ_WRAPPER(80084B04, kEntry16Wrapper)
+GAMELIB_IRQ_WRAPPER(80084B34, kEntry24Wrapper)
 
 #undef GAMELIB_IRQ_WRAPPER
 
 // The dispatching flag: 1 while the manager's dispatcher runs.
-HW_GAME(80084B64, 0x80084B74u, HW_LEAF)
+HW_GAME(80084B64, kIrqMask, HW_LEAF)
 HW_BODY(func_80084B64) {
   HW_BEGIN(func_80084B64);
   hw_cycles(ctx, 1);  // est: the address's upper half
@@ -89,11 +99,11 @@ HW_BODY(func_80084B64) {
 }
 
 // The interrupt mask register's 16 bits.
-HW_GAME(80084B74, 0x80084B8Cu, HW_LEAF)
+HW_GAME(80084B74, kIrqSetMask, HW_LEAF)
 HW_BODY(func_80084B74) {
   HW_BEGIN(func_80084B74);
   hw_cycles(ctx, 1);  // est: the address's upper half
-  r[v0] = hw_lw(ctx, kMaskRegPtr, v0);
+  r[v0] = hw_lw(ctx, kIrqMaskRegisterPtr, v0);
   hw_cycles(ctx, 1);  // est: the load's delay slot
   r[v0] = hw_lhu(ctx, r[v0], v0);
   hw_cycles(ctx, 2);  // est: the return and its delay slot
@@ -103,11 +113,11 @@ HW_BODY(func_80084B74) {
 
 // Sets the interrupt mask and returns the previous one; read and write lie in
 // one block, so no handler runs between them.
-HW_GAME(80084B8C, 0x80084BA4u, HW_LEAF)
+HW_GAME(80084B8C, kIrqManagerStart, HW_LEAF)
 HW_BODY(func_80084B8C) {
   HW_BEGIN(func_80084B8C);
   hw_cycles(ctx, 1);  // est: the address's upper half
-  r[v1] = hw_lw(ctx, kMaskRegPtr, v1);
+  r[v1] = hw_lw(ctx, kIrqMaskRegisterPtr, v1);
   hw_cycles(ctx, 1);  // est: the load's delay slot
   r[v0] = hw_lhu(ctx, r[v1], v0);
   hw_sh(ctx, r[v1], r[a0] & 0xFFFFu);

@@ -6,42 +6,30 @@
 //
 // Timing basis: the routines' lengths and step shapes (26, 24, 4, 116, 82, 40
 // and 30 words); loads timed by their helpers; the rest estimated per stretch.
+#include "generated/game/symbols.h"
 #include "handwritten/authoring.h"
 
 HW_PART_BEGIN(game_library_irq_callback_manager)
 
 namespace {
-constexpr uint32_t kState = 0x800A4630u;        // +0 started, +2 dispatching
+constexpr uint32_t kState = kGameIrqState;      // +0 started, +2 dispatching
 constexpr uint32_t kHandlers = 0x800A4634u;     // eleven handler words
 constexpr uint32_t kHandled = 0x800A4660u;
 constexpr uint32_t kJmpBuf = 0x800A4668u;
 constexpr uint32_t kJmpBufSp = 0x800A466Cu;
 constexpr uint32_t kDispatchStack = 0x800A5648u;
-constexpr uint32_t kTablePtr = 0x800A56B8u;
 constexpr uint32_t kStatusPtr = 0x800A56BCu;
-constexpr uint32_t kMaskPtr = 0x800A56C0u;
+constexpr uint32_t kMaskPtr = kIrqMaskRegisterPtr;
 constexpr uint32_t kDmaControlPtr = 0x800A56C4u;
 constexpr uint32_t kStuckCount = 0x800A56C8u;
 constexpr uint32_t kNotStartedText = 0x80011CC8u;
 constexpr uint32_t kStuckText = 0x80011CE4u;
 constexpr uint32_t kStateWords = 1050;
 constexpr uint32_t kBits = 11;
-constexpr uint32_t kStartTail = 0x80084C0Cu;
-constexpr uint32_t kStartExit = 0x80084C6Cu;
-constexpr uint32_t kDispatch = 0x80084C7Cu;
-constexpr uint32_t kZeroFill = 0x800850ACu;
-constexpr uint32_t kA0Call72 = 0x800850D8u;
-constexpr uint32_t kB0Call17 = 0x800850F0u;
-constexpr uint32_t kB0Call18 = 0x80085100u;
-constexpr uint32_t kB0Call19 = 0x80085110u;
-constexpr uint32_t kSetJump = 0x80085120u;
-constexpr uint32_t kVblankStart = 0x800851A0u;
-constexpr uint32_t kDmaStart = 0x800852C0u;
-constexpr uint32_t kEnterCritical = 0x800812B0u;
-constexpr uint32_t kExitCritical = 0x800812C0u;
-constexpr uint32_t kB0Call5B = 0x800849F0u;
-constexpr uint32_t kC0Call0A = 0x80084A00u;
-constexpr uint32_t kPrint = 0x80078930u;
+// Offsets of the manager's function table's entries the start fills.
+constexpr uint32_t kDmaCallbackEntry = 4, kVblankCallbackEntry = 20;
+constexpr hw::Frame kStartFrame{24, {{s0, 16}, {ra, 20}}};
+constexpr hw::Frame kDispatchFrame{40, {{s0, 16}, {s1, 20}, {s2, 24}, {s3, 28}, {s4, 32}, {ra, 36}}};
 
 // Pending bits the dispatcher serves: status AND mask AND handled.
 uint32_t served_bits(CPUState* ctx) {
@@ -59,21 +47,19 @@ uint32_t served_bits(CPUState* ctx) {
 // Start, first half: a second start returns 0 untouched; otherwise every
 // interrupt is masked and acknowledged, DMA disabled, the state cleared and
 // the jump buffer filled; the set-jump's return is the second half's entry.
-HW_GAME(80084BA4, kStartTail, 0, hw_call(kZeroFill).with_args(2),
-        hw_call(kSetJump).returns_to(kStartTail).with_args(1).returns_elsewhere())
+HW_GAME(80084BA4, kIrqManagerStartResume, HW_NO_FLAGS, hw_call(kIrqZeroFill).with_args(2),
+        hw_call(kSetJump).returns_to(kIrqManagerStartResume).with_args(1).returns_elsewhere())
 HW_BODY(func_80084BA4) {
   HW_BEGIN(func_80084BA4);
-  r[sp] -= 24;
-  hw_sw(ctx, r[sp] + 16, r[s0]);
-  hw_sw(ctx, r[sp] + 20, r[ra]);
+  hw_frame_open(ctx, kStartFrame);
   r[s0] = kState;
-  hw_cycles(ctx, 5);  // est: the frame, two stores, the state's halves
+  hw_cycles(ctx, 2);  // est: the state's halves
   r[v0] = hw_lhu(ctx, r[s0], v0);
   hw_cycles(ctx, 2);  // est: the test and its delay slot
   if (r[v0] != 0) {
     r[v0] = 0;
     hw_cycles(ctx, 1);  // est: the result
-    HW_EXIT_TO(kStartExit);
+    HW_EXIT_TO(kIrqManagerStartExit);
   }
   r[v1] = hw_lw(ctx, kStatusPtr, v1);
   r[a0] = hw_lw(ctx, kMaskPtr, a0);
@@ -85,7 +71,7 @@ HW_BODY(func_80084BA4) {
   r[a0] = r[s0];
   r[a1] = kStateWords;
   hw_cycles(ctx, 10);  // est: the address halves, the constant, three stores, the arguments, the call and its delay slot
-  HW_CALL(0, kZeroFill);
+  HW_CALL(0, kIrqZeroFill);
   r[a0] = kJmpBuf;
   hw_cycles(ctx, 3);  // est: the buffer's halves, the call and its delay slot
   HW_CALL_OUT(1, kSetJump);
@@ -94,15 +80,16 @@ HW_BODY(func_80084BA4) {
 
 // Start, second half: reached with the set-jump's result; a non-zero one is
 // the kernel resuming the buffer after an interrupt.
-HW_GAME(80084C0C, kStartExit, HW_FALLS_INTO_NEXT, hw_call(kDispatch).returns_to(0x80084C1Cu).with_args(0),
-        hw_call(kB0Call19).with_args(1), hw_call(kVblankStart).with_args(0), hw_call(kDmaStart).with_args(0),
+HW_GAME(80084C0C, kIrqManagerStartExit, HW_FALLS_INTO_NEXT,
+        hw_call(kIrqDispatcher).returns_to(0x80084C1Cu).with_args(0), hw_call(kB0Call19).with_args(1),
+        hw_call(kVblankCallbacksStart).with_args(0), hw_call(kDmaCallbacksStart).with_args(0),
         hw_call(kA0Call72).with_args(0), hw_call(kExitCritical).with_args(0))
 HW_BODY(func_80084C0C) {
   HW_BEGIN(func_80084C0C);
   hw_cycles(ctx, 2);  // est: the test and its delay slot
   if (r[v0] != 0) {
     hw_cycles(ctx, 2);  // est: the call and its delay slot
-    HW_CALL(0, kDispatch);
+    HW_CALL(0, kIrqDispatcher);
   }
   hw_sw(ctx, kJmpBufSp, kDispatchStack);
   r[a0] = kJmpBuf;
@@ -110,50 +97,44 @@ HW_BODY(func_80084C0C) {
   HW_CALL(1, kB0Call19);
   hw_sh(ctx, r[s0], 1);
   hw_cycles(ctx, 4);  // est: the constant, the store, the call and its delay slot
-  HW_CALL(2, kVblankStart);
-  r[v1] = hw_lw(ctx, kTablePtr, v1);
-  hw_sw(ctx, r[v1] + 20, r[v0]);
+  HW_CALL(2, kVblankCallbacksStart);
+  r[v1] = hw_lw(ctx, kGameIrqTablePtr, v1);
+  hw_sw(ctx, r[v1] + kVblankCallbackEntry, r[v0]);
   hw_cycles(ctx, 5);  // est: the address half, the load's delay slot, the store, the call and its delay slot
-  HW_CALL(3, kDmaStart);
-  r[v1] = hw_lw(ctx, kTablePtr, v1);
-  hw_sw(ctx, r[v1] + 4, r[v0]);
+  HW_CALL(3, kDmaCallbacksStart);
+  r[v1] = hw_lw(ctx, kGameIrqTablePtr, v1);
+  hw_sw(ctx, r[v1] + kDmaCallbackEntry, r[v0]);
   hw_cycles(ctx, 5);  // est: likewise
   HW_CALL(4, kA0Call72);
   hw_cycles(ctx, 2);  // est: the call and its delay slot
   HW_CALL(5, kExitCritical);
   r[v0] = r[s0];
   hw_cycles(ctx, 1);  // est: the result
-  HW_FALL_INTO(kStartExit);
+  HW_FALL_INTO(kIrqManagerStartExit);
   HW_END();
 }
 
-// The start's shared exit; v0 passes through.
-HW_GAME(80084C6C, kDispatch, HW_LEAF)
+// The start's shared exit, reached by the start's jump and by the second
+// half's run-on: it closes their frame; v0 passes through.
+HW_GAME(80084C6C, kIrqDispatcher, HW_LEAF | HW_PIECE)
 HW_BODY(func_80084C6C) {
   HW_BEGIN(func_80084C6C);
-  r[ra] = hw_lw(ctx, r[sp] + 20, ra);
-  r[s0] = hw_lw(ctx, r[sp] + 16, s0);
-  r[sp] += 24;
-  hw_cycles(ctx, 2);  // est: the return and the frame's release in its delay slot
+  hw_frame_close(ctx, kStartFrame);
+  hw_cycles(ctx, 1);  // est: the return
   HW_RETURN();
   HW_END();
 }
 
 // Dispatcher: each served bit is acknowledged alone just before its handler
 // runs; an unmasked bit without a handler stays pending and is counted.
-HW_GAME(80084C7C, 0x80084E4Cu, HW_NO_RESULT, hw_call(kPrint).with_args(2), hw_call(kB0Call17).with_args(0),
-        hw_call_reg(), hw_call(kPrint).with_args(3), hw_call(kB0Call17).with_args(0))
+HW_GAME(80084C7C, kIrqSetHandler, HW_NO_RESULT, hw_call(kGameFormattedPrint).with_args(2),
+        hw_call(kB0Call17).with_args(0), hw_call_reg(), hw_call(kGameFormattedPrint).with_args(3),
+        hw_call(kB0Call17).with_args(0))
 HW_BODY(func_80084C7C) {
   HW_BEGIN(func_80084C7C);
-  r[sp] -= 40;
-  hw_sw(ctx, r[sp] + 16, r[s0]);
-  hw_sw(ctx, r[sp] + 20, r[s1]);
-  hw_sw(ctx, r[sp] + 24, r[s2]);
-  hw_sw(ctx, r[sp] + 28, r[s3]);
-  hw_sw(ctx, r[sp] + 32, r[s4]);
-  hw_sw(ctx, r[sp] + 36, r[ra]);
+  hw_frame_open(ctx, kDispatchFrame);
   r[s1] = kState;
-  hw_cycles(ctx, 9);  // est: the frame, six stores, the state's halves
+  hw_cycles(ctx, 2);  // est: the state's halves
   r[v0] = hw_lhu(ctx, r[s1], v0);
   hw_cycles(ctx, 2);  // est: the test and its delay slot
   if (r[v0] == 0) {
@@ -161,7 +142,7 @@ HW_BODY(func_80084C7C) {
     r[a1] = hw_lhu(ctx, r[v0], a1);
     r[a0] = kNotStartedText;
     hw_cycles(ctx, 5);  // est: the address halves, the text's halves, the call and its delay slot
-    HW_CALL(0, kPrint);
+    HW_CALL(0, kGameFormattedPrint);
     hw_cycles(ctx, 2);  // est: the call and its delay slot
     HW_CALL(1, kB0Call17);
   }
@@ -207,7 +188,7 @@ HW_BODY(func_80084C7C) {
       r[a1] = r[s2];
       r[a2] = r[s3];
       hw_cycles(ctx, 6);  // est: the text's halves, the arguments, the call and its delay slot
-      HW_CALL(3, kPrint);
+      HW_CALL(3, kGameFormattedPrint);
       hw_sw(ctx, kStuckCount, 0);
       r[v0] = hw_lw(ctx, kStatusPtr, v0);
       hw_sh(ctx, r[v0], 0);
@@ -220,14 +201,8 @@ HW_BODY(func_80084C7C) {
   hw_sh(ctx, r[s1] + 2, 0);
   hw_cycles(ctx, 3);  // est: the store, the call and its delay slot
   HW_CALL(4, kB0Call17);
-  r[ra] = hw_lw(ctx, r[sp] + 36, ra);
-  r[s4] = hw_lw(ctx, r[sp] + 32, s4);
-  r[s3] = hw_lw(ctx, r[sp] + 28, s3);
-  r[s2] = hw_lw(ctx, r[sp] + 24, s2);
-  r[s1] = hw_lw(ctx, r[sp] + 20, s1);
-  r[s0] = hw_lw(ctx, r[sp] + 16, s0);
-  r[sp] += 40;
-  hw_cycles(ctx, 2);  // est: the return and the frame's release in its delay slot
+  hw_frame_close(ctx, kDispatchFrame);
+  hw_cycles(ctx, 1);  // est: the return
   HW_RETURN();
   HW_END();
 }
@@ -235,21 +210,15 @@ HW_BODY(func_80084C7C) {
 // Handler setter: changes nothing before the first start or for the routine
 // already installed; otherwise the mask register is 0 while the handler and
 // the handled bits change, and bits 0 and 4 to 6 tell the kernel too.
-HW_GAME(80084E4C, 0x80084F94u, 0, hw_call(kB0Call5B).with_args(1), hw_call(kC0Call0A).with_args(2),
+HW_GAME(80084E4C, kIrqManagerStop, HW_NO_FLAGS, hw_call(kB0Call5B).with_args(1), hw_call(kC0Call0A).with_args(2),
         hw_call(kC0Call0A).with_args(2))
 HW_BODY(func_80084E4C) {
   HW_BEGIN(func_80084E4C);
-  r[sp] -= 40;
-  hw_sw(ctx, r[sp] + 16, r[s0]);
-  hw_sw(ctx, r[sp] + 20, r[s1]);
-  hw_sw(ctx, r[sp] + 24, r[s2]);
-  hw_sw(ctx, r[sp] + 28, r[s3]);
-  hw_sw(ctx, r[sp] + 32, r[s4]);
-  hw_sw(ctx, r[sp] + 36, r[ra]);
+  hw_frame_open(ctx, kDispatchFrame);
   r[s0] = r[a0];
   r[s1] = r[a1];
   r[s2] = kHandlers + (r[s0] << 2);
-  hw_cycles(ctx, 13);  // est: the frame, six stores, two moves, the shift, the address's halves and addition
+  hw_cycles(ctx, 6);  // est: two moves, the shift, the address's halves and addition
   r[s3] = hw_lw(ctx, r[s2], s3);
   hw_cycles(ctx, 3);  // est: the load's delay slot, the compare and its delay slot
   if (r[s3] != r[s1]) {
@@ -295,28 +264,21 @@ HW_BODY(func_80084E4C) {
     }
   }
   r[v0] = r[s3];
-  r[ra] = hw_lw(ctx, r[sp] + 36, ra);
-  r[s4] = hw_lw(ctx, r[sp] + 32, s4);
-  r[s3] = hw_lw(ctx, r[sp] + 28, s3);
-  r[s2] = hw_lw(ctx, r[sp] + 24, s2);
-  r[s1] = hw_lw(ctx, r[sp] + 20, s1);
-  r[s0] = hw_lw(ctx, r[sp] + 16, s0);
-  r[sp] += 40;
-  hw_cycles(ctx, 3);  // est: the result, the return and the frame's release
+  hw_frame_close(ctx, kDispatchFrame);
+  hw_cycles(ctx, 2);  // est: the result and the return
   HW_RETURN();
   HW_END();
 }
 
 // Stop: masks, acknowledges and disables everything after saving the mask and
 // the DMA control word; the critical section it enters stays entered.
-HW_GAME(80084F94, 0x80085034u, 0, hw_call(kEnterCritical).with_args(0), hw_call(kB0Call18).with_args(0))
+HW_GAME(80084F94, kIrqManagerRestart, HW_NO_FLAGS, hw_call(kEnterCritical).with_args(0),
+        hw_call(kB0Call18).with_args(0))
 HW_BODY(func_80084F94) {
   HW_BEGIN(func_80084F94);
-  r[sp] -= 24;
-  hw_sw(ctx, r[sp] + 16, r[s0]);
-  hw_sw(ctx, r[sp] + 20, r[ra]);
+  hw_frame_open(ctx, kStartFrame);
   r[s0] = kState;
-  hw_cycles(ctx, 5);  // est: the frame, two stores, the state's halves
+  hw_cycles(ctx, 2);  // est: the state's halves
   r[v0] = hw_lhu(ctx, r[s0], v0);
   hw_cycles(ctx, 2);  // est: the test and its delay slot
   if (r[v0] == 0) {
@@ -344,23 +306,19 @@ HW_BODY(func_80084F94) {
     r[v0] = r[s0];
     hw_cycles(ctx, 2);  // est: the store and the result
   }
-  r[ra] = hw_lw(ctx, r[sp] + 20, ra);
-  r[s0] = hw_lw(ctx, r[sp] + 16, s0);
-  r[sp] += 24;
-  hw_cycles(ctx, 2);  // est: the return and the frame's release in its delay slot
+  hw_frame_close(ctx, kStartFrame);
+  hw_cycles(ctx, 1);  // est: the return
   HW_RETURN();
   HW_END();
 }
 
 // Restart: registers the start's buffer again and puts back what stop saved.
-HW_GAME(80085034, kZeroFill, 0, hw_call(kB0Call19).with_args(1), hw_call(kExitCritical).with_args(0))
+HW_GAME(80085034, kIrqZeroFill, HW_NO_FLAGS, hw_call(kB0Call19).with_args(1), hw_call(kExitCritical).with_args(0))
 HW_BODY(func_80085034) {
   HW_BEGIN(func_80085034);
-  r[sp] -= 24;
-  hw_sw(ctx, r[sp] + 16, r[s0]);
-  hw_sw(ctx, r[sp] + 20, r[ra]);
+  hw_frame_open(ctx, kStartFrame);
   r[s0] = kState;
-  hw_cycles(ctx, 5);  // est: the frame, two stores, the state's halves
+  hw_cycles(ctx, 2);  // est: the state's halves
   r[v0] = hw_lhu(ctx, r[s0], v0);
   hw_cycles(ctx, 2);  // est: the test and its delay slot
   if (r[v0] != 0) {
@@ -381,16 +339,14 @@ HW_BODY(func_80085034) {
     r[v0] = r[s0];
     hw_cycles(ctx, 1);  // est: the result
   }
-  r[ra] = hw_lw(ctx, r[sp] + 20, ra);
-  r[s0] = hw_lw(ctx, r[sp] + 16, s0);
-  r[sp] += 24;
-  hw_cycles(ctx, 2);  // est: the return and the frame's release in its delay slot
+  hw_frame_close(ctx, kStartFrame);
+  hw_cycles(ctx, 1);  // est: the return
   HW_RETURN();
   HW_END();
 }
 
 // Zero fill: a1 words (unsigned, none for 0) from a0 upwards.
-HW_GAME(800850AC, 0x800850D0u, HW_LEAF | HW_NO_RESULT)
+HW_GAME(800850AC, 0x800850D0u, HW_LEAF | HW_NO_RESULT)  // the entry + 4 x 9 instructions
 HW_BODY(func_800850AC) {
   HW_BEGIN(func_800850AC);
   hw_cycles(ctx, 2);  // est: the test and its delay slot
@@ -408,44 +364,9 @@ HW_BODY(func_800850AC) {
 
 // Kernel-call stubs: t2 = the vector, the jump, t1 = the number in its delay
 // slot; the kernel returns straight to the caller.
-HW_GAME(800850D8, kB0Call17, 0)
-HW_BODY(func_800850D8) {
-  HW_BEGIN(func_800850D8);
-  r[t2] = 0xA0u;
-  r[t1] = 0x72u;
-  hw_cycles(ctx, 3);
-  HW_EXIT_TO(0xA0u);
-  HW_END();
-}
-
-HW_GAME(800850F0, kB0Call18, 0)
-HW_BODY(func_800850F0) {
-  HW_BEGIN(func_800850F0);
-  r[t2] = 0xB0u;
-  r[t1] = 0x17u;
-  hw_cycles(ctx, 3);
-  HW_EXIT_TO(0xB0u);
-  HW_END();
-}
-
-HW_GAME(80085100, kB0Call19, 0)
-HW_BODY(func_80085100) {
-  HW_BEGIN(func_80085100);
-  r[t2] = 0xB0u;
-  r[t1] = 0x18u;
-  hw_cycles(ctx, 3);
-  HW_EXIT_TO(0xB0u);
-  HW_END();
-}
-
-HW_GAME(80085110, kSetJump, 0)
-HW_BODY(func_80085110) {
-  HW_BEGIN(func_80085110);
-  r[t2] = 0xB0u;
-  r[t1] = 0x19u;
-  hw_cycles(ctx, 3);
-  HW_EXIT_TO(0xB0u);
-  HW_END();
-}
+HW_GAME_KERNEL_CALL(800850D8, kB0Call17, 0xA0u, 0x72u)
+HW_GAME_KERNEL_CALL(800850F0, kB0Call18, 0xB0u, 0x17u)
+HW_GAME_KERNEL_CALL(80085100, kB0Call19, 0xB0u, 0x18u)
+HW_GAME_KERNEL_CALL(80085110, kSetJump, 0xB0u, 0x19u)
 
 HW_PART_END(game_library_irq_callback_manager)

@@ -2,14 +2,16 @@
 // sp, fp, s0-s7, gp); the interrupt manager registers such a buffer with the
 // kernel, which resumes it in the same layout.
 //
-// Timing basis: the routine's description gives both routines as 15 words: twelve stores or
-// loads (loads timed by their helpers), the result, the jump and its delay slot.
+// Timing basis: the routines' lengths (15 words each: twelve stores or loads,
+// the result, the jump and its delay slot) and steps; loads timed by their
+// helpers.
+#include "generated/game/symbols.h"
 #include "handwritten/authoring.h"
 
 HW_PART_BEGIN(game_library_nonlocal_jump)
 
 // Set-jump: saves the caller's resumption state and returns 0.
-HW_GAME(80085120, 0x8008515Cu, HW_LEAF)
+HW_GAME(80085120, kLongJump, HW_LEAF)
 HW_BODY(func_80085120) {
   HW_BEGIN(func_80085120);
   hw_sw(ctx, r[a0] + 0, r[ra]);
@@ -33,7 +35,7 @@ HW_BODY(func_80085120) {
 // Long-jump: reloads the buffer and continues at its ra with v0 = a1 (0
 // included). The escape keeps an interrupt's dispatch consistent when the jump
 // leaves a handler.
-HW_GAME(8008515C, 0x80085198u, HW_LEAF)
+HW_GAME(8008515C, 0x80085198u, HW_LEAF)  // the entry + 4 x 15 instructions
 HW_BODY(func_8008515C) {
   HW_BEGIN(func_8008515C);
   r[ra] = hw_lw(ctx, r[a0] + 0, ra);

@@ -1,16 +1,18 @@
 // The game library's video-mode word (0 NTSC, 1 PAL), read by the display
 // modules: its setter, which returns the previous value, and its getter.
 //
-// Timing basis: the routine's lengths (5 and 4 words), the load timed by its helper.
+// Timing basis: the routines' lengths (5 and 4 words) and steps, estimated per
+// stretch; the load timed by its helper.
+#include "generated/game/symbols.h"
 #include "handwritten/authoring.h"
 
 HW_PART_BEGIN(game_library_video_mode)
 
 namespace {
-constexpr uint32_t kVideoMode = 0x800A5738u;
+constexpr uint32_t kVideoMode = 0x800A5738u;  // the video-mode word
 }  // namespace
 
-HW_GAME(80085560, 0x80085574u, HW_LEAF)
+HW_GAME(80085560, kGetVideoMode, HW_LEAF)
 HW_BODY(func_80085560) {
   HW_BEGIN(func_80085560);
   hw_cycles(ctx, 1);  // est: the address's upper half
@@ -21,7 +23,7 @@ HW_BODY(func_80085560) {
   HW_END();
 }
 
-HW_GAME(80085574, 0x80085584u, HW_LEAF)
+HW_GAME(80085574, 0x80085584u, HW_LEAF)  // the entry + 4 x 4 instructions
 HW_BODY(func_80085574) {
   HW_BEGIN(func_80085574);
   hw_cycles(ctx, 1);  // est: the address's upper half

@@ -8,21 +8,12 @@
 // saved registers given for each); loads timed by their helpers,
 // multiplications by theirs, every other instruction charged per stretch as
 // estimated from the steps, erring low.
+#include "generated/game/symbols.h"
 #include "handwritten/authoring.h"
 
 HW_PART_BEGIN(game_screen_effects_still_image_loading)
 
 namespace {
-constexpr uint32_t kModeOf = 0x8001BB90u;
-constexpr uint32_t kModeZero = 0x8001BBC8u;
-constexpr uint32_t kModeReturn = 0x8001BBCCu;
-constexpr uint32_t kFourBitTables = 0x8001BF14u;
-constexpr uint32_t kEightBitTable = 0x8001C030u;
-constexpr uint32_t kSetReadPointer = 0x8007E550u;
-constexpr uint32_t kParseHeader = 0x8007E560u;
-constexpr uint32_t kLoadImage = 0x8007B7B8u;
-constexpr uint32_t kDrawSync = 0x8007B50Cu;
-
 constexpr uint32_t kImageId = 0x10;
 constexpr uint32_t kRefused = 0xFFFFFFFFu;
 
@@ -34,35 +25,15 @@ constexpr uint32_t kClutData = kRecord + 8;
 constexpr uint32_t kPixelRect = kRecord + 12;
 constexpr uint32_t kPixelData = kRecord + 16;
 
-int32_t s16(uint32_t v) { return static_cast<int16_t>(v); }
+constexpr hw::Frame kRectFrame{56, {{s0, 40}, {s1, 44}, {ra, 48}}};
+constexpr hw::Frame kImageFrame{48, {{s0, 40}, {ra, 44}}};
+constexpr hw::Frame kPlaceFrame{56, {{s0, 40}, {s1, 44}, {s2, 48}, {ra, 52}}};
+constexpr hw::Frame kColumnFrame{64, {{s0, 40}, {s1, 44}, {s2, 48}, {s3, 52}, {s4, 56}, {ra, 60}}};
+constexpr hw::Frame kRowFrame{72, {{s0, 40}, {s1, 44}, {s2, 48}, {s3, 52}, {s4, 56}, {s5, 60}, {ra, 64}}};
+constexpr hw::Frame kSelectFrame{40, {{s0, 16}, {s1, 20}, {s2, 24}, {s3, 28}, {ra, 32}}};
 
-struct Saved {
-  unsigned reg;
-  uint32_t offset;
-};
-
-template <size_t N>
-void open_frame(CPUState* ctx, uint32_t size, const Saved (&saved)[N]) {
-  uint32_t* const r = ctx->gpr;
-  r[hw::regs::sp] -= size;
-  for (const Saved& s : saved) hw_sw(ctx, r[hw::regs::sp] + s.offset, r[s.reg]);
-  hw_cycles(ctx, 1 + N);  // est: the frame and its stores
-}
-
-template <size_t N>
-void close_frame(CPUState* ctx, uint32_t size, const Saved (&saved)[N]) {
-  uint32_t* const r = ctx->gpr;
-  for (const Saved& s : saved) r[s.reg] = hw_lw(ctx, r[hw::regs::sp] + s.offset, s.reg);
-  r[hw::regs::sp] += size;
-  hw_cycles(ctx, 2);  // est: the return and the frame's release in its delay slot
-}
-
-constexpr Saved kFrame56Two[] = {{s0, 40}, {s1, 44}, {ra, 48}};
-constexpr Saved kFrame48[] = {{s0, 40}, {ra, 44}};
-constexpr Saved kFrame56Three[] = {{s0, 40}, {s1, 44}, {s2, 48}, {ra, 52}};
-constexpr Saved kFrame64[] = {{s0, 40}, {s1, 44}, {s2, 48}, {s3, 52}, {s4, 56}, {ra, 60}};
-constexpr Saved kFrame72[] = {{s0, 40}, {s1, 44}, {s2, 48}, {s3, 52}, {s4, 56}, {s5, 60}, {ra, 64}};
-constexpr Saved kFrame40[] = {{s0, 16}, {s1, 20}, {s2, 24}, {s3, 28}, {ra, 32}};
+// The pixel mode's answer read as the signed halfword the callers test.
+bool refused(uint32_t mode) { return static_cast<int32_t>(hw_sext16(mode)) < 0; }
 
 // The four halfwords of the rectangle at `from` into the one at `to`.
 void copy_rect(CPUState* ctx, uint32_t to, uint32_t from) {
@@ -70,15 +41,26 @@ void copy_rect(CPUState* ctx, uint32_t to, uint32_t from) {
   hw_cycles(ctx, 4);  // est: the stores
 }
 
-// One block at a new place: x and y written into its rectangle, the upload's
-// arguments set.
-void place_block(CPUState* ctx, uint32_t rect_at, uint32_t data_at, bool shifted) {
+// One block at a new place: the routine's end, which block, and whether the
+// place is an offset from the stored one.
+struct PlaceBlock {
+  uint32_t end;
+  uint32_t rect_at, data_at;
+  bool shifted;
+};
+constexpr PlaceBlock kPixelsAt{kLoadStillClutAt, kPixelRect, kPixelData, false};
+constexpr PlaceBlock kClutAt{kLoadStillPixelsMoved, kClutRect, kClutData, false};
+constexpr PlaceBlock kPixelsMoved{kLoadStillClutMoved, kPixelRect, kPixelData, true};
+constexpr PlaceBlock kClutMoved{kLoadStillClutColumn, kClutRect, kClutData, true};
+
+// x and y written into the block's rectangle, the upload's arguments set.
+void place_block(CPUState* ctx, const PlaceBlock& p) {
   uint32_t* const r = ctx->gpr;
-  r[a0] = hw_lw(ctx, r[sp] + rect_at, a0);
-  r[a1] = hw_lw(ctx, r[sp] + data_at, a1);
+  r[a0] = hw_lw(ctx, r[sp] + p.rect_at, a0);
+  r[a1] = hw_lw(ctx, r[sp] + p.data_at, a1);
   r[v0] = r[s0];
   r[v1] = r[s1];
-  if (shifted) {
+  if (p.shifted) {
     r[v0] += hw_lhu(ctx, r[a0] + 0, t0);
     r[v1] += hw_lhu(ctx, r[a0] + 2, t1);
     hw_cycles(ctx, 2);  // est: the two additions
@@ -90,110 +72,117 @@ void place_block(CPUState* ctx, uint32_t rect_at, uint32_t data_at, bool shifted
 }  // namespace
 
 // The pixel block's rectangle into the caller's rectangle.
-HW_GAME(8001B9C8, 0x8001BA68u, 0, hw_call(kModeOf).with_args(1), hw_call(kSetReadPointer).with_args(1),
-        hw_call(kParseHeader).with_args(1))
+HW_GAME(8001B9C8, kStillImageClutRect, HW_NO_FLAGS, hw_call(kStillImagePixelMode).with_args(1),
+        hw_call(kSetImageReadPointer).with_args(1), hw_call(kReadImageHeader).with_args(1))
 HW_BODY(func_8001B9C8) {
   HW_BEGIN(func_8001B9C8);
-  open_frame(ctx, 56, kFrame56Two);
+  hw_frame_open(ctx, kRectFrame);
   r[s0] = r[a0];
   r[s1] = r[a1];
   r[a0] = r[a1];
   hw_cycles(ctx, 4);  // est: the moves, the call and its delay slot
-  HW_CALL(0, kModeOf);
+  HW_CALL(0, kStillImagePixelMode);
   hw_cycles(ctx, 3);  // est: the sign test and its delay slot
-  if (s16(r[v0]) < 0) {
+  if (refused(r[v0])) {
     r[v0] = kRefused;
   } else {
     r[a0] = r[s1];
-    hw_cycles(ctx, 2);
-    HW_CALL(1, kSetReadPointer);
+    hw_cycles(ctx, 2);  // est: the call and the argument in its delay slot
+    HW_CALL(1, kSetImageReadPointer);
     r[a0] = r[sp] + kRecord;
-    hw_cycles(ctx, 2);
-    HW_CALL(2, kParseHeader);
+    hw_cycles(ctx, 2);  // est: the call and the argument in its delay slot
+    HW_CALL(2, kReadImageHeader);
     r[v1] = hw_lw(ctx, r[sp] + kPixelRect, v1);
     copy_rect(ctx, r[s0], r[v1]);
     r[v0] = 0;
   }
-  close_frame(ctx, 56, kFrame56Two);
+  hw_frame_close(ctx, kRectFrame);
+  hw_cycles(ctx, 1);  // est: the return
   HW_RETURN();
   HW_END();
 }
 
 // The colour-table block's rectangle into the caller's rectangle.
-HW_GAME(8001BA68, 0x8001BB08u, 0, hw_call(kModeOf).with_args(1), hw_call(kSetReadPointer).with_args(1),
-        hw_call(kParseHeader).with_args(1))
+HW_GAME(8001BA68, kStillImageClutCount, HW_NO_FLAGS, hw_call(kStillImagePixelMode).with_args(1),
+        hw_call(kSetImageReadPointer).with_args(1), hw_call(kReadImageHeader).with_args(1))
 HW_BODY(func_8001BA68) {
   HW_BEGIN(func_8001BA68);
-  open_frame(ctx, 56, kFrame56Two);
+  hw_frame_open(ctx, kRectFrame);
   r[s0] = r[a0];
   r[s1] = r[a1];
   r[a0] = r[a1];
-  hw_cycles(ctx, 4);
-  HW_CALL(0, kModeOf);
-  hw_cycles(ctx, 3);
-  if (s16(r[v0]) < 0) {
+  hw_cycles(ctx, 4);  // est: the moves, the call and its delay slot
+  HW_CALL(0, kStillImagePixelMode);
+  hw_cycles(ctx, 3);  // est: the sign test and its delay slot
+  if (refused(r[v0])) {
     r[v0] = kRefused;
   } else {
     r[a0] = r[s1];
-    hw_cycles(ctx, 2);
-    HW_CALL(1, kSetReadPointer);
+    hw_cycles(ctx, 2);  // est: the call and the argument in its delay slot
+    HW_CALL(1, kSetImageReadPointer);
     r[a0] = r[sp] + kRecord;
-    hw_cycles(ctx, 2);
-    HW_CALL(2, kParseHeader);
+    hw_cycles(ctx, 2);  // est: the call and the argument in its delay slot
+    HW_CALL(2, kReadImageHeader);
     r[v1] = hw_lw(ctx, r[sp] + kClutRect, v1);
     copy_rect(ctx, r[s0], r[v1]);
     r[v0] = 0;
   }
-  close_frame(ctx, 56, kFrame56Two);
+  hw_frame_close(ctx, kRectFrame);
+  hw_cycles(ctx, 1);  // est: the return
   HW_RETURN();
   HW_END();
 }
 
 // Number of colour tables: a 4-bit image's row width / 16 (toward zero), an
 // 8-bit image's row count; each mode parses the header on its own path.
-HW_GAME(8001BB08, kModeOf, 0, hw_call(kModeOf).with_args(1), hw_call(kSetReadPointer).with_args(1),
-        hw_call(kParseHeader).with_args(1), hw_call(kSetReadPointer).with_args(1), hw_call(kParseHeader).with_args(1))
+HW_GAME(8001BB08, kStillImagePixelMode, HW_NO_FLAGS, hw_call(kStillImagePixelMode).with_args(1),
+        hw_call(kSetImageReadPointer).with_args(1), hw_call(kReadImageHeader).with_args(1),
+        hw_call(kSetImageReadPointer).with_args(1), hw_call(kReadImageHeader).with_args(1))
 HW_BODY(func_8001BB08) {
   HW_BEGIN(func_8001BB08);
-  open_frame(ctx, 48, kFrame48);
+  hw_frame_open(ctx, kImageFrame);
   r[s0] = r[a0];
   hw_cycles(ctx, 3);  // est: the move, the call and its delay slot
-  HW_CALL(0, kModeOf);
+  HW_CALL(0, kStillImagePixelMode);
   r[v1] = r[v0] & 0xFFFFu;
   hw_cycles(ctx, 3);  // est: the mask, the test and its delay slot
   if (r[v1] == 0) {
     r[a0] = r[s0];
-    hw_cycles(ctx, 2);
-    HW_CALL(1, kSetReadPointer);
+    hw_cycles(ctx, 2);  // est: the call and the argument in its delay slot
+    HW_CALL(1, kSetImageReadPointer);
     r[a0] = r[sp] + kRecord;
-    hw_cycles(ctx, 2);
-    HW_CALL(2, kParseHeader);
+    hw_cycles(ctx, 2);  // est: the call and the argument in its delay slot
+    HW_CALL(2, kReadImageHeader);
     r[v0] = hw_lw(ctx, r[sp] + kClutRect, v0);
     r[v0] = hw_lh(ctx, r[v0] + 4, v0);
     if (static_cast<int32_t>(r[v0]) < 0) r[v0] += 15;
     r[v0] = static_cast<uint32_t>(static_cast<int32_t>(r[v0]) >> 4);
     hw_cycles(ctx, 6);  // est: the sign test, its delay slot, the addition, the shift, the jump and its delay slot
-  } else if (hw_cycles(ctx, 3), r[v1] == 1) {
-    r[a0] = r[s0];
-    hw_cycles(ctx, 2);
-    HW_CALL(3, kSetReadPointer);
-    r[a0] = r[sp] + kRecord;
-    hw_cycles(ctx, 2);
-    HW_CALL(4, kParseHeader);
-    r[v0] = hw_lw(ctx, r[sp] + kClutRect, v0);
-    r[v0] = hw_lh(ctx, r[v0] + 6, v0);
   } else {
-    r[v0] = kRefused;
-    hw_cycles(ctx, 1);
+    hw_cycles(ctx, 3);  // est: the constant, the compare and its delay slot
+    if (r[v1] == 1) {
+      r[a0] = r[s0];
+      hw_cycles(ctx, 2);  // est: the call and the argument in its delay slot
+      HW_CALL(3, kSetImageReadPointer);
+      r[a0] = r[sp] + kRecord;
+      hw_cycles(ctx, 2);  // est: the call and the argument in its delay slot
+      HW_CALL(4, kReadImageHeader);
+      r[v0] = hw_lw(ctx, r[sp] + kClutRect, v0);
+      r[v0] = hw_lh(ctx, r[v0] + 6, v0);
+    } else {
+      r[v0] = kRefused;
+      hw_cycles(ctx, 1);  // est: the result
+    }
   }
-  close_frame(ctx, 48, kFrame48);
+  hw_frame_close(ctx, kImageFrame);
+  hw_cycles(ctx, 1);  // est: the return
   HW_RETURN();
   HW_END();
 }
 
 // Pixel mode: 0 for 4-bit, 1 for 8-bit, -1 for anything else or another
 // identifier. Mode 0 is answered by the next entry, mode 1 by the return.
-HW_GAME(8001BB90, kModeZero, HW_LEAF)
+HW_GAME(8001BB90, kStillImagePixelModeZero, HW_LEAF)
 HW_BODY(func_8001BB90) {
   HW_BEGIN(func_8001BB90);
   r[v1] = hw_lw(ctx, r[a0], v1);
@@ -207,25 +196,25 @@ HW_BODY(func_8001BB90) {
   r[v0] = hw_lw(ctx, r[a0] + 4, v0);
   r[v0] &= 7u;
   hw_cycles(ctx, 3);  // est: the mask, the test and its delay slot
-  if (r[v0] == 0) HW_EXIT_TO(kModeZero);
+  if (r[v0] == 0) HW_EXIT_TO(kStillImagePixelModeZero);
   hw_cycles(ctx, 3);  // est: the constant, the compare and its delay slot
-  if (r[v0] == 1) HW_EXIT_TO(kModeReturn);
+  if (r[v0] == 1) HW_EXIT_TO(kStillImagePixelModeReturn);
   r[v0] = kRefused;
   hw_cycles(ctx, 2);  // est: the return and the result in its delay slot
   HW_RETURN();
   HW_END();
 }
 
-HW_GAME(8001BBC8, kModeReturn, HW_LEAF | HW_FALLS_INTO_NEXT)
+HW_GAME(8001BBC8, kStillImagePixelModeReturn, HW_LEAF | HW_FALLS_INTO_NEXT | HW_PIECE)
 HW_BODY(func_8001BBC8) {
   HW_BEGIN(func_8001BBC8);
   r[v0] = 0;
-  hw_cycles(ctx, 1);
-  HW_FALL_INTO(kModeReturn);
+  hw_cycles(ctx, 1);  // est: the result
+  HW_FALL_INTO(kStillImagePixelModeReturn);
   HW_END();
 }
 
-HW_GAME(8001BBCC, 0x8001BBD4u, HW_LEAF)
+HW_GAME(8001BBCC, kLoadStillImage, HW_LEAF | HW_PIECE)
 HW_BODY(func_8001BBCC) {
   HW_BEGIN(func_8001BBCC);
   hw_cycles(ctx, 2);  // est: the return and its delay slot
@@ -234,74 +223,77 @@ HW_BODY(func_8001BBCC) {
 }
 
 // The whole image at its stored place, pixels first, then waits for both.
-HW_GAME(8001BBD4, 0x8001BC40u, 0, hw_call(kModeOf).with_args(1), hw_call(kSetReadPointer).with_args(1),
-        hw_call(kParseHeader).with_args(1), hw_call(kLoadImage).with_args(2), hw_call(kLoadImage).with_args(2),
-        hw_call(kDrawSync).with_args(1))
+HW_GAME(8001BBD4, kLoadStillImageNoWait, HW_NO_FLAGS, hw_call(kStillImagePixelMode).with_args(1),
+        hw_call(kSetImageReadPointer).with_args(1), hw_call(kReadImageHeader).with_args(1),
+        hw_call(kLoadImage).with_args(2), hw_call(kLoadImage).with_args(2), hw_call(kDrawSync).with_args(1))
 HW_BODY(func_8001BBD4) {
   HW_BEGIN(func_8001BBD4);
-  open_frame(ctx, 48, kFrame48);
+  hw_frame_open(ctx, kImageFrame);
   r[s0] = r[a0];
-  hw_cycles(ctx, 3);
-  HW_CALL(0, kModeOf);
-  hw_cycles(ctx, 3);
-  if (s16(r[v0]) < 0) {
+  hw_cycles(ctx, 3);  // est: the move, the call and its delay slot
+  HW_CALL(0, kStillImagePixelMode);
+  hw_cycles(ctx, 3);  // est: the sign test and its delay slot
+  if (refused(r[v0])) {
     r[v0] = kRefused;
   } else {
     r[a0] = r[s0];
-    hw_cycles(ctx, 2);
-    HW_CALL(1, kSetReadPointer);
+    hw_cycles(ctx, 2);  // est: the call and the argument in its delay slot
+    HW_CALL(1, kSetImageReadPointer);
     r[a0] = r[sp] + kRecord;
-    hw_cycles(ctx, 2);
-    HW_CALL(2, kParseHeader);
+    hw_cycles(ctx, 2);  // est: the call and the argument in its delay slot
+    HW_CALL(2, kReadImageHeader);
     r[a0] = hw_lw(ctx, r[sp] + kPixelRect, a0);
     r[a1] = hw_lw(ctx, r[sp] + kPixelData, a1);
-    hw_cycles(ctx, 2);
+    hw_cycles(ctx, 2);  // est: the call and its delay slot
     HW_CALL(3, kLoadImage);
     r[a0] = hw_lw(ctx, r[sp] + kClutRect, a0);
     r[a1] = hw_lw(ctx, r[sp] + kClutData, a1);
-    hw_cycles(ctx, 2);
+    hw_cycles(ctx, 2);  // est: the call and its delay slot
     HW_CALL(4, kLoadImage);
     r[a0] = 0;
-    hw_cycles(ctx, 2);
+    hw_cycles(ctx, 2);  // est: the call and the argument in its delay slot
     HW_CALL(5, kDrawSync);
     r[v0] = 0;
   }
-  close_frame(ctx, 48, kFrame48);
+  hw_frame_close(ctx, kImageFrame);
+  hw_cycles(ctx, 1);  // est: the return
   HW_RETURN();
   HW_END();
 }
 
 // The whole image at its stored place without waiting: the image must stay
 // unchanged until the caller's next draw-sync wait.
-HW_GAME(8001BC40, 0x8001BCA4u, 0, hw_call(kModeOf).with_args(1), hw_call(kSetReadPointer).with_args(1),
-        hw_call(kParseHeader).with_args(1), hw_call(kLoadImage).with_args(2), hw_call(kLoadImage).with_args(2))
+HW_GAME(8001BC40, kLoadStillPixelsAt, HW_NO_FLAGS, hw_call(kStillImagePixelMode).with_args(1),
+        hw_call(kSetImageReadPointer).with_args(1), hw_call(kReadImageHeader).with_args(1),
+        hw_call(kLoadImage).with_args(2), hw_call(kLoadImage).with_args(2))
 HW_BODY(func_8001BC40) {
   HW_BEGIN(func_8001BC40);
-  open_frame(ctx, 48, kFrame48);
+  hw_frame_open(ctx, kImageFrame);
   r[s0] = r[a0];
-  hw_cycles(ctx, 3);
-  HW_CALL(0, kModeOf);
-  hw_cycles(ctx, 3);
-  if (s16(r[v0]) < 0) {
+  hw_cycles(ctx, 3);  // est: the move, the call and its delay slot
+  HW_CALL(0, kStillImagePixelMode);
+  hw_cycles(ctx, 3);  // est: the sign test and its delay slot
+  if (refused(r[v0])) {
     r[v0] = kRefused;
   } else {
     r[a0] = r[s0];
-    hw_cycles(ctx, 2);
-    HW_CALL(1, kSetReadPointer);
+    hw_cycles(ctx, 2);  // est: the call and the argument in its delay slot
+    HW_CALL(1, kSetImageReadPointer);
     r[a0] = r[sp] + kRecord;
-    hw_cycles(ctx, 2);
-    HW_CALL(2, kParseHeader);
+    hw_cycles(ctx, 2);  // est: the call and the argument in its delay slot
+    HW_CALL(2, kReadImageHeader);
     r[a0] = hw_lw(ctx, r[sp] + kPixelRect, a0);
     r[a1] = hw_lw(ctx, r[sp] + kPixelData, a1);
-    hw_cycles(ctx, 2);
+    hw_cycles(ctx, 2);  // est: the call and its delay slot
     HW_CALL(3, kLoadImage);
     r[a0] = hw_lw(ctx, r[sp] + kClutRect, a0);
     r[a1] = hw_lw(ctx, r[sp] + kClutData, a1);
-    hw_cycles(ctx, 2);
+    hw_cycles(ctx, 2);  // est: the call and its delay slot
     HW_CALL(4, kLoadImage);
     r[v0] = 0;
   }
-  close_frame(ctx, 48, kFrame48);
+  hw_frame_close(ctx, kImageFrame);
+  hw_cycles(ctx, 1);  // est: the return
   HW_RETURN();
   HW_END();
 }
@@ -309,80 +301,83 @@ HW_BODY(func_8001BC40) {
 // One block at a new place (absolute, or shifted from its stored place): the
 // place is written into the image, which keeps it; then the upload and the
 // wait. Four routines of one shape, told apart by the block and the shift.
-#define STILL_IMAGE_PLACE_BLOCK(HEX, END, RECT_AT, DATA_AT, SHIFTED)                                       \
-  HW_GAME(HEX, END, 0, hw_call(kModeOf).with_args(1), hw_call(kSetReadPointer).with_args(1),                 \
-          hw_call(kParseHeader).with_args(1), hw_call(kLoadImage).with_args(2), hw_call(kDrawSync).with_args(1)) \
-  HW_BODY(func_##HEX) {                                                                                     \
-    HW_BEGIN(func_##HEX);                                                                                   \
-    open_frame(ctx, 56, kFrame56Three);                                                                     \
-    r[s0] = r[a0];                                                                                          \
-    r[s1] = r[a1];                                                                                          \
-    r[s2] = r[a2];                                                                                          \
-    r[a0] = r[a2];                                                                                          \
-    hw_cycles(ctx, 5);                                                                                      \
-    HW_CALL(0, kModeOf);                                                                                    \
-    hw_cycles(ctx, 3);                                                                                      \
-    if (s16(r[v0]) < 0) {                                                                                   \
-      r[v0] = kRefused;                                                                                     \
-    } else {                                                                                                \
-      r[a0] = r[s2];                                                                                        \
-      hw_cycles(ctx, 2);                                                                                    \
-      HW_CALL(1, kSetReadPointer);                                                                          \
-      r[a0] = r[sp] + kRecord;                                                                              \
-      hw_cycles(ctx, 2);                                                                                    \
-      HW_CALL(2, kParseHeader);                                                                             \
-      place_block(ctx, (RECT_AT), (DATA_AT), (SHIFTED));                                                    \
-      HW_CALL(3, kLoadImage);                                                                               \
-      r[a0] = 0;                                                                                            \
-      hw_cycles(ctx, 2);                                                                                    \
-      HW_CALL(4, kDrawSync);                                                                                \
-      r[v0] = 0;                                                                                            \
-    }                                                                                                       \
-    close_frame(ctx, 56, kFrame56Three);                                                                    \
-    HW_RETURN();                                                                                            \
-    HW_END();                                                                                               \
+#define STILL_IMAGE_PLACE_BLOCK(HEX, P)                                                         \
+  HW_GAME(HEX, P.end, HW_NO_FLAGS, hw_call(kStillImagePixelMode).with_args(1),                  \
+          hw_call(kSetImageReadPointer).with_args(1), hw_call(kReadImageHeader).with_args(1),   \
+          hw_call(kLoadImage).with_args(2), hw_call(kDrawSync).with_args(1))                    \
+  HW_BODY(func_##HEX) {                                                                         \
+    HW_BEGIN(func_##HEX);                                                                       \
+    hw_frame_open(ctx, kPlaceFrame);                                                            \
+    r[s0] = r[a0];                                                                              \
+    r[s1] = r[a1];                                                                              \
+    r[s2] = r[a2];                                                                              \
+    r[a0] = r[a2];                                                                              \
+    hw_cycles(ctx, 5); /* est: the moves, the call and its delay slot */                        \
+    HW_CALL(0, kStillImagePixelMode);                                                           \
+    hw_cycles(ctx, 3); /* est: the sign test and its delay slot */                              \
+    if (refused(r[v0])) {                                                                       \
+      r[v0] = kRefused;                                                                         \
+    } else {                                                                                    \
+      r[a0] = r[s2];                                                                            \
+      hw_cycles(ctx, 2); /* est: the call and the argument in its delay slot */                 \
+      HW_CALL(1, kSetImageReadPointer);                                                         \
+      r[a0] = r[sp] + kRecord;                                                                  \
+      hw_cycles(ctx, 2); /* est: the call and the argument in its delay slot */                 \
+      HW_CALL(2, kReadImageHeader);                                                             \
+      place_block(ctx, P);                                                                      \
+      HW_CALL(3, kLoadImage);                                                                   \
+      r[a0] = 0;                                                                                \
+      hw_cycles(ctx, 2); /* est: the call and the argument in its delay slot */                 \
+      HW_CALL(4, kDrawSync);                                                                    \
+      r[v0] = 0;                                                                                \
+    }                                                                                           \
+    hw_frame_close(ctx, kPlaceFrame);                                                           \
+    hw_cycles(ctx, 1); /* est: the return */                                                    \
+    HW_RETURN();                                                                                \
+    HW_END();                                                                                   \
   }
 
-STILL_IMAGE_PLACE_BLOCK(8001BCA4, 0x8001BD34u, kPixelRect, kPixelData, false)
-STILL_IMAGE_PLACE_BLOCK(8001BD34, 0x8001BDC4u, kClutRect, kClutData, false)
-STILL_IMAGE_PLACE_BLOCK(8001BDC4, 0x8001BE6Cu, kPixelRect, kPixelData, true)
-STILL_IMAGE_PLACE_BLOCK(8001BE6C, 0x8001BF14u, kClutRect, kClutData, true)
+STILL_IMAGE_PLACE_BLOCK(8001BCA4, kPixelsAt)
+STILL_IMAGE_PLACE_BLOCK(8001BD34, kClutAt)
+STILL_IMAGE_PLACE_BLOCK(8001BDC4, kPixelsMoved)
+STILL_IMAGE_PLACE_BLOCK(8001BE6C, kClutMoved)
 
 #undef STILL_IMAGE_PLACE_BLOCK
 
 // A 4-bit image's colour table `index` of each of the first 16 rows, as 16
 // rows of 16 colours at VRAM x, y to y + 15. An index equal to the number of
 // tables per row passes: it takes the 32 bytes behind each row's last table.
-HW_GAME(8001BF14, kEightBitTable, 0, hw_call(kModeOf).with_args(1), hw_call(kSetReadPointer).with_args(1),
-        hw_call(kParseHeader).with_args(1), hw_call(kLoadImage).with_args(2), hw_call(kDrawSync).with_args(1))
+HW_GAME(8001BF14, kLoadStillClutRow, HW_NO_FLAGS, hw_call(kStillImagePixelMode).with_args(1),
+        hw_call(kSetImageReadPointer).with_args(1), hw_call(kReadImageHeader).with_args(1),
+        hw_call(kLoadImage).with_args(2), hw_call(kDrawSync).with_args(1))
 HW_BODY(func_8001BF14) {
   HW_BEGIN(func_8001BF14);
-  open_frame(ctx, 64, kFrame64);
+  hw_frame_open(ctx, kColumnFrame);
   r[s0] = r[a0];
   r[s1] = r[a1];
   r[s2] = r[a2] & 0xFFFFu;
   r[s3] = r[a3];
   r[a0] = r[a3];
   hw_cycles(ctx, 6);  // est: the moves, the mask, the call and its delay slot
-  HW_CALL(0, kModeOf);
+  HW_CALL(0, kStillImagePixelMode);
   hw_cycles(ctx, 3);  // est: the mask, the test and its delay slot
   if ((r[v0] & 0xFFFFu) != 0) {
     r[v0] = kRefused;
   } else {
     r[a0] = r[s3];
-    hw_cycles(ctx, 2);
-    HW_CALL(1, kSetReadPointer);
+    hw_cycles(ctx, 2);  // est: the call and the argument in its delay slot
+    HW_CALL(1, kSetImageReadPointer);
     r[a0] = r[sp] + kRecord;
-    hw_cycles(ctx, 2);
-    HW_CALL(2, kParseHeader);
+    hw_cycles(ctx, 2);  // est: the call and the argument in its delay slot
+    HW_CALL(2, kReadImageHeader);
     r[v1] = hw_lw(ctx, r[sp] + kClutRect, v1);
     r[v0] = hw_lh(ctx, r[v1] + 4, v0);
     if (static_cast<int32_t>(r[v0]) < 0) r[v0] += 15;
     r[s4] = (r[v0] >> 4) & 0xFFFFu;  // tables per row
-    hw_cycles(ctx, 7);  // est: the sign test, its delay slot, the addition, the shift, the mask, the compare, its branch
+    hw_cycles(ctx, 7);  // est: the sign test, its slot, the addition, the shift, the mask, the compare, its branch
     if (r[s4] < r[s2]) {
       r[v0] = kRefused;
-      hw_cycles(ctx, 1);
+      hw_cycles(ctx, 1);  // est: the result
     } else {
       hw_sh(ctx, r[v1] + 0, r[s0]);
       hw_sh(ctx, r[v1] + 4, 16);
@@ -400,7 +395,7 @@ HW_BODY(func_8001BF14) {
         hw_cycles(ctx, 7);  // est: the sum, the store, mflo, the addition, the shift, the call and its delay slot
         HW_CALL(3, kLoadImage);
         r[a0] = 0;
-        hw_cycles(ctx, 2);
+        hw_cycles(ctx, 2);  // est: the call and the argument in its delay slot
         HW_CALL(4, kDrawSync);
         r[s0] += 1;
         hw_cycles(ctx, 4);  // est: the increment, the compare, the branch and its delay slot
@@ -408,7 +403,8 @@ HW_BODY(func_8001BF14) {
       r[v0] = 0;
     }
   }
-  close_frame(ctx, 64, kFrame64);
+  hw_frame_close(ctx, kColumnFrame);
+  hw_cycles(ctx, 1);  // est: the return
   HW_RETURN();
   HW_END();
 }
@@ -416,36 +412,37 @@ HW_BODY(func_8001BF14) {
 // An 8-bit image's colour table `index` as one row of 256 colours at VRAM
 // (x, y + index). An index equal to the number of tables passes: it takes the
 // 512 bytes behind the block.
-HW_GAME(8001C030, 0x8001C10Cu, 0, hw_call(kModeOf).with_args(1), hw_call(kSetReadPointer).with_args(1),
-        hw_call(kParseHeader).with_args(1), hw_call(kLoadImage).with_args(2), hw_call(kDrawSync).with_args(1))
+HW_GAME(8001C030, kLoadStillCluts, HW_NO_FLAGS, hw_call(kStillImagePixelMode).with_args(1),
+        hw_call(kSetImageReadPointer).with_args(1), hw_call(kReadImageHeader).with_args(1),
+        hw_call(kLoadImage).with_args(2), hw_call(kDrawSync).with_args(1))
 HW_BODY(func_8001C030) {
   HW_BEGIN(func_8001C030);
-  open_frame(ctx, 72, kFrame72);
+  hw_frame_open(ctx, kRowFrame);
   r[s0] = r[a0];
   r[s1] = r[a1];
   r[s2] = r[a2] & 0xFFFFu;
   r[s3] = r[a3];
   r[a0] = r[a3];
-  hw_cycles(ctx, 6);
-  HW_CALL(0, kModeOf);
-  r[v0] = static_cast<uint32_t>(s16(r[v0]));
+  hw_cycles(ctx, 6);  // est: the moves, the mask, the call and its delay slot
+  HW_CALL(0, kStillImagePixelMode);
+  r[v0] = hw_sext16(r[v0]);
   r[v1] = 1;
   hw_cycles(ctx, 5);  // est: the sign extension's two shifts, the constant, the compare's branch and its delay slot
   if (r[v0] != r[v1]) {
     r[v0] = kRefused;
   } else {
     r[a0] = r[s3];
-    hw_cycles(ctx, 2);
-    HW_CALL(1, kSetReadPointer);
+    hw_cycles(ctx, 2);  // est: the call and the argument in its delay slot
+    HW_CALL(1, kSetImageReadPointer);
     r[a0] = r[sp] + kRecord;
-    hw_cycles(ctx, 2);
-    HW_CALL(2, kParseHeader);
+    hw_cycles(ctx, 2);  // est: the call and the argument in its delay slot
+    HW_CALL(2, kReadImageHeader);
     r[s4] = hw_lw(ctx, r[sp] + kClutRect, s4);
     r[v0] = hw_lhu(ctx, r[s4] + 6, v0);
     hw_cycles(ctx, 3);  // est: the compare, the branch and its delay slot
     if (r[v0] < r[s2]) {
       r[v0] = kRefused;
-      hw_cycles(ctx, 1);
+      hw_cycles(ctx, 1);  // est: the result
     } else {
       hw_sh(ctx, r[s4] + 0, r[s0]);
       hw_sh(ctx, r[s4] + 2, r[s1] + r[s2]);
@@ -456,53 +453,58 @@ HW_BODY(func_8001C030) {
       hw_cycles(ctx, 9);  // est: the sum, the constant, three stores, the shift, the addition, the call, its delay slot
       HW_CALL(3, kLoadImage);
       r[a0] = 0;
-      hw_cycles(ctx, 2);
+      hw_cycles(ctx, 2);  // est: the call and the argument in its delay slot
       HW_CALL(4, kDrawSync);
       r[v0] = 0;
     }
   }
-  close_frame(ctx, 72, kFrame72);
+  hw_frame_close(ctx, kRowFrame);
+  hw_cycles(ctx, 1);  // est: the return
   HW_RETURN();
   HW_END();
 }
 
 // Colour-table selection by the image's pixel mode; 0 once a loader ran,
 // whatever it answered.
-HW_GAME(8001C10C, 0x8001C1A4u, 0, hw_call(kModeOf).with_args(1), hw_call(kFourBitTables),
-        hw_call(kEightBitTable))
+HW_GAME(8001C10C, 0x8001C1A4u, HW_NO_FLAGS, hw_call(kStillImagePixelMode).with_args(1),
+        hw_call(kLoadStillClutColumn), hw_call(kLoadStillClutRow))
 HW_BODY(func_8001C10C) {
   HW_BEGIN(func_8001C10C);
-  open_frame(ctx, 40, kFrame40);
+  hw_frame_open(ctx, kSelectFrame);
   r[s0] = r[a0] & 0xFFFFu;
   r[s1] = r[a1] & 0xFFFFu;
   r[s2] = r[a2] & 0xFFFFu;
   r[s3] = r[a3];
   r[a0] = r[a3];
   hw_cycles(ctx, 7);  // est: the masks, the moves, the call and its delay slot
-  HW_CALL(0, kModeOf);
-  r[v0] = static_cast<uint32_t>(s16(r[v0]));
+  HW_CALL(0, kStillImagePixelMode);
+  r[v0] = hw_sext16(r[v0]);
   hw_cycles(ctx, 4);  // est: the sign extension's two shifts, the test and its delay slot
   if (r[v0] == 0) {
     r[a0] = r[s0];
     r[a1] = r[s1];
     r[a2] = r[s2];
     r[a3] = r[s3];
-    hw_cycles(ctx, 5);
-    HW_CALL(1, kFourBitTables);
-    r[v0] = 0;
-  } else if (hw_cycles(ctx, 3), r[v0] == 1) {
-    r[a0] = r[s0];
-    r[a1] = r[s1];
-    r[a2] = r[s2];
-    r[a3] = r[s3];
-    hw_cycles(ctx, 5);
-    HW_CALL(2, kEightBitTable);
+    hw_cycles(ctx, 5);  // est: four arguments, the call (one in its delay slot)
+    HW_CALL(1, kLoadStillClutColumn);
     r[v0] = 0;
   } else {
-    r[v0] = kRefused;
-    hw_cycles(ctx, 1);
+    hw_cycles(ctx, 3);  // est: the constant, the compare and its delay slot
+    if (r[v0] == 1) {
+      r[a0] = r[s0];
+      r[a1] = r[s1];
+      r[a2] = r[s2];
+      r[a3] = r[s3];
+      hw_cycles(ctx, 5);  // est: four arguments, the call (one in its delay slot)
+      HW_CALL(2, kLoadStillClutRow);
+      r[v0] = 0;
+    } else {
+      r[v0] = kRefused;
+      hw_cycles(ctx, 1);  // est: the result
+    }
   }
-  close_frame(ctx, 40, kFrame40);
+  hw_frame_close(ctx, kSelectFrame);
+  hw_cycles(ctx, 1);  // est: the return
   HW_RETURN();
   HW_END();
 }

@@ -5,37 +5,37 @@
 // argument pairing.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "tests/generated/bios/kernel/kernel_listing.h"
+#include "generated/bios/symbols.h"
+#include "tests/generated/bios/boot/boot_rom_text.h"
 #include "tests/support/hw_harness.h"
 
 namespace boot_configuration_test {
 
+using namespace hw::regs;
+using namespace bios_symbols;
+using boot_rom_text::rom_string;
 using test_support::HwHarness;
 using test_support::HwHarnessOptions;
 using test_support::HwRun;
+using test_support::HwStubCall;
 
-std::vector<const HwFunction*> all() {
-  return {kernel_listing::registered("VedoDAZU_func_1FC06AE4"), kernel_listing::registered("VedoDAZU_func_1FC0699C"),
-          kernel_listing::registered("VedoDAZU_func_1FC069B8"), kernel_listing::registered("VedoDAZU_func_1FC073E0"),
-          kernel_listing::registered("VedoDAZU_func_1FC073F8")};
-}
+std::vector<const HwFunction*> all() { return test_support::hw_part("bios/boot/boot_configuration"); }
 
-constexpr uint32_t kParser = 0xBFC06AE4u, kPrintf = 0xBFC04F64u, kText = 0x8598u;
+constexpr uint32_t kValueFormat = 0xBFC09A84u;
 // Synthetic keys at the thread and event keys' places in the ROM.
 constexpr uint32_t kThreadKey = 0xBFC09B38u, kEventKey = 0xBFC09B3Cu;
 constexpr uint32_t kDest = 0x80121000u, kUntouched = 0xDEADBEEFu;
 
-// ROM words holding the zero-terminated string s at addr (word aligned).
-void rom_string(HwHarnessOptions& o, uint32_t addr, const std::string& s) {
-  for (uint32_t i = 0; i <= s.size(); i += 4) {
-    uint32_t w = 0;
-    for (uint32_t k = 0; k < 4 && i + k < s.size(); k++) w |= uint32_t(uint8_t(s[i + k])) << (8 * k);
-    o.rom_words[addr + i] = w;
-  }
+// The parser's calls other than those of the compare and the white-space
+// test (functions under test, run as they are): the report alone, if any.
+std::vector<HwStubCall> reports(const HwRun& run) {
+  std::vector<HwStubCall> out;
+  for (const HwStubCall& c : run.calls)
+    if (c.target != kBoundedCompare && c.target != kIsWhiteSpace) out.push_back(c);
+  return out;
 }
 
 HwHarnessOptions with_keys() {
@@ -48,9 +48,8 @@ HwHarnessOptions with_keys() {
 // The configuration text as the boot sequence leaves it: zero-terminated,
 // with what follows the zero left as it was.
 void put_text(HwHarness& h, const std::string& text, const std::string& after = "") {
-  for (uint32_t i = 0; i < text.size(); i++) h.write8(kText + i, uint8_t(text[i]));
-  h.write8(kText + uint32_t(text.size()), 0);
-  for (uint32_t i = 0; i < after.size(); i++) h.write8(kText + uint32_t(text.size()) + 1 + i, uint8_t(after[i]));
+  h.write_string(kSectorBuffer, text);
+  h.write_bytes(kSectorBuffer + uint32_t(text.size()) + 1, std::vector<uint8_t>(after.begin(), after.end()));
 }
 
 struct ParseCase {
@@ -104,16 +103,8 @@ const ParseCase kParseCases[] = {
 HwRun parse(HwHarness& h, const ParseCase& c) {
   put_text(h, c.text, "=55");  // stale bytes past the zero are never read
   h.write32(kDest, kUntouched);
-  h.stub(kPrintf, 0u);
-  return h.call(kParser, {kDest, c.key});
-}
-
-TEST(BootConfiguration, EveryRoutineIsRegisteredAndAccepted) {
-  HwHarness h(all());
-  for (const HwFunction* f : all()) {
-    ASSERT_NE(f, nullptr);
-    EXPECT_EQ(h.verdict(*f).status, HW_ACCEPTED) << f->name << ": " << h.verdict(*f).reason;
-  }
+  h.stub(kFormattedPrint, 0u);
+  return h.call(kParseConfigNumber, {kDest, c.key});
 }
 
 TEST(BootConfiguration, NumberParserStoresTheHexValueAfterTheKeyAndReportsIt) {
@@ -124,16 +115,18 @@ TEST(BootConfiguration, NumberParserStoresTheHexValueAfterTheKeyAndReportsIt) {
     ASSERT_TRUE(run.completed);
     EXPECT_TRUE(run.kept.empty()) << run.kept.front();
     EXPECT_EQ(h.read32(kDest), c.stored ? c.value : kUntouched);
+    const std::vector<HwStubCall> report = reports(run);
     if (c.stored) {
-      ASSERT_EQ(run.calls.size(), 1u);
-      EXPECT_EQ(run.calls[0].target, kPrintf);
-      EXPECT_EQ(run.calls[0].a[0], 0xBFC09A84u);
-      EXPECT_EQ(run.calls[0].a[1], c.key);
-      EXPECT_EQ(run.calls[0].a[2], c.value);
-      EXPECT_EQ(run.calls[0].ra, HwHarness::kSentinel);  // a tail call
-      EXPECT_EQ(run.calls[0].sp, HwHarness::kStackTop);
+      ASSERT_EQ(report.size(), 1u);
+      EXPECT_EQ(report[0].target, kFormattedPrint);
+      EXPECT_EQ(run.calls.back().target, kFormattedPrint);  // the last call
+      EXPECT_EQ(report[0].a[0], kValueFormat);
+      EXPECT_EQ(report[0].a[1], c.key);
+      EXPECT_EQ(report[0].a[2], c.value);
+      EXPECT_EQ(report[0].ra, HwHarness::kSentinel);  // a tail call
+      EXPECT_EQ(report[0].sp, HwHarness::kStackTop);
     } else {
-      EXPECT_TRUE(run.calls.empty());
+      EXPECT_TRUE(report.empty());
     }
   }
 }
@@ -144,7 +137,7 @@ TEST(BootConfiguration, NumberParserRestartsEndTheSame) {
     HwHarness h(all(), with_keys());
     parse(h, c);
     h.write32(kDest, kUntouched);
-    const test_support::HwRestartReport rep = h.call_restarting(kParser, {kDest, c.key});
+    const test_support::HwRestartReport rep = h.call_restarting(kParseConfigNumber, {kDest, c.key});
     EXPECT_GT(rep.restarts, 3u);
     EXPECT_TRUE(rep.differences.empty()) << rep.differences.front();
   }
@@ -160,11 +153,11 @@ TEST(BootConfiguration, NumberParserReadsAFullTextUpToItsZeroOnly) {
   HwHarness h(all(), with_keys());
   put_text(h, text, "34\n");
   h.write32(kDest, kUntouched);
-  h.stub(kPrintf, 0u);
-  const HwRun run = h.call(kParser, {kDest, kThreadKey});
+  h.stub(kFormattedPrint, 0u);
+  const HwRun run = h.call(kParseConfigNumber, {kDest, kThreadKey});
   ASSERT_TRUE(run.completed);
   EXPECT_EQ(h.read32(kDest), 0x12u);
-  EXPECT_EQ(h.read8(0x8D98u), 0u);
+  EXPECT_EQ(h.read8(kSectorBuffer + 2048u), 0u);
 }
 
 TEST(BootConfiguration, NumberParserNeverTakesItsValueFromPastTheTextsEnd) {
@@ -179,23 +172,25 @@ TEST(BootConfiguration, NumberParserNeverTakesItsValueFromPastTheTextsEnd) {
     HwHarness h(all(), with_keys());
     put_text(h, c.text, "5\n");
     h.write32(kDest, kUntouched);
-    h.stub(kPrintf, 0u);
-    const HwRun run = h.call(kParser, {kDest, kThreadKey});
+    h.stub(kFormattedPrint, 0u);
+    const HwRun run = h.call(kParseConfigNumber, {kDest, kThreadKey});
     ASSERT_TRUE(run.completed);
     EXPECT_EQ(h.read32(kDest), c.value);
-    ASSERT_EQ(run.calls.size(), 1u);
-    EXPECT_EQ(run.calls[0].a[2], c.value);
+    const std::vector<HwStubCall> report = reports(run);
+    ASSERT_EQ(report.size(), 1u);
+    EXPECT_EQ(report[0].target, kFormattedPrint);
+    EXPECT_EQ(report[0].a[2], c.value);
   }
 }
 
 TEST(BootConfiguration, WhiteSpaceIsBlankAndTabToCarriageReturn) {
   HwHarness h(all());
   for (uint32_t c = 0; c < 0x100; c++) {
-    const HwRun run = h.call(0xBFC0699Cu, {c});
+    const HwRun run = h.call(kIsWhiteSpace, {c});
     ASSERT_TRUE(run.completed);
-    EXPECT_EQ(run.cpu.gpr[2], (c == 0x20 || (c >= 9 && c <= 13)) ? 1u : 0u) << c;
+    EXPECT_EQ(run.reg(v0), (c == 0x20 || (c >= 9 && c <= 13)) ? 1u : 0u) << c;
   }
-  EXPECT_EQ(h.call(0xBFC0699Cu, {0xFFFFFFFFu}).cpu.gpr[2], 0u);  // a sign-extended byte
+  EXPECT_EQ(h.call(kIsWhiteSpace, {0xFFFFFFFFu}).reg(v0), 0u);  // a sign-extended byte
 }
 
 TEST(BootConfiguration, BoundedCompareStopsAtTheLengthOrACommonZero) {
@@ -212,22 +207,22 @@ TEST(BootConfiguration, BoundedCompareStopsAtTheLengthOrACommonZero) {
     SCOPED_TRACE(testing::Message() << c.x << " / " << c.y << " / " << c.n);
     HwHarness h(all());
     const uint32_t x = 0x80120000u, y = 0x80121000u;
-    for (uint32_t i = 0; i <= std::strlen(c.x); i++) h.write8(x + i, static_cast<uint8_t>(c.x[i]));
-    for (uint32_t i = 0; i <= std::strlen(c.y); i++) h.write8(y + i, static_cast<uint8_t>(c.y[i]));
-    const HwRun run = h.call(0xBFC069B8u, {x, y, c.n});
+    h.write_string(x, c.x);
+    h.write_string(y, c.y);
+    const HwRun run = h.call(kBoundedCompare, {x, y, c.n});
     ASSERT_TRUE(run.completed);
-    EXPECT_EQ(static_cast<int32_t>(run.cpu.gpr[2]), c.result);
-    EXPECT_TRUE(h.call_restarting(0xBFC069B8u, {x, y, c.n}).differences.empty());
+    EXPECT_EQ(static_cast<int32_t>(run.reg(v0)), c.result);
+    EXPECT_TRUE(h.call_restarting(kBoundedCompare, {x, y, c.n}).differences.empty());
   }
 }
 
 TEST(BootConfiguration, SetterAndGetterPairTheirArguments) {
   HwHarness h(all());
-  ASSERT_TRUE(h.call(0xBFC073E0u, {0xE1u, 0x71u, 0x801FFF00u}).completed);
-  EXPECT_EQ(h.read32(0xAE88u), 0x71u);  // threads from a1
-  EXPECT_EQ(h.read32(0xAE8Cu), 0xE1u);  // events from a0
-  EXPECT_EQ(h.read32(0xAE90u), 0x801FFF00u);
-  ASSERT_TRUE(h.call(0xBFC073F8u, {0x80120000u, 0x80120004u, 0x80120008u}).completed);
+  ASSERT_TRUE(h.call(kSetBootConfig, {0xE1u, 0x71u, 0x801FFF00u}).completed);
+  EXPECT_EQ(h.read32(kConfigThreadCount), 0x71u);  // threads from a1
+  EXPECT_EQ(h.read32(kConfigEventCount), 0xE1u);   // events from a0
+  EXPECT_EQ(h.read32(kConfigStackAddress), 0x801FFF00u);
+  ASSERT_TRUE(h.call(kGetBootConfig, {0x80120000u, 0x80120004u, 0x80120008u}).completed);
   EXPECT_EQ(h.read32(0x80120000u), 0xE1u);
   EXPECT_EQ(h.read32(0x80120004u), 0x71u);
   EXPECT_EQ(h.read32(0x80120008u), 0x801FFF00u);

@@ -4,27 +4,31 @@
 // sequence, and both routines entered at each of their resume points.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "tests/generated/bios/kernel/kernel_listing.h"
+#include "generated/bios/symbols.h"
+#include "tests/generated/bios/boot/boot_rom_text.h"
 #include "tests/support/hw_harness.h"
 
 namespace boot_main_test {
 
+using namespace hw::regs;
+using namespace bios_symbols;
+using boot_rom_text::rom_string;
 using test_support::HwHarness;
 using test_support::HwHarnessOptions;
 using test_support::HwRun;
 
-constexpr uint32_t kMain = 0xBFC00144u, kPreamble = 0xBFC07390u, kBootSequence = 0xBFC06C7Cu;
-constexpr uint32_t kSpuMute = 0xBFC069F4u, kHook = 0xBFC0742Cu, kEmpty = 0xBFC07424u;
+constexpr uint32_t kBootWord = 0x4C68u;
 
+// Main and the preamble with the string routines they run as they are, and
+// the setter whose entry is the preamble's return address.
 std::vector<const HwFunction*> all() {
   std::vector<const HwFunction*> out;
   for (const char* n : {"VedoDAZU_func_1FC00144", "VedoDAZU_func_1FC0019C", "VedoDAZU_func_1FC07390",
                         "VedoDAZU_func_1FC06A8C", "VedoDAZU_func_1FC06AA8", "VedoDAZU_func_1FC073E0"})
-    out.push_back(kernel_listing::registered(n));
+    out.push_back(test_support::hw_function(n));
   return out;
 }
 
@@ -52,21 +56,13 @@ struct EventLog {
 // Main's callees as stubs; the preamble never comes back.
 void stub_main_callees(HwHarness& h, EventLog& log, uint32_t* word_4c68_at_preamble = nullptr) {
   log.stub(h, kSpuMute, "mute");
-  log.stub(h, kHook, "hook");
-  log.stub(h, kEmpty, "empty");
-  h.stub(kPreamble, [&log, word_4c68_at_preamble](CPUState& c) {
+  log.stub(h, kExpansionHook1, "hook");
+  log.stub(h, kEmptyBootHook, "empty");
+  h.stub(kBootPreamble, [&log, word_4c68_at_preamble](CPUState& c) {
     log.events.push_back("preamble");
-    if (word_4c68_at_preamble) *word_4c68_at_preamble = c.read_word(0x4C68u);
-    c.gpr[31] = HwHarness::kSentinel;
+    if (word_4c68_at_preamble) *word_4c68_at_preamble = c.read_word(kBootWord);
+    c.gpr[ra] = HwHarness::kSentinel;
   });
-}
-
-TEST(BootMain, MainAndPreambleAreRegisteredAndAccepted) {
-  HwHarness h(all());
-  for (const HwFunction* f : all()) {
-    ASSERT_NE(f, nullptr);
-    EXPECT_EQ(h.verdict(*f).status, HW_ACCEPTED) << f->name << ": " << h.verdict(*f).reason;
-  }
 }
 
 TEST(BootMain, MainSetsItsWordsAndWritesPostCodesBetweenTheCalls) {
@@ -76,22 +72,22 @@ TEST(BootMain, MainSetsItsWordsAndWritesPostCodesBetweenTheCalls) {
   stub_main_callees(h, log, &word_4c68);
   h.write32(0x64u, 0xFFFFFFFFu);
   h.write32(0x68u, 0x12345678u);
-  h.write32(0x4C68u, 0xFFFFFFFFu);
-  h.cpu().gpr[16] = 0x5150u;
-  const HwRun run = h.call(kMain, {0, 0, 0});
+  h.write32(kBootWord, 0xFFFFFFFFu);
+  h.cpu().gpr[s0] = 0x5150u;
+  const HwRun run = h.call(kBiosMain, {0, 0, 0});
   ASSERT_TRUE(run.completed);
   EXPECT_EQ(log.events, (std::vector<std::string>{"POST 15", "mute", "hook", "POST 14", "empty", "preamble"}));
   EXPECT_EQ(h.read32(0x68u), 0xFFu);
   EXPECT_EQ(h.read32(0x64u), 0u);
   EXPECT_EQ(word_4c68, 0u);  // stored before the preamble runs
   ASSERT_EQ(run.calls.size(), 4u);
-  const uint32_t returns[] = {0xBFC00178u, 0xBFC00180u, 0xBFC00190u, 0xBFC0019Cu};
+  const uint32_t returns[] = {0xBFC00178u, 0xBFC00180u, 0xBFC00190u, kBootPointerClear};
   for (size_t i = 0; i < 4; i++) EXPECT_EQ(run.calls[i].ra, returns[i]) << i;
   const uint32_t frame = HwHarness::kStackTop - 24;
   EXPECT_EQ(run.calls[3].sp, frame);
   EXPECT_EQ(h.read32(frame + 20), HwHarness::kSentinel);  // ra
   EXPECT_EQ(h.read32(frame + 16), 0x5150u);               // the caller's s0
-  EXPECT_EQ(run.calls[3].gpr[16], 0xBF800000u);            // s0: the I/O base
+  EXPECT_EQ(run.calls[3].gpr[s0], 0xBF800000u);            // s0: the I/O base
 }
 
 TEST(BootMain, MainResumesAtEachReturnAndEndsTheSame) {
@@ -109,20 +105,20 @@ TEST(BootMain, MainResumesAtEachReturnAndEndsTheSame) {
     EventLog log(h);
     uint32_t word_4c68 = 0x5555u;
     stub_main_callees(h, log, &word_4c68);
-    h.write32(0x4C68u, 0xFFFFFFFFu);
-    h.cpu().gpr[16] = 0xBF800000u;
-    h.cpu().gpr[29] = HwHarness::kStackTop - 24;
-    h.cpu().gpr[31] = 0;
+    h.write32(kBootWord, 0xFFFFFFFFu);
+    h.cpu().gpr[s0] = 0xBF800000u;
+    h.cpu().gpr[sp] = HwHarness::kStackTop - 24;
+    h.cpu().gpr[ra] = 0;
     const HwRun run = h.run_from(c.pc);
     ASSERT_TRUE(run.completed);
     EXPECT_EQ(log.events, c.events);
     EXPECT_EQ(word_4c68, 0u);
-    EXPECT_EQ(run.calls.back().ra, 0xBFC0019Cu);
+    EXPECT_EQ(run.calls.back().ra, kBootPointerClear);
   }
   HwHarness h(all());
   EventLog log(h);
   stub_main_callees(h, log);
-  const test_support::HwRestartReport rep = h.call_restarting(kMain, {0, 0, 0});
+  const test_support::HwRestartReport rep = h.call_restarting(kBiosMain, {0, 0, 0});
   EXPECT_GE(rep.restarts, 3u);
   EXPECT_TRUE(rep.differences.empty()) << rep.differences.front();
 }
@@ -133,14 +129,6 @@ struct RomStrings {
   const char *prefix, *config, *exe;
 };
 
-void rom_string(HwHarnessOptions& o, uint32_t addr, const std::string& s) {
-  for (uint32_t i = 0; i <= s.size(); i += 4) {
-    uint32_t w = 0;
-    for (uint32_t k = 0; k < 4 && i + k < s.size(); k++) w |= uint32_t(uint8_t(s[i + k])) << (8 * k);
-    o.rom_words[addr + i] = w;
-  }
-}
-
 HwHarnessOptions with_strings(const RomStrings& s) {
   HwHarnessOptions o;
   rom_string(o, 0xBFC09C1Cu, s.prefix);
@@ -149,28 +137,18 @@ HwHarnessOptions with_strings(const RomStrings& s) {
   return o;
 }
 
-std::string read_string(const CPUState& c, uint32_t at) {
-  std::string s;
-  for (uint32_t i = 0; i < 100; i++) {
-    const uint32_t b = c.read_byte(at + i) & 0xFFu;
-    if (!b) break;
-    s += static_cast<char>(b);
-  }
-  return s;
-}
-
 struct Handed {
   uint32_t a0 = 0, a1 = 0;
   std::string config, exe;
 };
 
 void stub_boot_sequence(HwHarness& h, Handed& got) {
-  h.stub(kBootSequence, [&got](CPUState& c) {
-    got.a0 = c.gpr[4];
-    got.a1 = c.gpr[5];
-    got.config = read_string(c, c.gpr[4]);
-    got.exe = read_string(c, c.gpr[5]);
-    c.gpr[31] = HwHarness::kSentinel;  // never comes back
+  h.stub(kBootSequence, [&h, &got](CPUState& c) {
+    got.a0 = c.gpr[a0];
+    got.a1 = c.gpr[a1];
+    got.config = h.read_string(c.gpr[a0], 100);
+    got.exe = h.read_string(c.gpr[a1], 100);
+    c.gpr[ra] = HwHarness::kSentinel;  // never comes back
   });
 }
 
@@ -183,17 +161,20 @@ TEST(BootMain, PreambleHandsBothPathsOnItsStackToTheBootSequence) {
     stub_boot_sequence(h, got);
     const uint32_t frame = HwHarness::kStackTop - 184;
     for (uint32_t i = 16; i < 180; i++) h.write8(frame + i, 0xEE);  // stale stack
-    const HwRun run = h.call(kPreamble);
+    const HwRun run = h.call(kBootPreamble);
     ASSERT_TRUE(run.completed);
-    ASSERT_EQ(run.calls.size(), 1u);  // the string routines run as they are
-    EXPECT_EQ(run.calls[0].ra, 0xBFC073E0u);
-    EXPECT_EQ(run.calls[0].sp, frame);
+    // The string routines run as they are, then the boot sequence.
+    const uint32_t order[] = {kBootStringCopy, kBootStringAppend, kBootStringCopy, kBootStringAppend, kBootSequence};
+    ASSERT_EQ(run.calls.size(), 5u);
+    for (size_t i = 0; i < 5; i++) EXPECT_EQ(run.calls[i].target, order[i]) << i;
+    EXPECT_EQ(run.calls[4].ra, kSetBootConfig);
+    EXPECT_EQ(run.calls[4].sp, frame);
     EXPECT_EQ(got.a0, frame + 16);
     EXPECT_EQ(got.a1, frame + 96);
     EXPECT_EQ(got.config, std::string(s.prefix) + s.config);
     EXPECT_EQ(got.exe, std::string(s.prefix) + s.exe);
     EXPECT_EQ(h.read32(frame + 180), HwHarness::kSentinel);  // ra
-    const test_support::HwRestartReport rep = h.call_restarting(kPreamble);
+    const test_support::HwRestartReport rep = h.call_restarting(kBootPreamble);
     EXPECT_GT(rep.restarts, 4u);
     EXPECT_TRUE(rep.differences.empty()) << rep.differences.front();
   }
@@ -216,11 +197,11 @@ TEST(BootMain, PreambleResumesAtEachReturnWithItsBaseInV1) {
     Handed got;
     stub_boot_sequence(h, got);
     const uint32_t frame = HwHarness::kStackTop - 184;
-    for (uint32_t i = 0; i <= std::strlen(c.config); i++) h.write8(frame + 16 + i, uint8_t(c.config[i]));
-    for (uint32_t i = 0; i <= std::strlen(c.exe); i++) h.write8(frame + 96 + i, uint8_t(c.exe[i]));
-    h.cpu().gpr[3] = 0xBFC10000u;
-    h.cpu().gpr[29] = frame;
-    h.cpu().gpr[31] = 0;
+    h.write_string(frame + 16, c.config);
+    h.write_string(frame + 96, c.exe);
+    h.cpu().gpr[v1] = 0xBFC10000u;
+    h.cpu().gpr[sp] = frame;
+    h.cpu().gpr[ra] = 0;
     const HwRun run = h.run_from(c.pc);
     ASSERT_TRUE(run.completed);
     EXPECT_EQ(got.a0, frame + 16);

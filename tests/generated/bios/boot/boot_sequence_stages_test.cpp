@@ -13,20 +13,19 @@
 #include <string>
 #include <vector>
 
-#include "tests/generated/bios/kernel/kernel_listing.h"
+#include "generated/bios/symbols.h"
+#include "tests/generated/bios/boot/boot_rom_text.h"
 #include "tests/support/hw_harness.h"
 
 namespace boot_sequence_stages_test {
 
+using namespace hw::regs;
+using namespace bios_symbols;
 using test_support::HwHarness;
 using test_support::HwHarnessOptions;
 using test_support::HwRun;
 using test_support::HwStubCall;
 
-constexpr uint32_t kBoot = 0xBFC06C7Cu;
-constexpr uint32_t kPrint = 0xBFC04F64u, kSave = 0xBFC066B0u, kReport = 0xBFC06A10u, kLoad = 0xBFC063E4u;
-constexpr uint32_t kHandOver = 0xBFC06C54u, kParse = 0xBFC06AE4u, kFill = 0xBFC086C4u, kCopy = 0xBFC085D8u;
-constexpr uint32_t kMemFill = 0x540u;
 constexpr uint32_t kCnfPath = 0x80120000u, kDefaultPath = 0x80120100u;
 constexpr uint32_t kFd = 3u;
 constexpr uint32_t kDefThreads = 4u, kDefEvents = 16u, kDefStack = 0x801FFF00u;
@@ -36,7 +35,7 @@ std::vector<const HwFunction*> functions() {
   std::vector<const HwFunction*> out;
   for (const char* n : {"VedoDAZU_func_1FC06C7C", "VedoDAZU_func_1FC0699C", "VedoDAZU_func_1FC069B8",
                         "VedoDAZU_func_1FC06A8C"})
-    out.push_back(kernel_listing::registered(n));
+    out.push_back(test_support::hw_function(n));
   return out;
 }
 
@@ -45,8 +44,7 @@ HwHarnessOptions rom() {
   o.rom_words[0xBFC095F8u] = kDefThreads;
   o.rom_words[0xBFC095FCu] = kDefEvents;
   o.rom_words[0xBFC09600u] = kDefStack;
-  o.rom_words[0xBFC09B4Cu] = 0x544F4F42u;  // the executable-line key "BOOT"
-  o.rom_words[0xBFC09B50u] = 0;
+  boot_rom_text::rom_string(o, 0xBFC09B4Cu, "BOOT");  // the executable-line key
   return o;
 }
 
@@ -65,15 +63,7 @@ void record_word(uint32_t addr, uint32_t v) {
   g_word(addr, v);
 }
 
-void put(HwHarness& h, uint32_t at, const std::string& s) {
-  for (size_t i = 0; i < s.size(); i++) h.write8(at + static_cast<uint32_t>(i), static_cast<uint8_t>(s[i]));
-  h.write8(at + static_cast<uint32_t>(s.size()), 0);
-}
-std::string get(HwHarness& h, uint32_t at, uint32_t max = 300) {
-  std::string s;
-  for (uint32_t i = 0; i < max && h.read8(at + i); i++) s += static_cast<char>(h.read8(at + i));
-  return s;
-}
+std::string get(HwHarness& h, uint32_t at, uint32_t max = 300) { return h.read_string(at, max); }
 
 // What the stubbed world does.
 struct World {
@@ -104,68 +94,70 @@ void install(HwHarness& h, const World& w) {
   h.cpu().write_byte = record_byte;
   h.cpu().write_word = record_word;
   h.cpu().cop0[12] = 0x40000401u;  // interrupts on at the entry
-  put(h, kCnfPath, "cdrom:SYSTEM.CNF;1");
-  put(h, kDefaultPath, "cdrom:PSX.EXE;1");
-  for (uint32_t t : {0xC0u, 0xBFC05E10u, 0xBFC05E54u, 0xBFC05B24u, 0xBFC074DCu, 0xBFC02FB8u, 0xBFC07484u,
-                     0xBFC02E70u, 0xBFC06A38u, 0xBFC05578u, 0xBFC06728u, kPrint, kCopy})
+  h.write_string(kCnfPath, "cdrom:SYSTEM.CNF;1");
+  h.write_string(kDefaultPath, "cdrom:PSX.EXE;1");
+  for (uint32_t t : {kC0CallVector, kInstallKernelImage, kInstallA0Table, kInstallCallVectors, kShellLaunch, kCdDriveStartup,
+                     kExpansionHook2, kCdEventSetup, kChainTableSetup, kEventTableSetup, kThreadTableSetup,
+                     kFormattedPrint, kBlockCopy})
     h.stub(t, 0u);
-  h.stub(0xBFC069F4u, [](CPUState& c) {
+  h.stub(kSpuMute, [](CPUState& c) {
     if (g_seen.sr_at_first_call == 0xFFFFFFFFu) g_seen.sr_at_first_call = c.cop0[12];
   });
-  h.stub(0xB0u, [w](CPUState& c) {
-    const uint32_t n = c.gpr[9];
-    c.gpr[2] = 0;
-    if (n == 0x32u) c.gpr[2] = w.opens ? kFd : 0xFFFFFFFFu;
+  h.stub(kB0CallVector, [w](CPUState& c) {
+    const uint32_t n = c.gpr[t1];
+    c.gpr[v0] = 0;
+    if (n == 0x32u) c.gpr[v0] = w.opens ? kFd : 0xFFFFFFFFu;
     if (n == 0x34u) {
       if (w.read_result != -1000) {
-        c.gpr[2] = static_cast<uint32_t>(w.read_result);
+        c.gpr[v0] = static_cast<uint32_t>(w.read_result);
         return;
       }
-      const uint32_t len = std::min<uint32_t>(static_cast<uint32_t>(w.file.size()), c.gpr[6]);
-      for (uint32_t i = 0; i < len; i++) c.write_byte(c.gpr[5] + i, static_cast<uint8_t>(w.file[i]));
-      c.gpr[2] = len;
+      const uint32_t len = std::min<uint32_t>(static_cast<uint32_t>(w.file.size()), c.gpr[a2]);
+      for (uint32_t i = 0; i < len; i++) c.write_byte(c.gpr[a1] + i, static_cast<uint8_t>(w.file[i]));
+      c.gpr[v0] = len;
     }
   });
-  h.stub(kSave, [w](CPUState& c) { c.gpr[2] = ++g_seen.saves == static_cast<uint32_t>(w.failing_save) ? 1u : 0u; });
-  h.stub(kReport, [](CPUState& c) { c.gpr[31] = HwHarness::kSentinel; });  // never comes back
-  h.stub(kFill, [](CPUState& c) {
-    for (uint32_t i = 0; i < c.gpr[6] && i < 0x100u; i++) c.write_byte(c.gpr[4] + i, c.gpr[5]);
+  h.stub(kSaveJumpBuffer,
+         [w](CPUState& c) { c.gpr[v0] = ++g_seen.saves == static_cast<uint32_t>(w.failing_save) ? 1u : 0u; });
+  h.stub(kBootFailure, [](CPUState& c) { c.gpr[ra] = HwHarness::kSentinel; });  // never comes back
+  h.stub(kBlockFill, [](CPUState& c) {
+    for (uint32_t i = 0; i < c.gpr[a2] && i < 0x100u; i++) c.write_byte(c.gpr[a0] + i, c.gpr[a1]);
   });
   // The number parser stores a value of its own per key, so that the second
   // table set-up shows it took the parsed values.
-  h.stub(kParse, [&h](CPUState& c) {
-    g_seen.text_at_parse = get(h, 0x8598u, 0x900u);
-    c.write_word(c.gpr[4], 0x100u + (c.gpr[4] & 0xFFu));
+  h.stub(kParseConfigNumber, [&h](CPUState& c) {
+    g_seen.text_at_parse = get(h, kSectorBuffer, 0x900u);
+    c.write_word(c.gpr[a0], 0x100u + (c.gpr[a0] & 0xFFu));
   });
-  h.stub(kMemFill, [w](CPUState& c) {
+  h.stub(kKernelMemoryFill, [w](CPUState& c) {
     if (w.fill_user_ram)
-      for (uint32_t i = 0; i < c.gpr[6]; i++) c.write_byte(c.gpr[4] + i, 0);
+      for (uint32_t i = 0; i < c.gpr[a2]; i++) c.write_byte(c.gpr[a0] + i, 0);
   });
-  h.stub(kLoad, [w, &h](CPUState& c) {
+  h.stub(kLoadExe, [w, &h](CPUState& c) {
     g_seen.ram_at_load[0] = h.read32(0x10000u);
     g_seen.ram_at_load[1] = h.read8(kFrameSp - 1u);
     g_seen.ram_at_load[2] = h.read32(kFrameSp + 112u);
     g_seen.ram_at_load[3] = h.read32(0x00100000u);
-    c.write_word(c.gpr[5] + 0, 0x80010000u);   // entry
-    c.write_word(c.gpr[5] + 8, 0x80010000u);   // text_addr
-    c.write_word(c.gpr[5] + 12, 0x00001800u);  // text_size
-    c.write_word(c.gpr[5] + 32, 0x55555555u);  // stack_addr, stack_size: overwritten
-    c.write_word(c.gpr[5] + 36, 0x55555555u);
-    c.gpr[2] = w.load_result;
+    c.write_word(c.gpr[a1] + 0, 0x80010000u);   // entry
+    c.write_word(c.gpr[a1] + 8, 0x80010000u);   // text_addr
+    c.write_word(c.gpr[a1] + 12, 0x00001800u);  // text_size
+    c.write_word(c.gpr[a1] + 32, 0x55555555u);  // stack_addr, stack_size: overwritten
+    c.write_word(c.gpr[a1] + 36, 0x55555555u);
+    c.gpr[v0] = w.load_result;
   });
-  h.stub(kHandOver, [w](CPUState& c) {
-    if (!w.hand_over_returns) c.gpr[31] = HwHarness::kSentinel;  // Exec runs the program
+  h.stub(kBootHandOver, [w](CPUState& c) {
+    if (!w.hand_over_returns) c.gpr[ra] = HwHarness::kSentinel;  // Exec runs the program
   });
 }
 
-HwRun boot(HwHarness& h) { return h.call(kBoot, {kCnfPath, kDefaultPath}); }
+HwRun boot(HwHarness& h) { return h.call(kBootSequence, {kCnfPath, kDefaultPath}); }
 
 // A call as a short name: kernel calls by table and number, prints by format.
 std::string name(const HwStubCall& c) {
   char b[32];
-  if (c.target == 0xA0u || c.target == 0xB0u || c.target == 0xC0u)
-    std::snprintf(b, sizeof b, "%X:%02X", c.target, c.gpr[9]);
-  else if ((c.target & 0x1FFFFFFFu) == (kPrint & 0x1FFFFFFFu))
+  if (c.target == kA0CallVector || c.target == kB0CallVector || c.target == kC0CallVector)
+    std::snprintf(b, sizeof b, "%X:%02X", c.target, c.gpr[t1]);
+  else if ((c.target & 0x1FFFFFFFu) == (kFormattedPrint & 0x1FFFFFFFu))
     std::snprintf(b, sizeof b, "print %04X", c.a[0] & 0xFFFFu);
   else
     std::snprintf(b, sizeof b, "%X", c.target & 0xFFFFu);
@@ -197,7 +189,8 @@ TEST(BootStages, IsAcceptedWithItsResumePoints) {
     EXPECT_EQ(h.verdict(*f).status, HW_ACCEPTED) << f->name << ": " << h.verdict(*f).reason;
   }
   uint32_t resume = 0;
-  const HwFunction* f = functions()[0];
+  const HwFunction* f = test_support::hw_function("VedoDAZU_func_1FC06C7C");
+  ASSERT_NE(f, nullptr);
   for (uint32_t k = 0; k < f->point_count; k++) resume += f->points[k].kind != HW_POINT_SYSCALL;
   EXPECT_EQ(resume, 117u);
 }
@@ -220,7 +213,12 @@ TEST(BootStages, NormalBootRunsTheStagesInOrderUpToTheHandOver) {
        "69F4", "print 9B00"},
       kTables,
       {"69F4", "66B0", "74DC", "2FB8", "66B0", "7484", "print 9B10", "66B0", "66B0", "B0:32", "print 9B24", "66B0",
-       "B0:34", "B0:36", "66B0", "86C4", "6AE4", "6AE4", "6AE4", "print 9B54", "print 9B60", "66B0", "print 9B00"},
+       "B0:34", "B0:36", "66B0", "86C4", "6AE4", "6AE4", "6AE4"},
+      // The executable line, by the compare and the white-space test (run as
+      // they are): the key's two line starts, the blank before the equal
+      // sign, the blank and the path's first byte after it.
+      {"69B8", "69B8", "699C", "699C", "699C"},
+      {"print 9B54", "print 9B60", "66B0", "print 9B00"},
       kTables,
       {"2E70", "print 9B70", "66B0", "540", "63E4", "print 9B84", "print 9BB0", "print 9BD8", "66B0", "6C54"},
   });
@@ -238,11 +236,11 @@ TEST(BootStages, NormalBootRunsTheStagesInOrderUpToTheHandOver) {
       {"C0:0C", 1, 0, 3},            {"5578", 1, 0, kDefEvents},  {"6728", 1, 0, 1},
       {"6728", 1, 1, kDefThreads},   {"C0:00", 1, 0, 1},          {"66B0", 1, 0, 0xAE58u},
       {"74DC", 1, 0, 7},             {"B0:32", 1, 0, kCnfPath},   {"B0:32", 1, 1, 1},
-      {"print 9B24", 1, 1, kCnfPath}, {"B0:34", 1, 0, kFd},       {"B0:34", 1, 1, 0x8598u},
-      {"B0:34", 1, 2, 0x800u},       {"B0:36", 1, 0, kFd},        {"86C4", 2, 0, 0xAE88u},
-      {"86C4", 2, 1, 0},             {"86C4", 2, 2, 12},          {"6AE4", 1, 0, 0xAE88u},
-      {"6AE4", 1, 1, 0xBFC09B38u},   {"6AE4", 2, 0, 0xAE8Cu},     {"6AE4", 2, 1, 0xBFC09B3Cu},
-      {"6AE4", 3, 0, 0xAE90u},       {"6AE4", 3, 1, 0xBFC09B44u}, {"print 9B54", 1, 1, 0xADD8u},
+      {"print 9B24", 1, 1, kCnfPath}, {"B0:34", 1, 0, kFd},       {"B0:34", 1, 1, kSectorBuffer},
+      {"B0:34", 1, 2, 0x800u},       {"B0:36", 1, 0, kFd},        {"86C4", 2, 0, kConfigThreadCount},
+      {"86C4", 2, 1, 0},             {"86C4", 2, 2, 12},          {"6AE4", 1, 0, kConfigThreadCount},
+      {"6AE4", 1, 1, 0xBFC09B38u},   {"6AE4", 2, 0, kConfigEventCount}, {"6AE4", 2, 1, 0xBFC09B3Cu},
+      {"6AE4", 3, 0, kConfigStackAddress}, {"6AE4", 3, 1, 0xBFC09B44u}, {"print 9B54", 1, 1, 0xADD8u},
       {"print 9B60", 1, 1, 0x180u},  {"C0:08", 2, 0, 0x8DD8u},    {"5578", 2, 0, 0x18Cu},
       {"6728", 2, 0, 1},             {"6728", 2, 1, 0x188u},      {"print 9B70", 1, 1, 0xADD8u},
       {"540", 1, 0, 0xA0010000u},    {"540", 1, 1, 0},            {"540", 1, 2, (kFrameSp & 0x3FFFFFFFu) - 0x10000u},
@@ -309,9 +307,9 @@ TEST(BootConfigurationFile, MissingEmptyOrNormalFileSetsTheValuesAndPath) {
     w.load_result = 0;  // ends the run at the failure report
     install(h, w);
     h.write32(0x180u, 0x77777777u);
-    h.write8(0x8598u - 5u, 0xEEu);
-    h.write8(0x8598u + 5000u, 0xEEu);
-    for (uint32_t i = 0; i < 2048u; i++) h.write8(0x8598u + i, '#');
+    h.write8(kSectorBuffer - 5u, 0xEEu);
+    h.write8(kSectorBuffer + 5000u, 0xEEu);
+    for (uint32_t i = 0; i < 2048u; i++) h.write8(kSectorBuffer + i, '#');
     const HwRun run = boot(h);
     ASSERT_TRUE(run.completed);
     const std::vector<std::string> seen = names(run);
@@ -324,20 +322,20 @@ TEST(BootConfigurationFile, MissingEmptyOrNormalFileSetsTheValuesAndPath) {
     // read and close when nothing was read.
     EXPECT_EQ(count("66B0"), !c.opens ? 7 : c.defaults ? 7 : 8);
     if (c.defaults) {
-      EXPECT_EQ(h.read32(0xAE88u), kDefThreads);
-      EXPECT_EQ(h.read32(0xAE8Cu), kDefEvents);
-      EXPECT_EQ(h.read32(0xAE90u), kDefStack);
+      EXPECT_EQ(h.read32(kConfigThreadCount), kDefThreads);
+      EXPECT_EQ(h.read32(kConfigEventCount), kDefEvents);
+      EXPECT_EQ(h.read32(kConfigStackAddress), kDefStack);
       EXPECT_EQ(find(run, "5578", 2)->a[0], kDefEvents);
       EXPECT_EQ(find(run, "6728", 2)->a[1], kDefThreads);
     } else {
       EXPECT_EQ(g_seen.text_at_parse.size(), c.text_len);
-      EXPECT_EQ(h.read8(0x8598u + c.text_len), 0u) << "the text's zero";
-      EXPECT_EQ(h.read32(0xAE88u), 0x188u);
+      EXPECT_EQ(h.read8(kSectorBuffer + c.text_len), 0u) << "the text's zero";
+      EXPECT_EQ(h.read32(kConfigThreadCount), 0x188u);
     }
     EXPECT_EQ(h.read32(0x180u), c.word180);
     EXPECT_EQ(get(h, 0xADD8u), c.path);
-    EXPECT_EQ(h.read8(0x8598u - 5u), 0xEEu) << "nothing stored below the text";
-    EXPECT_EQ(h.read8(0x8598u + 5000u), 0xEEu) << "nothing stored past it";
+    EXPECT_EQ(h.read8(kSectorBuffer - 5u), 0xEEu) << "nothing stored below the text";
+    EXPECT_EQ(h.read8(kSectorBuffer + 5000u), 0xEEu) << "nothing stored past it";
     // The load is tried with whatever path there is, and fails with 906.
     const HwStubCall& last = run.calls.back();
     EXPECT_EQ(name(last), "6A10");
@@ -450,7 +448,7 @@ TEST(BootStages, RestartingAtEverySafePointEndsTheSame) {
     w.file = c.file;
     w.load_result = c.load_result;
     install(h, w);
-    const auto report = h.call_restarting(kBoot, {kCnfPath, kDefaultPath});
+    const auto report = h.call_restarting(kBootSequence, {kCnfPath, kDefaultPath});
     EXPECT_GT(report.restarts, 60u);
     for (const std::string& d : report.differences) ADD_FAILURE() << d;
   }

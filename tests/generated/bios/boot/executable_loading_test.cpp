@@ -10,54 +10,32 @@
 #include <string>
 #include <vector>
 
-#include "tests/generated/bios/kernel/kernel_listing.h"
+#include "generated/bios/symbols.h"
 #include "tests/support/hw_harness.h"
 
 namespace executable_loading_test {
 
+using namespace hw::regs;
+using namespace bios_symbols;
 using test_support::HwHarness;
 using test_support::HwRun;
 using test_support::HwStubCall;
 
-constexpr uint32_t kMemSize = 0xBFC062A8u, kHeaderRead = 0xBFC06324u, kNamedHeader = 0xBFC0637Cu;
-constexpr uint32_t kLoad = 0xBFC063E4u, kLoadExec = 0xBFC0648Cu, kExec = 0xBFC06634u;
-constexpr uint32_t kPrintf = 0xBFC04F64u, kCopy = 0xBFC085D8u, kFlush = 0xBFC057F0u;
-constexpr uint32_t kRecord = 0x8558u, kSector = 0x8598u;
+constexpr uint32_t kRecord = 0x8558u;
 constexpr uint32_t kRec = 0x80120000u;    // a caller's header record
 constexpr uint32_t kProgram = 0x80018000u;
+constexpr uint32_t kRamSizeRegister = 0x1F801060u;
 
-std::vector<const HwFunction*> all() {
-  std::vector<const HwFunction*> out;
-  for (const char* n : {"VedoDAZU_func_1FC062A8", "VedoDAZU_func_1FC06324", "VedoDAZU_func_1FC0637C",
-                        "VedoDAZU_func_1FC063E4", "VedoDAZU_func_1FC0648C", "VedoDAZU_func_1FC06634"})
-    out.push_back(kernel_listing::registered(n));
-  return out;
-}
+std::vector<const HwFunction*> all() { return test_support::hw_part("bios/boot/executable_loading"); }
 
-std::string guest_string(HwHarness& h, uint32_t addr) {
-  std::string s;
-  for (uint32_t i = 0; i < 256; i++) {
-    const char c = static_cast<char>(h.read8(addr + i));
-    if (!c) break;
-    s += c;
-  }
-  return s;
-}
+std::string guest_string(HwHarness& h, uint32_t addr) { return h.read_string(addr, 256); }
 
 // The copy stub copies, as the library's byte copy does.
 void real_copy(HwHarness& h) {
-  h.stub(kCopy, [](CPUState& c) {
-    for (uint32_t i = 0; i < c.gpr[6]; i++) c.write_byte(c.gpr[4] + i, c.read_byte(c.gpr[5] + i));
-    c.gpr[2] = c.gpr[4];
+  h.stub(kBlockCopy, [](CPUState& c) {
+    for (uint32_t i = 0; i < c.gpr[a2]; i++) c.write_byte(c.gpr[a0] + i, c.read_byte(c.gpr[a1] + i));
+    c.gpr[v0] = c.gpr[a0];
   });
-}
-
-TEST(ExecutableLoading, EveryRoutineIsRegisteredAndAccepted) {
-  HwHarness h(all());
-  for (const HwFunction* f : all()) {
-    ASSERT_NE(f, nullptr);
-    EXPECT_EQ(h.verdict(*f).status, HW_ACCEPTED) << f->name << ": " << h.verdict(*f).reason;
-  }
 }
 
 TEST(ExecutableLoading, MemorySizeSetsTheRegisterBitsAndWordOrOnlyReports) {
@@ -72,18 +50,18 @@ TEST(ExecutableLoading, MemorySizeSetsTheRegisterBitsAndWordOrOnlyReports) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);
     HwHarness h(all());
-    h.stub(kPrintf, 0x55u);
-    h.cpu().write_word(0x1F801060u, 0xB88u);
-    h.write32(0x60u, 0x77u);
-    const HwRun run = h.call(kMemSize, {c.size});
+    h.stub(kFormattedPrint, 0x55u);
+    h.cpu().write_word(kRamSizeRegister, 0xB88u);
+    h.write32(kRamSizeMiB, 0x77u);
+    const HwRun run = h.call(kSetMemorySize, {c.size});
     ASSERT_TRUE(run.completed);
-    EXPECT_EQ(h.cpu().read_word(0x1F801060u) & 0xFFFu, c.reg_after);
-    EXPECT_EQ(h.read32(0x60u), c.word_after);
+    EXPECT_EQ(h.cpu().read_word(kRamSizeRegister) & 0xFFFu, c.reg_after);
+    EXPECT_EQ(h.read32(kRamSizeMiB), c.word_after);
     ASSERT_EQ(run.calls.size(), 1u);
     EXPECT_EQ(run.calls[0].a[0], c.format);
     EXPECT_EQ(run.calls[0].a[1], c.a1);
     EXPECT_EQ(run.calls[0].ra, HwHarness::kSentinel);  // a tail call: the print's result is the result
-    EXPECT_EQ(run.cpu.gpr[2], 0x55u);
+    EXPECT_EQ(run.reg(v0), 0x55u);
   }
 }
 
@@ -95,25 +73,25 @@ struct Files {
 };
 
 void serve(HwHarness& h, Files& f) {
-  h.stub(0xB0u, [&h, &f](CPUState& c) {
-    const uint32_t n = c.gpr[9];
+  h.stub(kB0CallVector, [&h, &f](CPUState& c) {
+    const uint32_t n = c.gpr[t1];
     char b[96];
     if (n == 0x32u) {
-      std::snprintf(b, sizeof b, "open %s %u", c.gpr[4] ? guest_string(h, c.gpr[4]).c_str() : "(null)", c.gpr[5]);
-      c.gpr[2] = static_cast<uint32_t>(f.open_result);
+      std::snprintf(b, sizeof b, "open %s %u", c.gpr[a0] ? guest_string(h, c.gpr[a0]).c_str() : "(null)", c.gpr[a1]);
+      c.gpr[v0] = static_cast<uint32_t>(f.open_result);
     } else if (n == 0x34u) {
-      std::snprintf(b, sizeof b, "read %u %08X %X", c.gpr[4], c.gpr[5], c.gpr[6]);
-      if (c.gpr[5] == kSector) {  // the header: its record words carry their offsets
-        for (uint32_t i = 0; i < 60; i += 4) c.write_word(kSector + 16 + i, 0xE0000000u + i);
-        c.write_word(kSector + 16 + 8, 0x80010000u);
-        c.write_word(kSector + 16 + 12, 0x800u);
-        c.gpr[2] = static_cast<uint32_t>(f.header_bytes);
+      std::snprintf(b, sizeof b, "read %u %08X %X", c.gpr[a0], c.gpr[a1], c.gpr[a2]);
+      if (c.gpr[a1] == kSectorBuffer) {  // the header: its record words carry their offsets
+        for (uint32_t i = 0; i < 60; i += 4) c.write_word(kSectorBuffer + 16 + i, 0xE0000000u + i);
+        c.write_word(kSectorBuffer + 16 + 8, 0x80010000u);
+        c.write_word(kSectorBuffer + 16 + 12, 0x800u);
+        c.gpr[v0] = static_cast<uint32_t>(f.header_bytes);
       } else {
-        c.gpr[2] = 0xFFFFFFFFu;  // the block read's failure goes unnoticed
+        c.gpr[v0] = 0xFFFFFFFFu;  // the block read's failure goes unnoticed
       }
     } else if (n == 0x36u) {
-      std::snprintf(b, sizeof b, "close %u", c.gpr[4]);
-      c.gpr[2] = 0;
+      std::snprintf(b, sizeof b, "close %u", c.gpr[a0]);
+      c.gpr[v0] = 0;
     } else {
       std::snprintf(b, sizeof b, "B0 %X", n);
     }
@@ -133,10 +111,10 @@ TEST(ExecutableLoading, HeaderReadsCopyOnlyAWholeHeader) {
     f.header_bytes = c.bytes;
     serve(h, f);
     real_copy(h);
-    const HwRun run = h.call(kHeaderRead, {5, kRec});
+    const HwRun run = h.call(kReadExeHeader, {5, kRec});
     ASSERT_TRUE(run.completed);
     EXPECT_TRUE(run.kept.empty());
-    EXPECT_EQ(run.cpu.gpr[2], c.result);
+    EXPECT_EQ(run.reg(v0), c.result);
     EXPECT_EQ(f.log, (std::vector<std::string>{"read 5 00008598 800"}));
     EXPECT_EQ(h.read32(kRec + 0), c.result ? 0xE0000000u : 0u);
     EXPECT_EQ(h.read32(kRec + 56), c.result ? 0xE0000038u : 0u);
@@ -153,13 +131,13 @@ TEST(ExecutableLoading, LoadersOpenReadAndAlwaysCloseWhatTheyOpened) {
     std::vector<std::string> log;
     bool flushed;
   } cases[] = {
-      {"load", kLoad, 4, 2048, 1,
+      {"load", kLoadExe, 4, 2048, 1,
        {"open cdrom:X 1", "read 4 00008598 800", "read 4 80010000 800", "close 4"}, true},
-      {"load, no such file", kLoad, -1, 2048, 0, {"open cdrom:X 1"}, false},
-      {"load, short file", kLoad, 4, 100, 0, {"open cdrom:X 1", "read 4 00008598 800", "close 4"}, false},
-      {"named header", kNamedHeader, 0, 2048, 1, {"open cdrom:X 1", "read 0 00008598 800", "close 0"}, false},
-      {"named header, no such file", kNamedHeader, -2, 2048, 0, {"open cdrom:X 1"}, false},
-      {"named header, short file", kNamedHeader, 7, 2047, 0,
+      {"load, no such file", kLoadExe, -1, 2048, 0, {"open cdrom:X 1"}, false},
+      {"load, short file", kLoadExe, 4, 100, 0, {"open cdrom:X 1", "read 4 00008598 800", "close 4"}, false},
+      {"named header", kReadNamedExeHeader, 0, 2048, 1, {"open cdrom:X 1", "read 0 00008598 800", "close 0"}, false},
+      {"named header, no such file", kReadNamedExeHeader, -2, 2048, 0, {"open cdrom:X 1"}, false},
+      {"named header, short file", kReadNamedExeHeader, 7, 2047, 0,
        {"open cdrom:X 1", "read 7 00008598 800", "close 7"}, false},
   };
   for (const Case& c : cases) {
@@ -170,18 +148,18 @@ TEST(ExecutableLoading, LoadersOpenReadAndAlwaysCloseWhatTheyOpened) {
     f.header_bytes = c.header;
     serve(h, f);
     real_copy(h);
-    h.stub(kFlush, 0u);
+    h.stub(kFlushCache, 0u);
     const uint32_t name = 0x80130000u;
-    for (uint32_t i = 0; i < 8; i++) h.write8(name + i, static_cast<uint8_t>("cdrom:X"[i]));
+    h.write_string(name, "cdrom:X");
     const HwRun run = h.call(c.entry, {name, kRec});
     ASSERT_TRUE(run.completed);
     EXPECT_TRUE(run.kept.empty());
-    EXPECT_EQ(run.cpu.gpr[2], c.result);
+    EXPECT_EQ(run.reg(v0), c.result);
     EXPECT_EQ(f.log, c.log);
     bool flushed = false;
-    for (const HwStubCall& k : run.calls) flushed |= k.target == kFlush;
+    for (const HwStubCall& k : run.calls) flushed |= k.target == kFlushCache;
     EXPECT_EQ(flushed, c.flushed);
-    if (c.flushed) { EXPECT_EQ(run.calls.back().target, kFlush); }
+    if (c.flushed) { EXPECT_EQ(run.calls.back().target, kFlushCache); }
     EXPECT_EQ(h.read32(kRec + 8), c.result ? 0x80010000u : 0u);
   }
 }
@@ -191,10 +169,10 @@ TEST(ExecutableLoading, RestartsOfTheLoaderEndTheSame) {
   Files f;
   serve(h, f);
   real_copy(h);
-  h.stub(kFlush, 0u);
+  h.stub(kFlushCache, 0u);
   const uint32_t name = 0x80130000u;
   h.write8(name, 'A');
-  const test_support::HwRestartReport rep = h.call_restarting(kLoad, {name, kRec});
+  const test_support::HwRestartReport rep = h.call_restarting(kLoadExe, {name, kRec});
   EXPECT_GT(rep.restarts, 3u);
   EXPECT_TRUE(rep.differences.empty()) << rep.differences.front();
 }
@@ -225,29 +203,29 @@ TEST(ExecutableLoading, ExecClearsStartsAndRestoresTheCaller) {
     h.write32(kRec + 32, c.stack_addr);
     h.write32(kRec + 36, c.stack_size);
     h.stub(kProgram, [](CPUState& cpu) {
-      cpu.gpr[29] = 0x80155550u;
-      cpu.gpr[28] = 0x12345678u;
-      cpu.gpr[30] = 0x87654321u;
+      cpu.gpr[sp] = 0x80155550u;
+      cpu.gpr[gp] = 0x12345678u;
+      cpu.gpr[fp] = 0x87654321u;
     });
-    h.cpu().gpr[16] = 0x11110000u;
-    h.cpu().gpr[28] = 0x22220000u;
-    h.cpu().gpr[30] = 0x33330000u;
+    h.cpu().gpr[s0] = 0x11110000u;
+    h.cpu().gpr[gp] = 0x22220000u;
+    h.cpu().gpr[fp] = 0x33330000u;
     const HwRun run = h.call(kExec, {kRec, 0xA1u, 0xA2u});
     ASSERT_TRUE(run.completed);
-    EXPECT_EQ(run.cpu.gpr[2], 1u);
-    EXPECT_EQ(run.cpu.gpr[29], HwHarness::kStackTop);
-    EXPECT_EQ(run.cpu.gpr[16], 0x11110000u);
-    EXPECT_EQ(run.cpu.gpr[28], 0x22220000u);
-    EXPECT_EQ(run.cpu.gpr[30], 0x33330000u);
+    EXPECT_EQ(run.reg(v0), 1u);
+    EXPECT_EQ(run.reg(sp), HwHarness::kStackTop);
+    EXPECT_EQ(run.reg(s0), 0x11110000u);
+    EXPECT_EQ(run.reg(gp), 0x22220000u);
+    EXPECT_EQ(run.reg(fp), 0x33330000u);
     ASSERT_EQ(run.calls.size(), 1u);
     const HwStubCall& p = run.calls[0];
     EXPECT_EQ(p.ra, 0xBFC06694u);
     EXPECT_EQ(p.a[0], 0xA1u);
     EXPECT_EQ(p.a[1], 0xA2u);
-    EXPECT_EQ(p.gpr[28], 0x80190000u);
+    EXPECT_EQ(p.gpr[gp], 0x80190000u);
     const uint32_t want_sp = c.stack_addr ? c.stack_addr + c.stack_size : HwHarness::kStackTop;
     EXPECT_EQ(p.sp, want_sp);
-    EXPECT_EQ(p.gpr[30], c.stack_addr ? want_sp : 0x33330000u);
+    EXPECT_EQ(p.gpr[fp], c.stack_addr ? want_sp : 0x33330000u);
     for (uint32_t i = 0; i < 8; i++)
       EXPECT_EQ(h.read32(bss + 4 * i), i < c.cleared_words ? 0u : 0xCCCCCCCCu) << "word " << i;
     EXPECT_EQ(h.read32(kRec + 40), HwHarness::kStackTop);  // the caller's sp, kept in the record
@@ -257,16 +235,16 @@ TEST(ExecutableLoading, ExecClearsStartsAndRestoresTheCaller) {
 
 // The load-and-execute call up to the program (whose stub ends the run).
 struct LoadExec {
-  HwHarness h{{kernel_listing::registered("VedoDAZU_func_1FC0648C")}};
+  HwHarness h{{test_support::hw_function("VedoDAZU_func_1FC0648C")}};
   std::vector<std::string> names;
   std::vector<uint32_t> loads = {1};  // results of the loads in turn
   LoadExec() {
-    h.stub(kPrintf, 0u);
-    h.stub(kLoad, [this](CPUState& c) {
-      names.push_back(c.gpr[4] ? guest_string(h, c.gpr[4]) : "(null)");
-      c.gpr[2] = names.size() <= loads.size() ? loads[names.size() - 1] : 0;
+    h.stub(kFormattedPrint, 0u);
+    h.stub(kLoadExe, [this](CPUState& c) {
+      names.push_back(c.gpr[a0] ? guest_string(h, c.gpr[a0]) : "(null)");
+      c.gpr[v0] = names.size() <= loads.size() ? loads[names.size() - 1] : 0;
     });
-    h.stub(kExec, [](CPUState& c) { c.gpr[31] = HwHarness::kSentinel; });  // the program never comes back
+    h.stub(kExec, [](CPUState& c) { c.gpr[ra] = HwHarness::kSentinel; });  // the program never comes back
   }
 };
 
@@ -290,9 +268,9 @@ TEST(ExecutableLoading, LoadAndExecuteNormalisesTheName) {
     SCOPED_TRACE(c.name);
     LoadExec le;
     const uint32_t name = 0x80130000u;
-    for (uint32_t i = 0; i <= std::strlen(c.name); i++) le.h.write8(name + i, static_cast<uint8_t>(c.name[i]));
-    for (uint32_t r = 16; r <= 21; r++) le.h.cpu().gpr[r] = 0x51000000u + r;
-    const HwRun run = le.h.call(kLoadExec, {name, 0x801F0000u, 0x4000u});
+    le.h.write_string(name, c.name);
+    for (uint32_t r = s0; r <= s5; r++) le.h.cpu().gpr[r] = 0x51000000u + r;
+    const HwRun run = le.h.call(kLoadAndExecute, {name, 0x801F0000u, 0x4000u});
     ASSERT_TRUE(run.completed);
     // The saved registers above the name buffer survive: s0 at +52, s1 +56, s2 +60, s3-s5 +64..+72.
     const uint32_t frame = HwHarness::kStackTop - 80u;
@@ -323,13 +301,13 @@ TEST(ExecutableLoading, LoadAndExecuteHandsOverOrFallsBack) {
     le.h.write32(kRecord + 36, 0x800u);
     const uint32_t name = 0x80130000u;
     le.h.write8(name, 'x');
-    const HwRun run = le.h.call(kLoadExec, {name, 0x801F0000u, 0x4000u});
+    const HwRun run = le.h.call(kLoadAndExecute, {name, 0x801F0000u, 0x4000u});
     ASSERT_TRUE(run.completed);
     EXPECT_EQ(le.names.size(), c.loads.size());
     if (c.loads.size() > 1) { EXPECT_EQ(le.names[1], "(null)"); }
     std::vector<uint32_t> prints;
     for (const HwStubCall& k : run.calls)
-      if (k.target == kPrintf) prints.push_back(k.a[0]);
+      if (k.target == kFormattedPrint) prints.push_back(k.a[0]);
     EXPECT_EQ(prints, c.prints);
     const HwStubCall& exec = run.calls.back();
     ASSERT_EQ(exec.target, kExec);
@@ -348,8 +326,8 @@ TEST(ExecutableLoading, LoadAndExecuteRestartsEndTheSame) {
   le.loads.assign(1000, 1);  // every run's load succeeds
   const uint32_t name = 0x80130000u;
   const char* n = "cdrom:\\main.exe";
-  for (uint32_t i = 0; i <= std::strlen(n); i++) le.h.write8(name + i, static_cast<uint8_t>(n[i]));
-  const test_support::HwRestartReport rep = le.h.call_restarting(kLoadExec, {name, 0x801F0000u, 0x4000u});
+  le.h.write_string(name, n);
+  const test_support::HwRestartReport rep = le.h.call_restarting(kLoadAndExecute, {name, 0x801F0000u, 0x4000u});
   EXPECT_GT(rep.restarts, 10u);
   EXPECT_TRUE(rep.differences.empty()) << rep.differences.front();
 }

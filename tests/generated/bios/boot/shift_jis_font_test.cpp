@@ -4,22 +4,21 @@
 
 #include <vector>
 
-#include "tests/generated/bios/kernel/kernel_listing.h"
+#include "generated/bios/symbols.h"
 #include "tests/support/hw_harness.h"
 
 namespace shift_jis_font_test {
 
+using namespace hw::regs;
+using namespace bios_symbols;
 using test_support::HwHarness;
 using test_support::HwHarnessOptions;
 using test_support::HwRun;
 
-constexpr uint32_t kIndex = 0xBFC03DE0u, kAddress = 0xBFC03E70u;
 constexpr uint32_t kTable = 0xBFC0A1B8u;
 constexpr uint32_t kNonKanji = 0xBFC66000u, kKanji = 0xBFC69D68u;
 
-std::vector<const HwFunction*> both() {
-  return {kernel_listing::registered("VedoDAZU_func_1FC03DE0"), kernel_listing::registered("VedoDAZU_func_1FC03E70")};
-}
+std::vector<const HwFunction*> both() { return test_support::hw_part("bios/boot/shift_jis_font"); }
 
 // Runs {first code, index}; the last one stops every scan.
 HwHarnessOptions table() {
@@ -27,14 +26,6 @@ HwHarnessOptions table() {
   const uint32_t runs[][2] = {{0x8140u, 0}, {0x8200u, 100}, {0x889Fu, 524}, {0x9000u, 1000}, {0xFFFFu, 0}};
   for (uint32_t i = 0; i < 5; i++) o.rom_words[kTable + 4 * i] = runs[i][0] | (runs[i][1] << 16);
   return o;
-}
-
-TEST(ShiftJisFont, BothRoutinesAreRegisteredAndAccepted) {
-  HwHarness h(both(), table());
-  for (const HwFunction* f : both()) {
-    ASSERT_NE(f, nullptr);
-    EXPECT_EQ(h.verdict(*f).status, HW_ACCEPTED) << f->name << ": " << h.verdict(*f).reason;
-  }
 }
 
 TEST(ShiftJisFont, CodesMapToIndexAndGlyphAddress) {
@@ -59,35 +50,35 @@ TEST(ShiftJisFont, CodesMapToIndexAndGlyphAddress) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     HwHarness h(both(), table());
-    const HwRun index = h.call(kIndex, {c.code});
+    const HwRun index = h.call(kFontGlyphIndex, {c.code});
     ASSERT_TRUE(index.completed);
-    EXPECT_EQ(index.cpu.gpr[2], c.index);
+    EXPECT_EQ(index.reg(v0), c.index);
     EXPECT_TRUE(index.kept.empty());
-    const HwRun address = h.call(kAddress, {c.code});
+    const HwRun address = h.call(kFontGlyphAddress, {c.code});
     ASSERT_TRUE(address.completed);
-    EXPECT_EQ(address.cpu.gpr[2], c.address);
+    EXPECT_EQ(address.reg(v0), c.address);
     EXPECT_TRUE(address.kept.empty());
   }
 }
 
 TEST(ShiftJisFont, TheAddressAsksTheIndexOnlyInsideABlock) {
-  HwHarness h({kernel_listing::registered("VedoDAZU_func_1FC03E70")}, table());
-  h.stub(kIndex, 7u);
-  HwRun run = h.call(kAddress, {0x12345u});
+  HwHarness h({test_support::hw_function("VedoDAZU_func_1FC03E70")}, table());
+  h.stub(kFontGlyphIndex, 7u);
+  HwRun run = h.call(kFontGlyphAddress, {0x12345u});
   ASSERT_TRUE(run.completed);
   EXPECT_TRUE(run.calls.empty());
-  run = h.call(kAddress, {0x7777889Fu});
+  run = h.call(kFontGlyphAddress, {0x7777889Fu});
   ASSERT_TRUE(run.completed);
   ASSERT_EQ(run.calls.size(), 1u);
   EXPECT_EQ(run.calls[0].a[0], 0x889Fu);
   EXPECT_EQ(run.calls[0].ra, 0xBFC03EA4u);
-  EXPECT_EQ(run.cpu.gpr[2], kKanji + 30 * 7);
+  EXPECT_EQ(run.reg(v0), kKanji + 30 * 7);
 }
 
 TEST(ShiftJisFont, RestartsAtEverySafePointEndTheSame) {
   for (uint32_t code : {0x8140u, 0x9872u, 0x84BFu}) {
     HwHarness h(both(), table());
-    const test_support::HwRestartReport rep = h.call_restarting(kAddress, {code});
+    const test_support::HwRestartReport rep = h.call_restarting(kFontGlyphAddress, {code});
     EXPECT_GT(rep.restarts, 0u);
     EXPECT_TRUE(rep.differences.empty()) << code << ": " << rep.differences.front();
   }

@@ -5,53 +5,43 @@
 
 #include <vector>
 
-#include "runtime/core/scheduler.h"
-#include "tests/generated/bios/kernel/kernel_listing.h"
+#include "generated/bios/symbols.h"
 #include "tests/support/hw_harness.h"
+#include "tests/support/hw_machine.h"
 
 namespace startup_and_exit_test {
 
+using namespace hw::regs;
+using namespace bios_symbols;
 using test_support::HwHarness;
 using test_support::HwHarnessOptions;
 using test_support::HwRun;
 using test_support::HwStubCall;
 
-constexpr uint32_t kStartup = 0xBFC0912Cu, kExit = 0xBFC00084u, kStop = 0xBFC09108u, kMain = 0xBFC00144u;
+constexpr uint32_t kHandlerArgs = 0xB054u, kHandlers = 0xB0D4u, kHandlerCount = 0xB154u;
 
-std::vector<const HwFunction*> all() {
-  return {kernel_listing::registered("VedoDAZU_func_1FC0912C"), kernel_listing::registered("VedoDAZU_func_1FC00084"),
-          kernel_listing::registered("VedoDAZU_func_1FC09108")};
-}
-const HwFunction* one(const char* name) { return kernel_listing::registered(name); }
+const HwFunction* one(const char* name) { return test_support::hw_function(name); }
 
 void ends_run(HwHarness& h, uint32_t target) {
-  h.stub(target, [](CPUState& c) { c.gpr[31] = HwHarness::kSentinel; });  // never comes back
-}
-
-TEST(StartupAndExit, EveryRoutineIsRegisteredAndAccepted) {
-  HwHarness h(all());
-  for (const HwFunction* f : all()) {
-    ASSERT_NE(f, nullptr);
-    EXPECT_EQ(h.verdict(*f).status, HW_ACCEPTED) << f->name << ": " << h.verdict(*f).reason;
-  }
+  h.stub(target, [](CPUState& c) { c.gpr[ra] = HwHarness::kSentinel; });  // never comes back
 }
 
 TEST(StartupAndExit, StartupCallsInOrderAndHandsMainsResultToExit) {
   HwHarness h({one("VedoDAZU_func_1FC0912C")});
-  const uint32_t order[] = {0xBFC08370u, 0xBFC08398u, 0xBFC08330u, 0xBFC08338u, 0xBFC083B8u,
-                            0xBFC08378u, 0xBFC083A0u, 0xBFC08380u, 0xBFC083A8u};
+  const uint32_t order[] = {kStartupHook1, kStartupHook2, kStartupHook3, kDebugPutString, kStartupTableWalk,
+                            kStartupHook4, kStartupHook5, kStartupHook6, kStartupHook7};
   for (uint32_t t : order) h.stub(t, 0u);
-  h.stub(kMain, 0x1234u);
-  ends_run(h, kExit);
-  const HwRun run = h.call(kStartup, {9, 9, 9});
+  h.stub(kBiosMain, 0x1234u);
+  ends_run(h, kBiosExit);
+  const HwRun run = h.call(kBiosStartup, {9, 9, 9});
   ASSERT_TRUE(run.completed);
   ASSERT_EQ(run.calls.size(), 11u);
   for (size_t i = 0; i < 9; i++) EXPECT_EQ(run.calls[i].target, order[i]) << i;
   EXPECT_EQ(run.calls[3].a[0], 0xBFC09F4Cu);  // the banner
-  EXPECT_EQ(run.calls[9].target, kMain);
+  EXPECT_EQ(run.calls[9].target, kBiosMain);
   EXPECT_EQ(run.calls[9].ra, 0xBFC09190u);
   for (int k = 0; k < 3; k++) EXPECT_EQ(run.calls[9].a[k], 0u) << k;
-  EXPECT_EQ(run.calls[10].target, kExit);
+  EXPECT_EQ(run.calls[10].target, kBiosExit);
   EXPECT_EQ(run.calls[10].a[0], 0x1234u);
   EXPECT_EQ(h.read32(HwHarness::kStackTop - 24 + 20), HwHarness::kSentinel);  // ra in its frame
 }
@@ -64,26 +54,26 @@ TEST(StartupAndExit, ExitRunsTheRegisteredHandlersThenTheFinalStop) {
     bool grows;  // the first handler registers a third one
     std::vector<uint32_t> targets, args;
   } cases[] = {
-      {"none registered", 0, false, {kStop}, {7}},
-      {"two, in registration order", 2, false, {kH0, kH1, kStop}, {0x10, 0x11, 7}},
-      {"the count is read before each", 2, true, {kH0, kH1, kH2, kStop}, {0x10, 0x11, 0x12, 7}},
+      {"none registered", 0, false, {kFinalStop}, {7}},
+      {"two, in registration order", 2, false, {kH0, kH1, kFinalStop}, {0x10, 0x11, 7}},
+      {"the count is read before each", 2, true, {kH0, kH1, kH2, kFinalStop}, {0x10, 0x11, 0x12, 7}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     HwHarness h({one("VedoDAZU_func_1FC00084")});
-    h.write8(0xB154u, c.count);
+    h.write8(kHandlerCount, c.count);
     const uint32_t hs[] = {kH0, kH1, kH2};
     for (uint32_t i = 0; i < 3; i++) {
-      h.write32(0xB0D4u + 4 * i, hs[i]);
-      h.write32(0xB054u + 4 * i, 0x10u + i);
+      h.write32(kHandlers + 4 * i, hs[i]);
+      h.write32(kHandlerArgs + 4 * i, 0x10u + i);
     }
     h.stub(kH0, [&c](CPUState& s) {
-      if (c.grows) s.write_byte(0xB154u, 3);
+      if (c.grows) s.write_byte(kHandlerCount, 3);
     });
     h.stub(kH1, 0u);
     h.stub(kH2, 0u);
-    ends_run(h, kStop);
-    const HwRun run = h.call(kExit, {7});
+    ends_run(h, kFinalStop);
+    const HwRun run = h.call(kBiosExit, {7});
     ASSERT_TRUE(run.completed);
     std::vector<uint32_t> targets, args;
     for (const HwStubCall& k : run.calls) {
@@ -98,13 +88,13 @@ TEST(StartupAndExit, ExitRunsTheRegisteredHandlersThenTheFinalStop) {
 
 TEST(StartupAndExit, ExitRestartsEndTheSame) {
   HwHarness h({one("VedoDAZU_func_1FC00084")});
-  h.write8(0xB154u, 2);
-  h.write32(0xB0D4u, 0x80020000u);
-  h.write32(0xB0D8u, 0x80020100u);
+  h.write8(kHandlerCount, 2);
+  h.write32(kHandlers, 0x80020000u);
+  h.write32(kHandlers + 4, 0x80020100u);
   h.stub(0x80020000u, 0u);
   h.stub(0x80020100u, 0u);
-  ends_run(h, kStop);
-  const test_support::HwRestartReport rep = h.call_restarting(kExit, {3});
+  ends_run(h, kFinalStop);
+  const test_support::HwRestartReport rep = h.call_restarting(kBiosExit, {3});
   EXPECT_GT(rep.restarts, 2u);
   EXPECT_TRUE(rep.differences.empty()) << rep.differences.front();
 }
@@ -116,15 +106,15 @@ TEST(StartupAndExit, FinalStopSpinsInTheConsoleOrInItsOwnLoop) {
     // The loop never ends by itself: after some passes the test takes the
     // machine elsewhere, as an exception would.
     o.on_loop_point = [](uint32_t n) {
-      if (n == 5) psx_scheduler_resume_at(HwHarness::kSentinel);
+      if (n == 5) test_support::hw_resume_at(HwHarness::kSentinel);
     };
     HwHarness h({one("VedoDAZU_func_1FC09108")}, o);
-    ends_run(h, 0xBFC08390u);
-    h.stub(0xBFC08388u, 0u);
-    const HwRun run = h.call(kStop, {status});
+    ends_run(h, kEndlessWait);
+    h.stub(kProgramEndHook, 0u);
+    const HwRun run = h.call(kFinalStop, {status});
     ASSERT_TRUE(run.completed);
     ASSERT_EQ(run.calls.size(), 1u);
-    EXPECT_EQ(run.calls[0].target, status ? 0xBFC08390u : 0xBFC08388u);
+    EXPECT_EQ(run.calls[0].target, status ? kEndlessWait : kProgramEndHook);
     EXPECT_EQ(run.loop_points, status ? 0u : 5u);
   }
 }

@@ -7,19 +7,21 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/psx_cycles.h"
+#include "generated/bios/symbols.h"
 #include "tests/generated/bios/kernel_services/rom_services.h"
+#include "tests/support/hw_interrupts.h"
 
 namespace cache_flush_test {
 
+using namespace bios_symbols;
+using namespace hw::regs;
 using test_support::HwHarness;
 using test_support::HwHarnessOptions;
 using test_support::HwRun;
 
-constexpr uint32_t kFlush = 0xBFC057F0u;
 constexpr uint32_t kHandler = 0x80060000u;
 
-std::vector<const HwFunction*> all() { return rom_services::registered({"VedoDAZU_func_1FC057F0"}); }
+std::vector<const HwFunction*> all() { return test_support::hw_part("bios/kernel_services/cache_flush"); }
 
 void fill_low_ram(HwHarness& h) {
   for (uint32_t a = 0; a < 0x1000u; a += 4) h.write32(a, 0x5A000000u | a);
@@ -29,29 +31,27 @@ TEST(RomCacheFlush, KeepsTheStatusAndLowRamAndLeavesTheCacheControlSet) {
   for (uint32_t sr : {0x00000401u, 0u, 0x40000000u}) {
     SCOPED_TRACE(sr);
     HwHarness h(all());
-    rom_services::expect_accepted(h, all());
     fill_low_ram(h);
     h.cpu().cop0[PSX_COP0_SR] = sr;
-    const HwRun run = h.call(kFlush);
+    const HwRun run = h.call(kFlushCache);
     ASSERT_TRUE(run.completed);
     EXPECT_TRUE(run.kept.empty()) << run.kept[0];
     EXPECT_EQ(run.cpu.cop0[PSX_COP0_SR], sr);
     EXPECT_EQ(h.cpu().read_word(0xFFFE0130u), 0x0001E988u);
     for (uint32_t a = 0; a < 0x1000u; a += 4) ASSERT_EQ(h.read32(a), 0x5A000000u | a) << std::hex << a;
-    EXPECT_EQ(run.cpu.gpr[11], 0x1000u) << "t3 ends past the last line";
-    EXPECT_EQ(run.cpu.gpr[8], sr) << "t0 holds the entry status";
+    EXPECT_EQ(run.reg(t3), 0x1000u) << "t3 ends past the last line";
+    EXPECT_EQ(run.reg(t0), sr) << "t0 holds the entry status";
   }
 }
 
 TEST(RomCacheFlush, ChargesTheListingsInstructions) {
   HwHarness h(all());
-  h.call(kFlush);  // a first run warms up whatever a first dispatch does
-  const uint64_t before = psx_get_cycle_count();
-  ASSERT_TRUE(h.call(kFlush).completed);
+  h.call(kFlushCache);  // a first run warms up whatever a first dispatch does
+  const HwRun run = h.call(kFlushCache);
+  ASSERT_TRUE(run.completed);
   // 336 instruction steps; the stores are not timed beyond their instruction.
-  const uint64_t spent = psx_get_cycle_count() - before;
-  EXPECT_GE(spent, 336u);
-  EXPECT_LT(spent, 336u + 64u);
+  EXPECT_GE(run.cycles, 336u);
+  EXPECT_LT(run.cycles, 336u + 64u);
 }
 
 uint32_t s_handler_runs = 0, s_handler_sr = 0, s_handler_epc = 0;
@@ -71,10 +71,10 @@ TEST(RomCacheFlush, APendingInterruptIsTakenOnlyAfterTheStatusIsRestored) {
   fill_low_ram(h);
   rom_services::install_vector(h, kHandler);
   s_handler_runs = 0;
-  h.cpu().write_word(0x1F801074u, 1u);
+  h.cpu().write_word(0x1F801074u, 1u);  // I_MASK: the vertical blank
   h.cpu().cop0[PSX_COP0_SR] = 0x401u;
-  psx_irq_raise(PSX_IRQ_VBLANK, 0);
-  const HwRun run = h.call(kFlush);
+  test_support::hw_raise_interrupt(test_support::kHwVblankLine);
+  const HwRun run = h.call(kFlushCache);
   ASSERT_TRUE(run.completed);
   ASSERT_EQ(s_handler_runs, 1u);
   EXPECT_EQ(s_handler_epc, HwHarness::kSentinel) << "taken as the routine returns";
@@ -87,7 +87,7 @@ TEST(RomCacheFlush, RestartsAtEverySafePointEndTheSame) {
   HwHarness h(all());
   fill_low_ram(h);
   h.cpu().cop0[PSX_COP0_SR] = 0x401u;
-  const auto rep = h.call_restarting(kFlush);
+  const auto rep = h.call_restarting(kFlushCache);
   EXPECT_GE(rep.restarts, 32u);
   for (const std::string& d : rep.differences) ADD_FAILURE() << d;
 }

@@ -1,25 +1,24 @@
 #pragma once
-// The hand-written ROM routines of the kernel services by name, and what their
-// tests share: every routine must be registered and accepted by the resolver
-// over the code its declaration implies.
+// What the tests of the BIOS's ROM routines share: the exception vector the
+// kernel would install, pointed at a test's handler row, and the end of such
+// a handler; and, for tests that name their routines one by one, the look-up
+// by name and the check that the resolver accepted them.
 #include <gtest/gtest.h>
 
-#include <string>
+#include <initializer_list>
 #include <vector>
 
-#include "runtime/core/interrupts.h"
-#include "tests/generated/bios/kernel/kernel_listing.h"
+#include "generated/bios/symbols.h"
+#include "handwritten/authoring.h"
 #include "tests/support/hw_harness.h"
 
 namespace rom_services {
 
+// The registered functions of these names (a missing one fails the test).
 inline std::vector<const HwFunction*> registered(std::initializer_list<const char*> names) {
   std::vector<const HwFunction*> out;
-  for (const char* n : names) {
-    const HwFunction* f = kernel_listing::registered(n);
-    EXPECT_NE(f, nullptr) << n << " is not registered";
-    if (f) out.push_back(f);
-  }
+  for (const char* n : names)
+    if (const HwFunction* f = test_support::hw_function(n)) out.push_back(f);
   return out;
 }
 
@@ -28,17 +27,16 @@ inline void expect_accepted(const test_support::HwHarness& h, const std::vector<
     EXPECT_EQ(h.verdict(*f).status, HW_ACCEPTED) << f->name << ": " << h.verdict(*f).reason;
 }
 
-// The exception vector the kernel would install, pointing at `handler`.
+// The exception vector the kernel would install, pointing at `handler`: the
+// lui/addiu pair the runtime's delivery reads.
 inline void install_vector(test_support::HwHarness& h, uint32_t handler) {
-  h.write32(0x80000080u, 0x3C1A0000u | (handler >> 16));
-  h.write32(0x80000084u, 0x275A0000u | (handler & 0xFFFFu));
+  h.write32(bios_symbols::kExceptionVector, 0x3C1A0000u | (handler >> 16));
+  h.write32(bios_symbols::kExceptionVector + 4, 0x275A0000u | (handler & 0xFFFFu));
 }
 
 // The end of an interrupt handler: RFE, back to `pc`.
 inline void return_from_exception(CPUState* c, uint32_t pc) {
-  const uint32_t sr = c->cop0[PSX_COP0_SR];
-  c->cop0[PSX_COP0_SR] = (sr & ~0xFu) | ((sr >> 2) & 0xFu);
-  psx_rfe_mark_escape();
+  hw_rfe(c);
   c->pc = pc;
 }
 

@@ -6,30 +6,24 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/scheduler.h"
+#include "generated/bios/symbols.h"
 #include "tests/generated/bios/kernel_services/rom_services.h"
+#include "tests/support/hw_interrupts.h"
+#include "tests/support/hw_machine.h"
 
 namespace unimplemented_calls_test {
 
+using namespace bios_symbols;
+using namespace hw::regs;
 using test_support::HwHarness;
 using test_support::HwHarnessOptions;
 using test_support::HwRun;
 
-constexpr uint32_t kReport = 0xBFC05C8Cu, kZeroWord = 0xBFC05B94u, kZero = 0xBFC05B9Cu, kRomVector = 0xBFC05BA4u,
-                   kDecimal = 0xBFC05C00u, kDecimal2 = 0xBFC05C0Cu;
-constexpr uint32_t kPrint = 0xBFC091ECu, kParser = 0xBFC086E8u;
 constexpr uint32_t kThreads = 0x9000u, kProcTable = 0x8F00u;
 constexpr uint32_t kHandler = 0x80060000u;
+constexpr uint32_t kEndlessLoop = 0xBFC05E08u;  // where the report ends
 
-std::vector<const HwFunction*> all() {
-  return rom_services::registered({"VedoDAZU_func_1FC05C8C", "VedoDAZU_func_1FC05B94", "VedoDAZU_func_1FC05B9C",
-                                   "VedoDAZU_func_1FC05BA4", "VedoDAZU_func_1FC05C00", "VedoDAZU_func_1FC05C0C"});
-}
-
-TEST(RomUnimplementedCalls, EveryRoutineIsAccepted) {
-  HwHarness h(all());
-  rom_services::expect_accepted(h, all());
-}
+std::vector<const HwFunction*> all() { return test_support::hw_part("bios/kernel_services/unimplemented_calls"); }
 
 // The loop never ends by itself: after the last print an interrupt comes up,
 // whose handler counts a few deliveries.
@@ -43,7 +37,7 @@ void handler_fn(CPUState* c) {
   }
   // Nothing in the guest leaves the loop: the test leaves it as a state load would.
   c->write_word(0x1F801070u, 0);
-  psx_scheduler_resume_at(test_support::HwHarness::kSentinel);
+  test_support::hw_resume_at(HwHarness::kSentinel);
 }
 
 TEST(RomUnimplementedCalls, TheReportPrintsThreadZerosRegistersThenLoopsForEver) {
@@ -51,28 +45,28 @@ TEST(RomUnimplementedCalls, TheReportPrintsThreadZerosRegistersThenLoopsForEver)
   opt.extra_rows = {{kHandler & 0x1FFFFFu, handler_fn}};
   HwHarness h(all(), opt);
   rom_services::install_vector(h, kHandler);
-  h.write32(0x110u, kThreads);
-  h.write32(0x108u, kProcTable);
+  h.write32(kThreadTable, kThreads);
+  h.write32(kProcessTable, kProcTable);
   h.write32(kProcTable, kThreads + 192);  // thread 1 runs
   for (uint32_t i = 0; i < 96; i++) h.write32(kThreads + 4 * i, 0x7000u + 4 * i);
-  h.cpu().cop0[8] = 0xBADADD00u;
-  h.cpu().write_word(0x1F801074u, 1u);
+  h.cpu().cop0[8] = 0xBADADD00u;  // the bad virtual address
+  h.cpu().write_word(0x1F801074u, 1u);  // I_MASK: the vertical blank
   h.cpu().cop0[PSX_COP0_SR] = 0x401u;
   uint32_t prints = 0;
-  h.stub(kPrint, [&](CPUState&) {
-    if (++prints == 12) psx_irq_raise(PSX_IRQ_VBLANK, 0);
+  h.stub(kDebugPrint, [&](CPUState&) {
+    if (++prints == 12) test_support::hw_raise_interrupt(test_support::kHwVblankLine);
   });
   s_deliveries = 0;
-  const HwRun run = h.call(kReport, {0xB0u, 0x5Au, 0x80012345u});
+  const HwRun run = h.call(kReportUnimplementedCall, {kB0CallVector, 0x5Au, 0x80012345u});
   ASSERT_TRUE(run.completed);
   EXPECT_EQ(s_deliveries, 4u) << "the loop goes on taking interrupts";
-  EXPECT_EQ(s_loop_epc, 0xBFC05E08u);
+  EXPECT_EQ(s_loop_epc, kEndlessLoop);
   ASSERT_EQ(run.calls.size(), 12u);
   auto word = [](uint32_t off) { return 0x7000u + off; };
   struct Want {
     uint32_t a0, a1, a2, a3, stack, ra;
   };
-  std::vector<Want> want = {{0xBFC09830u, 0xB0u, 0x5Au, 0x80012345u, 0, 0xBFC05CBCu},
+  std::vector<Want> want = {{0xBFC09830u, kB0CallVector, 0x5Au, 0x80012345u, 0, 0xBFC05CBCu},
                             {0xBFC09860u, word(136), word(148), word(152), 0xBADADD00u, 0xBFC05CE0u}};
   for (uint32_t i = 0; i < 8; i++)
     want.push_back({0xBFC09894u + 40 * i, word(8 + 16 * i), word(12 + 16 * i), word(16 + 16 * i), word(20 + 16 * i),
@@ -103,21 +97,22 @@ TEST(RomUnimplementedCalls, TheReportPrintsThreadZerosRegistersThenLoopsForEver)
 TEST(RomUnimplementedCalls, TheSmallEntries) {
   HwHarness h(all());
   for (uint32_t a = 0x9000; a < 0x9040; a += 4) h.write32(a, 0xEEEEEEEEu);
-  const HwRun zero_word = h.call(kZeroWord, {0x9008u});
+  const HwRun zero_word = h.call(kClearWordAt24, {0x9008u});
   ASSERT_TRUE(zero_word.completed);
-  for (uint32_t a = 0x9000; a < 0x9040; a += 4) EXPECT_EQ(h.read32(a), a == 0x9020u ? 0u : 0xEEEEEEEEu) << std::hex << a;
-  EXPECT_EQ(h.call(kZero).cpu.gpr[2], 0u);
-  EXPECT_EQ(h.call(kRomVector).cpu.gpr[2], 0xBFC00080u);
+  for (uint32_t a = 0x9000; a < 0x9040; a += 4)
+    EXPECT_EQ(h.read32(a), a == 0x9020u ? 0u : 0xEEEEEEEEu) << std::hex << a;
+  EXPECT_EQ(h.call(kReturnZero).reg(v0), 0u);
+  EXPECT_EQ(h.call(kRomExceptionVectorAddress).reg(v0), 0xBFC00080u);
 }
 
 TEST(RomUnimplementedCalls, BothDecimalEntriesHandTheTextToTheParserInBaseTen) {
-  for (uint32_t entry : {kDecimal, kDecimal2}) {
+  for (uint32_t entry : {kDecimalNumber, kDecimalNumberAgain}) {
     SCOPED_TRACE(entry);
     HwHarness h(all());
-    h.stub(kParser, 1234u);
+    h.stub(kParseNumber, 1234u);
     const HwRun run = h.call(entry, {0x80090000u, 0x55u, 0x66u});
     ASSERT_TRUE(run.completed);
-    EXPECT_EQ(run.cpu.gpr[2], 1234u);
+    EXPECT_EQ(run.reg(v0), 1234u);
     ASSERT_EQ(run.calls.size(), 1u);
     EXPECT_EQ(run.calls[0].a[0], 0x80090000u);
     EXPECT_EQ(run.calls[0].a[1], 0u) << "no end pointer";

@@ -9,21 +9,20 @@
 #include <string>
 #include <vector>
 
+#include "generated/bios/symbols.h"
+#include "tests/generated/bios/kernel/kernel_listing.h"
 #include "tests/generated/bios/kernel_services/rom_services.h"
+#include "tests/support/hw_interrupts.h"
 
 namespace vectors_test {
 
+using namespace bios_symbols;
+using namespace hw::regs;
 using test_support::HwHarness;
 using test_support::HwHarnessOptions;
 using test_support::HwRun;
 
-constexpr uint32_t kExceptionStub = 0xBFC06950u, kA0Stub = 0xBFC06960u, kB0Stub = 0xBFC06970u,
-                   kC0Stub = 0xBFC06980u, kForwarder = 0xBFC06990u;
-
-std::vector<const HwFunction*> vectors() {
-  return rom_services::registered({"VedoDAZU_func_1FC06950", "VedoDAZU_func_1FC06960", "VedoDAZU_func_1FC06970",
-                                   "VedoDAZU_func_1FC06980", "VedoDAZU_func_1FC06990"});
-}
+std::vector<const HwFunction*> vectors() { return test_support::hw_part("bios/kernel_services/vectors"); }
 
 // The instruction words of the templates (the fourth word of each call-stub
 // slot is the image's; any value does).
@@ -40,9 +39,10 @@ HwHarnessOptions templates() {
 
 void set_caller(HwHarness& h) {
   for (uint32_t r = 1; r < 32; r++) h.cpu().gpr[r] = 0x01010101u * r;
-  h.cpu().gpr[9] = 0x00u;  // t1: the call number
+  h.cpu().gpr[t1] = 0x00u;  // the call number
 }
 
+// The templates are the image's own words: the resolver matches them.
 TEST(RomVectors, EveryTemplateIsAcceptedOverItsOwnWords) {
   HwHarness h(vectors(), templates());
   rom_services::expect_accepted(h, vectors());
@@ -52,10 +52,10 @@ TEST(RomVectors, EachStubReachesItsTargetChangingOnlyItsOwnRegister) {
   struct Case {
     uint32_t entry, target, reg, value;
   };
-  const Case cases[] = {{kExceptionStub, 0x27ACu, 26, 0x27ACu},
-                        {kA0Stub, 0x2A80u, 8, 0x2A80u},
-                        {kB0Stub, 0x2AA0u, 8, 0x2AA0u},
-                        {kC0Stub, 0x2AC0u, 8, 0x2AC0u}};
+  const Case cases[] = {{kExceptionStub, kExceptionEntry, k0, kExceptionEntry},
+                        {kA0CallStub, kA0Dispatcher, t0, kA0Dispatcher},
+                        {kB0CallStub, kB0Dispatcher, t0, kB0Dispatcher},
+                        {kC0CallStub, kC0Dispatcher, t0, kC0Dispatcher}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry);
     HwHarness h(vectors(), templates());
@@ -69,9 +69,9 @@ TEST(RomVectors, EachStubReachesItsTargetChangingOnlyItsOwnRegister) {
     EXPECT_EQ(at.target, c.target);
     for (uint32_t r = 1; r < 32; r++) {
       uint32_t want = before.gpr[r];
-      if (r >= 4 && r <= 7) want = 0x44u + 0x11u * (r - 4);
-      if (r == 29) want = HwHarness::kStackTop;
-      if (r == 31) want = HwHarness::kSentinel;
+      if (r >= a0 && r <= a3) want = 0x44u + 0x11u * (r - a0);
+      if (r == sp) want = HwHarness::kStackTop;
+      if (r == ra) want = HwHarness::kSentinel;
       if (r == c.reg) want = c.value;
       EXPECT_EQ(at.gpr[r], want) << "r" << r;
     }
@@ -80,16 +80,16 @@ TEST(RomVectors, EachStubReachesItsTargetChangingOnlyItsOwnRegister) {
 
 TEST(RomVectors, TheForwarderMakesA0Call3FAndTheCallReturnsToItsCaller) {
   HwHarness h(vectors(), templates());
-  h.stub(0xA0u, 0x2Au);
+  h.stub(kA0CallVector, 0x2Au);
   set_caller(h);
-  const HwRun run = h.call(kForwarder, {0xBFC09000u, 1, 2, 3});
+  const HwRun run = h.call(kA0Call3FForwarder, {0xBFC09000u, 1, 2, 3});
   ASSERT_TRUE(run.completed) << "the kernel call's return goes straight to the forwarder's caller";
   ASSERT_EQ(run.calls.size(), 1u);
-  EXPECT_EQ(run.calls[0].gpr[9], 0x3Fu);
-  EXPECT_EQ(run.calls[0].gpr[10], 0xA0u);
+  EXPECT_EQ(run.calls[0].gpr[t1], 0x3Fu);
+  EXPECT_EQ(run.calls[0].gpr[t2], kA0CallVector);
   EXPECT_EQ(run.calls[0].a[0], 0xBFC09000u);
   EXPECT_EQ(run.calls[0].ra, HwHarness::kSentinel);
-  EXPECT_EQ(run.cpu.gpr[2], 0x2Au);
+  EXPECT_EQ(run.reg(v0), 0x2Au);
 }
 
 // The copies in RAM, run as guest code: the B0 stub into a dispatcher that
@@ -97,39 +97,38 @@ TEST(RomVectors, TheForwarderMakesA0Call3FAndTheCallReturnsToItsCaller) {
 // into an exception entry that notes k0, acknowledges and returns with RFE.
 TEST(RomVectors, TheInstalledCopiesLeadToTheDispatcherAndTheExceptionEntry) {
   std::vector<const HwFunction*> fns = vectors();
-  for (const HwFunction* f : rom_services::registered(
-           {"VedoDAZU_func_1FC05AFC", "VedoDAZU_func_1FC05B24", "VedoDAZU_func_1FC05B64"}))
-    fns.push_back(f);
+  for (const HwFunction* f : test_support::hw_part("bios/kernel_services/kernel_install")) fns.push_back(f);
   HwHarness h(fns, templates());
   rom_services::expect_accepted(h, fns);
-  ASSERT_TRUE(h.call(0xBFC05B24u).completed);
-  ASSERT_TRUE(h.call(0xBFC05B64u).completed);
-  for (uint32_t i = 0; i < 4; i++) EXPECT_EQ(h.read32(0x80u + 4 * i), h.cpu().read_word(kExceptionStub + 4 * i));
-  for (uint32_t i = 0; i < 12; i++) EXPECT_EQ(h.read32(0xA0u + 4 * i), h.cpu().read_word(kA0Stub + 4 * i));
+  ASSERT_TRUE(h.call(kInstallCallVectors).completed);
+  ASSERT_TRUE(h.call(kInstallExceptionVector).completed);
+  for (uint32_t i = 0; i < 4; i++)
+    EXPECT_EQ(h.read32(kExceptionVector + 4 * i), h.cpu().read_word(kExceptionStub + 4 * i));
+  for (uint32_t i = 0; i < 12; i++) EXPECT_EQ(h.read32(kA0CallVector + 4 * i), h.cpu().read_word(kA0CallStub + 4 * i));
 
   const uint32_t dispatcher[] = {0x03E00008u, 0x01001025u};  // jr ra / or v0, t0, zero
-  for (uint32_t i = 0; i < 2; i++) h.write32(0x2AA0u + 4 * i, dispatcher[i]);
+  for (uint32_t i = 0; i < 2; i++) h.write32(kB0Dispatcher + 4 * i, dispatcher[i]);
   // sw k0, 0x7000(zero) / lui k1, 0x1F80 / sw zero, 0x1070(k1) / mfc0 k0, EPC / nop / jr k0 / rfe
   const uint32_t entry[] = {0xAC1A7000u, 0x3C1B1F80u, 0xAF601070u, 0x401A7000u, 0, 0x03400008u, 0x42000010u};
-  for (uint32_t i = 0; i < 7; i++) h.write32(0x27ACu + 4 * i, entry[i]);
+  for (uint32_t i = 0; i < 7; i++) h.write32(kExceptionEntry + 4 * i, entry[i]);
   kernel_listing::InterpretedKernel code;
 
   set_caller(h);
-  const HwRun call = h.call(0xB0u, {1, 2, 3, 4});
+  const HwRun call = h.call(kB0CallVector, {1, 2, 3, 4});
   ASSERT_TRUE(call.completed);
-  EXPECT_EQ(call.cpu.gpr[2], 0x2AA0u) << "t0 as the dispatcher saw it";
-  EXPECT_EQ(call.cpu.gpr[9], 0u) << "t1 untouched";
-  for (uint32_t r = 4; r < 8; r++) EXPECT_EQ(call.cpu.gpr[r], r - 3);
+  EXPECT_EQ(call.reg(v0), kB0Dispatcher) << "t0 as the dispatcher saw it";
+  EXPECT_EQ(call.reg(t1), 0u) << "t1 untouched";
+  for (uint32_t r = a0; r <= a3; r++) EXPECT_EQ(call.reg(r), r - 3);
 
   h.write32(0x7000u, 0);
-  h.cpu().write_word(0x1F801074u, 1u);
+  h.cpu().write_word(0x1F801074u, 1u);  // I_MASK: the vertical blank
   h.cpu().cop0[PSX_COP0_SR] = 0x401u;
-  psx_irq_raise(PSX_IRQ_VBLANK, 0);
-  const HwRun interrupted = h.call(0xB0u);
+  test_support::hw_raise_interrupt(test_support::kHwVblankLine);
+  const HwRun interrupted = h.call(kB0CallVector);
   ASSERT_TRUE(interrupted.completed);
-  EXPECT_EQ(h.read32(0x7000u), 0x27ACu) << "k0 at the exception entry";
-  EXPECT_EQ(static_cast<uint32_t>(i_stat) & 1u, 0u) << "the entry ran and acknowledged";
-  EXPECT_EQ(interrupted.cpu.gpr[2], 0x2AA0u);
+  EXPECT_EQ(h.read32(0x7000u), kExceptionEntry) << "k0 at the exception entry";
+  EXPECT_EQ(h.cpu().read_word(0x1F801070u) & 1u, 0u) << "the entry ran and acknowledged";
+  EXPECT_EQ(interrupted.reg(v0), kB0Dispatcher);
 }
 
 }  // namespace vectors_test

@@ -10,17 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "handwritten/registry.h"
+#include "generated/game/symbols.h"
 #include "tests/support/hw_harness.h"
-
-extern "C" void psx_alias_body_800792CC(CPUState* ctx, uint32_t entry_pc);
 
 namespace buffer_formatter_test {
 
+using namespace hw::regs;
+using namespace game_symbols;
 using test_support::HwHarness;
 using test_support::HwRun;
 
-constexpr uint32_t kEntry = 0x800792CCu, kCopy = 0x80079B40u;
 constexpr uint32_t kDefaults = 0x8009D278u, kJumpTable = 0x8001140Cu, kHexA = 0x800113E4u, kHexB = 0x800113F8u;
 constexpr uint32_t kDest = 0x80100000u, kFormat = 0x80110000u, kStrings = 0x80120000u, kCounts = 0x80130000u;
 
@@ -28,29 +27,15 @@ constexpr uint32_t kDest = 0x80100000u, kFormat = 0x80110000u, kStrings = 0x8012
 struct Target {
   char c;
   uint32_t handler;
-} const kTargets[] = {{'h', 0x80079580u}, {'l', 0x8007958Cu}, {'L', 0x80079598u}, {'d', 0x800795C4u},
-                      {'i', 0x800795C4u}, {'u', 0x8007961Cu}, {'o', 0x8007973Cu}, {'p', 0x8007983Cu},
-                      {'x', 0x80079850u}, {'X', 0x8007985Cu}, {'c', 0x80079968u}, {'s', 0x80079988u},
-                      {'n', 0x80079A14u}};
-constexpr uint32_t kNotAConversion = 0x80079A48u;
-
-const HwFunction* registered(const char* name) {
-  uint32_t count = 0;
-  const HwPart* const* parts = hw_generated_parts(&count);
-  for (const HwFunction* f : hw_functions_of(parts, count))
-    if (std::strcmp(f->name, name) == 0) return f;
-  return nullptr;
-}
+} const kTargets[] = {{'h', kFormatShort},   {'l', kFormatLong},     {'L', kFormatLongDouble}, {'d', kFormatDecimal},
+                      {'i', kFormatDecimal}, {'u', kFormatUnsigned}, {'o', kFormatOctal},      {'p', kFormatPointer},
+                      {'x', kFormatHex},     {'X', kFormatHexCaps},  {'c', kFormatChar},       {'s', kFormatString},
+                      {'n', kFormatCountStore}};
 
 std::vector<const HwFunction*> all() {
-  std::vector<const HwFunction*> v;
-  for (const char* n : {"psx_alias_body_800792CC", "func_800792CC", "func_80079580", "func_8007958C", "func_80079598",
-                        "func_800795C4", "func_8007961C", "func_8007973C", "func_8007983C", "func_80079850",
-                        "func_8007985C", "func_80079968", "func_80079988", "func_80079A14", "func_80079A48",
-                        "func_80079B40",
-                        // the real callees: string length and bounded byte search
-                        "func_80078870", "func_80079010"})
-    v.push_back(registered(n));
+  std::vector<const HwFunction*> v = test_support::hw_part("game/library/buffer_formatter");
+  // the real callees: string length and bounded byte search
+  for (const char* n : {"func_80078870", "func_80079010"}) v.push_back(test_support::hw_function(n));
   return v;
 }
 
@@ -77,7 +62,7 @@ struct Formatter {
     h.write32(kDefaults, def_flags);
     h.write32(kDefaults + 4, def_width);
     h.write32(kDefaults + 8, def_precision);
-    for (uint32_t c = 'L'; c <= 'x'; c++) h.write32(kJumpTable + 4 * (c - 'L'), kNotAConversion);
+    for (uint32_t c = 'L'; c <= 'x'; c++) h.write32(kJumpTable + 4 * (c - 'L'), kFormatNotAConversion);
     for (const Target& t : kTargets) h.write32(kJumpTable + 4 * (static_cast<uint32_t>(t.c) - 'L'), t.handler);
     for (uint32_t i = 0; i < 16; i++) {
       h.write8(kHexA + i, static_cast<uint8_t>("0123456789abcdef"[i]));
@@ -108,7 +93,7 @@ struct Formatter {
   HwRun run(const char* fmt, const std::vector<Arg>& args) {
     put(kFormat, fmt, std::strlen(fmt) + 1);
     const std::vector<uint32_t> w = words(args);
-    return h.call(kEntry, {kDest, kFormat, w[0], w[1]}, std::vector<uint32_t>(w.begin() + 2, w.end()));
+    return h.call(kBufferFormat, {kDest, kFormat, w[0], w[1]}, std::vector<uint32_t>(w.begin() + 2, w.end()));
   }
   std::string dest(uint32_t n) {
     std::string s;
@@ -123,18 +108,11 @@ std::string formatted(Formatter& f, const char* fmt, const std::vector<Arg>& arg
   const HwRun run = f.run(fmt, args);
   EXPECT_TRUE(run.completed);
   EXPECT_TRUE(run.kept.empty()) << run.kept[0];
-  const uint32_t n = run.cpu.gpr[2];
+  const uint32_t n = run.reg(v0);
   EXPECT_LT(n, 200u);
   EXPECT_EQ(f.h.read8(kDest + n), 0u) << "no terminator after the count";
   EXPECT_EQ(f.h.read8(kDest + n + 1), 0xEEu) << "a byte written past the terminator";
   return f.dest(n < 200 ? n : 0);
-}
-
-TEST(GameLibBufferFormatter, EveryFunctionIsRegisteredAndAccepted) {
-  const auto fns = all();
-  for (const HwFunction* f : fns) ASSERT_NE(f, nullptr);
-  HwHarness h(fns);
-  for (const HwFunction* f : fns) EXPECT_EQ(h.verdict(*f).status, HW_ACCEPTED) << f->name << ": " << h.verdict(*f).reason;
 }
 
 #pragma GCC diagnostic push
@@ -293,30 +271,33 @@ TEST(GameLibBufferFormatter, EachTargetEnteredWithTheJumpsStateFinishesTheRun) {
     Formatter split;
     const uint32_t slot = kJumpTable + 4 * (static_cast<uint32_t>(c.target) - 'L');
     split.h.write32(slot, kCatch);
-    split.h.stub(kCatch, [](CPUState& cpu) { cpu.gpr[31] = HwHarness::kSentinel; });
+    split.h.stub(kCatch, [](CPUState& cpu) { cpu.gpr[ra] = HwHarness::kSentinel; });
     const HwRun first = split.run(c.fmt, c.args);
     ASSERT_TRUE(first.completed);
     ASSERT_FALSE(first.calls.empty());
     const test_support::HwStubCall& jump = first.calls.back();
     ASSERT_EQ(jump.target, kCatch);
-    EXPECT_EQ(jump.gpr[5], static_cast<uint32_t>(c.target)) << "a1 holds the selecting character";
+    EXPECT_EQ(jump.gpr[a1], static_cast<uint32_t>(c.target)) << "a1 holds the selecting character";
     split.h.write32(slot, handler);
     for (int r = 1; r < 32; r++) split.h.cpu().gpr[r] = jump.gpr[r];
     const HwRun second = split.h.run_from(handler);
     ASSERT_TRUE(second.completed);
-    EXPECT_EQ(second.cpu.gpr[2], want.size());
+    EXPECT_EQ(second.reg(v0), want.size());
     EXPECT_EQ(split.dest(static_cast<uint32_t>(want.size()) + 1), want + std::string(1, '\0'));
-    EXPECT_EQ(second.cpu.gpr[29], HwHarness::kStackTop);
+    EXPECT_EQ(second.reg(sp), HwHarness::kStackTop);
     EXPECT_EQ(split.h.read32(kCounts), stored);
   }
 }
 
 TEST(GameLibBufferFormatter, AnEntryThatIsNoTargetReturnsAtOnce) {
+  const HwFunction* body = test_support::hw_function("psx_alias_body_800792CC");
+  ASSERT_NE(body, nullptr);
+  ASSERT_NE(body->body, nullptr);
   CPUState cpu{};
-  cpu.gpr[29] = HwHarness::kStackTop;
+  cpu.gpr[sp] = HwHarness::kStackTop;
   cpu.pc = 0;
   const CPUState before = cpu;
-  psx_alias_body_800792CC(&cpu, 0x80079584u);
+  body->body(&cpu, 0x80079584u);  // inside the routine, but none of its entries
   EXPECT_EQ(cpu.pc, 0u);
   EXPECT_EQ(std::memcmp(cpu.gpr, before.gpr, sizeof cpu.gpr), 0);
 }
@@ -326,7 +307,7 @@ TEST(GameLibBufferFormatter, SurvivesARestartAtEverySafePoint) {
   const char* fmt = "a%5d|%-4s|%#x|%hn|%c%%";
   f.put(kFormat, fmt, std::strlen(fmt) + 1);
   const std::vector<uint32_t> w = f.words({-3, "st", 0x2F, kCounts, 'z'});
-  const auto report = f.h.call_restarting(kEntry, {kDest, kFormat, w[0], w[1]}, {w.begin() + 2, w.end()});
+  const auto report = f.h.call_restarting(kBufferFormat, {kDest, kFormat, w[0], w[1]}, {w.begin() + 2, w.end()});
   EXPECT_GE(report.restarts, 8u);
   EXPECT_TRUE(report.differences.empty()) << report.differences[0];
   EXPECT_EQ(f.dest(21), std::string("a   -3|st  |0x2f||z%\0", 21));
@@ -350,9 +331,9 @@ TEST(GameLibBufferFormatter, CopyIsSafeForOverlapsInBothDirections) {
     SCOPED_TRACE(c.want);
     HwHarness h(all());
     for (uint32_t i = 0; i < 10; i++) h.write8(kBase + i, 'a' + i);
-    const HwRun run = h.call(kCopy, {c.dst, c.src, c.count});
+    const HwRun run = h.call(kOverlapCopy, {c.dst, c.src, c.count});
     ASSERT_TRUE(run.completed);
-    EXPECT_EQ(run.cpu.gpr[2], c.dst);
+    EXPECT_EQ(run.reg(v0), c.dst);
     std::string got;
     for (uint32_t i = 0; i < 10; i++) got.push_back(static_cast<char>(h.read8(kBase + i)));
     EXPECT_EQ(got, c.want);

@@ -2,39 +2,22 @@
 // 100-minute and negative edges, and the callback setters and forwarder.
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <climits>
 #include <vector>
 
-#include "handwritten/registry.h"
+#include "generated/game/symbols.h"
 #include "tests/support/hw_harness.h"
 
 namespace cd_support_test {
 
+using namespace hw::regs;
+using namespace game_symbols;
 using test_support::HwHarness;
 using test_support::HwRun;
 
 constexpr uint32_t kRecord = 0x80100000u, kCdCallback = 0x800A42A4u;
 
-const HwFunction* registered(const char* name) {
-  uint32_t count = 0;
-  const HwPart* const* parts = hw_generated_parts(&count);
-  for (const HwFunction* f : hw_functions_of(parts, count))
-    if (std::strcmp(f->name, name) == 0) return f;
-  return nullptr;
-}
-
-std::vector<const HwFunction*> all() {
-  std::vector<const HwFunction*> v;
-  for (const char* n : {"func_80084660", "func_80084770", "func_80084790", "func_800847B0"}) v.push_back(registered(n));
-  return v;
-}
-
-TEST(GameLibCdSupport, EveryFunctionIsRegisteredAndAccepted) {
-  const auto fns = all();
-  for (const HwFunction* f : fns) ASSERT_NE(f, nullptr);
-  HwHarness h(fns);
-  for (const HwFunction* f : fns) EXPECT_EQ(h.verdict(*f).status, HW_ACCEPTED) << f->name << ": " << h.verdict(*f).reason;
-}
+std::vector<const HwFunction*> all() { return test_support::hw_part("game/library/cd_support"); }
 
 TEST(GameLibCdSupport, SectorNumbersBecomeBcdPositions) {
   struct Case {
@@ -47,9 +30,9 @@ TEST(GameLibCdSupport, SectorNumbersBecomeBcdPositions) {
     SCOPED_TRACE(c.sector);
     HwHarness h(all());
     h.write8(kRecord + 3, 0xEE);
-    const HwRun run = h.call(0x80084660u, {static_cast<uint32_t>(c.sector), kRecord});
+    const HwRun run = h.call(kCdSectorPosition, {static_cast<uint32_t>(c.sector), kRecord});
     ASSERT_TRUE(run.completed);
-    EXPECT_EQ(run.cpu.gpr[2], kRecord);
+    EXPECT_EQ(run.reg(v0), kRecord);
     EXPECT_EQ(h.read8(kRecord + 0), c.m);
     EXPECT_EQ(h.read8(kRecord + 1), c.s);
     EXPECT_EQ(h.read8(kRecord + 2), c.f);
@@ -62,7 +45,7 @@ TEST(GameLibCdSupport, TheReciprocalDivisionsMatchTruncatingDivisionOverTheWhole
   const int32_t samples[] = {INT32_MIN, INT32_MIN + 150, -1000000, -225, -76, -1, 1, 149, 5000, 1234567, INT32_MAX - 150};
   for (int32_t n : samples) {
     SCOPED_TRACE(n);
-    const HwRun run = h.call(0x80084660u, {static_cast<uint32_t>(n), kRecord});
+    const HwRun run = h.call(kCdSectorPosition, {static_cast<uint32_t>(n), kRecord});
     ASSERT_TRUE(run.completed);
     const int64_t total = static_cast<int64_t>(n) + 150;
     const int32_t N = static_cast<int32_t>(static_cast<uint32_t>(total));  // the guest's wrapping addition
@@ -77,28 +60,28 @@ TEST(GameLibCdSupport, TheReciprocalDivisionsMatchTruncatingDivisionOverTheWhole
 TEST(GameLibCdSupport, CallbackSettersAndTheWaitForwarder) {
   HwHarness h(all());
   h.write32(kCdCallback, 0x80120000u);
-  HwRun run = h.call(0x80084790u, {0});
-  EXPECT_EQ(run.cpu.gpr[2], 0x80120000u);
+  HwRun run = h.call(kSetCdCallback, {0});
+  EXPECT_EQ(run.reg(v0), 0x80120000u);
   EXPECT_EQ(h.read32(kCdCallback), 0u);
 
-  h.stub(0x80084A70u, 0x80121000u);
-  run = h.call(0x800847B0u, {0});
+  h.stub(kIrqCallSetDmaCallback, 0x80121000u);
+  run = h.call(kSetCdDmaCallback, {0});
   ASSERT_TRUE(run.completed);
   EXPECT_TRUE(run.kept.empty()) << run.kept[0];
   ASSERT_EQ(run.calls.size(), 1u);
   EXPECT_EQ(run.calls[0].a[0], 3u);
   EXPECT_EQ(run.calls[0].a[1], 0u);
-  EXPECT_EQ(run.cpu.gpr[2], 0x80121000u);
+  EXPECT_EQ(run.reg(v0), 0x80121000u);
 
-  h.stub(0x80083864u, 0x55);
-  run = h.call(0x80084770u, {0x11, 0x22, 0x33, 0x44});
+  h.stub(kCdWaitCommand, 0x55);
+  run = h.call(kCdWaitForward, {0x11, 0x22, 0x33, 0x44});
   ASSERT_TRUE(run.completed);
   EXPECT_TRUE(run.kept.empty()) << run.kept[0];
   ASSERT_EQ(run.calls.size(), 1u);
-  EXPECT_EQ(run.calls[0].target, 0x80083864u);
+  EXPECT_EQ(run.calls[0].target, kCdWaitCommand);
   EXPECT_EQ(run.calls[0].a[0], 0x11u);
   EXPECT_EQ(run.calls[0].a[1], 0x22u);
-  EXPECT_EQ(run.cpu.gpr[2], 0x55u);
+  EXPECT_EQ(run.reg(v0), 0x55u);
 }
 
 }  // namespace cd_support_test

@@ -3,35 +3,22 @@
 // bounded byte search's count and null edges.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "handwritten/registry.h"
+#include "generated/game/symbols.h"
 #include "tests/support/hw_harness.h"
 
 namespace console_output_test {
 
+using namespace hw::regs;
+using namespace game_symbols;
 using test_support::HwHarness;
 using test_support::HwRun;
 
-constexpr uint32_t kColumn = 0x8009D268u, kFill = 0x8009D26Cu, kBuffer = 0x800E1070u, kCharClass = 0x8009D289u;
-constexpr uint32_t kPutChar = 0x80079060u, kFlush = 0x8007915Cu, kPutFlush = 0x80079198u, kSearch = 0x80079010u;
-constexpr uint32_t kWrite = 0x80078630u;
+constexpr uint32_t kColumn = 0x8009D268u, kFill = 0x8009D26Cu, kBuffer = 0x800E1070u;
 
-const HwFunction* registered(const char* name) {
-  uint32_t count = 0;
-  const HwPart* const* parts = hw_generated_parts(&count);
-  for (const HwFunction* f : hw_functions_of(parts, count))
-    if (std::strcmp(f->name, name) == 0) return f;
-  return nullptr;
-}
-
-std::vector<const HwFunction*> all() {
-  std::vector<const HwFunction*> v;
-  for (const char* n : {"func_80079010", "func_80079060", "func_8007915C", "func_80079198"}) v.push_back(registered(n));
-  return v;
-}
+std::vector<const HwFunction*> all() { return test_support::hw_part("game/library/console_output"); }
 
 // A console with a class table where printable ASCII advances the column,
 // and a write stub that records what reached the kernel.
@@ -39,16 +26,16 @@ struct Console {
   HwHarness h{all()};
   std::vector<std::string> writes;
   explicit Console(uint32_t column = 0, uint32_t fill = 0) {
-    for (uint32_t c = 0; c < 256; c++) h.write8(kCharClass + c, c >= 0x20 && c < 0x7F ? 0x01 : 0x20);
+    for (uint32_t c = 0; c < 256; c++) h.write8(kGameCharClass + c, c >= 0x20 && c < 0x7F ? 0x01 : 0x20);
     h.write32(kColumn, column);
     h.write32(kFill, fill);
-    h.stub(kWrite, [this](CPUState& cpu) {
+    h.stub(kFileWrite, [this](CPUState& cpu) {
       std::string s;
-      EXPECT_EQ(cpu.gpr[4], 1u);
-      EXPECT_EQ(cpu.gpr[5], kBuffer);
-      for (uint32_t i = 0; i < cpu.gpr[6]; i++) s.push_back(static_cast<char>(h.read8(kBuffer + i)));
+      EXPECT_EQ(cpu.gpr[a0], 1u);
+      EXPECT_EQ(cpu.gpr[a1], kBuffer);
+      for (uint32_t i = 0; i < cpu.gpr[a2]; i++) s.push_back(static_cast<char>(h.read8(kBuffer + i)));
       writes.push_back(s);
-      cpu.gpr[2] = cpu.gpr[6];
+      cpu.gpr[v0] = cpu.gpr[a2];
     });
   }
   std::string buffered() {
@@ -63,13 +50,6 @@ struct Console {
   }
 };
 
-TEST(GameLibConsole, EveryFunctionIsRegisteredAndAccepted) {
-  const auto fns = all();
-  for (const HwFunction* f : fns) ASSERT_NE(f, nullptr);
-  HwHarness h(fns);
-  for (const HwFunction* f : fns) EXPECT_EQ(h.verdict(*f).status, HW_ACCEPTED) << f->name << ": " << h.verdict(*f).reason;
-}
-
 TEST(GameLibConsole, CharactersMoveTheColumnByClassAndTabsStopAtMultiplesOfEight) {
   struct Case {
     uint32_t column, ch;
@@ -81,7 +61,7 @@ TEST(GameLibConsole, CharactersMoveTheColumnByClassAndTabsStopAtMultiplesOfEight
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "column " << c.column << " char " << c.ch);
     Console con(c.column);
-    con.put(kPutChar, c.ch);
+    con.put(kConsolePutChar, c.ch);
     EXPECT_EQ(con.buffered(), c.stored);
     EXPECT_EQ(con.h.read32(kColumn), c.column_after);
     EXPECT_TRUE(con.writes.empty());
@@ -93,11 +73,11 @@ TEST(GameLibConsole, TheThirtyThirdCharacterWritesOutTheFirstThirtyTwo) {
   std::string text;
   for (uint32_t i = 0; i < 32; i++) {
     text.push_back(static_cast<char>('a' + i % 26));
-    con.put(kPutChar, static_cast<uint8_t>(text.back()));
+    con.put(kConsolePutChar, static_cast<uint8_t>(text.back()));
   }
   EXPECT_TRUE(con.writes.empty());
   EXPECT_EQ(con.buffered(), text);
-  con.put(kPutChar, 'Z');
+  con.put(kConsolePutChar, 'Z');
   ASSERT_EQ(con.writes.size(), 1u);
   EXPECT_EQ(con.writes[0], text);
   EXPECT_EQ(con.buffered(), "Z");
@@ -111,7 +91,7 @@ TEST(GameLibConsole, FlushWritesOnlyWhatWaitsAndAlwaysEmptiesTheBuffer) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fill);
     Console con(0, c.fill);
-    const HwRun run = con.h.call(kFlush);
+    const HwRun run = con.h.call(kConsoleFlush);
     ASSERT_TRUE(run.completed);
     EXPECT_EQ(con.writes.size(), c.writes);
     if (c.writes) {
@@ -131,14 +111,14 @@ TEST(GameLibConsole, TheFlushingVariantLeavesTheBufferEmptyAfterEveryCharacter) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ch);
     Console con(c.column);
-    con.put(kPutFlush, c.ch);
+    con.put(kConsolePutCharFlushed, c.ch);
     EXPECT_EQ(con.writes, c.writes);
     EXPECT_EQ(con.h.read32(kFill), 0u);
   }
 }
 
 TEST(GameLibConsole, OutputSurvivesARestartAtEverySafePoint) {
-  for (uint32_t entry : {kPutChar, kPutFlush}) {
+  for (uint32_t entry : {kConsolePutChar, kConsolePutCharFlushed}) {
     SCOPED_TRACE(entry);
     Console con(2);
     const auto report = con.h.call_restarting(entry, {'\t'});
@@ -159,9 +139,9 @@ TEST(GameLibConsole, ByteSearchLooksAtExactlyCountBytes) {
     HwHarness h(all());
     const uint8_t bytes[] = {'a', 'b', 'c', 'd', 'e', 0xE9, 'z'};
     for (uint32_t i = 0; i < sizeof bytes; i++) h.write8(kData + i, bytes[i]);
-    const HwRun run = h.call(kSearch, {c.start, c.byte, c.count});
+    const HwRun run = h.call(kByteSearch, {c.start, c.byte, c.count});
     ASSERT_TRUE(run.completed);
-    EXPECT_EQ(run.cpu.gpr[2], c.result);
+    EXPECT_EQ(run.reg(v0), c.result);
   }
 }
 

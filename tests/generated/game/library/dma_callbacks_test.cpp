@@ -3,35 +3,22 @@
 // the interrupt register that leave pending flags alone.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
-#include "handwritten/registry.h"
+#include "generated/game/symbols.h"
 #include "tests/support/hw_harness.h"
 
 namespace dma_callbacks_test {
 
+using namespace hw::regs;
+using namespace game_symbols;
 using test_support::HwHarness;
 using test_support::HwRun;
 
 constexpr uint32_t kDicrPtr = 0x800A5708u, kSlots = 0x800A570Cu, kChannelRegsPtr = 0x800A572Cu;
 constexpr uint32_t kDicr = 0x80120000u, kChannelRegs = 0x80121000u;  // RAM stand-ins for the registers
-constexpr uint32_t kStart = 0x800852C0u, kHandler = 0x8008530Cu, kSetCallback = 0x8008548Cu;
-constexpr uint32_t kPrint = 0x80078930u;
 
-const HwFunction* registered(const char* name) {
-  uint32_t count = 0;
-  const HwPart* const* parts = hw_generated_parts(&count);
-  for (const HwFunction* f : hw_functions_of(parts, count))
-    if (std::strcmp(f->name, name) == 0) return f;
-  return nullptr;
-}
-
-std::vector<const HwFunction*> all() {
-  std::vector<const HwFunction*> v;
-  for (const char* n : {"func_800852C0", "func_8008530C", "func_8008548C", "func_80085538"}) v.push_back(registered(n));
-  return v;
-}
+std::vector<const HwFunction*> all() { return test_support::hw_part("game/library/dma_callbacks"); }
 
 void wire(HwHarness& h) {
   h.write32(kDicrPtr, kDicr);
@@ -39,28 +26,26 @@ void wire(HwHarness& h) {
   for (uint32_t c = 0; c < 8; c++) h.write32(kSlots + 4 * c, 0);
 }
 
-TEST(GameLibDmaCallbacks, EveryFunctionIsRegisteredAndAccepted) {
-  const auto fns = all();
-  for (const HwFunction* f : fns) ASSERT_NE(f, nullptr);
-  HwHarness h(fns);
-  for (const HwFunction* f : fns) EXPECT_EQ(h.verdict(*f).status, HW_ACCEPTED) << f->name << ": " << h.verdict(*f).reason;
-}
-
 TEST(GameLibDmaCallbacks, StartClearsSlotsAndRegisterAndInstallsTheHandler) {
   HwHarness h(all());
   wire(h);
   for (uint32_t c = 0; c < 8; c++) h.write32(kSlots + 4 * c, 0x80130000u);
   h.write32(kDicr, 0x00FF0000u);
-  h.stub(0x80084A40u, 0);
-  const HwRun run = h.call(kStart);
+  h.stub(kIrqCallSetHandler, 0);
+  const HwRun run = h.call(kDmaCallbacksStart);
   ASSERT_TRUE(run.completed);
   EXPECT_TRUE(run.kept.empty()) << run.kept[0];
-  EXPECT_EQ(run.cpu.gpr[2], kSetCallback);
+  EXPECT_EQ(run.reg(v0), kSetDmaCallback);
   for (uint32_t c = 0; c < 8; c++) EXPECT_EQ(h.read32(kSlots + 4 * c), 0u) << c;
   EXPECT_EQ(h.read32(kDicr), 0u);
-  ASSERT_EQ(run.calls.size(), 1u);
-  EXPECT_EQ(run.calls[0].a[0], 3u);
-  EXPECT_EQ(run.calls[0].a[1], kHandler);
+  // The module's zero fill (a function under test), then the handler's installation.
+  ASSERT_EQ(run.calls.size(), 2u);
+  EXPECT_EQ(run.calls[0].target, kDmaZeroFill);
+  EXPECT_EQ(run.calls[0].a[0], kSlots);
+  EXPECT_EQ(run.calls[0].a[1], 8u);
+  EXPECT_EQ(run.calls[1].target, kIrqCallSetHandler);
+  EXPECT_EQ(run.calls[1].a[0], 3u);
+  EXPECT_EQ(run.calls[1].a[1], kDmaHandler);
 }
 
 TEST(GameLibDmaCallbacks, TheHandlerAcknowledgesEachFlagAndCallsInChannelOrder) {
@@ -89,8 +74,8 @@ TEST(GameLibDmaCallbacks, TheHandlerAcknowledgesEachFlagAndCallsInChannelOrder) 
   };
   h.stub(0x80130000u, [&](CPUState&) { device(2); });
   h.stub(0x80131000u, [&](CPUState&) { device(4); });
-  h.stub(kPrint, 0);
-  const HwRun run = h.call(kHandler);
+  h.stub(kGameFormattedPrint, 0);
+  const HwRun run = h.call(kDmaHandler);
   ASSERT_TRUE(run.completed);
   EXPECT_TRUE(run.kept.empty()) << run.kept[0];
   EXPECT_EQ(order, (std::vector<uint32_t>{2, 4, 2}));
@@ -110,8 +95,8 @@ TEST(GameLibDmaCallbacks, AnErrorStateIsReportedAndLeftAlone) {
     wire(h);
     for (uint32_t ch = 0; ch < 7; ch++) h.write32(kChannelRegs + 16 * ch, 0xA000u + ch);
     h.write32(kDicr, c.dicr);
-    h.stub(kPrint, 0);
-    const HwRun run = h.call(kHandler);
+    h.stub(kGameFormattedPrint, 0);
+    const HwRun run = h.call(kDmaHandler);
     ASSERT_TRUE(run.completed);
     EXPECT_TRUE(run.kept.empty()) << run.kept[0];
     EXPECT_EQ(h.read32(kDicr), c.dicr);
@@ -144,9 +129,9 @@ TEST(GameLibDmaCallbacks, TheSetterEnablesAndDisablesWithoutAcknowledging) {
     wire(h);
     h.write32(kSlots + 4 * c.channel, c.before);
     h.write32(kDicr, c.dicr);
-    const HwRun run = h.call(kSetCallback, {c.channel, c.routine});
+    const HwRun run = h.call(kSetDmaCallback, {c.channel, c.routine});
     ASSERT_TRUE(run.completed);
-    EXPECT_EQ(run.cpu.gpr[2], c.before);
+    EXPECT_EQ(run.reg(v0), c.before);
     EXPECT_EQ(h.read32(kSlots + 4 * c.channel), c.routine);
     EXPECT_EQ(h.read32(kDicr), c.dicr_after);
   }

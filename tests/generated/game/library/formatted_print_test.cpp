@@ -11,55 +11,41 @@
 #include <string>
 #include <vector>
 
-#include "handwritten/registry.h"
+#include "generated/game/symbols.h"
 #include "tests/support/hw_harness.h"
 
 namespace formatted_print_test {
 
+using namespace hw::regs;
+using namespace game_symbols;
 using test_support::HwHarness;
 using test_support::HwRun;
 
-constexpr uint32_t kPrint = 0x80078930u, kEngine = 0x80078970u;
-constexpr uint32_t kPutChar = 0x80079060u, kFlush = 0x8007915Cu, kWrite = 0x80078630u;
 constexpr uint32_t kDigits = 0x800111C4u, kNullText = 0x800111D8u, kDigitsCaps = 0x800111E0u, kSwitch = 0x800111F4u;
-constexpr uint32_t kCharClass = 0x8009D289u, kColumn = 0x8009D268u, kFill = 0x8009D26Cu, kBuffer = 0x800E1070u;
+constexpr uint32_t kColumn = 0x8009D268u, kFill = 0x8009D26Cu, kBuffer = 0x800E1070u;
 constexpr uint32_t kFormat = 0x80110000u, kArgs = 0x80118000u, kStrings = 0x80120000u, kCounts = 0x80130000u;
-constexpr uint32_t kEnd = 0x80078FA0u, kDefault = 0x80078FB4u;
 
 // The switch's targets by the character the tests' table sends to them.
 struct Target {
   char c;
   uint32_t handler;
 } const kTargets[] = {
-    {' ', 0x80078A1Cu}, {'#', 0x80078A2Cu}, {'*', 0x80078A34u}, {'-', 0x80078A50u}, {'+', 0x80078A58u},
-    {'.', 0x80078A60u}, {'0', 0x80078AE8u}, {'1', 0x80078AF0u}, {'2', 0x80078AF0u}, {'3', 0x80078AF0u},
-    {'4', 0x80078AF0u}, {'5', 0x80078AF0u}, {'6', 0x80078AF0u}, {'7', 0x80078AF0u}, {'8', 0x80078AF0u},
-    {'9', 0x80078AF0u}, {'L', 0x80078B4Cu}, {'h', 0x80078B54u}, {'l', 0x80078B5Cu}, {'c', 0x80078B64u},
-    {'D', 0x80078B80u}, {'d', 0x80078B84u}, {'i', 0x80078B84u}, {'n', 0x80078BC8u}, {'O', 0x80078C04u},
-    {'o', 0x80078C08u}, {'p', 0x80078C3Cu}, {'s', 0x80078C4Cu}, {'U', 0x80078CACu}, {'u', 0x80078CB0u},
-    {'X', 0x80078CE4u}, {'x', 0x80078CF0u}, {'\0', kEnd}};
-
-const HwFunction* registered(const char* name) {
-  uint32_t count = 0;
-  const HwPart* const* parts = hw_generated_parts(&count);
-  for (const HwFunction* f : hw_functions_of(parts, count))
-    if (std::strcmp(f->name, name) == 0) return f;
-  return nullptr;
-}
+    {' ', kPrintSpaceFlag},   {'#', kPrintAlternateFlag}, {'*', kPrintStarWidth},     {'-', kPrintLeftFlag},
+    {'+', kPrintPlusFlag},    {'.', kPrintPrecision},     {'0', kPrintZeroFlag},      {'1', kPrintWidthDigits},
+    {'2', kPrintWidthDigits}, {'3', kPrintWidthDigits},   {'4', kPrintWidthDigits},   {'5', kPrintWidthDigits},
+    {'6', kPrintWidthDigits}, {'7', kPrintWidthDigits},   {'8', kPrintWidthDigits},   {'9', kPrintWidthDigits},
+    {'L', kPrintOtherLength}, {'h', kPrintShort},         {'l', kPrintLong},          {'c', kPrintChar},
+    {'D', kPrintLongDecimal}, {'d', kPrintDecimal},       {'i', kPrintDecimal},       {'n', kPrintCountStore},
+    {'O', kPrintLongOctal},   {'o', kPrintOctal},         {'p', kPrintPointer},       {'s', kPrintString},
+    {'U', kPrintLongUnsigned}, {'u', kPrintUnsigned},     {'X', kPrintHexCaps},       {'x', kPrintHex},
+    {'\0', kPrintEnd}};
 
 std::vector<const HwFunction*> printing(bool real_console) {
-  std::vector<const HwFunction*> v;
-  for (const char* n :
-       {"psx_alias_body_80078970", "func_80078970", "func_80078A1C", "func_80078A2C", "func_80078A34", "func_80078A50",
-        "func_80078A58", "func_80078A60", "func_80078AE8", "func_80078AF0", "func_80078B4C", "func_80078B54",
-        "func_80078B5C", "func_80078B64", "func_80078B80", "func_80078B84", "func_80078BC8", "func_80078C04",
-        "func_80078C08", "func_80078C3C", "func_80078C4C", "func_80078CAC", "func_80078CB0", "func_80078CE4",
-        "func_80078CF0", "func_80078FA0", "func_80078FB4", "func_80078930",
-        // the real string length and bounded byte search
-        "func_80078870", "func_80079010"})
-    v.push_back(registered(n));
+  std::vector<const HwFunction*> v = test_support::hw_part("game/library/formatted_print");
+  // the real string length and bounded byte search
+  for (const char* n : {"func_80078870", "func_80079010"}) v.push_back(test_support::hw_function(n));
   if (real_console)
-    for (const char* n : {"func_80079060", "func_8007915C"}) v.push_back(registered(n));
+    for (const char* n : {"func_80079060", "func_8007915C"}) v.push_back(test_support::hw_function(n));
   return v;
 }
 
@@ -77,16 +63,16 @@ struct Printer {
   std::string printed;
   uint32_t flushes = 0;
   explicit Printer(bool real_console = false) : h(printing(real_console)) {
-    for (uint32_t c = 0; c < 121; c++) h.write32(kSwitch + 4 * c, kDefault);
+    for (uint32_t c = 0; c < 121; c++) h.write32(kSwitch + 4 * c, kPrintDefault);
     for (const Target& t : kTargets) h.write32(kSwitch + 4 * static_cast<uint8_t>(t.c), t.handler);
     put(kDigits, "0123456789abcdef", 16);
     put(kDigitsCaps, "0123456789ABCDEF", 16);
     put(kNullText, "<nil>", 6);
     for (uint32_t c = 0; c < 256; c++)
-      h.write8(kCharClass + c, (c >= '0' && c <= '9' ? 0x04 : 0) | (c >= 0x20 && c < 0x7F ? 0x01 : 0));
+      h.write8(kGameCharClass + c, (c >= '0' && c <= '9' ? 0x04 : 0) | (c >= 0x20 && c < 0x7F ? 0x01 : 0));
     if (!real_console) {
-      h.stub(kPutChar, [this](CPUState& cpu) { printed.push_back(static_cast<char>(cpu.gpr[4] & 0xFFu)); });
-      h.stub(kFlush, [this](CPUState&) { flushes++; });
+      h.stub(kConsolePutChar, [this](CPUState& cpu) { printed.push_back(static_cast<char>(cpu.gpr[a0] & 0xFFu)); });
+      h.stub(kConsoleFlush, [this](CPUState&) { flushes++; });
     }
   }
   void put(uint32_t addr, const char* s, size_t n) {
@@ -108,7 +94,7 @@ struct Printer {
   HwRun engine(const char* fmt, const std::vector<Arg>& list) {
     put(kFormat, fmt, std::strlen(fmt) + 1);
     args(list);
-    return h.call(kEngine, {0x5A5A5A5Au, kFormat, kArgs});
+    return h.call(kPrintEngine, {0x5A5A5A5Au, kFormat, kArgs});
   }
 };
 
@@ -124,13 +110,6 @@ std::string host_printf(const char* fmt, const std::vector<Arg>& list) {
   return buf;
 }
 #pragma GCC diagnostic pop
-
-TEST(GameLibFormattedPrint, EveryFunctionIsRegisteredAndAccepted) {
-  const auto fns = printing(true);
-  for (const HwFunction* f : fns) ASSERT_NE(f, nullptr);
-  HwHarness h(fns);
-  for (const HwFunction* f : fns) EXPECT_EQ(h.verdict(*f).status, HW_ACCEPTED) << f->name << ": " << h.verdict(*f).reason;
-}
 
 TEST(GameLibFormattedPrint, ConversionsFlagsWidthsAndPrecisions) {
   struct Case {
@@ -185,10 +164,10 @@ TEST(GameLibFormattedPrint, ConversionsFlagsWidthsAndPrecisions) {
     ASSERT_TRUE(run.completed);
     EXPECT_TRUE(run.kept.empty()) << run.kept[0];
     EXPECT_EQ(p.printed, c.printed);
-    EXPECT_EQ(run.cpu.gpr[2], c.count);
+    EXPECT_EQ(run.reg(v0), c.count);
     EXPECT_EQ(p.flushes, 1u);
     ASSERT_FALSE(run.calls.empty());
-    EXPECT_EQ(run.calls.back().target, kFlush) << "the buffer is written out last";
+    EXPECT_EQ(run.calls.back().target, kConsoleFlush) << "the buffer is written out last";
     if (c.as_host) {
       EXPECT_EQ(host_printf(c.fmt, c.args), c.printed) << "the case's expectation differs from the host's printf";
     }
@@ -197,9 +176,9 @@ TEST(GameLibFormattedPrint, ConversionsFlagsWidthsAndPrecisions) {
 
 TEST(GameLibFormattedPrint, ANullFormatReturnsZeroWithoutOutput) {
   Printer p;
-  const HwRun run = p.h.call(kEngine, {1, 0, kArgs});
+  const HwRun run = p.h.call(kPrintEngine, {1, 0, kArgs});
   ASSERT_TRUE(run.completed);
-  EXPECT_EQ(run.cpu.gpr[2], 0u);
+  EXPECT_EQ(run.reg(v0), 0u);
   EXPECT_TRUE(run.calls.empty());
 }
 
@@ -209,7 +188,7 @@ TEST(GameLibFormattedPrint, CountStoreWritesAWordOrOnlyWithShortAHalfword) {
   const HwRun run = p.engine("ab%3d%ncd%hn%hln!", {1, kCounts, kCounts + 4, kCounts + 8});
   ASSERT_TRUE(run.completed);
   EXPECT_EQ(p.printed, "ab  1cd!");
-  EXPECT_EQ(run.cpu.gpr[2], 3u);
+  EXPECT_EQ(run.reg(v0), 3u);
   EXPECT_EQ(p.h.read32(kCounts), 3u);
   EXPECT_EQ(p.h.read32(kCounts + 4), 0xAAAA0003u);
   EXPECT_EQ(p.h.read32(kCounts + 8), 3u);
@@ -218,12 +197,12 @@ TEST(GameLibFormattedPrint, CountStoreWritesAWordOrOnlyWithShortAHalfword) {
 TEST(GameLibFormattedPrint, PrintEntryHandsTheEngineOneRunOfWordsFromTheCallersSpPlus4) {
   // With the engine stubbed: what it is given, and what the entry stored.
   {
-    HwHarness h({registered("func_80078930")});
-    h.stub(kEngine, 77);
-    const HwRun run = h.call(kPrint, {kFormat, 11, 22, 33}, {44, 55});
+    HwHarness h({test_support::hw_function("func_80078930")});
+    h.stub(kPrintEngine, 77);
+    const HwRun run = h.call(kGameFormattedPrint, {kFormat, 11, 22, 33}, {44, 55});
     ASSERT_TRUE(run.completed);
     EXPECT_TRUE(run.kept.empty()) << run.kept[0];
-    EXPECT_EQ(run.cpu.gpr[2], 77u);
+    EXPECT_EQ(run.reg(v0), 77u);
     ASSERT_EQ(run.calls.size(), 1u);
     EXPECT_EQ(run.calls[0].a[0], 1u);
     EXPECT_EQ(run.calls[0].a[1], kFormat);
@@ -235,10 +214,10 @@ TEST(GameLibFormattedPrint, PrintEntryHandsTheEngineOneRunOfWordsFromTheCallersS
   {
     Printer p;
     p.put(kFormat, "%d %d %d %d %d", 15);
-    const HwRun run = p.h.call(kPrint, {kFormat, 1, 2, 3}, {4, 5});
+    const HwRun run = p.h.call(kGameFormattedPrint, {kFormat, 1, 2, 3}, {4, 5});
     ASSERT_TRUE(run.completed);
     EXPECT_EQ(p.printed, "1 2 3 4 5");
-    EXPECT_EQ(run.cpu.gpr[2], 5u);
+    EXPECT_EQ(run.reg(v0), 5u);
   }
 }
 
@@ -273,7 +252,7 @@ TEST(GameLibFormattedPrint, EachTargetEnteredWithTheJumpsStateFinishesTheRun) {
     Printer split;
     const uint32_t slot = kSwitch + 4 * static_cast<uint8_t>(c.target);
     split.h.write32(slot, kCatch);
-    split.h.stub(kCatch, [](CPUState& cpu) { cpu.gpr[31] = HwHarness::kSentinel; });
+    split.h.stub(kCatch, [](CPUState& cpu) { cpu.gpr[ra] = HwHarness::kSentinel; });
     const HwRun first = split.engine(c.fmt, c.args);
     ASSERT_TRUE(first.completed);
     ASSERT_FALSE(first.calls.empty());
@@ -284,8 +263,8 @@ TEST(GameLibFormattedPrint, EachTargetEnteredWithTheJumpsStateFinishesTheRun) {
     const HwRun second = split.h.run_from(handler);
     ASSERT_TRUE(second.completed);
     EXPECT_EQ(split.printed, whole.printed);
-    EXPECT_EQ(second.cpu.gpr[2], all.cpu.gpr[2]);
-    EXPECT_EQ(second.cpu.gpr[29], HwHarness::kStackTop);
+    EXPECT_EQ(second.reg(v0), all.reg(v0));
+    EXPECT_EQ(second.reg(sp), HwHarness::kStackTop);
     EXPECT_EQ(split.h.read32(kCounts), stored);
   }
 }
@@ -295,7 +274,7 @@ TEST(GameLibFormattedPrint, SurvivesARestartAtEverySafePoint) {
   const char* fmt = "a%5d|%-4s|%#x|%n%c%%%5y";
   p.put(kFormat, fmt, std::strlen(fmt) + 1);
   p.args({-3, "st", 0x2F, kCounts, 'z'});
-  const auto report = p.h.call_restarting(kEngine, {1, kFormat, kArgs});
+  const auto report = p.h.call_restarting(kPrintEngine, {1, kFormat, kArgs});
   EXPECT_GE(report.restarts, 20u);
   EXPECT_TRUE(report.differences.empty()) << report.differences[0];
 }
@@ -305,15 +284,15 @@ TEST(GameLibFormattedPrint, ThroughTheRealConsoleTabsAndNewlinesExpandAndTheEndW
   std::vector<std::string> writes;
   p.h.write32(kColumn, 0);
   p.h.write32(kFill, 0);
-  p.h.stub(kWrite, [&](CPUState& cpu) {
+  p.h.stub(kFileWrite, [&](CPUState& cpu) {
     std::string s;
-    for (uint32_t i = 0; i < cpu.gpr[6]; i++) s.push_back(static_cast<char>(p.h.read8(kBuffer + i)));
+    for (uint32_t i = 0; i < cpu.gpr[a2]; i++) s.push_back(static_cast<char>(p.h.read8(kBuffer + i)));
     writes.push_back(s);
   });
   p.put(kFormat, "A\tB%d\n", 7);
-  const HwRun run = p.h.call(kPrint, {kFormat, 5});
+  const HwRun run = p.h.call(kGameFormattedPrint, {kFormat, 5});
   ASSERT_TRUE(run.completed);
-  EXPECT_EQ(run.cpu.gpr[2], 1u) << "tabs and newlines do not count";
+  EXPECT_EQ(run.reg(v0), 1u) << "tabs and newlines do not count";
   ASSERT_EQ(writes.size(), 1u);
   EXPECT_EQ(writes[0], "A       B5\r\n");
   EXPECT_EQ(p.h.read32(kFill), 0u);

@@ -3,50 +3,34 @@
 // setter's kernel calls and mask, stop and restart, and the zero fill.
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <utility>
 #include <vector>
 
-#include "handwritten/registry.h"
+#include "generated/game/symbols.h"
 #include "tests/support/hw_harness.h"
 
 namespace irq_callback_manager_test {
 
+using namespace hw::regs;
+using namespace game_symbols;
 using test_support::HwHarness;
 using test_support::HwRun;
 
-constexpr uint32_t kState = 0x800A4630u, kHandlers = 0x800A4634u, kHandled = 0x800A4660u;
+constexpr uint32_t kState = kGameIrqState, kHandlers = 0x800A4634u, kHandled = 0x800A4660u;
 constexpr uint32_t kJmpBuf = 0x800A4668u, kStuck = 0x800A56C8u;
-constexpr uint32_t kTablePtr = 0x800A56B8u, kStatusPtr = 0x800A56BCu, kMaskPtr = 0x800A56C0u, kDmaPtr = 0x800A56C4u;
+constexpr uint32_t kStatusPtr = 0x800A56BCu, kDmaPtr = 0x800A56C4u;
 // RAM stand-ins for the table and the three registers.
 constexpr uint32_t kTable = 0x80120000u, kStatus = 0x80120100u, kMask = 0x80120104u, kDma = 0x80120108u;
-constexpr uint32_t kStart = 0x80084BA4u, kTail = 0x80084C0Cu, kDispatch = 0x80084C7Cu, kSetHandler = 0x80084E4Cu;
-constexpr uint32_t kStop = 0x80084F94u, kRestart = 0x80085034u, kZeroFill = 0x800850ACu;
-constexpr uint32_t kA072 = 0x800850D8u, kB017 = 0x800850F0u, kB018 = 0x80085100u, kB019 = 0x80085110u;
-constexpr uint32_t kSetJump = 0x80085120u, kPrint = 0x80078930u;
 
-const HwFunction* registered(const char* name) {
-  uint32_t count = 0;
-  const HwPart* const* parts = hw_generated_parts(&count);
-  for (const HwFunction* f : hw_functions_of(parts, count))
-    if (std::strcmp(f->name, name) == 0) return f;
-  return nullptr;
-}
-
-std::vector<const HwFunction*> all() {
-  std::vector<const HwFunction*> v;
-  for (const char* n : {"func_80084BA4", "func_80084C0C", "func_80084C6C", "func_80084C7C", "func_80084E4C",
-                        "func_80084F94", "func_80085034", "func_800850AC", "func_800850D8", "func_800850F0",
-                        "func_80085100", "func_80085110"})
-    v.push_back(registered(n));
-  return v;
-}
+std::vector<const HwFunction*> all() { return test_support::hw_part("game/library/irq_callback_manager"); }
 
 void wire(HwHarness& h) {
-  h.write32(kTablePtr, kTable);
+  h.write32(kGameIrqTablePtr, kTable);
   h.write32(kStatusPtr, kStatus);
-  h.write32(kMaskPtr, kMask);
+  h.write32(kIrqMaskRegisterPtr, kMask);
   h.write32(kDmaPtr, kDma);
-  for (uint32_t a : {0x800812B0u, 0x800812C0u, kB018, kB019, kA072, kB017, 0x800849F0u, 0x80084A00u, kPrint})
+  for (uint32_t a : {kEnterCritical, kExitCritical, kB0Call18, kB0Call19, kA0Call72, kB0Call17, kB0Call5B, kC0Call0A,
+                     kGameFormattedPrint})
     h.stub(a, 0);
 }
 
@@ -56,17 +40,10 @@ std::vector<uint32_t> targets(const HwRun& run) {
   return t;
 }
 
-TEST(GameLibIrqManager, EveryFunctionIsRegisteredAndAccepted) {
-  const auto fns = all();
-  for (const HwFunction* f : fns) ASSERT_NE(f, nullptr);
-  HwHarness h(fns);
-  for (const HwFunction* f : fns) EXPECT_EQ(h.verdict(*f).status, HW_ACCEPTED) << f->name << ": " << h.verdict(*f).reason;
-}
-
 void stub_start_callees(HwHarness& h) {
   h.stub(kSetJump, 0);
-  h.stub(0x800851A0u, 0x80085264u);
-  h.stub(0x800852C0u, 0x8008548Cu);
+  h.stub(kVblankCallbacksStart, kSetVblankCallback);
+  h.stub(kDmaCallbacksStart, kSetDmaCallback);
 }
 
 TEST(GameLibIrqManager, StartClearsTheStateRegistersTheBufferAndFillsTheTable) {
@@ -78,10 +55,10 @@ TEST(GameLibIrqManager, StartClearsTheStateRegistersTheBufferAndFillsTheTable) {
   h.write16(kStatus, 0x0123u);
   h.write16(kMask, 0x0456u);
   h.write32(kDma, 0x01234567u);
-  const HwRun run = h.call(kStart);
+  const HwRun run = h.call(kIrqManagerStart);
   ASSERT_TRUE(run.completed);
   EXPECT_TRUE(run.kept.empty()) << run.kept[0];
-  EXPECT_EQ(run.cpu.gpr[2], kState);
+  EXPECT_EQ(run.reg(v0), kState);
   EXPECT_EQ(h.read16(kMask), 0u);
   EXPECT_EQ(h.read16(kStatus), 0u);  // the mask read back (0) acknowledges everything
   EXPECT_EQ(h.read32(kDma), 0x33333333u);
@@ -90,20 +67,28 @@ TEST(GameLibIrqManager, StartClearsTheStateRegistersTheBufferAndFillsTheTable) {
   EXPECT_EQ(h.read32(kHandlers + 40), 0u);
   EXPECT_EQ(h.read32(kJmpBuf + 4), 0x800A5648u);
   EXPECT_EQ(h.read32(kState + 4 * 1049), 0u);
-  EXPECT_EQ(h.read32(kTable + 20), 0x80085264u);
-  EXPECT_EQ(h.read32(kTable + 4), 0x8008548Cu);
-  const std::vector<uint32_t> expected = {kSetJump, kB019, 0x800851A0u, 0x800852C0u, kA072, 0x800812C0u};
+  EXPECT_EQ(h.read32(kTable + 20), kSetVblankCallback);
+  EXPECT_EQ(h.read32(kTable + 4), kSetDmaCallback);
+  // Besides the stubs: the zero fill, the set-jump's return into the second
+  // half (an entry of that function) and the second half's run-on into the
+  // shared exit, all functions under test.
+  const std::vector<uint32_t> expected = {kIrqZeroFill,          kSetJump,           kIrqManagerStartResume,
+                                          kB0Call19,             kVblankCallbacksStart, kDmaCallbacksStart,
+                                          kA0Call72,             kExitCritical,      kIrqManagerStartExit};
   EXPECT_EQ(targets(run), expected);
-  EXPECT_EQ(run.calls[0].a[0], kJmpBuf);
-  EXPECT_EQ(run.calls[0].ra, kTail);
+  ASSERT_EQ(run.calls.size(), expected.size());
+  EXPECT_EQ(run.calls[0].a[0], kState);
+  EXPECT_EQ(run.calls[0].a[1], 1050u);
   EXPECT_EQ(run.calls[1].a[0], kJmpBuf);
+  EXPECT_EQ(run.calls[1].ra, kIrqManagerStartResume);
+  EXPECT_EQ(run.calls[3].a[0], kJmpBuf);
 
   // A second start returns 0 and writes nothing.
   h.write16(kMask, 0x0456u);
   h.write32(kDma, 0x01234567u);
-  const HwRun again = h.call(kStart);
+  const HwRun again = h.call(kIrqManagerStart);
   ASSERT_TRUE(again.completed);
-  EXPECT_EQ(again.cpu.gpr[2], 0u);
+  EXPECT_EQ(again.reg(v0), 0u);
   EXPECT_TRUE(again.calls.empty());
   EXPECT_EQ(h.read16(kMask), 0x0456u);
   EXPECT_EQ(h.read32(kDma), 0x01234567u);
@@ -114,7 +99,7 @@ TEST(GameLibIrqManager, StartSurvivesRestarts) {
   HwHarness h(all());
   wire(h);
   stub_start_callees(h);
-  const auto report = h.call_restarting(kStart);
+  const auto report = h.call_restarting(kIrqManagerStart);
   EXPECT_GE(report.restarts, 3u);
   EXPECT_TRUE(report.differences.empty()) << report.differences[0];
 }
@@ -123,17 +108,19 @@ TEST(GameLibIrqManager, AResumedBufferCallsTheDispatcher) {
   HwHarness h(all());
   wire(h);
   stub_start_callees(h);
-  h.stub(kDispatch, 0);
-  h.cpu().gpr[16] = kState;
-  h.cpu().gpr[2] = 1;
-  h.cpu().gpr[29] = 0x800A5648u - 24;
+  h.stub(kIrqDispatcher, 0);
+  h.cpu().gpr[s0] = kState;
+  h.cpu().gpr[v0] = 1;
+  h.cpu().gpr[sp] = 0x800A5648u - 24;
   h.write32(0x800A5648u - 4, HwHarness::kSentinel);  // the frame's ra word
-  h.cpu().gpr[31] = 0x80099999u;
-  const HwRun run = h.run_from(kTail);
+  h.cpu().gpr[ra] = 0x80099999u;
+  const HwRun run = h.run_from(kIrqManagerStartResume);
   ASSERT_TRUE(run.completed);
-  ASSERT_FALSE(run.calls.empty());
-  EXPECT_EQ(run.calls[0].target, kDispatch);
-  EXPECT_EQ(run.calls[0].ra, 0x80084C1Cu);
+  // The run's own entry comes first (its ra is not the sentinel), then the dispatcher's call.
+  ASSERT_GE(run.calls.size(), 2u);
+  EXPECT_EQ(run.calls[0].target, kIrqManagerStartResume);
+  EXPECT_EQ(run.calls[1].target, kIrqDispatcher);
+  EXPECT_EQ(run.calls[1].ra, 0x80084C1Cu);
 }
 
 // The device side of the status register: each handler sees its own
@@ -166,8 +153,8 @@ TEST(GameLibIrqManager, TheDispatcherAcknowledgesEachBitJustBeforeItsHandler) {
   h.write16(kMask, 0x000Du);
   h.write16(kHandled, 0x020Cu);
   std::vector<uint32_t> dispatching;
-  h.stub(kB017, [&](CPUState&) { dispatching.push_back(h.read16(kState + 2)); });
-  const HwRun run = h.call(kDispatch);
+  h.stub(kB0Call17, [&](CPUState&) { dispatching.push_back(h.read16(kState + 2)); });
+  const HwRun run = h.call(kIrqDispatcher);
   ASSERT_TRUE(run.completed);
   EXPECT_TRUE(run.kept.empty()) << run.kept[0];
   ASSERT_EQ(dev.seen.size(), 2u);
@@ -193,12 +180,12 @@ TEST(GameLibIrqManager, AnUnhandledUnmaskedBitIsCountedUntilTheReport) {
     h.write16(kStatus, 0x0011u);
     h.write16(kMask, 0x0010u);
     h.write16(kHandled, 0);
-    const HwRun run = h.call(kDispatch);
+    const HwRun run = h.call(kIrqDispatcher);
     ASSERT_TRUE(run.completed);
     EXPECT_EQ(h.read32(kStuck), c.count_after);
     EXPECT_EQ(h.read16(kStatus), c.reported ? 0u : 0x0011u);
     const std::vector<uint32_t> expected =
-        c.reported ? std::vector<uint32_t>{kPrint, kB017} : std::vector<uint32_t>{kB017};
+        c.reported ? std::vector<uint32_t>{kGameFormattedPrint, kB0Call17} : std::vector<uint32_t>{kB0Call17};
     EXPECT_EQ(targets(run), expected);
     if (c.reported) {
       EXPECT_EQ(run.calls[0].a[0], 0x80011CE4u);
@@ -214,13 +201,13 @@ TEST(GameLibIrqManager, TheDispatcherBeforeTheStartReportsAndLeaves) {
   h.write16(kState, 0);
   h.write16(kStatus, 0x0008u);
   h.write16(kMask, 0);
-  const HwRun run = h.call(kDispatch);
+  const HwRun run = h.call(kIrqDispatcher);
   ASSERT_TRUE(run.completed);
   ASSERT_GE(run.calls.size(), 2u);
-  EXPECT_EQ(run.calls[0].target, kPrint);
+  EXPECT_EQ(run.calls[0].target, kGameFormattedPrint);
   EXPECT_EQ(run.calls[0].a[0], 0x80011CC8u);
   EXPECT_EQ(run.calls[0].a[1], 0x0008u);
-  EXPECT_EQ(run.calls[1].target, kB017);
+  EXPECT_EQ(run.calls[1].target, kB0Call17);
 }
 
 TEST(GameLibIrqManager, TheDispatcherSurvivesRestarts) {
@@ -233,7 +220,7 @@ TEST(GameLibIrqManager, TheDispatcherSurvivesRestarts) {
   h.write16(kHandled, 0x0004u);
   h.write32(kHandlers + 8, 0x80130000u);
   h.stub(0x80130000u, [&](CPUState&) { h.write16(kStatus, 0); });
-  const auto report = h.call_restarting(kDispatch);
+  const auto report = h.call_restarting(kIrqDispatcher);
   EXPECT_GE(report.restarts, 2u);
   EXPECT_TRUE(report.differences.empty()) << report.differences[0];
 }
@@ -246,10 +233,10 @@ TEST(GameLibIrqManager, TheHandlerSetterMasksAndTellsTheKernel) {
   };
   const uint32_t R = 0x80130000u;
   const Case cases[] = {
-      {0, R, 0, 1, 0x0081u, 0x0001u, {{0x800849F0u, 0}, {0x80084A00u, 3, 0}}},
-      {0, 0, R, 1, 0x0080u, 0x0000u, {{0x800849F0u, 1}, {0x80084A00u, 3, 1}}},
-      {5, R, 0, 1, 0x00A0u, 0x0020u, {{0x80084A00u, 1, 0}}},
-      {6, 0, R, 1, 0x0080u, 0x0000u, {{0x80084A00u, 2, 1}}},
+      {0, R, 0, 1, 0x0081u, 0x0001u, {{kB0Call5B, 0}, {kC0Call0A, 3, 0}}},
+      {0, 0, R, 1, 0x0080u, 0x0000u, {{kB0Call5B, 1}, {kC0Call0A, 3, 1}}},
+      {5, R, 0, 1, 0x00A0u, 0x0020u, {{kC0Call0A, 1, 0}}},
+      {6, 0, R, 1, 0x0080u, 0x0000u, {{kC0Call0A, 2, 1}}},
       {3, R, 0, 1, 0x0088u, 0x0008u, {}},
       {3, R, R, 1, 0x0080u, 0x0000u, {}},   // already installed: nothing written
       {3, R, 0x80140000u, 0, 0x0080u, 0x0000u, {}},  // not started: nothing written
@@ -263,11 +250,11 @@ TEST(GameLibIrqManager, TheHandlerSetterMasksAndTellsTheKernel) {
     h.write16(kHandled, c.before ? 1u << c.bit : 0u);
     h.write32(kHandlers + 4 * c.bit, c.before);
     std::vector<uint32_t> mask_at_calls;
-    for (uint32_t s : {0x800849F0u, 0x80084A00u}) h.stub(s, [&](CPUState&) { mask_at_calls.push_back(h.read16(kMask)); });
-    const HwRun run = h.call(kSetHandler, {c.bit, c.routine});
+    for (uint32_t s : {kB0Call5B, kC0Call0A}) h.stub(s, [&](CPUState&) { mask_at_calls.push_back(h.read16(kMask)); });
+    const HwRun run = h.call(kIrqSetHandler, {c.bit, c.routine});
     ASSERT_TRUE(run.completed);
     EXPECT_TRUE(run.kept.empty()) << run.kept[0];
-    EXPECT_EQ(run.cpu.gpr[2], c.before);
+    EXPECT_EQ(run.reg(v0), c.before);
     const bool writes = c.started && c.before != c.routine;
     EXPECT_EQ(h.read32(kHandlers + 4 * c.bit), writes ? c.routine : c.before);
     if (writes) {
@@ -286,7 +273,7 @@ TEST(GameLibIrqManager, TheHandlerSetterMasksAndTellsTheKernel) {
   HwHarness h(all());
   wire(h);
   h.write16(kState, 1);
-  const auto report = h.call_restarting(kSetHandler, {0, R});
+  const auto report = h.call_restarting(kIrqSetHandler, {0, R});
   EXPECT_GE(report.restarts, 2u);
   EXPECT_TRUE(report.differences.empty()) << report.differences[0];
 }
@@ -298,34 +285,34 @@ TEST(GameLibIrqManager, StopThenRestartRestoresMaskAndDmaControl) {
   h.write16(kMask, 0x000Du);
   h.write16(kStatus, 0x0004u);
   h.write32(kDma, 0x89ABCDEFu);
-  const HwRun stop = h.call(kStop);
+  const HwRun stop = h.call(kIrqManagerStop);
   ASSERT_TRUE(stop.completed);
   EXPECT_TRUE(stop.kept.empty()) << stop.kept[0];
-  EXPECT_EQ(stop.cpu.gpr[2], kState);
+  EXPECT_EQ(stop.reg(v0), kState);
   EXPECT_EQ(h.read16(kState), 0u);
   EXPECT_EQ(h.read16(kMask), 0u);
   EXPECT_EQ(h.read16(kStatus), 0u);
   EXPECT_EQ(h.read32(kDma), 0x89ABCDEFu & 0x77777777u);
-  EXPECT_EQ(targets(stop), (std::vector<uint32_t>{0x800812B0u, kB018}));
-  EXPECT_EQ(h.call(kStop).cpu.gpr[2], 0u);  // already stopped
+  EXPECT_EQ(targets(stop), (std::vector<uint32_t>{kEnterCritical, kB0Call18}));
+  EXPECT_EQ(h.call(kIrqManagerStop).reg(v0), 0u);  // already stopped
 
-  const HwRun restart = h.call(kRestart);
+  const HwRun restart = h.call(kIrqManagerRestart);
   ASSERT_TRUE(restart.completed);
   EXPECT_TRUE(restart.kept.empty()) << restart.kept[0];
-  EXPECT_EQ(restart.cpu.gpr[2], kState);
+  EXPECT_EQ(restart.reg(v0), kState);
   EXPECT_EQ(h.read16(kState), 1u);
   EXPECT_EQ(h.read16(kMask), 0x000Du);
   EXPECT_EQ(h.read32(kDma), 0x89ABCDEFu);
-  EXPECT_EQ(targets(restart), (std::vector<uint32_t>{kB019, 0x800812C0u}));
+  EXPECT_EQ(targets(restart), (std::vector<uint32_t>{kB0Call19, kExitCritical}));
   EXPECT_EQ(restart.calls[0].a[0], kJmpBuf);
-  EXPECT_EQ(h.call(kRestart).cpu.gpr[2], 0u);  // already started
+  EXPECT_EQ(h.call(kIrqManagerRestart).reg(v0), 0u);  // already started
 }
 
 TEST(GameLibIrqManager, ZeroFillAndKernelStubs) {
   HwHarness h(all());
   for (uint32_t count : {0u, 1u, 5u}) {
     for (uint32_t i = 0; i < 7; i++) h.write32(0x80120000u + 4 * i, 0xFFFFFFFFu);
-    ASSERT_TRUE(h.call(kZeroFill, {0x80120004u, count}).completed);
+    ASSERT_TRUE(h.call(kIrqZeroFill, {0x80120004u, count}).completed);
     EXPECT_EQ(h.read32(0x80120000u), 0xFFFFFFFFu);
     for (uint32_t i = 0; i < 5; i++) EXPECT_EQ(h.read32(0x80120004u + 4 * i), i < count ? 0u : 0xFFFFFFFFu) << count;
     EXPECT_EQ(h.read32(0x80120018u), 0xFFFFFFFFu);
@@ -333,15 +320,15 @@ TEST(GameLibIrqManager, ZeroFillAndKernelStubs) {
   struct Stub {
     uint32_t entry, vector, number;
   };
-  for (const Stub& s : {Stub{kA072, 0xA0u, 0x72u}, Stub{kB017, 0xB0u, 0x17u}, Stub{kB018, 0xB0u, 0x18u},
-                        Stub{kB019, 0xB0u, 0x19u}}) {
+  for (const Stub& s : {Stub{kA0Call72, 0xA0u, 0x72u}, Stub{kB0Call17, 0xB0u, 0x17u}, Stub{kB0Call18, 0xB0u, 0x18u},
+                        Stub{kB0Call19, 0xB0u, 0x19u}}) {
     HwHarness k(all());
     k.stub(s.vector, 0);
     const HwRun run = k.call(s.entry, {kJmpBuf});
     ASSERT_TRUE(run.completed);
     ASSERT_EQ(run.calls.size(), 1u);
     EXPECT_EQ(run.calls[0].target, s.vector);
-    EXPECT_EQ(run.calls[0].gpr[9], s.number);
+    EXPECT_EQ(run.calls[0].gpr[t1], s.number);
     EXPECT_EQ(run.calls[0].a[0], kJmpBuf);
     EXPECT_EQ(run.calls[0].ra, HwHarness::kSentinel);
   }

@@ -3,57 +3,22 @@
 // refusal, and restarts at every safe point.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "handwritten/registry.h"
+#include "generated/game/symbols.h"
 #include "tests/support/hw_harness.h"
 
 namespace strings_test {
 
+using namespace hw::regs;
+using namespace game_symbols;
 using test_support::HwHarness;
 using test_support::HwRun;
 
-constexpr uint32_t kAppend = 0x80078700u, kCompare = 0x800787B0u, kCopy = 0x80078820u, kLength = 0x80078870u,
-                   kBounded = 0x800788B0u;
 constexpr uint32_t kS1 = 0x80100000u, kS2 = 0x80110000u;
 
-const HwFunction* registered(const char* name) {
-  uint32_t count = 0;
-  const HwPart* const* parts = hw_generated_parts(&count);
-  for (const HwFunction* f : hw_functions_of(parts, count))
-    if (std::strcmp(f->name, name) == 0) return f;
-  return nullptr;
-}
-
-std::vector<const HwFunction*> all() {
-  std::vector<const HwFunction*> v;
-  for (const char* n : {"func_80078700", "func_800787B0", "func_80078820", "func_80078870", "func_800788B0"})
-    v.push_back(registered(n));
-  return v;
-}
-
-void put(HwHarness& h, uint32_t addr, const std::string& s) {
-  for (size_t i = 0; i < s.size(); i++) h.write8(addr + static_cast<uint32_t>(i), static_cast<uint8_t>(s[i]));
-  h.write8(addr + static_cast<uint32_t>(s.size()), 0);
-}
-std::string get(HwHarness& h, uint32_t addr) {
-  std::string s;
-  for (uint32_t i = 0; i < 256; i++) {
-    const uint32_t b = h.read8(addr + i);
-    if (!b) break;
-    s.push_back(static_cast<char>(b));
-  }
-  return s;
-}
-
-TEST(GameLibStrings, EveryFunctionIsRegisteredAndAccepted) {
-  const auto fns = all();
-  for (const HwFunction* f : fns) ASSERT_NE(f, nullptr);
-  HwHarness h(fns);
-  for (const HwFunction* f : fns) EXPECT_EQ(h.verdict(*f).status, HW_ACCEPTED) << f->name << ": " << h.verdict(*f).reason;
-}
+std::vector<const HwFunction*> all() { return test_support::hw_part("game/library/strings"); }
 
 TEST(GameLibStrings, LengthCountsBytesBeforeTheTerminator) {
   struct Case {
@@ -64,12 +29,12 @@ TEST(GameLibStrings, LengthCountsBytesBeforeTheTerminator) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.s);
     HwHarness h(all());
-    put(h, kS1, c.s);
-    const HwRun run = h.call(kLength, {c.null ? 0u : kS1});
+    h.write_string(kS1, c.s);
+    const HwRun run = h.call(kStringLength, {c.null ? 0u : kS1});
     ASSERT_TRUE(run.completed);
-    EXPECT_EQ(run.cpu.gpr[2], c.len);
+    EXPECT_EQ(run.reg(v0), c.len);
     if (!c.null) {
-      EXPECT_EQ(run.cpu.gpr[4], kS1 + c.len + 1);  // one past the terminator
+      EXPECT_EQ(run.reg(a0), kS1 + c.len + 1);  // one past the terminator
     }
   }
 }
@@ -86,12 +51,12 @@ TEST(GameLibStrings, CopyWritesTheTerminatorAndRefusesNullPointers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     HwHarness h(all());
-    put(h, kS1, "XXXX");
-    put(h, kS2, c.text);
-    const HwRun run = h.call(kCopy, {c.dst, c.src});
+    h.write_string(kS1, "XXXX");
+    h.write_string(kS2, c.text);
+    const HwRun run = h.call(kStringCopy, {c.dst, c.src});
     ASSERT_TRUE(run.completed);
-    EXPECT_EQ(run.cpu.gpr[2], c.result);
-    EXPECT_EQ(get(h, kS1), c.expect);
+    EXPECT_EQ(run.reg(v0), c.result);
+    EXPECT_EQ(h.read_string(kS1), c.expect);
   }
 }
 
@@ -105,11 +70,11 @@ TEST(GameLibStrings, CompareOrdersBySignedBytesAndNullFirst) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << (c.a ? c.a : "null") << " vs " << (c.b ? c.b : "null"));
     HwHarness h(all());
-    if (c.a) put(h, kS1, c.a);
-    if (c.b) put(h, kS2, c.b);
-    const HwRun run = h.call(kCompare, {c.a ? kS1 : 0u, c.b ? kS2 : 0u});
+    if (c.a) h.write_string(kS1, c.a);
+    if (c.b) h.write_string(kS2, c.b);
+    const HwRun run = h.call(kStringCompare, {c.a ? kS1 : 0u, c.b ? kS2 : 0u});
     ASSERT_TRUE(run.completed);
-    EXPECT_EQ(static_cast<int32_t>(run.cpu.gpr[2]), c.result);
+    EXPECT_EQ(static_cast<int32_t>(run.reg(v0)), c.result);
   }
 }
 
@@ -127,11 +92,11 @@ TEST(GameLibStrings, BoundedCompareStopsAfterTheCount) {
     SCOPED_TRACE(::testing::Message() << (c.a ? c.a : "null") << " vs " << (c.b ? c.b : "null") << " n "
                                       << static_cast<int32_t>(c.count));
     HwHarness h(all());
-    if (c.a) put(h, kS1, c.a);
-    if (c.b) put(h, kS2, c.b);
-    const HwRun run = h.call(kBounded, {c.a ? kS1 : 0u, c.b ? kS2 : 0u, c.count});
+    if (c.a) h.write_string(kS1, c.a);
+    if (c.b) h.write_string(kS2, c.b);
+    const HwRun run = h.call(kStringCompareBounded, {c.a ? kS1 : 0u, c.b ? kS2 : 0u, c.count});
     ASSERT_TRUE(run.completed);
-    EXPECT_EQ(static_cast<int32_t>(run.cpu.gpr[2]), c.result);
+    EXPECT_EQ(static_cast<int32_t>(run.reg(v0)), c.result);
   }
 }
 
@@ -145,14 +110,14 @@ TEST(GameLibStrings, AppendRefusesNullPointersAndStringsSharingTheirTerminator) 
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << std::hex << c.dst << " " << c.src);
     HwHarness h(all());
-    put(h, kS1, "abc");
+    h.write_string(kS1, "abc");
     h.write8(kS1 + 4, 0x7E);  // past the terminator: only an append writes here
-    put(h, kS2, "def");
-    const HwRun run = h.call(kAppend, {c.dst, c.src});
+    h.write_string(kS2, "def");
+    const HwRun run = h.call(kStringAppend, {c.dst, c.src});
     ASSERT_TRUE(run.completed);
     EXPECT_TRUE(run.kept.empty()) << run.kept[0];
-    EXPECT_EQ(run.cpu.gpr[2], c.result);
-    EXPECT_EQ(get(h, kS1), c.expect);
+    EXPECT_EQ(run.reg(v0), c.result);
+    EXPECT_EQ(h.read_string(kS1), c.expect);
     if (c.result == 0) {
       EXPECT_EQ(h.read8(kS1 + 4), 0x7Eu);
     }
@@ -160,17 +125,17 @@ TEST(GameLibStrings, AppendRefusesNullPointersAndStringsSharingTheirTerminator) 
 }
 
 TEST(GameLibStrings, AppendMeasuresBothStringsInOrderThenScansAgain) {
-  HwHarness h({registered("func_80078700")});
-  put(h, kS1, "ab");
-  put(h, kS2, "cd");
+  HwHarness h({test_support::hw_function("func_80078700")});
+  h.write_string(kS1, "ab");
+  h.write_string(kS2, "cd");
   std::vector<uint32_t> measured;
   // A stub that answers a wrong length shows that the lengths only serve the
   // shared-terminator test: the end is found again by the scan.
-  h.stub(kLength, [&](CPUState& cpu) {
-    measured.push_back(cpu.gpr[4]);
-    cpu.gpr[2] = measured.size() == 1 ? 7u : 1u;
+  h.stub(kStringLength, [&](CPUState& cpu) {
+    measured.push_back(cpu.gpr[a0]);
+    cpu.gpr[v0] = measured.size() == 1 ? 7u : 1u;
   });
-  const HwRun run = h.call(kAppend, {kS1, kS2});
+  const HwRun run = h.call(kStringAppend, {kS1, kS2});
   ASSERT_TRUE(run.completed);
   EXPECT_TRUE(run.kept.empty()) << run.kept[0];
   ASSERT_EQ(measured.size(), 2u);
@@ -178,8 +143,8 @@ TEST(GameLibStrings, AppendMeasuresBothStringsInOrderThenScansAgain) {
   EXPECT_EQ(measured[1], kS2);
   EXPECT_EQ(run.calls[0].ra, 0x80078730u);
   EXPECT_EQ(run.calls[1].ra, 0x8007873Cu);
-  EXPECT_EQ(run.cpu.gpr[2], kS1);
-  EXPECT_EQ(get(h, kS1), "abcd");
+  EXPECT_EQ(run.reg(v0), kS1);
+  EXPECT_EQ(h.read_string(kS1), "abcd");
   // The frame: s0, s1, s2 and ra in their slots 32 bytes below the caller's sp.
   EXPECT_EQ(h.read32(HwHarness::kStackTop - 32 + 28), HwHarness::kSentinel);
 }
@@ -188,13 +153,13 @@ TEST(GameLibStrings, EveryRoutineSurvivesARestartAtEverySafePoint) {
   struct Case {
     uint32_t entry;
     std::vector<uint32_t> args;
-  } cases[] = {{kAppend, {kS1, kS2}}, {kCompare, {kS1, kS2}}, {kCopy, {0x80120000u, kS2}}, {kLength, {kS1}},
-               {kBounded, {kS1, kS2, 5}}};
+  } cases[] = {{kStringAppend, {kS1, kS2}}, {kStringCompare, {kS1, kS2}}, {kStringCopy, {0x80120000u, kS2}}, {kStringLength, {kS1}},
+               {kStringCompareBounded, {kS1, kS2, 5}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry);
     HwHarness h(all());
-    put(h, kS1, "alpha");
-    put(h, kS2, "alpine");
+    h.write_string(kS1, "alpha");
+    h.write_string(kS2, "alpine");
     const auto report = c.args.size() == 1   ? h.call_restarting(c.entry, {c.args[0]})
                         : c.args.size() == 2 ? h.call_restarting(c.entry, {c.args[0], c.args[1]})
                                              : h.call_restarting(c.entry, {c.args[0], c.args[1], c.args[2]});

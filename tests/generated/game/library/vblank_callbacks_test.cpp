@@ -3,71 +3,57 @@
 // zero fill.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
-#include "handwritten/registry.h"
+#include "generated/game/symbols.h"
 #include "tests/support/hw_harness.h"
 
 namespace vblank_callbacks_test {
 
+using namespace hw::regs;
+using namespace game_symbols;
 using test_support::HwHarness;
 using test_support::HwRun;
 
-constexpr uint32_t kSlots = 0x800A56D8u, kVblankCount = 0x800A56F8u, kStartRegPtr = 0x800A56FCu;
-constexpr uint32_t kStart = 0x800851A0u, kHandler = 0x800851F8u, kSetSlot = 0x80085264u, kZeroFill = 0x80085290u;
+constexpr uint32_t kSlots = 0x800A56D8u, kStartRegPtr = 0x800A56FCu;
 
-const HwFunction* registered(const char* name) {
-  uint32_t count = 0;
-  const HwPart* const* parts = hw_generated_parts(&count);
-  for (const HwFunction* f : hw_functions_of(parts, count))
-    if (std::strcmp(f->name, name) == 0) return f;
-  return nullptr;
-}
-
-std::vector<const HwFunction*> all() {
-  std::vector<const HwFunction*> v;
-  for (const char* n : {"func_800851A0", "func_800851F8", "func_80085264", "func_80085290"}) v.push_back(registered(n));
-  return v;
-}
-
-TEST(GameLibVblankCallbacks, EveryFunctionIsRegisteredAndAccepted) {
-  const auto fns = all();
-  for (const HwFunction* f : fns) ASSERT_NE(f, nullptr);
-  HwHarness h(fns);
-  for (const HwFunction* f : fns) EXPECT_EQ(h.verdict(*f).status, HW_ACCEPTED) << f->name << ": " << h.verdict(*f).reason;
-}
+std::vector<const HwFunction*> all() { return test_support::hw_part("game/library/vblank_callbacks"); }
 
 TEST(GameLibVblankCallbacks, StartClearsCountAndSlotsAndInstallsTheHandler) {
   constexpr uint32_t kReg = 0x80120000u;
   HwHarness h(all());
   h.write32(kStartRegPtr, kReg);
-  h.write32(kVblankCount, 99);
+  h.write32(kGameVblankCount, 99);
   for (uint32_t i = 0; i < 9; i++) h.write32(kSlots + 4 * i, 0x80130000u + i);  // the ninth word is the count
-  h.write32(kVblankCount, 99);
-  h.stub(0x80084A40u, 0);
-  const HwRun run = h.call(kStart);
+  h.write32(kGameVblankCount, 99);
+  h.stub(kIrqCallSetHandler, 0);
+  const HwRun run = h.call(kVblankCallbacksStart);
   ASSERT_TRUE(run.completed);
   EXPECT_TRUE(run.kept.empty()) << run.kept[0];
-  EXPECT_EQ(run.cpu.gpr[2], kSetSlot);
+  EXPECT_EQ(run.reg(v0), kSetVblankCallback);
   EXPECT_EQ(h.read32(kReg), 0x100u);
-  EXPECT_EQ(h.read32(kVblankCount), 0u);
+  EXPECT_EQ(h.read32(kGameVblankCount), 0u);
   for (uint32_t i = 0; i < 8; i++) EXPECT_EQ(h.read32(kSlots + 4 * i), 0u) << i;
-  ASSERT_EQ(run.calls.size(), 1u);
-  EXPECT_EQ(run.calls[0].a[0], 0u);
-  EXPECT_EQ(run.calls[0].a[1], kHandler);
+  // The module's zero fill (a function under test), then the handler's installation.
+  ASSERT_EQ(run.calls.size(), 2u);
+  EXPECT_EQ(run.calls[0].target, kVblankZeroFill);
+  EXPECT_EQ(run.calls[0].a[0], kSlots);
+  EXPECT_EQ(run.calls[0].a[1], 8u);
+  EXPECT_EQ(run.calls[1].target, kIrqCallSetHandler);
+  EXPECT_EQ(run.calls[1].a[0], 0u);
+  EXPECT_EQ(run.calls[1].a[1], kVblankHandler);
 }
 
 TEST(GameLibVblankCallbacks, TheHandlerCountsFirstThenCallsFilledSlotsInOrder) {
   HwHarness h(all());
-  h.write32(kVblankCount, 41);
+  h.write32(kGameVblankCount, 41);
   for (uint32_t i = 0; i < 8; i++) h.write32(kSlots + 4 * i, 0);
   h.write32(kSlots + 4 * 4, 0x80131000u);
   h.write32(kSlots + 4 * 2, 0x80130000u);
   std::vector<uint32_t> seen_count;
-  h.stub(0x80130000u, [&](CPUState&) { seen_count.push_back(h.read32(kVblankCount)); });
-  h.stub(0x80131000u, [&](CPUState&) { seen_count.push_back(h.read32(kVblankCount)); });
-  const HwRun run = h.call(kHandler);
+  h.stub(0x80130000u, [&](CPUState&) { seen_count.push_back(h.read32(kGameVblankCount)); });
+  h.stub(0x80131000u, [&](CPUState&) { seen_count.push_back(h.read32(kGameVblankCount)); });
+  const HwRun run = h.call(kVblankHandler);
   ASSERT_TRUE(run.completed);
   EXPECT_TRUE(run.kept.empty()) << run.kept[0];
   ASSERT_EQ(run.calls.size(), 2u);
@@ -76,10 +62,10 @@ TEST(GameLibVblankCallbacks, TheHandlerCountsFirstThenCallsFilledSlotsInOrder) {
   EXPECT_EQ(seen_count, (std::vector<uint32_t>{42, 42}));
   // With no slot filled it still counts.
   for (uint32_t i = 0; i < 8; i++) h.write32(kSlots + 4 * i, 0);
-  EXPECT_TRUE(h.call(kHandler).calls.empty());
-  EXPECT_EQ(h.read32(kVblankCount), 43u);
+  EXPECT_TRUE(h.call(kVblankHandler).calls.empty());
+  EXPECT_EQ(h.read32(kGameVblankCount), 43u);
   h.write32(kSlots + 4 * 7, 0x80130000u);
-  const auto report = h.call_restarting(kHandler);
+  const auto report = h.call_restarting(kVblankHandler);
   EXPECT_TRUE(report.differences.empty()) << report.differences[0];
 }
 
@@ -91,9 +77,9 @@ TEST(GameLibVblankCallbacks, TheSlotSetterReturnsThePreviousRoutine) {
     SCOPED_TRACE(c.slot);
     HwHarness h(all());
     for (uint32_t i = 0; i < 8; i++) h.write32(kSlots + 4 * i, i == c.slot ? c.before : 0x1111u);
-    const HwRun run = h.call(kSetSlot, {c.slot, c.routine});
+    const HwRun run = h.call(kSetVblankCallback, {c.slot, c.routine});
     ASSERT_TRUE(run.completed);
-    EXPECT_EQ(run.cpu.gpr[2], c.before);
+    EXPECT_EQ(run.reg(v0), c.before);
     for (uint32_t i = 0; i < 8; i++) EXPECT_EQ(h.read32(kSlots + 4 * i), i == c.slot ? c.routine : 0x1111u);
   }
 }
@@ -104,7 +90,7 @@ TEST(GameLibVblankCallbacks, ZeroFillStoresExactlyCountWords) {
     SCOPED_TRACE(count);
     HwHarness h(all());
     for (uint32_t i = 0; i < 8; i++) h.write32(kArea + 4 * i, 0xAAAAAAAAu);
-    const HwRun run = h.call(kZeroFill, {kArea + 4, count});
+    const HwRun run = h.call(kVblankZeroFill, {kArea + 4, count});
     ASSERT_TRUE(run.completed);
     EXPECT_EQ(h.read32(kArea), 0xAAAAAAAAu);
     for (uint32_t i = 0; i < 7; i++) EXPECT_EQ(h.read32(kArea + 4 + 4 * i), i < count ? 0u : 0xAAAAAAAAu) << i;

@@ -3,33 +3,23 @@
 // time-out path and its per-pass cost, the interlaced field wait.
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <functional>
 #include <memory>
 #include <vector>
 
-#include "handwritten/registry.h"
-#include "runtime/core/psx_cycles.h"
+#include "generated/game/symbols.h"
 #include "tests/support/hw_harness.h"
 
 namespace vblank_wait_test {
 
+using namespace hw::regs;
+using namespace game_symbols;
 using test_support::HwHarness;
 using test_support::HwHarnessOptions;
 using test_support::HwRun;
 
 constexpr uint32_t kGpuStatusPtr = 0x800A45C0u, kCounterPtr = 0x800A45C4u, kLastTicks = 0x800A45C8u,
-                   kLastCount = 0x800A45CCu, kVblankCount = 0x800A56F8u;
+                   kLastCount = 0x800A45CCu;
 constexpr uint32_t kStatus = 0x80120000u, kCounter = 0x80120010u;  // RAM stand-ins for the two registers
-constexpr uint32_t kWait = 0x800847E0u, kPoll = 0x80084958u;
-
-const HwFunction* registered(const char* name) {
-  uint32_t count = 0;
-  const HwPart* const* parts = hw_generated_parts(&count);
-  for (const HwFunction* f : hw_functions_of(parts, count))
-    if (std::strcmp(f->name, name) == 0) return f;
-  return nullptr;
-}
 
 // A machine where every no-snapshot safe point of the poll (and of the field
 // wait) is one vertical blank: the count grows and the field flag flips.
@@ -41,29 +31,22 @@ struct Display {
     HwHarnessOptions opt;
     opt.on_loop_point = [this](uint32_t) {
       if (!blanks || !hp) return;
-      hp->write32(kVblankCount, hp->read32(kVblankCount) + 1);
+      hp->write32(kGameVblankCount, hp->read32(kGameVblankCount) + 1);
       hp->write32(kStatus, hp->read32(kStatus) ^ 0x80000000u);
     };
-    h = std::make_unique<HwHarness>(std::vector<const HwFunction*>{registered("func_800847E0"),
-                                                                    registered("func_80084958")},
-                                    opt);
+    h = std::make_unique<HwHarness>(
+        std::vector<const HwFunction*>{test_support::hw_function("func_800847E0"),
+                                       test_support::hw_function("func_80084958")},
+        opt);
     hp = h.get();
     h->write32(kGpuStatusPtr, kStatus);
     h->write32(kCounterPtr, kCounter);
     h->write32(kStatus, status);
-    h->stub(0x80084600u, 0);
-    h->stub(0x800849F0u, 0);
-    h->stub(0x80084A00u, 0);
+    h->stub(kStringOutput, 0);
+    h->stub(kB0Call5B, 0);
+    h->stub(kC0Call0A, 0);
   }
 };
-
-TEST(GameLibVblankWait, EveryFunctionIsRegisteredAndAccepted) {
-  std::vector<const HwFunction*> fns;
-  for (const char* n : {"func_800847E0", "func_80084958", "func_800849F0", "func_80084A00"}) fns.push_back(registered(n));
-  for (const HwFunction* f : fns) ASSERT_NE(f, nullptr);
-  HwHarness h(fns);
-  for (const HwFunction* f : fns) EXPECT_EQ(h.verdict(*f).status, HW_ACCEPTED) << f->name << ": " << h.verdict(*f).reason;
-}
 
 TEST(GameLibVblankWait, QueriesReturnTheCountOrTheTicksAndChangeNothing) {
   struct Case {
@@ -73,14 +56,14 @@ TEST(GameLibVblankWait, QueriesReturnTheCountOrTheTicksAndChangeNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     Display d;
-    d.h->write32(kVblankCount, 77);
+    d.h->write32(kGameVblankCount, 77);
     d.h->write32(kCounter, c.counter);
     d.h->write32(kLastTicks, c.last);
     d.h->write32(kLastCount, 70);
-    const HwRun run = d.h->call(kWait, {c.mode});
+    const HwRun run = d.h->call(kVblankWait, {c.mode});
     ASSERT_TRUE(run.completed);
     EXPECT_TRUE(run.kept.empty()) << run.kept[0];
-    EXPECT_EQ(run.cpu.gpr[2], c.result);
+    EXPECT_EQ(run.reg(v0), c.result);
     EXPECT_EQ(d.h->read32(kLastTicks), c.last);
     EXPECT_EQ(d.h->read32(kLastCount), 70u);
     EXPECT_TRUE(run.calls.empty());
@@ -100,50 +83,54 @@ TEST(GameLibVblankWait, WaitsEndAfterTheBlanksTheirModeAsksFor) {
     SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " count " << c.count_at_call);
     Display d;
     d.h->write32(kLastCount, c.reference);
-    d.h->write32(kVblankCount, c.count_at_call);
+    d.h->write32(kGameVblankCount, c.count_at_call);
     d.h->write32(kCounter, 0x500);
     d.h->write32(kLastTicks, 0x100);
-    const HwRun run = d.h->call(kWait, {c.mode});
+    const HwRun run = d.h->call(kVblankWait, {c.mode});
     ASSERT_TRUE(run.completed);
     EXPECT_TRUE(run.kept.empty()) << run.kept[0];
-    EXPECT_EQ(run.cpu.gpr[2], 0x400u);  // the ticks measured on entry
-    EXPECT_EQ(d.h->read32(kVblankCount), c.count_after);
+    EXPECT_EQ(run.reg(v0), 0x400u);  // the ticks measured on entry
+    EXPECT_EQ(d.h->read32(kGameVblankCount), c.count_after);
     EXPECT_EQ(d.h->read32(kLastCount), c.count_after);
     EXPECT_EQ(d.h->read32(kLastTicks), 0x500u);
-    EXPECT_TRUE(run.calls.empty());  // no time-out
+    // The two polls (a function under test) and no time-out.
+    ASSERT_EQ(run.calls.size(), 2u);
+    for (const auto& call : run.calls) EXPECT_EQ(call.target, kVblankPoll);
+    EXPECT_EQ(run.calls[1].a[0], c.count_after);
+    EXPECT_EQ(run.calls[1].a[1], 1u);
   }
 }
 
 TEST(GameLibVblankWait, AnInterlacedDisplayWaitsForTheFieldFlagToChange) {
   Display d(0x00400000u);
   d.h->write32(kLastCount, 10);
-  d.h->write32(kVblankCount, 10);
-  const HwRun run = d.h->call(kWait, {0});
+  d.h->write32(kGameVblankCount, 10);
+  const HwRun run = d.h->call(kVblankWait, {0});
   ASSERT_TRUE(run.completed);
   // One blank flips the flag once: the field wait ends at once after it.
-  EXPECT_EQ(d.h->read32(kVblankCount), 11u);
+  EXPECT_EQ(d.h->read32(kGameVblankCount), 11u);
   EXPECT_EQ(d.h->read32(kStatus) >> 31, 1u);
 }
 
 TEST(GameLibVblankWait, APollThatRunsOutPrintsAndMakesTheTwoKernelCalls) {
   Display d;
   d.blanks = false;
-  d.h->write32(kVblankCount, 5);
-  const HwRun run = d.h->call(kPoll, {6, 0});
+  d.h->write32(kGameVblankCount, 5);
+  const HwRun run = d.h->call(kVblankPoll, {6, 0});
   ASSERT_TRUE(run.completed);
   EXPECT_TRUE(run.kept.empty()) << run.kept[0];
   ASSERT_EQ(run.calls.size(), 3u);
-  EXPECT_EQ(run.calls[0].target, 0x80084600u);
+  EXPECT_EQ(run.calls[0].target, kStringOutput);
   EXPECT_EQ(run.calls[0].a[0], 0x80011C84u);
-  EXPECT_EQ(run.calls[1].target, 0x800849F0u);
+  EXPECT_EQ(run.calls[1].target, kB0Call5B);
   EXPECT_EQ(run.calls[1].a[0], 0u);
-  EXPECT_EQ(run.calls[2].target, 0x80084A00u);
+  EXPECT_EQ(run.calls[2].target, kC0Call0A);
   EXPECT_EQ(run.calls[2].a[0], 3u);
   EXPECT_EQ(run.calls[2].a[1], 0u);
   EXPECT_EQ(d.h->read32(HwHarness::kStackTop - 32 + 16), 0xFFFFFFFFu);  // the budget's last value
   // A count already at the target returns without a poll.
-  d.h->write32(kVblankCount, 6);
-  EXPECT_TRUE(d.h->call(kPoll, {6, 0}).calls.empty());
+  d.h->write32(kGameVblankCount, 6);
+  EXPECT_TRUE(d.h->call(kVblankPoll, {6, 0}).calls.empty());
 }
 
 TEST(GameLibVblankWait, EachPollPassCostsAtLeastTheGuestLoopsInstructions) {
@@ -154,11 +141,10 @@ TEST(GameLibVblankWait, EachPollPassCostsAtLeastTheGuestLoopsInstructions) {
   for (uint32_t budget = 0; budget < 2; budget++) {
     Display d;
     d.blanks = false;
-    d.h->write32(kVblankCount, 5);
-    const uint64_t before = PSX_LOAD(psx_cycle_count);
-    const HwRun run = d.h->call(kPoll, {6, budget});
+    d.h->write32(kGameVblankCount, 5);
+    const HwRun run = d.h->call(kVblankPoll, {6, budget});
     ASSERT_TRUE(run.completed);
-    spent[budget] = PSX_LOAD(psx_cycle_count) - before;
+    spent[budget] = run.cycles;
     passes[budget] = run.loop_points;
     EXPECT_EQ(run.calls.size(), 3u);
   }

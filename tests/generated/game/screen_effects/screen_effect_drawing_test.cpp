@@ -3,41 +3,24 @@
 // edges and texture pages, and the fade tiles' scaled colours.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
-#include "handwritten/registry.h"
+#include "generated/game/symbols.h"
 #include "tests/support/hw_harness.h"
 
 namespace screen_effect_drawing_test {
 
+using namespace game_symbols;
+using namespace hw::regs;
 using test_support::HwHarness;
 using test_support::HwRun;
 
-constexpr uint32_t kCopyMode = 0x800A67A0u, kBlockX = 0x800A67A2u, kBlockY = 0x800A67A4u;
-constexpr uint32_t kCopyX = 0x800A67A6u, kCopyY = 0x800A67A8u, kCopyW = 0x800A67AAu, kCopyH = 0x800A67ACu;
-constexpr uint32_t kTintR = 0x800A67AEu, kTintG = 0x800A67AFu, kTintB = 0x800A67B0u, kCopyEntry = 0x800A67B4u;
-constexpr uint32_t kFadeEntry = 0x800A67B8u, kFadeLevel = 0x800A67BCu;
-constexpr uint32_t kFadeRed = 0x800A67BEu, kFadeGreen = 0x800A67C0u, kFadeBlue = 0x800A67C2u, kFadeGrey = 0x800A67C4u;
-constexpr uint32_t kFrameRecordPtr = 0x800BF098u, kDrawAreaX = 0x800E6D38u, kDrawAreaY = 0x800E6D3Au;
-constexpr uint32_t kDraw = 0x8001B780u, kTile = 0x8006D418u, kQuad = 0x8006D7C4u;
-constexpr uint32_t kPageWord = 0x8007E300u, kClutWord = 0x8007E340u;
+constexpr uint32_t kDrawAreaX = 0x800E6D38u, kDrawAreaY = 0x800E6D3Au;
 // A frame record and its ordering table in plain RAM.
 constexpr uint32_t kFrameRecord = 0x80130000u, kTable = 0x80140000u;
 
-const HwFunction* registered(const char* name) {
-  uint32_t count = 0;
-  const HwPart* const* parts = hw_generated_parts(&count);
-  for (const HwFunction* f : hw_functions_of(parts, count))
-    if (std::strcmp(f->name, name) == 0) return f;
-  return nullptr;
-}
-
 std::vector<const HwFunction*> all() {
-  std::vector<const HwFunction*> v;
-  for (const char* n : {"func_8001B780", "func_8001B370", "func_8001B584", "func_8001B590"})
-    v.push_back(registered(n));
-  return v;
+  return test_support::hw_part("game/screen_effects/screen_effect_drawing");
 }
 
 // One primitive builder call: the entry, then the arguments in order
@@ -54,66 +37,59 @@ struct Screen {
   std::vector<Prim> prims;
   std::vector<std::vector<uint32_t>> pages;  // the page word calls' arguments
   Screen() {
-    h.write32(kFrameRecordPtr, kFrameRecord);
+    h.write32(kCurrentBufferRecord, kFrameRecord);
     h.write32(kFrameRecord + 4, kTable);
     h.write16(kDrawAreaX, 0);
     h.write16(kDrawAreaY, 0);
-    h.stub(kPageWord, [this](CPUState& c) {
+    h.stub(kTexturePageWord, [this](CPUState& c) {
       const uint32_t* r = c.gpr;
-      pages.push_back({r[4], r[5], r[6], r[7]});
-      c.gpr[2] = ((r[4] & 3) << 7) | ((r[5] & 3) << 5) | ((r[7] & 0x100) >> 4) | ((r[6] & 0x3FF) >> 6) |
-                 ((r[7] & 0x200) << 2);
+      pages.push_back({r[a0], r[a1], r[a2], r[a3]});
+      c.gpr[v0] = ((r[a0] & 3) << 7) | ((r[a1] & 3) << 5) | ((r[a3] & 0x100) >> 4) | ((r[a2] & 0x3FF) >> 6) |
+                  ((r[a3] & 0x200) << 2);
     });
-    h.stub(kClutWord, [](CPUState& c) {
-      c.gpr[2] = ((c.gpr[5] << 6) | ((static_cast<int32_t>(c.gpr[4]) >> 4) & 0x3F)) & 0xFFFF;
+    h.stub(kColourTableWord, [](CPUState& c) {
+      c.gpr[v0] = ((c.gpr[a1] << 6) | ((static_cast<int32_t>(c.gpr[a0]) >> 4) & 0x3F)) & 0xFFFF;
     });
-    record(kTile, 5);
-    record(kQuad, 11);
+    record(kDrawTile, 5);
+    record(kDrawTexturedQuad, 11);
   }
   void record(uint32_t target, uint32_t stack_words) {
     h.stub(target, [this, target, stack_words](CPUState& c) {
       Prim p;
       p.target = target;
-      for (uint32_t i = 4; i < 8; i++) p.args.push_back(c.gpr[i]);
-      for (uint32_t i = 0; i < stack_words; i++) p.args.push_back(h.read32(c.gpr[29] + 16 + 4 * i));
+      for (uint32_t i = a0; i <= a3; i++) p.args.push_back(c.gpr[i]);
+      for (uint32_t i = 0; i < stack_words; i++) p.args.push_back(h.read32(c.gpr[sp] + 16 + 4 * i));
       prims.push_back(p);
     });
   }
   void copy(uint32_t mode, uint32_t entry, int32_t x, int32_t y, int32_t w, int32_t ht, uint32_t red,
             uint32_t green, uint32_t blue) {
-    h.write16(kCopyMode, mode);
-    h.write32(kCopyEntry, entry);
-    h.write16(kCopyX, static_cast<uint32_t>(x));
-    h.write16(kCopyY, static_cast<uint32_t>(y));
-    h.write16(kCopyW, static_cast<uint32_t>(w));
-    h.write16(kCopyH, static_cast<uint32_t>(ht));
-    h.write8(kTintR, red);
-    h.write8(kTintG, green);
-    h.write8(kTintB, blue);
+    h.write16(kScreenCopyMode, mode);
+    h.write32(kScreenCopyEntry, entry);
+    h.write16(kScreenCopyX, static_cast<uint32_t>(x));
+    h.write16(kScreenCopyY, static_cast<uint32_t>(y));
+    h.write16(kScreenCopyWidth, static_cast<uint32_t>(w));
+    h.write16(kScreenCopyHeight, static_cast<uint32_t>(ht));
+    h.write8(kScreenCopyRed, red);
+    h.write8(kScreenCopyGreen, green);
+    h.write8(kScreenCopyBlue, blue);
   }
   void fade(uint32_t index, uint32_t level, uint32_t red, uint32_t green, uint32_t blue, uint32_t grey) {
-    h.write16(kFadeEntry, index);
-    h.write16(kFadeLevel, level);
-    h.write16(kFadeRed, red);
-    h.write16(kFadeGreen, green);
-    h.write16(kFadeBlue, blue);
-    h.write16(kFadeGrey, grey);
+    h.write16(kColourFadeEntry, index);
+    h.write16(kColourFadeLevel, level);
+    h.write16(kColourFadeRed, red);
+    h.write16(kColourFadeGreen, green);
+    h.write16(kColourFadeBlue, blue);
+    h.write16(kColourFadeGrey, grey);
   }
   HwRun draw() {
-    HwRun run = h.call(kDraw);
+    HwRun run = h.call(kDrawScreenEffects);
     EXPECT_TRUE(run.completed);
     EXPECT_TRUE(run.kept.empty()) << run.kept[0];
-    EXPECT_EQ(run.cpu.gpr[29], HwHarness::kStackTop);
+    EXPECT_EQ(run.reg(sp), HwHarness::kStackTop);
     return run;
   }
 };
-
-TEST(ScreenEffectDrawing, EveryFunctionIsRegisteredAndAccepted) {
-  const auto fns = all();
-  for (const HwFunction* f : fns) ASSERT_NE(f, nullptr);
-  HwHarness h(fns);
-  for (const HwFunction* f : fns) EXPECT_EQ(h.verdict(*f).status, HW_ACCEPTED) << f->name << ": " << h.verdict(*f).reason;
-}
 
 TEST(ScreenEffectDrawing, NoCopyModeAndNoFadeLinkNothing) {
   for (uint32_t mode : {0u, 3u, 0xFFFFu, 0x101u}) {
@@ -161,8 +137,8 @@ TEST(ScreenEffectDrawing, CopiesLinkFiveScaledColumnsIntoTheirEntry) {
     Screen s;
     s.h.write16(kDrawAreaX, c.draw_x);
     s.h.write16(kDrawAreaY, c.draw_y);
-    s.h.write16(kBlockX, 0);
-    s.h.write16(kBlockY, 240);
+    s.h.write16(kEffectBlockX, 0);
+    s.h.write16(kEffectBlockY, 240);
     s.copy(c.mode, c.entry, c.x, c.y, c.w, c.h, 0x90, 0x80, 0x70);
     s.fade(0, 0, 0, 0, 0, 0);
     s.draw();
@@ -189,16 +165,18 @@ TEST(ScreenEffectDrawing, CopiesLinkFiveScaledColumnsIntoTheirEntry) {
 
 TEST(ScreenEffectDrawing, TheBackingQuadFollowsTheBlocksPlace) {
   Screen s;
-  s.h.write16(kBlockX, 0x150);
-  s.h.write16(kBlockY, 0x1F0);
+  s.h.write16(kEffectBlockX, 0x150);
+  s.h.write16(kEffectBlockY, 0x1F0);
   s.copy(1, 0, 0, 0, 320, 240, 128, 128, 128);
   s.fade(0, 0, 0, 0, 0, 0);
   const HwRun run = s.draw();
   ASSERT_EQ(s.prims.size(), 6u);
-  ASSERT_GE(run.calls.size(), 1u);
-  EXPECT_EQ(run.calls[0].target, kClutWord);
-  EXPECT_EQ(run.calls[0].a[0], 0x150u);
-  EXPECT_EQ(run.calls[0].a[1], 0x1FFu);
+  // The blended copy's call, then its first: the colour-table word of the block's row 15.
+  ASSERT_GE(run.calls.size(), 2u);
+  EXPECT_EQ(run.calls[0].target, kBlendedScreenCopy);
+  EXPECT_EQ(run.calls[1].target, kColourTableWord);
+  EXPECT_EQ(run.calls[1].a[0], 0x150u);
+  EXPECT_EQ(run.calls[1].a[1], 0x1FFu);
   const uint32_t clut = ((0x1FFu << 6) | (0x150u >> 4)) & 0xFFFF;
   const uint32_t page = (1 << 5) | (0x100 >> 4) | (0x150 >> 6);
   EXPECT_EQ(s.prims[0].args, (std::vector<uint32_t>{kTable + 960, 0, 0, 320, 240, 0x150, 240, 0x150, 240, clut, page,
@@ -243,13 +221,15 @@ TEST(ScreenEffectDrawing, CopyComesBeforeTheFadeAndAllSurvivesRestarts) {
   const HwRun run = s.draw();
   std::vector<uint32_t> targets;
   for (const auto& c : run.calls) targets.push_back(c.target);
-  std::vector<uint32_t> expected = {kClutWord, kPageWord, kQuad};
+  // The blended copy and what it calls, its tail (entered as it falls through), then the tiles.
+  std::vector<uint32_t> expected = {kBlendedScreenCopy, kColourTableWord, kTexturePageWord, kDrawTexturedQuad};
   for (int i = 0; i < 5; i++) {
-    expected.push_back(kPageWord);
-    expected.push_back(kQuad);
+    expected.push_back(kTexturePageWord);
+    expected.push_back(kDrawTexturedQuad);
   }
-  expected.push_back(kTile);
-  expected.push_back(kTile);
+  expected.push_back(kBlendedScreenCopyTail);
+  expected.push_back(kDrawTile);
+  expected.push_back(kDrawTile);
   EXPECT_EQ(targets, expected);
 
   for (uint32_t mode : {1u, 2u}) {
@@ -257,7 +237,7 @@ TEST(ScreenEffectDrawing, CopyComesBeforeTheFadeAndAllSurvivesRestarts) {
     Screen r;
     r.copy(mode, 0, 8, 8, 200, 100, 128, 128, 128);
     r.fade(4, 2048, 10, 20, 30, 40);
-    const auto report = r.h.call_restarting(kDraw);
+    const auto report = r.h.call_restarting(kDrawScreenEffects);
     EXPECT_GE(report.restarts, 12u);
     EXPECT_TRUE(report.differences.empty()) << report.differences[0];
   }

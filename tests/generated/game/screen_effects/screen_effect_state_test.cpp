@@ -3,63 +3,45 @@
 // the per-frame fade step through rising, held, falling and wrapped levels.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
-#include "handwritten/registry.h"
+#include "generated/game/symbols.h"
 #include "tests/support/hw_harness.h"
 
 namespace screen_effect_state_test {
 
+using namespace game_symbols;
+using namespace hw::regs;
 using test_support::HwHarness;
 using test_support::HwRun;
 
-constexpr uint32_t kCopyMode = 0x800A67A0u, kBlockX = 0x800A67A2u, kBlockY = 0x800A67A4u;
-constexpr uint32_t kCopyX = 0x800A67A6u, kCopyY = 0x800A67A8u, kCopyW = 0x800A67AAu, kCopyH = 0x800A67ACu;
-constexpr uint32_t kTintR = 0x800A67AEu, kTintG = 0x800A67AFu, kTintB = 0x800A67B0u, kCopyEntry = 0x800A67B4u;
-constexpr uint32_t kFadeEntry = 0x800A67B8u, kFadeStep = 0x800A67BAu, kFadeLevel = 0x800A67BCu;
-constexpr uint32_t kFadeRed = 0x800A67BEu, kFadeGreen = 0x800A67C0u, kFadeBlue = 0x800A67C2u, kFadeGrey = 0x800A67C4u;
+std::vector<const HwFunction*> all() { return test_support::hw_part("game/screen_effects/screen_effect_state"); }
 
-constexpr uint32_t kFadeStart = 0x8001B19Cu, kQuery = 0x8001B1E0u, kModeSetter = 0x8001B208u;
-constexpr uint32_t kParamSetter = 0x8001B250u, kSetup = 0x8001B288u, kStep = 0x8001B72Cu, kRisingTail = 0x8001B764u;
-constexpr uint32_t kLoadImage = 0x8007B7B8u, kDrawSync = 0x8007B50Cu;
-
-const HwFunction* registered(const char* name) {
-  uint32_t count = 0;
-  const HwPart* const* parts = hw_generated_parts(&count);
-  for (const HwFunction* f : hw_functions_of(parts, count))
-    if (std::strcmp(f->name, name) == 0) return f;
-  return nullptr;
-}
-
-std::vector<const HwFunction*> all() {
-  std::vector<const HwFunction*> v;
-  for (const char* n : {"func_8001B19C", "func_8001B1E0", "func_8001B1FC", "func_8001B208", "func_8001B250",
-                        "func_8001B288", "func_8001B2CC", "func_8001B72C", "func_8001B75C", "func_8001B764",
-                        "func_8001B778"})
-    v.push_back(registered(n));
-  return v;
-}
-
-int32_t level(HwHarness& h) { return static_cast<int16_t>(h.read16(kFadeLevel)); }
+int32_t level(HwHarness& h) { return static_cast<int16_t>(h.read16(kColourFadeLevel)); }
 
 uint32_t query(HwHarness& h) {
-  const HwRun run = h.call(kQuery);
+  const HwRun run = h.call(kColourFadeRunning);
   EXPECT_TRUE(run.completed);
-  return run.cpu.gpr[2];
+  return run.reg(v0);
+}
+
+// The copy parameters the mode setter puts back: the default entry, the
+// whole 320x240 screen, untinted.
+void expect_default_copy(HwHarness& h) {
+  EXPECT_EQ(h.read32(kScreenCopyEntry), 0u);
+  EXPECT_EQ(h.read16(kScreenCopyX), 0u);
+  EXPECT_EQ(h.read16(kScreenCopyY), 0u);
+  EXPECT_EQ(h.read16(kScreenCopyWidth), 320u);
+  EXPECT_EQ(h.read16(kScreenCopyHeight), 240u);
+  EXPECT_EQ(h.read8(kScreenCopyRed), 128u);
+  EXPECT_EQ(h.read8(kScreenCopyGreen), 128u);
+  EXPECT_EQ(h.read8(kScreenCopyBlue), 128u);
 }
 
 void step(HwHarness& h) {
-  const HwRun run = h.call(kStep);
+  const HwRun run = h.call(kStepColourFade);
   ASSERT_TRUE(run.completed);
   EXPECT_TRUE(run.calls.empty());
-}
-
-TEST(ScreenEffectState, EveryFunctionIsRegisteredAndAccepted) {
-  const auto fns = all();
-  for (const HwFunction* f : fns) ASSERT_NE(f, nullptr);
-  HwHarness h(fns);
-  for (const HwFunction* f : fns) EXPECT_EQ(h.verdict(*f).status, HW_ACCEPTED) << f->name << ": " << h.verdict(*f).reason;
 }
 
 TEST(ScreenEffectState, SetUpUploadsTheBlockWaitsAndResetsTheCopyAndTheFadeIndexOnly) {
@@ -73,53 +55,50 @@ TEST(ScreenEffectState, SetUpUploadsTheBlockWaitsAndResetsTheCopyAndTheFadeIndex
     std::vector<uint32_t> order;
     h.stub(kLoadImage, [&](CPUState& cpu) {
       order.push_back(kLoadImage);
-      for (uint32_t i = 0; i < 4; i++) rect.push_back(h.read16(cpu.gpr[4] + 2 * i));
-      for (uint32_t i = 0; i < 256; i++) block.push_back(h.read16(cpu.gpr[5] + 2 * i));
+      for (uint32_t i = 0; i < 4; i++) rect.push_back(h.read16(cpu.gpr[a0] + 2 * i));
+      for (uint32_t i = 0; i < 256; i++) block.push_back(h.read16(cpu.gpr[a1] + 2 * i));
     });
     h.stub(kDrawSync, [&](CPUState& cpu) {
       order.push_back(kDrawSync);
-      EXPECT_EQ(cpu.gpr[4], 0u);
+      EXPECT_EQ(cpu.gpr[a0], 0u);
     });
     // Left behind by an earlier screen: copy parameters, a running fade.
-    h.write16(kCopyMode, 2);
-    h.write32(kCopyEntry, 0x80123456u);
-    h.write16(kCopyW, 77);
-    h.write8(kTintG, 3);
-    h.write16(kFadeEntry, 9);
-    h.write16(kFadeStep, 0xFF00u);
-    h.write16(kFadeLevel, 1234);
-    h.write16(kFadeRed, 55);
-    h.write16(kFadeGrey, 66);
-    const HwRun run = h.call(kSetup, {c.x, c.y});
+    h.write16(kScreenCopyMode, 2);
+    h.write32(kScreenCopyEntry, 0x80123456u);
+    h.write16(kScreenCopyWidth, 77);
+    h.write8(kScreenCopyGreen, 3);
+    h.write16(kColourFadeEntry, 9);
+    h.write16(kColourFadeStep, 0xFF00u);
+    h.write16(kColourFadeLevel, 1234);
+    h.write16(kColourFadeRed, 55);
+    h.write16(kColourFadeGrey, 66);
+    const HwRun run = h.call(kSetUpScreenEffects, {c.x, c.y});
     ASSERT_TRUE(run.completed);
     EXPECT_TRUE(run.kept.empty()) << run.kept[0];
-    EXPECT_EQ(run.cpu.gpr[29], HwHarness::kStackTop);
+    EXPECT_EQ(run.reg(sp), HwHarness::kStackTop);
     ASSERT_EQ(order, (std::vector<uint32_t>{kLoadImage, kDrawSync}));
-    ASSERT_EQ(run.calls.size(), 2u);
+    // The upload, the wait, then the mode setter and its own call of the parameter setter.
+    ASSERT_EQ(run.calls.size(), 4u);
     EXPECT_EQ(run.calls[0].a[0], HwHarness::kStackTop - 544 + 528);
     EXPECT_EQ(run.calls[0].a[1], HwHarness::kStackTop - 544 + 16);
+    EXPECT_EQ(run.calls[2].target, kSetScreenCopyMode);
+    EXPECT_EQ(run.calls[2].a[0], 0u);
+    EXPECT_EQ(run.calls[3].target, kSetScreenCopyParameters);
     EXPECT_EQ(rect, (std::vector<uint32_t>{c.x & 0xFFFF, c.y & 0xFFFF, 16, 16}));
     ASSERT_EQ(block.size(), 256u);
     for (uint32_t i = 0; i < 256; i++) {
       const uint32_t want = i < 224 ? 0u : i == 224 ? 0u : i < 240 ? 0xFFFFu : 0x8000u;
       ASSERT_EQ(block[i], want) << "pixel " << i;
     }
-    EXPECT_EQ(h.read16(kBlockX), c.x & 0xFFFF);
-    EXPECT_EQ(h.read16(kBlockY), c.y & 0xFFFF);
-    EXPECT_EQ(h.read16(kCopyMode), 0u);
-    EXPECT_EQ(h.read32(kCopyEntry), 0u);
-    EXPECT_EQ(h.read16(kCopyX), 0u);
-    EXPECT_EQ(h.read16(kCopyY), 0u);
-    EXPECT_EQ(h.read16(kCopyW), 320u);
-    EXPECT_EQ(h.read16(kCopyH), 240u);
-    EXPECT_EQ(h.read8(kTintR), 128u);
-    EXPECT_EQ(h.read8(kTintG), 128u);
-    EXPECT_EQ(h.read8(kTintB), 128u);
-    EXPECT_EQ(h.read16(kFadeEntry), 0u);
-    EXPECT_EQ(h.read16(kFadeStep), 0xFF00u);
-    EXPECT_EQ(h.read16(kFadeLevel), 1234u);
-    EXPECT_EQ(h.read16(kFadeRed), 55u);
-    EXPECT_EQ(h.read16(kFadeGrey), 66u);
+    EXPECT_EQ(h.read16(kEffectBlockX), c.x & 0xFFFF);
+    EXPECT_EQ(h.read16(kEffectBlockY), c.y & 0xFFFF);
+    EXPECT_EQ(h.read16(kScreenCopyMode), 0u);
+    expect_default_copy(h);
+    EXPECT_EQ(h.read16(kColourFadeEntry), 0u);
+    EXPECT_EQ(h.read16(kColourFadeStep), 0xFF00u);
+    EXPECT_EQ(h.read16(kColourFadeLevel), 1234u);
+    EXPECT_EQ(h.read16(kColourFadeRed), 55u);
+    EXPECT_EQ(h.read16(kColourFadeGrey), 66u);
     // The last falling fade's state answers the query after the set-up.
     EXPECT_EQ(query(h), 1u);
   }
@@ -129,40 +108,39 @@ TEST(ScreenEffectState, SetUpSurvivesRestarts) {
   HwHarness h(all());
   h.stub(kLoadImage, 0);
   h.stub(kDrawSync, 0);
-  const auto report = h.call_restarting(kSetup, {0, 240});
+  const auto report = h.call_restarting(kSetUpScreenEffects, {0, 240});
   EXPECT_GE(report.restarts, 4u);
   EXPECT_TRUE(report.differences.empty()) << report.differences[0];
 }
 
 TEST(ScreenEffectState, ModeSetterRestoresTheDefaultsAndParameterSetterStoresTruncatedValues) {
   HwHarness h(all());
-  const HwRun params = h.call(kParamSetter, {0x800B1000u, 0x12345u, 0xFFFFFFF0u, 160},
+  const HwRun params = h.call(kSetScreenCopyParameters, {0x800B1000u, 0x12345u, 0xFFFFFFF0u, 160},
                               {0x10078u, 0x1FFu, 0x40u, 0x180u});
   ASSERT_TRUE(params.completed);
   EXPECT_TRUE(params.calls.empty());
-  EXPECT_EQ(h.read32(kCopyEntry), 0x800B1000u);
-  EXPECT_EQ(h.read16(kCopyX), 0x2345u);
-  EXPECT_EQ(h.read16(kCopyY), 0xFFF0u);
-  EXPECT_EQ(h.read16(kCopyW), 160u);
-  EXPECT_EQ(h.read16(kCopyH), 0x78u);
-  EXPECT_EQ(h.read8(kTintR), 0xFFu);
-  EXPECT_EQ(h.read8(kTintG), 0x40u);
-  EXPECT_EQ(h.read8(kTintB), 0x80u);
+  EXPECT_EQ(h.read32(kScreenCopyEntry), 0x800B1000u);
+  EXPECT_EQ(h.read16(kScreenCopyX), 0x2345u);
+  EXPECT_EQ(h.read16(kScreenCopyY), 0xFFF0u);
+  EXPECT_EQ(h.read16(kScreenCopyWidth), 160u);
+  EXPECT_EQ(h.read16(kScreenCopyHeight), 0x78u);
+  EXPECT_EQ(h.read8(kScreenCopyRed), 0xFFu);
+  EXPECT_EQ(h.read8(kScreenCopyGreen), 0x40u);
+  EXPECT_EQ(h.read8(kScreenCopyBlue), 0x80u);
 
-  const HwRun mode = h.call(kModeSetter, {0x30001u});
+  const HwRun mode = h.call(kSetScreenCopyMode, {0x30001u});
   ASSERT_TRUE(mode.completed);
   EXPECT_TRUE(mode.kept.empty()) << mode.kept[0];
-  EXPECT_TRUE(mode.calls.empty());
-  EXPECT_EQ(h.read16(kCopyMode), 1u);
-  EXPECT_EQ(h.read32(kCopyEntry), 0u);
-  EXPECT_EQ(h.read16(kCopyX), 0u);
-  EXPECT_EQ(h.read16(kCopyY), 0u);
-  EXPECT_EQ(h.read16(kCopyW), 320u);
-  EXPECT_EQ(h.read16(kCopyH), 240u);
-  EXPECT_EQ(h.read8(kTintR), 128u);
-  EXPECT_EQ(h.read8(kTintG), 128u);
-  EXPECT_EQ(h.read8(kTintB), 128u);
-  const auto report = h.call_restarting(kModeSetter, {2});
+  // Its one call: the parameter setter with the defaults.
+  ASSERT_EQ(mode.calls.size(), 1u);
+  EXPECT_EQ(mode.calls[0].target, kSetScreenCopyParameters);
+  EXPECT_EQ(mode.calls[0].a[0], 0u);
+  EXPECT_EQ(mode.calls[0].a[3], 320u);
+  EXPECT_EQ(mode.calls[0].stack[0], 240u);
+  EXPECT_EQ(mode.calls[0].stack[3], 128u);
+  EXPECT_EQ(h.read16(kScreenCopyMode), 1u);
+  expect_default_copy(h);
+  const auto report = h.call_restarting(kSetScreenCopyMode, {2});
   EXPECT_GE(report.restarts, 1u);
   EXPECT_TRUE(report.differences.empty()) << report.differences[0];
 }
@@ -175,16 +153,16 @@ TEST(ScreenEffectState, FadeStartStoresTheFadeAndStartsFallingFadesAtFullStrengt
   for (const Case& c : cases) {
     SCOPED_TRACE(c.step);
     HwHarness h(all());
-    h.write16(kFadeLevel, 777);
-    const HwRun run = h.call(kFadeStart, {0x1000Cu, c.step, 0xFFFF00FFu, 0x20010u}, {0x12340056u, 0xABCD0011u});
+    h.write16(kColourFadeLevel, 777);
+    const HwRun run = h.call(kStartColourFade, {0x1000Cu, c.step, 0xFFFF00FFu, 0x20010u}, {0x12340056u, 0xABCD0011u});
     ASSERT_TRUE(run.completed);
-    EXPECT_EQ(h.read16(kFadeEntry), 0xCu);
-    EXPECT_EQ(h.read16(kFadeStep), c.step & 0xFFFF);
+    EXPECT_EQ(h.read16(kColourFadeEntry), 0xCu);
+    EXPECT_EQ(h.read16(kColourFadeStep), c.step & 0xFFFF);
     EXPECT_EQ(level(h), c.start_level);
-    EXPECT_EQ(h.read16(kFadeRed), 0xFFu);
-    EXPECT_EQ(h.read16(kFadeGreen), 0x10u);
-    EXPECT_EQ(h.read16(kFadeBlue), 0x56u);
-    EXPECT_EQ(h.read16(kFadeGrey), 0x11u);
+    EXPECT_EQ(h.read16(kColourFadeRed), 0xFFu);
+    EXPECT_EQ(h.read16(kColourFadeGreen), 0x10u);
+    EXPECT_EQ(h.read16(kColourFadeBlue), 0x56u);
+    EXPECT_EQ(h.read16(kColourFadeGrey), 0x11u);
   }
 }
 
@@ -199,11 +177,11 @@ TEST(ScreenEffectState, QueryAnswersByTheStepsDirectionAndIgnoresTheEntryIndex) 
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.step << " " << c.level);
     HwHarness h(all());
-    h.write16(kFadeStep, c.step);
-    h.write16(kFadeLevel, c.level);
-    h.write16(kFadeEntry, c.entry);
+    h.write16(kColourFadeStep, c.step);
+    h.write16(kColourFadeLevel, c.level);
+    h.write16(kColourFadeEntry, c.entry);
     EXPECT_EQ(query(h), c.result);
-    EXPECT_EQ(h.read16(kFadeLevel), c.level);
+    EXPECT_EQ(h.read16(kColourFadeLevel), c.level);
   }
 }
 
@@ -238,13 +216,13 @@ TEST(ScreenEffectState, FadeStepRunsRisingHeldAndFallingFades) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     HwHarness h(all());
-    ASSERT_TRUE(h.call(kFadeStart, {7, c.step, 1, 2}, {3, 4}).completed);
+    ASSERT_TRUE(h.call(kStartColourFade, {7, c.step, 1, 2}, {3, 4}).completed);
     for (size_t i = 0; i < c.levels.size(); i++) {
       SCOPED_TRACE(i + 1);
       step(h);
       EXPECT_EQ(level(h), c.levels[i]);
       EXPECT_EQ(query(h), c.queries[i]);
-      EXPECT_EQ(h.read16(kFadeEntry), c.entries[i]);
+      EXPECT_EQ(h.read16(kColourFadeEntry), c.entries[i]);
     }
   }
 }
@@ -264,12 +242,12 @@ TEST(ScreenEffectState, FadeStepClampsOnlyAboveFullStrengthAndWrapsAtSixteenBits
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.step << " from " << c.level_before);
     HwHarness h(all());
-    h.write16(kFadeStep, c.step);
-    h.write16(kFadeLevel, c.level_before);
-    h.write16(kFadeEntry, 7);
+    h.write16(kColourFadeStep, c.step);
+    h.write16(kColourFadeLevel, c.level_before);
+    h.write16(kColourFadeEntry, 7);
     step(h);
-    EXPECT_EQ(h.read16(kFadeLevel), c.level_after);
-    EXPECT_EQ(h.read16(kFadeEntry), c.entry_after);
+    EXPECT_EQ(h.read16(kColourFadeLevel), c.level_after);
+    EXPECT_EQ(h.read16(kColourFadeEntry), c.entry_after);
   }
 }
 
@@ -280,12 +258,12 @@ TEST(ScreenEffectState, TheRisingTailTakesTheLevelFromTheUpperHalfOfV0) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.v0);
     HwHarness h(all());
-    h.write16(kFadeLevel, 1111);
-    h.cpu().gpr[2] = c.v0;
-    h.cpu().gpr[31] = HwHarness::kSentinel;
-    const HwRun run = h.run_from(kRisingTail);
+    h.write16(kColourFadeLevel, 1111);
+    h.cpu().gpr[v0] = c.v0;
+    h.cpu().gpr[ra] = HwHarness::kSentinel;
+    const HwRun run = h.run_from(kStepRisingColourFade);
     ASSERT_TRUE(run.completed);
-    EXPECT_EQ(h.read16(kFadeLevel), c.level_after);
+    EXPECT_EQ(h.read16(kColourFadeLevel), c.level_after);
   }
 }
 

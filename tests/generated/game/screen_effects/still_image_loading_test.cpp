@@ -5,42 +5,22 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstring>
 #include <vector>
 
-#include "handwritten/registry.h"
+#include "generated/game/symbols.h"
 #include "tests/support/hw_harness.h"
 
 namespace still_image_loading_test {
 
+using namespace game_symbols;
+using namespace hw::regs;
 using test_support::HwHarness;
 using test_support::HwRun;
 
-constexpr uint32_t kPixelRectOut = 0x8001B9C8u, kClutRectOut = 0x8001BA68u, kTableCount = 0x8001BB08u;
-constexpr uint32_t kModeOf = 0x8001BB90u, kLoadWaiting = 0x8001BBD4u, kLoadNoWait = 0x8001BC40u;
-constexpr uint32_t kPixelsAt = 0x8001BCA4u, kClutAt = 0x8001BD34u, kPixelsBy = 0x8001BDC4u, kClutBy = 0x8001BE6Cu;
-constexpr uint32_t kFourBit = 0x8001BF14u, kEightBit = 0x8001C030u, kSelect = 0x8001C10Cu;
-constexpr uint32_t kSetReadPointer = 0x8007E550u, kParseHeader = 0x8007E560u;
-constexpr uint32_t kLoadImage = 0x8007B7B8u, kDrawSync = 0x8007B50Cu;
 constexpr uint32_t kImage = 0x80150000u, kOut = 0x80160000u;
 constexpr uint32_t kRefused = 0xFFFFFFFFu;
 
-const HwFunction* registered(const char* name) {
-  uint32_t count = 0;
-  const HwPart* const* parts = hw_generated_parts(&count);
-  for (const HwFunction* f : hw_functions_of(parts, count))
-    if (std::strcmp(f->name, name) == 0) return f;
-  return nullptr;
-}
-
-std::vector<const HwFunction*> all() {
-  std::vector<const HwFunction*> v;
-  for (const char* n : {"func_8001B9C8", "func_8001BA68", "func_8001BB08", "func_8001BB90", "func_8001BBC8",
-                        "func_8001BBCC", "func_8001BBD4", "func_8001BC40", "func_8001BCA4", "func_8001BD34",
-                        "func_8001BDC4", "func_8001BE6C", "func_8001BF14", "func_8001C030", "func_8001C10C"})
-    v.push_back(registered(n));
-  return v;
-}
+std::vector<const HwFunction*> all() { return test_support::hw_part("game/screen_effects/still_image_loading"); }
 
 using Args = std::array<uint32_t, 4>;
 
@@ -71,13 +51,13 @@ struct Images {
   uint32_t clut_rect = 0, clut_data = 0, pixel_rect = 0, pixel_data = 0;
 
   Images() {
-    h.stub(kSetReadPointer, [this](CPUState& c) {
-      read_pointer = c.gpr[4];
-      c.gpr[2] = 0;
+    h.stub(kSetImageReadPointer, [this](CPUState& c) {
+      read_pointer = c.gpr[a0];
+      c.gpr[v0] = 0;
     });
-    h.stub(kParseHeader, [this](CPUState& c) {
-      const uint32_t rec = c.gpr[4], img = read_pointer;
-      c.gpr[2] = 0;
+    h.stub(kReadImageHeader, [this](CPUState& c) {
+      const uint32_t rec = c.gpr[a0], img = read_pointer;
+      c.gpr[v0] = 0;
       if (h.read32(img) != 0x10) return;
       const uint32_t flags = h.read32(img + 4);
       uint32_t pixels = img + 8;
@@ -92,15 +72,15 @@ struct Images {
       }
       h.write32(rec + 12, pixels + 4);
       h.write32(rec + 16, pixels + 12);
-      c.gpr[2] = rec;
+      c.gpr[v0] = rec;
     });
     h.stub(kLoadImage, [this](CPUState& c) {
-      const uint32_t at = c.gpr[4];
-      uploads.push_back({{h.read16(at), h.read16(at + 2), h.read16(at + 4), h.read16(at + 6)}, at, c.gpr[5]});
+      const uint32_t at = c.gpr[a0];
+      uploads.push_back({{h.read16(at), h.read16(at + 2), h.read16(at + 4), h.read16(at + 6)}, at, c.gpr[a1]});
       order.push_back(kLoadImage);
     });
     h.stub(kDrawSync, [this](CPUState& c) {
-      EXPECT_EQ(c.gpr[4], 0u);
+      EXPECT_EQ(c.gpr[a0], 0u);
       order.push_back(kDrawSync);
     });
   }
@@ -139,7 +119,7 @@ struct Images {
     HwRun r = h.call(entry, {a[0], a[1], a[2], a[3]});
     EXPECT_TRUE(r.completed);
     EXPECT_TRUE(r.kept.empty()) << r.kept[0];
-    EXPECT_EQ(r.cpu.gpr[29], HwHarness::kStackTop);
+    EXPECT_EQ(r.reg(sp), HwHarness::kStackTop);
     return r;
   }
 };
@@ -147,13 +127,6 @@ struct Images {
 constexpr Rect kClut4{0x300, 0x1E0, 64, 16};
 constexpr Rect kClut8{0, 0x1F0, 256, 3};
 constexpr Rect kPixels{32, 8, 4, 2};
-
-TEST(StillImageLoading, EveryFunctionIsRegisteredAndAccepted) {
-  const auto fns = all();
-  for (const HwFunction* f : fns) ASSERT_NE(f, nullptr);
-  HwHarness h(fns);
-  for (const HwFunction* f : fns) EXPECT_EQ(h.verdict(*f).status, HW_ACCEPTED) << f->name << ": " << h.verdict(*f).reason;
-}
 
 TEST(StillImageLoading, PixelModeOfIdentifierAndFlags) {
   struct Case {
@@ -165,8 +138,8 @@ TEST(StillImageLoading, PixelModeOfIdentifierAndFlags) {
     Images im;
     im.h.write32(kImage, c.id);
     im.h.write32(kImage + 4, c.flags);
-    const HwRun run = im.run(kModeOf, {kImage});
-    EXPECT_EQ(run.cpu.gpr[2], c.mode);
+    const HwRun run = im.run(kStillImagePixelMode, {kImage});
+    EXPECT_EQ(run.reg(v0), c.mode);
     EXPECT_TRUE(run.calls.empty());
   }
 }
@@ -177,10 +150,12 @@ TEST(StillImageLoading, EveryRoutineRefusesForeignAndDirectColourImagesBeforePar
     Args args;
   };
   const Entry entries[] = {
-      {kPixelRectOut, {kOut, kImage}}, {kClutRectOut, {kOut, kImage}}, {kTableCount, {kImage}},
-      {kLoadWaiting, {kImage}},        {kLoadNoWait, {kImage}},         {kPixelsAt, {100, 200, kImage}},
-      {kClutAt, {100, 200, kImage}},   {kPixelsBy, {1, 1, kImage}},     {kClutBy, {1, 1, kImage}},
-      {kFourBit, {0, 0, 0, kImage}},   {kEightBit, {0, 0, 0, kImage}},  {kSelect, {0, 0, 0, kImage}},
+      {kStillImagePixelRect, {kOut, kImage}}, {kStillImageClutRect, {kOut, kImage}},
+      {kStillImageClutCount, {kImage}},       {kLoadStillImage, {kImage}},
+      {kLoadStillImageNoWait, {kImage}},      {kLoadStillPixelsAt, {100, 200, kImage}},
+      {kLoadStillClutAt, {100, 200, kImage}}, {kLoadStillPixelsMoved, {1, 1, kImage}},
+      {kLoadStillClutMoved, {1, 1, kImage}},  {kLoadStillClutColumn, {0, 0, 0, kImage}},
+      {kLoadStillClutRow, {0, 0, 0, kImage}}, {kLoadStillCluts, {0, 0, 0, kImage}},
   };
   for (uint32_t id_flags : {0x11u, 0x10u}) {
     for (const Entry& e : entries) {
@@ -191,8 +166,10 @@ TEST(StillImageLoading, EveryRoutineRefusesForeignAndDirectColourImagesBeforePar
       im.h.write32(kOut, 0xAAAAAAAAu);
       im.h.write32(kOut + 4, 0xAAAAAAAAu);
       const HwRun run = im.run(e.entry, e.args);
-      EXPECT_EQ(run.cpu.gpr[2], kRefused);
-      EXPECT_TRUE(run.calls.empty());
+      EXPECT_EQ(run.reg(v0), kRefused);
+      // The pixel mode's answer is the only call.
+      ASSERT_EQ(run.calls.size(), 1u);
+      EXPECT_EQ(run.calls[0].target, kStillImagePixelMode);
       EXPECT_EQ(im.read_pointer, 0u);
       EXPECT_EQ(im.rect_at(im.clut_rect), kClut4);
       EXPECT_EQ(im.rect_at(im.pixel_rect), kPixels);
@@ -219,12 +196,12 @@ TEST(StillImageLoading, RectanglesAndTableCounts) {
     SCOPED_TRACE(c.name);
     Images im;
     im.build(0x10, c.flags, c.clut, kPixels, c.clut_length);
-    EXPECT_EQ(im.run(kTableCount, {kImage}).cpu.gpr[2], c.count);
-    HwRun run = im.run(kPixelRectOut, {kOut, kImage});
-    EXPECT_EQ(run.cpu.gpr[2], 0u);
+    EXPECT_EQ(im.run(kStillImageClutCount, {kImage}).reg(v0), c.count);
+    HwRun run = im.run(kStillImagePixelRect, {kOut, kImage});
+    EXPECT_EQ(run.reg(v0), 0u);
     EXPECT_EQ(im.rect_at(kOut), kPixels);
-    run = im.run(kClutRectOut, {kOut, kImage});
-    EXPECT_EQ(run.cpu.gpr[2], 0u);
+    run = im.run(kStillImageClutRect, {kOut, kImage});
+    EXPECT_EQ(run.reg(v0), 0u);
     EXPECT_EQ(im.rect_at(kOut), c.clut);
     EXPECT_TRUE(im.uploads.empty());
     EXPECT_EQ(im.read_pointer, kImage);
@@ -232,16 +209,16 @@ TEST(StillImageLoading, RectanglesAndTableCounts) {
 }
 
 TEST(StillImageLoading, WholeImageLoadsPixelsThenTheColourTable) {
-  for (uint32_t entry : {kLoadWaiting, kLoadNoWait}) {
+  for (uint32_t entry : {kLoadStillImage, kLoadStillImageNoWait}) {
     SCOPED_TRACE(entry);
     Images im;
     im.build(0x10, 9, kClut8, kPixels);
     const HwRun run = im.run(entry, {kImage});
-    EXPECT_EQ(run.cpu.gpr[2], 0u);
+    EXPECT_EQ(run.reg(v0), 0u);
     const std::vector<Upload> want = {{kPixels, im.pixel_rect, im.pixel_data}, {kClut8, im.clut_rect, im.clut_data}};
     EXPECT_EQ(im.uploads, want);
     std::vector<uint32_t> order = {kLoadImage, kLoadImage};
-    if (entry == kLoadWaiting) order.push_back(kDrawSync);
+    if (entry == kLoadStillImage) order.push_back(kDrawSync);
     EXPECT_EQ(im.order, order);
   }
 }
@@ -253,19 +230,19 @@ TEST(StillImageLoading, ABlockLoadedAtANewPlaceKeepsIt) {
     bool clut_block;
     uint32_t x, y;
   } cases[] = {
-      {"pixels at (100, 200)", kPixelsAt, 100, 200, false, 100, 200},
-      {"pixels at 16-bit place", kPixelsAt, 0x12345, 0xFFFF0001u, false, 0x2345, 1},
-      {"colour table at (640, 480)", kClutAt, 640, 480, true, 640, 480},
-      {"pixels moved left by 16", kPixelsBy, 0xFFF0, 0, false, 16, 8},
-      {"pixels moved by (-40, 3) wraps", kPixelsBy, 0xFFFFFFD8u, 3, false, 0xFFF8, 11},
-      {"colour table moved by (16, -1)", kClutBy, 16, 0xFFFF, true, 0x310, 0x1DF},
+      {"pixels at (100, 200)", kLoadStillPixelsAt, 100, 200, false, 100, 200},
+      {"pixels at 16-bit place", kLoadStillPixelsAt, 0x12345, 0xFFFF0001u, false, 0x2345, 1},
+      {"colour table at (640, 480)", kLoadStillClutAt, 640, 480, true, 640, 480},
+      {"pixels moved left by 16", kLoadStillPixelsMoved, 0xFFF0, 0, false, 16, 8},
+      {"pixels moved by (-40, 3) wraps", kLoadStillPixelsMoved, 0xFFFFFFD8u, 3, false, 0xFFF8, 11},
+      {"colour table moved by (16, -1)", kLoadStillClutMoved, 16, 0xFFFF, true, 0x310, 0x1DF},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Images im;
     im.build(0x10, 8, kClut4, kPixels);
     const HwRun run = im.run(c.entry, {c.a0, c.a1, kImage});
-    EXPECT_EQ(run.cpu.gpr[2], 0u);
+    EXPECT_EQ(run.reg(v0), 0u);
     const Rect base = c.clut_block ? kClut4 : kPixels;
     const Rect moved{c.x, c.y, base.w, base.h};
     const uint32_t rect = c.clut_block ? im.clut_rect : im.pixel_rect;
@@ -275,7 +252,7 @@ TEST(StillImageLoading, ABlockLoadedAtANewPlaceKeepsIt) {
     EXPECT_EQ(im.rect_at(rect), moved);
     EXPECT_EQ(im.rect_at(c.clut_block ? im.pixel_rect : im.clut_rect), c.clut_block ? kPixels : kClut4);
     // A whole-image load afterwards uses the new place.
-    im.run(kLoadWaiting, {kImage});
+    im.run(kLoadStillImage, {kImage});
     ASSERT_EQ(im.uploads.size(), 2u);
     EXPECT_EQ(im.uploads[c.clut_block ? 1 : 0].rect, moved);
   }
@@ -291,14 +268,14 @@ TEST(StillImageLoading, FourBitColourTableColumn) {
     SCOPED_TRACE(c.index);
     Images im;
     im.build(0x10, 8, kClut4, kPixels);
-    const HwRun run = im.run(kFourBit, {640, 480, c.index, kImage});
+    const HwRun run = im.run(kLoadStillClutColumn, {640, 480, c.index, kImage});
     if (!c.accepted) {
-      EXPECT_EQ(run.cpu.gpr[2], kRefused);
+      EXPECT_EQ(run.reg(v0), kRefused);
       EXPECT_TRUE(im.uploads.empty());
       EXPECT_EQ(im.rect_at(im.clut_rect), kClut4);
       continue;
     }
-    EXPECT_EQ(run.cpu.gpr[2], 0u);
+    EXPECT_EQ(run.reg(v0), 0u);
     ASSERT_EQ(im.uploads.size(), 16u);
     std::vector<uint32_t> order;
     for (uint32_t i = 0; i < 16; i++) {
@@ -321,15 +298,15 @@ TEST(StillImageLoading, EightBitColourTableRow) {
     SCOPED_TRACE(c.index);
     Images im;
     im.build(0x10, 9, kClut8, kPixels);
-    const HwRun run = im.run(kEightBit, {0, 480, c.index, kImage});
+    const HwRun run = im.run(kLoadStillClutRow, {0, 480, c.index, kImage});
     if (!c.accepted) {
-      EXPECT_EQ(run.cpu.gpr[2], kRefused);
+      EXPECT_EQ(run.reg(v0), kRefused);
       EXPECT_TRUE(im.uploads.empty());
       EXPECT_EQ(im.rect_at(im.clut_rect), kClut8);
       continue;
     }
     const uint32_t index = c.index & 0xFFFF;
-    EXPECT_EQ(run.cpu.gpr[2], 0u);
+    EXPECT_EQ(run.reg(v0), 0u);
     EXPECT_EQ(im.uploads, (std::vector<Upload>{{{0, 480 + index, 256, 1}, im.clut_rect, im.clut_data + 512 * index}}));
     EXPECT_EQ(im.order, (std::vector<uint32_t>{kLoadImage, kDrawSync}));
     EXPECT_EQ(im.rect_at(im.clut_rect), (Rect{0, 480 + index, 256, 1}));
@@ -341,41 +318,49 @@ TEST(StillImageLoading, SelectionPicksTheLoaderByModeAndAnswersZeroOnceOneRan) {
     // 8-bit, index out of range: the loader refuses, the selection answers 0.
     Images im;
     im.build(0x10, 9, kClut8, kPixels);
-    const HwRun run = im.run(kSelect, {0, 480, 9, kImage});
-    EXPECT_EQ(run.cpu.gpr[2], 0u);
+    const HwRun run = im.run(kLoadStillCluts, {0, 480, 9, kImage});
+    EXPECT_EQ(run.reg(v0), 0u);
     EXPECT_TRUE(im.uploads.empty());
   }
   {
     // 16-bit: -1 without parsing the header.
     Images im;
     im.build(0x10, 2, kClut8, kPixels);
-    const HwRun run = im.run(kSelect, {0, 480, 0, kImage});
-    EXPECT_EQ(run.cpu.gpr[2], kRefused);
-    EXPECT_TRUE(run.calls.empty());
+    const HwRun run = im.run(kLoadStillCluts, {0, 480, 0, kImage});
+    EXPECT_EQ(run.reg(v0), kRefused);
+    ASSERT_EQ(run.calls.size(), 1u);
+    EXPECT_EQ(run.calls[0].target, kStillImagePixelMode);
     EXPECT_EQ(im.read_pointer, 0u);
   }
   struct Case {
     uint32_t flags, loader;
-  } cases[] = {{8, kFourBit}, {9, kEightBit}};
+    std::vector<uint32_t> calls;  // the pixel mode and the piece that answers it, then the loader alone
+  } cases[] = {
+      {8, kLoadStillClutColumn,
+       {kStillImagePixelMode, kStillImagePixelModeZero, kStillImagePixelModeReturn, kLoadStillClutColumn}},
+      {9, kLoadStillClutRow, {kStillImagePixelMode, kStillImagePixelModeReturn, kLoadStillClutRow}},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.flags);
     Images im;
     im.build(0x10, c.flags, c.flags == 8 ? kClut4 : kClut8, kPixels);
     im.h.stub(c.loader, kRefused);
-    const HwRun run = im.run(kSelect, {0x10280u, 0xFFFF01E0u, 0x20001u, kImage});
-    EXPECT_EQ(run.cpu.gpr[2], 0u);
-    ASSERT_EQ(run.calls.size(), 1u);
-    EXPECT_EQ(run.calls[0].target, c.loader);
-    EXPECT_EQ(run.calls[0].a[0], 0x280u);
-    EXPECT_EQ(run.calls[0].a[1], 0x1E0u);
-    EXPECT_EQ(run.calls[0].a[2], 1u);
-    EXPECT_EQ(run.calls[0].a[3], kImage);
+    const HwRun run = im.run(kLoadStillCluts, {0x10280u, 0xFFFF01E0u, 0x20001u, kImage});
+    EXPECT_EQ(run.reg(v0), 0u);
+    std::vector<uint32_t> targets;
+    for (const auto& k : run.calls) targets.push_back(k.target);
+    ASSERT_EQ(targets, c.calls);
+    const auto& loader = run.calls.back();
+    EXPECT_EQ(loader.a[0], 0x280u);
+    EXPECT_EQ(loader.a[1], 0x1E0u);
+    EXPECT_EQ(loader.a[2], 1u);
+    EXPECT_EQ(loader.a[3], kImage);
     EXPECT_EQ(im.read_pointer, 0u);  // the selection does not parse the header itself
   }
   // Through the real loader: the 4-bit column lands.
   Images im;
   im.build(0x10, 8, kClut4, kPixels);
-  EXPECT_EQ(im.run(kSelect, {640, 480, 1, kImage}).cpu.gpr[2], 0u);
+  EXPECT_EQ(im.run(kLoadStillCluts, {640, 480, 1, kImage}).reg(v0), 0u);
   EXPECT_EQ(im.uploads.size(), 16u);
 }
 
@@ -387,11 +372,11 @@ TEST(StillImageLoading, LoadersSurviveRestarts) {
     uint32_t min_restarts;
   };
   const Case cases[] = {
-      {kSelect, 8, kClut4, {640, 480, 2, kImage}, 30},
-      {kEightBit, 9, kClut8, {0, 480, 1, kImage}, 5},
-      {kLoadWaiting, 8, kClut4, {kImage}, 6},
-      {kClutBy, 8, kClut4, {0xFFF0, 2, kImage}, 5},
-      {kTableCount, 9, kClut8, {kImage}, 3},
+      {kLoadStillCluts, 8, kClut4, {640, 480, 2, kImage}, 30},
+      {kLoadStillClutRow, 9, kClut8, {0, 480, 1, kImage}, 5},
+      {kLoadStillImage, 8, kClut4, {kImage}, 6},
+      {kLoadStillClutMoved, 8, kClut4, {0xFFF0, 2, kImage}, 5},
+      {kStillImageClutCount, 9, kClut8, {kImage}, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry);
