@@ -7,6 +7,10 @@
 // Timing basis: the documented steps (no listing); each routine is charged
 // the instructions a compiler makes of them, loads timed by their helpers,
 // erring low.
+//
+// The copy loop of a bank text lives in a helper function, which has no safe
+// point (a safe point must be able to leave the body): interrupts wait for
+// the next block end of the body.
 #include "generated/game/symbols.h"
 #include "handwritten/authoring.h"
 
@@ -34,7 +38,6 @@ uint32_t copy_text(CPUState* ctx, uint32_t from, uint32_t to) {
     from += 1;
     to += 1;
     hw_cycles(ctx, 3);  // est: the store and two additions
-    hw_loop_safe_point(ctx);
   }
 }
 
