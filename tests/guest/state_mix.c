@@ -219,6 +219,14 @@ int main(void) {
     fold(H(0x1F801C0Cu));
     GUEST_OUT[0] = sum;
     GUEST_OUT[1] = frame + 1;
+    /* The long run also draws, as a game does: flat triangles fill the
+     * GPU's packet and primitive histories at a game's pace. */
+    for (int i = 0; STATE_MIX_ENDLESS && i < 32; i++) {
+      GP0 = 0x20000000u | (frame * 0x030201u + (u32)i) & 0xFFFFFFu;
+      GP0 = (u32)(i * 8) << 16 | (frame & 0xFFu);
+      GP0 = (u32)(i * 8) << 16 | ((frame + 40u) & 0x1FFu);
+      GP0 = (u32)(i * 8 + 30) << 16 | ((frame + 20u) & 0x1FFu);
+    }
   }
   return 0;
 }
