@@ -201,14 +201,17 @@ TEST_F(DebugServerTcp, AnOverLongLineGetsItsReplyWhileTheClientStillSends) {
   const int s = platform_tcp_connect_loopback(port_);
   ASSERT_GE(s, 0);
   platform_socket_set_timeouts(s, 10000, 10000);
-  const std::string junk(512 * 1024, 'x');
+  // Sent in pieces over half a second: the server has answered long before
+  // the client is done.
+  const std::string junk(64 * 1024, 'x');
   size_t sent = 0;
-  while (sent < junk.size()) {
-    const long n = platform_socket_send(s, junk.data() + sent, junk.size() - sent);
+  for (int piece = 0; piece < 10; ++piece) {
+    const long n = platform_socket_send(s, junk.data(), junk.size());
     if (n <= 0) break;
     sent += size_t(n);
+    psx_host_sleep_ms(50);
   }
-  EXPECT_EQ(sent, junk.size()) << "the server reset the connection";
+  EXPECT_EQ(sent, 10 * junk.size()) << "the server reset the connection";
   std::string reply;
   char buf[4096];
   for (long n; (n = platform_socket_recv(s, buf, sizeof buf)) > 0;) reply.append(buf, size_t(n));
