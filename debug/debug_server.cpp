@@ -41,7 +41,7 @@ constexpr char kTooLong[] = "{\"id\":0,\"ok\":false,\"error\":\"request too long
 
 int s_port = kDefaultPort;
 std::atomic<int> s_listen{kPlatformNoSocket};
-std::atomic<int> s_client{kPlatformNoSocket};  // the connection being served
+std::atomic<int> s_client{kPlatformNoSocket};  // a connection open now, if any
 int s_listen_err = 0;
 std::atomic<bool> s_io_running{false};
 std::thread s_io_thread;
@@ -227,7 +227,6 @@ void post_request(InFlight& f, Connection& c, uint64_t now) {
   s_io_state = IoState::posted;
   s_io_posted.store(true, std::memory_order_release);
   c.phase = Phase::serving;
-  s_client.store(c.socket, std::memory_order_relaxed);
 }
 
 // The reply when it is ready; the busy reply once the wait is over or the
@@ -268,7 +267,6 @@ void io_thread_main() {
         start_sending(*flight.conn, std::move(reply), now);
         send_some(*flight.conn, now);
         flight.conn = nullptr;
-        s_client.store(kPlatformNoSocket, std::memory_order_relaxed);
       }
     }
     if (!flight.conn) {
@@ -331,6 +329,8 @@ void io_thread_main() {
         conns.push_back(std::move(conn));
       }
     }
+    // "Connected" while any client is (the watchpoint checks report only then).
+    s_client.store(conns.empty() ? kPlatformNoSocket : conns.front()->socket, std::memory_order_relaxed);
   }
   // Stopping: the request in flight gets the busy reply if the socket takes
   // it now; every connection is closed.

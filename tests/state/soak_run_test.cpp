@@ -14,8 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <vector>
-#include <unistd.h>
 #include <sstream>
 #include <string>
 
@@ -68,52 +66,6 @@ std::string big_anonymous_mappings() {
   return out;
 }
 
-// Which static pointers hold each big anonymous mapping: words in the
-// program's writable segments whose value lies in the first 64 bytes of the
-// mapping (malloc's header precedes the pointer), as "program+offset" for
-// `nm`, once, at the end.
-std::string owners_of_big_mappings() {
-  std::ifstream maps("/proc/self/maps");
-  std::string line, out;
-  std::vector<std::pair<uintptr_t, uintptr_t>> big, writable;
-  uintptr_t base = 0;
-  std::string exe;
-  {
-    char buf[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n > 0) exe.assign(buf, size_t(n));
-  }
-  while (std::getline(maps, line)) {
-    std::istringstream words(line);
-    std::string range, perms, offset, dev, inode, path;
-    words >> range >> perms >> offset >> dev >> inode;
-    std::getline(words, path);
-    path.erase(0, path.find_first_not_of(' '));
-    const uintptr_t lo = std::stoull(range.substr(0, range.find('-')), nullptr, 16);
-    const uintptr_t hi = std::stoull(range.substr(range.find('-') + 1), nullptr, 16);
-    if (path == exe && base == 0) base = lo;
-    if (path == exe && perms[1] == 'w') writable.push_back({lo, hi});
-    if (path.empty() && hi - lo > (32u << 20)) big.push_back({lo, hi});
-    // The program's .bss continues in an anonymous mapping right after it.
-    if (path.empty() && !writable.empty() && writable.back().second == lo && hi - lo < (64u << 20))
-      writable.push_back({lo, hi});
-  }
-  for (const auto& [lo, hi] : big) {
-    out += " {" + std::to_string((hi - lo) >> 10) + " KiB:";
-    for (const auto& [wlo, whi] : writable)
-      for (uintptr_t a = wlo; a + 8 <= whi; a += 8) {
-        const uintptr_t v = *reinterpret_cast<const uintptr_t*>(a);
-        if (v >= lo && v < lo + 64) {
-          char text[64];
-          std::snprintf(text, sizeof text, " program+0x%lx", (unsigned long)(a - base));
-          out += text;
-        }
-      }
-    out += "}";
-  }
-  return out;
-}
-
 void sample(uint64_t frame) {
   const uint64_t t = uint64_t(std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - s_start).count());
   if (t < s_next_sample) return;
@@ -124,10 +76,7 @@ void sample(uint64_t frame) {
                 (unsigned long long)t, (unsigned long long)frame, status_kib("VmRSS:"), status_kib("RssAnon:"),
                 mi.arena / 1024, mi.uordblks / 1024, mi.hblkhd / 1024);
   std::ofstream(s_log, std::ios::app) << text << big_anonymous_mappings() << "\n";
-  if (t >= s_seconds) {
-    std::ofstream(s_log, std::ios::app) << "owners:" << owners_of_big_mappings() << "\n";
-    std::raise(SIGTERM);
-  }
+  if (t >= s_seconds) std::raise(SIGTERM);
 }
 
 TEST(SoakRun, DISABLED_MemoryOverALongRun) {
