@@ -150,7 +150,8 @@ TEST(ImageFingerprints, DevicesFifosAndTheQuitRequestEndTheHash) {
     std::string got, error;
     const auto t0 = std::chrono::steady_clock::now();
     const bool ok = sha256_file(big, got, error);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
     const bool said = error == "fingerprinting interrupted by the quit request: " + big.string();
     ::_exit(!ok && said && ms < 1000 ? 0 : 1);
   }

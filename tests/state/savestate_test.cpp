@@ -379,8 +379,8 @@ TEST_F(Slots, AResumePcOutsideRamAndTheBiosIsRefused) {
       savestate_poll(&ctx_, 0x80010200u);
       const std::string err = testing::internal::GetCapturedStderr();
       char line[120];
-      std::snprintf(line, sizeof line, "savestate: LOAD FAILED slot 9 \xE2\x80\x94 resume pc=0x%08X (null/undispatchable)\n",
-                    c.pc);
+      std::snprintf(line, sizeof line,
+                    "savestate: LOAD FAILED slot 9 \xE2\x80\x94 resume pc=0x%08X (null/undispatchable)\n", c.pc);
       EXPECT_EQ(err, line);
       EXPECT_EQ(memory_get_ram_ptr()[0], 0x44);
       EXPECT_EQ(ctx_.pc, 0x80010200u);

@@ -72,7 +72,8 @@ void sample(uint64_t frame) {
   s_next_sample = t + 10;
   const struct mallinfo2 mi = mallinfo2();
   char text[256];
-  std::snprintf(text, sizeof text, "t=%llu frames=%llu rss_kib=%ld anon_kib=%ld heap_kib=%zu heap_used_kib=%zu mmapped_kib=%zu",
+  std::snprintf(text, sizeof text,
+                "t=%llu frames=%llu rss_kib=%ld anon_kib=%ld heap_kib=%zu heap_used_kib=%zu mmapped_kib=%zu",
                 (unsigned long long)t, (unsigned long long)frame, status_kib("VmRSS:"), status_kib("RssAnon:"),
                 mi.arena / 1024, mi.uordblks / 1024, mi.hblkhd / 1024);
   std::ofstream(s_log, std::ios::app) << text << big_anonymous_mappings() << "\n";

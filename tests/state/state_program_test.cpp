@@ -377,7 +377,8 @@ TEST(StateProgram, ASecondInstanceLeavesTheCardsTheFirstHoldsAlone) {
   const uint64_t give_up = psx_host_mono_ms() + 60000;
   while (!fs::exists(run.dir / "a_running.txt") && psx_host_mono_ms() < give_up) psx_host_sleep_ms(20);
   ASSERT_TRUE(fs::exists(run.dir / "a_running.txt"));
-  const std::string card1 = read_text(run.dir / "cards" / "card1.mcd"), card2 = read_text(run.dir / "cards" / "card2.mcd");
+  const std::string card1 = read_text(run.dir / "cards" / "card1.mcd");
+  const std::string card2 = read_text(run.dir / "cards" / "card2.mcd");
   ASSERT_EQ(card1.size(), 131072u);
   // The second instance works in a folder of its own (its reports), on the
   // first one's card folder.
