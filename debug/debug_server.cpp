@@ -122,7 +122,7 @@ void dispatch(const char* line) {
 // that unread input never turns the close into a reset that loses the reply.
 
 constexpr size_t kMaxConnections = 256;  // more wait in the listen backlog
-constexpr uint64_t kDrainMs = 1000;
+constexpr uint64_t kDrainMs = 2000;
 constexpr int kWaitTickMs = 100;
 
 enum class Phase { reading, queued, serving, sending, draining, closed };
