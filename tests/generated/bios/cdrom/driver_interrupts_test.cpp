@@ -60,7 +60,9 @@ TEST(CdDriverInterrupts, TheTestRoutineLooksAtTheLineThenAcknowledgesEachFlagGro
     EXPECT_EQ(m.cd.acknowledges, c.acknowledges);
     EXPECT_EQ(m.h.read32(0), c.word0);
     EXPECT_TRUE(run.calls.empty());
-    if (c.result) EXPECT_EQ(m.h.read8(kCdIrqFlags), c.flags | 0xE0u);
+    if (c.result) {
+      EXPECT_EQ(m.h.read8(kCdIrqFlags), c.flags | 0xE0u);
+    }
     EXPECT_EQ(test_support::hw_interrupt_status(), c.status);  // the line is the follow-up's to acknowledge
   }
 }
@@ -233,7 +235,9 @@ TEST(CdDriverInterrupts, AcknowledgeStepsEachOperationOn) {
     EXPECT_EQ(m.h.read32(kCdNextState), c.saved_after);
     EXPECT_EQ(m.h.read32(kCdReadAcknowledged), c.acknowledged);
     EXPECT_EQ(m.cd.commands, c.commands);
-    if (!c.commands.empty()) EXPECT_EQ(controller_writes(run).end()[-2], "index=00");
+    if (!c.commands.empty()) {
+      EXPECT_EQ(controller_writes(run).end()[-2], "index=00");
+    }
     EXPECT_EQ(m.h.read8(kDestination), c.state == 0x01 ? 0x22u : 0u);
     EXPECT_TRUE(m.cd.responses.empty());
   }
@@ -311,7 +315,9 @@ TEST(CdDriverInterrupts, TheFollowUpEndsTheInterruptOnlyWithItsExitFlag) {
     const std::vector<TableCall> end = {{0x17u, run.calls.empty() ? 0 : run.calls[0].a[0],
                                          run.calls.empty() ? 0 : run.calls[0].a[1]}};
     EXPECT_EQ(b0_calls(run), flag ? end : std::vector<TableCall>());
-    if (flag) EXPECT_EQ(run.calls[0].ra, 0xA48u);
+    if (flag) {
+      EXPECT_EQ(run.calls[0].ra, 0xA48u);
+    }
   }
 }
 
@@ -387,7 +393,9 @@ TEST(CdDriverInterrupts, TheDeliveryEntriesTakeWhatTheirCallerSet) {
     expect_handled(run);
     EXPECT_EQ(b0_calls(run), std::vector<TableCall>{c.call});
     for (const HwStubCall& k : run.calls)
-      if (k.target == kB0CallVector) EXPECT_EQ(k.ra, kCdDeliverReturn);
+      if (k.target == kB0CallVector) {
+        EXPECT_EQ(k.ra, kCdDeliverReturn);
+      }
   }
 }
 

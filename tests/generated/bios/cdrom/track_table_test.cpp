@@ -78,9 +78,13 @@ TEST(CdTrackTable, TheTableHoldsEachTracksAnswerAtThreeTimesItsNumber) {
       const bool cleared = 3 * n < 4 && i + 1 < c.asked.size();
       EXPECT_EQ(r.m.h.read8(3 * n), cleared ? 0u : bcd) << n;
       EXPECT_EQ(r.m.h.read8(3 * n + 1), bcd + 0x40u) << n;
-      if (3 * n + 2 >= 4) EXPECT_EQ(r.m.h.read8(3 * n + 2), 0xEEu) << n;  // the third byte is never written
+      if (3 * n + 2 >= 4) {
+        EXPECT_EQ(r.m.h.read8(3 * n + 2), 0xEEu) << n;  // the third byte is never written
+      }
     }
-    if (3 * c.first_plain - 3 >= 4) EXPECT_EQ(r.m.h.read8(3 * c.first_plain - 3), 0xEEu);  // nothing before
+    if (3 * c.first_plain - 3 >= 4) {
+      EXPECT_EQ(r.m.h.read8(3 * c.first_plain - 3), 0xEEu);  // nothing before the first
+    }
   }
 }
 
