@@ -352,7 +352,10 @@ TEST(CdDevice, RestartsEndTheSame) {
     EXPECT_TRUE(rep.differences.empty()) << rep.differences[0];
   }
   {
+    // The copy's restarts; the volume read's own are the ISO tests' (here it
+    // stops at its first sector).
     Device d;
+    d.reads.disc_gone = true;
     d.h.write_string(kPath, "\\data\\sub");
     const auto rep = d.h.call_restarting(kCdDeviceChangeDir, {0, kPath});
     EXPECT_GT(rep.restarts, 20u);
