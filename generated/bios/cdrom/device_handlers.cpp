@@ -18,20 +18,24 @@
 // Timing basis: the described steps, one cycle per instruction a compiler
 // makes of each block between the resume points (est:, the blocks' lengths
 // follow from the resume points' addresses), loads timed by their helpers.
+#include "generated/bios/cdrom/dir_cache_entry.h"
+#include "generated/bios/cdrom/dir_entry_record.h"
+#include "generated/bios/cdrom/file_control_block.h"
 #include "generated/bios/symbols.h"
 #include "handwritten/authoring.h"
 
 HW_PART_BEGIN(bios_cdrom_device_handlers)
 
 namespace {
-// BiosFileControlBlock words the handlers use.
-constexpr uint32_t kUnit = 4, kPosition = 16, kError = 24, kSize = 32, kFirstSector = 36;
-// BiosDirEntryRecord words.
-constexpr uint32_t kEntryZero = 20, kEntrySize = 24, kEntrySector = 32;
-// The directory cache entry's words.
-constexpr uint32_t kDirEntry = 24, kDirSector = 4, kDirSize = 8, kDirName = 12;
+constexpr uint32_t kUnit = bios_fcb::kUnit, kPosition = bios_fcb::kPosition, kError = bios_fcb::kError;
+constexpr uint32_t kSize = bios_fcb::kDeviceData0, kFirstSector = bios_fcb::kDeviceData1;  // as the CD-ROM keeps them
+constexpr uint32_t kEntryZero = bios_dir_entry::kCleared, kEntrySize = bios_dir_entry::kSize,
+                   kEntrySector = bios_dir_entry::kFirstSector;
+constexpr uint32_t kDirEntry = cd_dir_cache::kEntrySize, kDirSector = cd_dir_cache::kSector,
+                   kDirSize = cd_dir_cache::kBytes, kDirName = cd_dir_cache::kName;
 
-constexpr uint32_t kNoSuchFile = 2, kDiscChanged = 16, kInvalid = 22;
+constexpr uint32_t kNoSuchFile = bios_fcb::kNoSuchFile, kDiscChanged = bios_fcb::kDeviceFailed,
+                   kInvalid = bios_fcb::kInvalidArgument;
 constexpr uint32_t kStatusChanged = 0x10u;  // the drive status bit that asks for a volume reread
 constexpr uint32_t kSector = 2048;
 constexpr uint32_t kVersionMark = 0x3Bu;  // ';'

@@ -14,6 +14,7 @@
 // Timing basis: the described steps, one cycle per instruction a compiler
 // makes of each block between the resume points (est:, the blocks' lengths
 // follow from the resume points' addresses), loads timed by their helpers.
+#include "generated/bios/cdrom/dir_cache_entry.h"
 #include "generated/bios/symbols.h"
 #include "handwritten/authoring.h"
 
@@ -21,8 +22,11 @@ HW_PART_BEGIN(bios_cdrom_iso9660)
 
 namespace {
 constexpr uint32_t kBufferEnd = kSectorBuffer + 2048u;
-constexpr uint32_t kPathEntry = 44, kDirEntry = 24;
-constexpr uint32_t kPathEntries = 45, kDirEntries = 40;
+// CdPathTableEntry (44 bytes, 45 of them from 0x5674): its number, its
+// parent's number, its first sector, its identifier (32 bytes, no terminator).
+constexpr uint32_t kPathEntry = 44, kPathEntries = 45;
+constexpr uint32_t kPathParent = 4, kPathSector = 8, kPathName = 12;
+constexpr uint32_t kDirEntry = cd_dir_cache::kEntrySize, kDirEntries = cd_dir_cache::kEntries;
 constexpr uint32_t kSeparator = 0x5Cu;  // '\'
 constexpr uint32_t kWildcard = 0x3Fu;   // '?'
 constexpr uint32_t kDepth = 8;          // seven directory components at most
@@ -175,7 +179,7 @@ HW_BODY(VedoDAZU_func_1FC0310C) {
   r[v0] = hw_lw(ctx, kIsoDirNumber, v0);
   hw_cycles(ctx, 3);  // sb / lui / beq
   if (r[v0] == r[s3]) HW_GOTO_AT(0xBFC032E0u);
-  r[a1] = hw_lw(ctx, kIsoPathCache + (r[s3] - 1u) * kPathEntry + 8u, a1);
+  r[a1] = hw_lw(ctx, kIsoPathCache + (r[s3] - 1u) * kPathEntry + kPathSector, a1);
   r[a0] = 1;
   r[a2] = kSectorBuffer;
   hw_cycles(ctx, 7);  // est: the entry's address (multiply by 44), lui / addiu a2, jal / addiu a0
@@ -199,21 +203,21 @@ HW_BODY(VedoDAZU_func_1FC0310C) {
   hw_cycles(ctx, 3);  // est: the entry's address, jal / addiu a2 (delay slot)
   HW_CALL(21, kBlockCopy);
   r[v0] = hw_lw(ctx, r[sp] + kFieldWord, v0);
-  hw_sw(ctx, r[s6] + 4u, r[v0]);
+  hw_sw(ctx, r[s6] + cd_dir_cache::kSector, r[v0]);
   r[a0] = r[sp] + kFieldWord;
   r[a1] = r[s4] + 10u;
   r[a2] = 4;
   hw_cycles(ctx, 5);  // sw / addiu a0 / addiu a1 / jal / addiu a2 (delay slot)
   HW_CALL(22, kBlockCopy);
   r[v0] = hw_lw(ctx, r[sp] + kFieldWord, v0);
-  hw_sw(ctx, r[s6] + 8u, r[v0]);
+  hw_sw(ctx, r[s6] + cd_dir_cache::kBytes, r[v0]);
   r[a2] = hw_lbu(ctx, r[s4] + 32u, a2);
-  r[a0] = r[s6] + 12u;
+  r[a0] = r[s6] + cd_dir_cache::kName;
   r[a1] = r[s4] + 33u;
   hw_cycles(ctx, 4);  // sw / addiu a0 / jal / addiu a1 (delay slot)
   HW_CALL(23, kBlockCopy);
   r[v0] = hw_lbu(ctx, r[s4] + 32u, v0);
-  hw_sb(ctx, r[s6] + 12u + r[v0], 0);
+  hw_sb(ctx, r[s6] + cd_dir_cache::kName + r[v0], 0);
   r[v1] = hw_lbu(ctx, r[s4], v1);
   r[s4] += r[v1];
   r[s5] += 1u;
@@ -235,7 +239,7 @@ HW_BODY(VedoDAZU_func_1FC0310C) {
   hw_cycles(ctx, 7);  // est: slt / beq / nop, the entry's name address
   if (r[v0] == 0) HW_GOTO_AT(0xBFC033DCu);
   HW_LABEL_AT(0xBFC0330Cu);  // pattern against the entry's name
-  r[a0] = kIsoDirCache + r[s5] * kDirEntry + 12u;  // e
+  r[a0] = kIsoDirCache + r[s5] * kDirEntry + cd_dir_cache::kName;  // e
   r[a1] = r[sp] + kComponent;                      // p
   hw_cycles(ctx, 3);  // est: the name's address, addiu a1
   HW_LABEL_AT(0xBFC03318u);
@@ -280,10 +284,10 @@ HW_BODY(VedoDAZU_func_1FC0310C) {
   if (r[v0] == 0) HW_GOTO_AT(0xBFC033DCu);
   HW_LABEL_AT(0xBFC0338Cu);  // the parent first
   r[a0] = kIsoPathCache + r[s5] * kPathEntry;
-  r[v0] = hw_lw(ctx, r[a0] + 4u, v0);
+  r[v0] = hw_lw(ctx, r[a0] + kPathParent, v0);
   hw_cycles(ctx, 3);  // est: the entry's address, bne / nop
   if (r[v0] != r[s3]) HW_GOTO_AT(0xBFC033A8u);
-  r[a0] += 12u;
+  r[a0] += kPathName;
   r[a1] = r[sp] + kComponent;
   hw_cycles(ctx, 2);  // addiu / addiu
   HW_LABEL_AT(0xBFC03398u);  // the identifier, up to the component's terminator
@@ -413,12 +417,12 @@ HW_BODY(VedoDAZU_func_1FC03404) {
   hw_cycles(ctx, 4);  // est: the entry's address, sw, addiu a0 / addiu a1 (a2 in the call's slot)
   HW_CALL(14, kBlockCopy);
   r[v0] = hw_lw(ctx, r[sp] + kVolumeWord, v0);
-  hw_sw(ctx, r[s2] + 8u, r[v0]);
+  hw_sw(ctx, r[s2] + kPathSector, r[v0]);
   r[v0] = hw_lbu(ctx, r[s0] + 6u, v0);
   r[v1] = hw_lbu(ctx, r[s0] + 7u, v1);
   r[v0] += r[v1];
-  hw_sw(ctx, r[s2] + 4u, r[v0]);
-  r[a0] = r[s2] + 12u;
+  hw_sw(ctx, r[s2] + kPathParent, r[v0]);
+  r[a0] = r[s2] + kPathName;
   r[a1] = r[s0] + 8u;
   r[a2] = r[s3];
   hw_cycles(ctx, 7);  // sw / addu / sw / addiu a0 / addiu a1 / jal / move a2 (delay slot)
