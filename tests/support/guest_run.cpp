@@ -191,6 +191,8 @@ GuestMachine run_guest_program(const std::string& elf_path, const CompiledProgra
   m.ram.assign(memory_get_ram_ptr(), memory_get_ram_ptr() + 0x200000);
   m.scratch.assign(memory_get_scratchpad_ptr(), memory_get_scratchpad_ptr() + 0x400);
   if (s_handwritten) hw_uninstall();
+  // m is returned by copy: its context here is not the caller's.
+  release_core();
   psx_game_tables_install(nullptr, 0, nullptr, 0);
   text_ref_image = nullptr;
   psx_bios_active = nullptr;
