@@ -305,7 +305,7 @@ TEST_F(StatesAcrossSets, AStateLoadsUnderTheOtherSetAndRunsOnAsInterpretedCodeDo
 // in one of them. (Under AddressSanitizer the leak checker sees the same.)
 TEST_F(StatesAcrossSets, LoadsLeaveNothingOnTheHeap) {
   save_during(true, kOuter, 2, false);
-  load_and_finish(true);  // whatever a first load allocates for good
+  for (int i = 0; i < 4; i++) load_and_finish(i % 2 == 0);  // what first loads allocate for good
   const size_t before = mallinfo2().uordblks;
   for (int i = 0; i < 20; i++) load_and_finish(i % 2 == 0);
   const size_t after = mallinfo2().uordblks;
