@@ -173,7 +173,9 @@ struct FrameStop {
 };
 long s_frames_left = -1;
 bool s_unwind_at_frame = false;
+void (*s_frame_hook)(void) = nullptr;
 void on_vblank() {
+  if (s_frame_hook) s_frame_hook();
   if (s_frames_left > 0 && --s_frames_left == 0) {
     g_psx_call_bail = 1;
     if (s_unwind_at_frame) throw FrameStop{g_exec_phase == 3};
@@ -228,6 +230,8 @@ bool write_display_png(const std::string& path, std::string* error) {
 }
 
 }  // namespace
+
+void guestrun_set_frame_hook(void (*hook)(void)) { s_frame_hook = hook; }
 
 GuestrunStop guestrun_run(CPUState* ctx_ptr, uint32_t pc, bool has_until, uint32_t until, long frames,
                           const GuestrunCompiled* compiled) {
