@@ -12,12 +12,14 @@
 //   D frame_stream   CD-ROM reading at double speed into RAM by DMA while
 //                    eight SPU voices play (the frame's sound mixed at each
 //                    vertical blank, as a host does)
-// Putting the machine up and loading the program are not timed. The disc
-// image of D is written on first run under <tmp>/tessarin_bench_frame.
+// Host time is the running thread's CPU time; putting the machine up and
+// loading the program are not timed. The disc image of D is written on first
+// run under <tmp>/tessarin_bench_frame.
 //   taskset -c 7 build/bench/bench_frame
 #include <benchmark/benchmark.h>
+#include <time.h>
 
-#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -26,6 +28,7 @@
 
 #include "platform/fs.h"
 #include "runtime/core/interrupts.h"
+#include "runtime/core/memory.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/devices/cdrom.h"
 #include "runtime/devices/spu.h"
@@ -94,6 +97,14 @@ std::string disc_path() {
   return path.string();
 }
 
+// Host time of the run: the thread's CPU time, so that other work on a
+// shared core does not count.
+double thread_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 // The host's sound at each vertical blank: one frame of the SPU's output.
 void mix_frame() {
   static int16_t out[2 * 735];
@@ -115,13 +126,16 @@ void run(benchmark::State& state, const Program& p, bool compiled) {
   double seconds = 0;
   for (auto _ : state) {
     guestrun_load_raw(&ctx, kBase, bin, code, false, 0);
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = thread_seconds();
     const GuestrunStop s = guestrun_run(&ctx, kBase, false, 0, kFrames, code);
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - t0;
-    state.SetIterationTime(took.count());
-    seconds += took.count();
+    const double took = thread_seconds() - t0;
+    state.SetIterationTime(took);
+    seconds += took;
     cycles += psx_get_cycle_count();
-    if (s.rc != 0 || (compiled && s.native_entries == 0)) {
+    // Each program counts its progress (passes, frames or sectors) in GUEST_OUT[1].
+    uint32_t progress;
+    std::memcpy(&progress, memory_get_ram_ptr() + 0x1F0004, 4);
+    if (s.rc != 0 || (compiled && s.native_entries == 0) || progress == 0) {
       state.SkipWithError(compiled ? "the compiled program did not run" : "the program did not run");
       break;
     }
