@@ -219,7 +219,17 @@ void cdrom_write(uint32_t address, uint32_t value) {
   }
 }
 
+int cdrom_is_idle(void) {
+  const Drive& d = g_drive;
+  const bool irq_quiet = d.irq_flag == 0 || d.cdrom_intc_request_latched || (d.irq_flag & d.irq_enable & 7) == 0;
+  return irq_quiet && !d.s_lid_irq_pending && !d.s_lid.open && !d.pending.active && !d.queued_cmd.busy &&
+                 d.pending_present_due == 0 && !d.reading && !d.cdda_playing && !d.cdda_data_end_pending
+             ? 1
+             : 0;
+}
+
 void cdrom_advance(uint32_t n) {
+  if (cdrom_is_idle()) return;
   process_lid_state();
   present_cdrom_irq();
   bool skip_queue = false;
