@@ -398,13 +398,17 @@ void ram_guest_store(uint32_t off, uint32_t v) {
     if (!(dirty_ram_bitmap[0] & bit)) {
       dirty_ram_bitmap[0] |= bit;
       g_dirty_ram_code_gen++;
+      g_text_guard_page_gen[page]++;
     }
     kbless_note_write(off);
   }
   if (text_ref_image && off >= text_ref_lo && off + W <= text_ref_hi) {
     uint32_t ref = 0;
     std::memcpy(&ref, text_ref_image + (off - text_ref_lo), W);
-    if (ref != v) text_modified_bitmap[word] |= bit;
+    if (ref != v && !(text_modified_bitmap[word] & bit)) {
+      text_modified_bitmap[word] |= bit;
+      g_text_guard_page_gen[page]++;
+    }
   }
   if (g_dirty_ram_exec_page_bitmap[word] & bit) {
     g_dirty_ram_exec_page_bitmap[word] &= ~bit;
@@ -551,7 +555,10 @@ inline bool quiet_ram_store(uint32_t addr, uint32_t v) {
   if (text_ref_image && off >= text_ref_lo && off + W <= text_ref_hi) {
     uint32_t ref = 0;
     std::memcpy(&ref, text_ref_image + (off - text_ref_lo), W);
-    if (ref != v) text_modified_bitmap[word] |= bit;
+    if (ref != v && !(text_modified_bitmap[word] & bit)) {
+      text_modified_bitmap[word] |= bit;
+      g_text_guard_page_gen[off >> 12]++;
+    }
   }
   ram_store<W>(off, v);
   return true;
