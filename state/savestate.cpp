@@ -284,10 +284,15 @@ void do_save(CPUState* ctx, uint32_t hint) {
     const std::string name = slot_file(slot, "pst");
     uint8_t* state = nullptr;
     uint64_t len = 0;
-    bool ok = boot_state_save_buffer(&copy, s_bios_checksum, s_entry_pc, &state, &len) != 0;
+    BootStateSave* save = boot_state_save_begin(&copy, s_bios_checksum, s_entry_pc);
+    bool ok = save != nullptr;
     if (ok) {
-      // The thumbnail goes first, so that a new state never shows an older picture.
+      // The thumbnail goes first, so that a new state never shows an older
+      // picture; it is written while the state's sections compress.
       savestate_capture_thumb(slot);
+      ok = boot_state_save_finish(save, &state, &len) != 0;
+    }
+    if (ok) {
       std::string error;
       ok = platform_atomic_replace(name, state, size_t(len), true, &error);
       if (!ok) std::fprintf(stderr, "savestate: %s\n", error.c_str());
