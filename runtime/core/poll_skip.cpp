@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "platform/switches.h"
+#include "runtime/core/code_guards.h"
 #include "runtime/core/hooks.h"
 #include "runtime/core/interpreted_dispatch.h"
 #include "runtime/core/interpreter.h"
@@ -391,21 +392,44 @@ uint32_t skip(CPUState* ctx, uint64_t now) {
   return static_cast<uint32_t>(n);
 }
 
+// Loops found not to poll, by their first word's address, so that the back
+// edges of nested loops taking turns are not decoded again each time (until
+// code in RAM is marked again).
+struct NotPolling {
+  uint32_t pc = 0, branch = 0;
+};
+NotPolling s_not_polling[16];
+uint32_t s_not_polling_gen = 0;
+
+NotPolling& not_polling_slot(uint32_t loop_pc) {
+  if (s_not_polling_gen != g_dirty_ram_code_gen) {
+    for (NotPolling& n : s_not_polling) n = NotPolling{};
+    s_not_polling_gen = g_dirty_ram_code_gen;
+  }
+  return s_not_polling[(loop_pc >> 2) & 15u];
+}
+
 uint32_t at_top(CPUState* ctx, uint32_t loop_pc, uint32_t branch_pc, bool interpreted) {
   if (!psx_poll_skip_is_enabled()) return 0;
-  const uint64_t insns = interpreted ? g_dirty_ram_insns_run : 0;
+  Loop& l = s_loop;
+  const bool same_loop = loop_pc == l.pc && branch_pc == l.branch;
+  if (same_loop && !l.pure) return 0;
+  if (!same_loop) {
+    NotPolling& n = not_polling_slot(loop_pc);
+    if (n.pc == loop_pc && n.branch == branch_pc) return 0;
+  }
   if (!machine_allows()) {
     s_loop.pc = 0;
     return 0;
   }
+  const uint64_t insns = interpreted ? g_dirty_ram_insns_run : 0;
   const uint64_t now = psx_get_cycle_count();
-  Loop& l = s_loop;
-  if (loop_pc != l.pc || branch_pc != l.branch || (l.pure && !same_words(l))) {
+  if (!same_loop || !same_words(l)) {
     learn(loop_pc, branch_pc);
     if (l.pure) note_top(ctx, now, insns);
+    else not_polling_slot(loop_pc) = NotPolling{loop_pc, branch_pc};
     return 0;
   }
-  if (!l.pure) return 0;
   uint32_t cycles = 0, io_offset = 0;
   if (check_pass(ctx, now, insns, interpreted, &cycles, &io_offset)) {
     if (l.alike > 0 && cycles == l.pass_cycles && io_offset == l.io_offset) {
