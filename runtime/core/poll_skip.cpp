@@ -31,6 +31,7 @@
 #include "runtime/core/scheduler.h"
 
 int32_t g_poll_skip_enabled = -1;
+uint32_t g_poll_skip_quiet_top = 0;
 uint64_t g_poll_skip_count = 0, g_poll_skip_passes = 0, g_poll_skip_cycles = 0;
 
 namespace {
@@ -409,26 +410,40 @@ NotPolling& not_polling_slot(uint32_t loop_pc) {
   return s_not_polling[(loop_pc >> 2) & 15u];
 }
 
+// A loop not watched: its back edges need not come here again.
+uint32_t quiet(uint32_t loop_pc) {
+  g_poll_skip_quiet_top = loop_pc;
+  return 0;
+}
+
 uint32_t at_top(CPUState* ctx, uint32_t loop_pc, uint32_t branch_pc, bool interpreted) {
   if (!psx_poll_skip_is_enabled()) return 0;
   Loop& l = s_loop;
   const bool same_loop = loop_pc == l.pc && branch_pc == l.branch;
-  if (same_loop && !l.pure) return 0;
+  if (same_loop && !l.pure) return quiet(loop_pc);
   if (!same_loop) {
     NotPolling& n = not_polling_slot(loop_pc);
-    if (n.pc == loop_pc && n.branch == branch_pc) return 0;
+    if (n.pc == loop_pc && n.branch == branch_pc) return quiet(loop_pc);
   }
-  if (!machine_allows()) {
-    s_loop.pc = 0;
-    return 0;
-  }
+  g_poll_skip_quiet_top = 0;
   const uint64_t insns = interpreted ? g_dirty_ram_insns_run : 0;
   const uint64_t now = psx_get_cycle_count();
   if (!same_loop || !same_words(l)) {
     learn(loop_pc, branch_pc);
-    if (l.pure) note_top(ctx, now, insns);
-    else not_polling_slot(loop_pc) = NotPolling{loop_pc, branch_pc};
-    return 0;
+    if (!l.pure) {
+      not_polling_slot(loop_pc) = NotPolling{loop_pc, branch_pc};
+      return quiet(loop_pc);
+    }
+    if (machine_allows()) {
+      note_top(ctx, now, insns);
+      return 0;
+    }
+    l.pure = false;  // not watched while the machine runs so, until another loop comes
+    return quiet(loop_pc);
+  }
+  if (!machine_allows()) {
+    l.pure = false;
+    return quiet(loop_pc);
   }
   uint32_t cycles = 0, io_offset = 0;
   if (check_pass(ctx, now, insns, interpreted, &cycles, &io_offset)) {
@@ -467,9 +482,13 @@ int psx_poll_skip_is_enabled(void) {
 int psx_poll_loop_shape(const uint32_t* words, uint32_t count) {
   if (!words || count < 2 || count > kMaxWords) return 0;
   if (!conditional_branch(words[count - 2])) return 0;
-  for (uint32_t i = 0; i < count; ++i)
-    if (i != count - 2 && !pure_word(words[i])) return 0;
-  return 1;
+  bool loads = false;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (i == count - 2) continue;
+    if (!pure_word(words[i])) return 0;
+    loads |= is_load(words[i]);
+  }
+  return loads ? 1 : 0;  // a loop that reads nothing polls nothing
 }
 
 uint32_t psx_poll_skip_at(CPUState* ctx, uint32_t loop_pc, uint32_t branch_pc) {
@@ -480,4 +499,7 @@ uint32_t psx_poll_skip_interpreted(CPUState* ctx, uint32_t loop_pc, uint32_t bra
   return at_top(ctx, loop_pc, branch_pc, true);
 }
 
-void psx_poll_skip_forget(void) { s_loop = Loop{}; }
+void psx_poll_skip_forget(void) {
+  s_loop = Loop{};
+  g_poll_skip_quiet_top = 0;
+}

@@ -17,15 +17,18 @@ enum { PSX_POLL_LOOP_MAX_WORDS = 16 /* the loop's words, its delay slot included
 
 /* PSX_POLL_SKIP: -1 until read, then 0 or 1. */
 extern int32_t g_poll_skip_enabled;
+/* The top of the loop last found not to poll (0: none): callers need not
+ * report its back edges. */
+extern uint32_t g_poll_skip_quiet_top;
 /* Statistics: skips made, passes and cycles skipped. */
 extern uint64_t g_poll_skip_count, g_poll_skip_passes, g_poll_skip_cycles;
 
 int psx_poll_skip_is_enabled(void);
 
 /* 1 when words[0..count) (a loop's body from its first word, its branch back
- * to that word and the delay slot) has the polling shape: register arithmetic,
- * logic and compares, loads, and the branch; nothing else. The branch target
- * is not checked here. */
+ * to that word and the delay slot) has the polling shape: at least one load,
+ * register arithmetic, logic and compares, and the branch; nothing else. The
+ * branch target is not checked here. */
 int psx_poll_loop_shape(const uint32_t* words, uint32_t count);
 
 /* At the top of the loop [loop_pc, branch_pc + 8) right after its back edge
