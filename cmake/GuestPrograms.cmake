@@ -11,6 +11,9 @@ set(TESSARIN_GUEST_CFLAGS
     -march=r3000 -mno-abicalls -fno-pic -mno-shared -msoft-float -mfp32 -G0
     -no-pie -static -nostdlib -ffreestanding -fno-builtin -fno-stack-protector -O2 -EL
     -I${TESSARIN_GUEST_SUPPORT})
+if(TESSARIN_WARNINGS_AS_ERRORS)
+  list(APPEND TESSARIN_GUEST_CFLAGS -Werror)
+endif()
 add_custom_target(tessarin_guest_programs ALL)
 file(MAKE_DIRECTORY ${TESSARIN_GUEST_DIR})
 

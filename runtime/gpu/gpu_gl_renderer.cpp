@@ -2233,17 +2233,25 @@ void tex_batch_draw_passes(int count, int mode) {
   u1i(L_tex.semimode, mode < 0 ? 0 : mode);
   if (mode == -1) {
     glDisable(GL_BLEND);
-    stencil_rule(s_tb_mask);
-    u1i(L_tex.semipass, 0);
-    glDrawArrays(GL_TRIANGLES, 0, count);
-    if (s_mask_check) {
-      glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    if (s_mask_check && !s_tb_mask) {
+      // Only STP texels set bit 15 here, and a set bit must stop the later
+      // primitives of the batch too. Drawn first, in submission order, each
+      // STP texel lands where none did before it; the other texels follow
+      // wherever no bit 15 is set, the last one winning. That is the
+      // console's result for any order of the batch's primitives.
       stencil_rule(1);
       u1i(L_tex.semipass, 2);
       glDrawArrays(GL_TRIANGLES, 0, count);
-      glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    } else if (!s_tb_mask) {
-      s_stencil_valid = 0;
+      stencil_rule(0);
+      u1i(L_tex.semipass, 1);
+      glDrawArrays(GL_TRIANGLES, 0, count);
+    } else {
+      // With set-mask on every write sets the stencil as it lands, which
+      // protects the pixel from the rest of the batch in one pass.
+      stencil_rule(s_tb_mask);
+      u1i(L_tex.semipass, 0);
+      glDrawArrays(GL_TRIANGLES, 0, count);
+      if (!s_mask_check && !s_tb_mask) s_stencil_valid = 0;
     }
   } else if (mode >= 0 && mode <= 3) {
     glDisable(GL_BLEND);

@@ -102,12 +102,15 @@ inline bool put_flat(uint16_t* d, uint16_t f, const PixelRule& r) {
   return true;
 }
 
-// Textured pixel: `f` is the modulated colour, `semi` the fetched texel's bit 15.
-inline bool put_tex(uint16_t* d, uint16_t f, bool semi, const PixelRule& r) {
+// Textured pixel: `f` is the modulated colour, `stp` the fetched texel's bit
+// 15 (0 or 0x8000). The bit selects semi-transparency and, as on the
+// console, is written with the pixel, so with mask checking on a drawn STP
+// texel protects its pixel from later primitives.
+inline bool put_tex(uint16_t* d, uint16_t f, uint16_t stp, const PixelRule& r) {
   uint16_t D = *d;
   if (r.check && (D & 0x8000)) return false;
-  if (semi && r.blend >= 0) f = blend(D, f, r.blend);
-  *d = static_cast<uint16_t>((f & 0x7FFF) | r.set);
+  if (stp && r.blend >= 0) f = blend(D, f, r.blend);
+  *d = static_cast<uint16_t>((f & 0x7FFF) | stp | r.set);
   return true;
 }
 
@@ -698,7 +701,7 @@ void textured_rect_rows(const RasterTarget* t, const Sampler& smp, const PixelRu
       uint32_t u = static_cast<uint32_t>(ku + u0);
       for (int c = a; c <= b; ++c, ++u) {
         uint16_t texel = smp.fetch_in_row<Depth>(texrow, static_cast<int>(u & 255));
-        if (texel != 0) out[c] = static_cast<uint16_t>((texel & 0x7FFF) | set);
+        if (texel != 0) out[c] = static_cast<uint16_t>(texel | set);
         wrote |= texel != 0;
       }
       if (wrote) mark_row(r, row);
@@ -711,13 +714,13 @@ void textured_rect_rows(const RasterTarget* t, const Sampler& smp, const PixelRu
       ++ku;
       if (texel != 0) {
         if (plain) {
-          const uint16_t value = static_cast<uint16_t>((texel & 0x7FFF) | r.set);
+          const uint16_t value = static_cast<uint16_t>(texel | r.set);
           for (int j = 0; j < run; ++j) out[c + j] = value;
           wrote = true;
         } else {
           const uint16_t f = mod(texel);
-          const bool semi = (texel & 0x8000) != 0;
-          for (int j = 0; j < run; ++j) wrote |= put_tex(out + c + j, f, semi, r);
+          const uint16_t stp = texel & 0x8000;
+          for (int j = 0; j < run; ++j) wrote |= put_tex(out + c + j, f, stp, r);
         }
       }
       c += run;
@@ -755,7 +758,7 @@ void raster_textured_rect(const RasterTarget* t, int x, int y, int w, int h, int
       float u = static_cast<float>(int64_t(c) - x) / S + static_cast<float>(u0) + o;
       uint16_t texel = bilinear(smp, u, v);
       if (texel == 0) continue;
-      wrote |= put_tex(out + c, mod(texel), (texel & 0x8000) != 0, r);
+      wrote |= put_tex(out + c, mod(texel), texel & 0x8000, r);
     }
     if (wrote) mark_row(r, row);
   }
@@ -792,7 +795,7 @@ void raster_textured_rect_scaled(const RasterTarget* t, int x, int y, int w, int
         texel = smp.fetch(un, vn);
       }
       if (texel == 0) continue;
-      wrote |= put_tex(out + c, mod(texel), (texel & 0x8000) != 0, r);
+      wrote |= put_tex(out + c, mod(texel), texel & 0x8000, r);
     }
     if (wrote) mark_row(r, row);
   }
@@ -881,6 +884,10 @@ void textured_triangle(const RasterTarget* t, const Vtx* v, const Sampler& smp, 
   walk_triangle<NA>(t, v[0], v[1], v[2],
                     [&](int y, int xL, int xR, int a, int b, const float* L, const float* R) {
     uint16_t* p = t->pixels + static_cast<size_t>(y) * t->width;
+    // Row-local copies: the pixel stores could alias the captured 16-bit
+    // set bit, which would be reloaded for every pixel.
+    const uint16_t set = r.set;
+    const bool plain = simple, raw_texels = raw != 0;
     const float den = static_cast<float>(xR - xL);
     float d[NA];
     for (int i = 0; i < NA; ++i) d[i] = R[i] - L[i];
@@ -917,17 +924,19 @@ void textured_triangle(const RasterTarget* t, const Vtx* v, const Sampler& smp, 
       for (int i = 0; i < n; ++i) {
         uint16_t texel = filter ? bilinear(smp, us[i] + o, vs[i] + o) : smp.fetch(iu[i], iv[i]);
         if (texel == 0) continue;
+        // The colour keeps the texel's bit 15.
+        const uint16_t stp = texel & 0x8000;
         uint16_t col;
         if constexpr (Shaded) {
-          col = raw ? static_cast<uint16_t>(texel & 0x7FFF) : modulate(texel, cr[i], cg[i], cb[i]);
+          col = raw_texels ? texel : static_cast<uint16_t>(modulate(texel, cr[i], cg[i], cb[i]) | stp);
         } else {
-          col = mod(texel);
+          col = static_cast<uint16_t>(mod(texel) | stp);
         }
-        if (simple) {
-          p[c0 + i] = static_cast<uint16_t>(col | r.set);
+        if (plain) {
+          p[c0 + i] = static_cast<uint16_t>(col | set);
           wrote = true;
         } else {
-          wrote |= put_tex(p + c0 + i, col, (texel & 0x8000) != 0, r);
+          wrote |= put_tex(p + c0 + i, col, stp, r);
         }
       }
     }

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "gl_fixture.h"
@@ -347,20 +349,157 @@ std::vector<uint32_t> run_hires(const std::vector<uint32_t>& stream, bool gl, in
   return out;
 }
 
+// Runs a stream through both renderers at scale 2; every read-out pixel equal.
+void expect_identical_at_scale_two(const std::vector<uint32_t>& s, uint32_t seed) {
+  const std::vector<uint32_t> sw = run_hires(s, false, 2);
+  const std::vector<uint32_t> gl = run_hires(s, true, 2);
+  int bad = 0;
+  for (size_t i = 0; i < sw.size(); ++i)
+    if (sw[i] != gl[i] && ++bad <= 5)
+      ADD_FAILURE() << "seed " << seed << " pixel " << (i % 2048) << "," << (i / 2048) << std::hex << " sw "
+                    << sw[i] << " gl " << gl[i];
+  EXPECT_EQ(bad, 0) << "seed " << seed;
+}
+
 TEST(OpenglCrossCheck, CorpusAtScaleTwoMatchesTheSoftwareShadow) {
   for (uint32_t seed = 201; seed <= 210; ++seed) {
     std::vector<Seg> edges;
     // Polygons and lines, then fills, copies, uploads, rectangles and sprites.
-    const std::vector<uint32_t> s = seed <= 206 ? tolerance_stream(seed, edges) : exact_stream(seed);
-    const std::vector<uint32_t> sw = run_hires(s, false, 2);
-    const std::vector<uint32_t> gl = run_hires(s, true, 2);
-    int bad = 0;
-    for (size_t i = 0; i < sw.size(); ++i)
-      if (sw[i] != gl[i] && ++bad <= 5)
-        ADD_FAILURE() << "seed " << seed << " pixel " << (i % 2048) << "," << (i / 2048) << std::hex << " sw "
-                      << sw[i] << " gl " << gl[i];
-    EXPECT_EQ(bad, 0) << "seed " << seed;
+    expect_identical_at_scale_two(seed <= 206 ? tolerance_stream(seed, edges) : exact_stream(seed), seed);
   }
+  gr_set_backend_table_for_test(&SW_BACKEND, 0);
+  gr_set_scale(1);
+}
+
+}  // namespace
+
+namespace {
+
+// Textures whose texels carry bit 15. The console writes a texel's bit 15 to
+// VRAM (or'ed with the set-mask bit), so with mask checking on a drawn STP
+// texel protects its pixel from every later primitive, including the later
+// primitives of the same OpenGL batch.
+
+// Four texels at (512, 0) of a 15-bit page, drawn as 2 x 1 sprites at (0, 0)
+// over black: u 0 gives 801F 03E0, u 2 gives FC00 7C00.
+std::vector<uint32_t> masked_case(uint32_t e6, const std::vector<std::pair<uint32_t, int>>& sprites) {
+  std::vector<uint32_t> s;
+  s.push_back(0xE1000000u | 8u | (2u << 7));  // page x 512, 15-bit, mode 0 (average)
+  s.insert(s.end(), {0x02000000u, xy(0, 0), 16u | 1u << 16});
+  upload(s, 512, 0, 4, 1, {0x801F, 0x03E0, 0xFC00, 0x7C00});
+  s.push_back(0xE6000000u | e6);
+  for (const auto& [op, u] : sprites) s.insert(s.end(), {op << 24 | 0x808080u, xy(0, 0), uint32_t(u), 2u | 1u << 16});
+  return s;
+}
+
+TEST(OpenglCrossCheck, MaskedTexelsGiveTheConsolesPixelsOnBothRenderers) {
+  struct Case {
+    const char* what;
+    uint32_t e6;
+    std::vector<std::pair<uint32_t, int>> sprites;  // opcode, u
+    uint16_t want0, want1;
+  };
+  const Case cases[] = {
+      // Measured on the console.
+      {"check on, raw sprite then raw sprite", 2, {{0x65, 0}, {0x65, 2}}, 0x801F, 0x7C00},
+      {"check on, opaque sprite then semi-transparent sprite", 2, {{0x64, 0}, {0x66, 2}}, 0x801F, 0x7C00},
+      {"check off, one raw sprite", 0, {{0x65, 0}}, 0x801F, 0x03E0},
+      // The same with mask checking the other way, by the console's pixel rule.
+      {"check off, raw sprite then raw sprite", 0, {{0x65, 0}, {0x65, 2}}, 0xFC00, 0x7C00},
+      {"check off, opaque sprite then semi-transparent sprite", 0, {{0x64, 0}, {0x66, 2}}, 0xBC0F, 0x7C00},
+      {"check on, one raw sprite", 2, {{0x65, 0}}, 0x801F, 0x03E0},
+      // Set-mask on: every written pixel protects itself, STP or not.
+      {"set and check, raw sprite then raw sprite", 3, {{0x65, 0}, {0x65, 2}}, 0x801F, 0x83E0},
+  };
+  auto hex = [](uint16_t a, uint16_t b, uint16_t c) {
+    char t[20];
+    std::snprintf(t, sizeof(t), "%04X %04X %04X", a, b, c);
+    return std::string(t);
+  };
+  for (const Case& c : cases)
+    for (bool gl : {false, true}) {
+      const std::vector<uint16_t> v = run(masked_case(c.e6, c.sprites), gl);
+      EXPECT_EQ(hex(v[0], v[1], v[2]), hex(c.want0, c.want1, 0)) << c.what << (gl ? " (OpenGL)" : " (software)");
+    }
+}
+
+// Masked corpus: a 15-bit page, an index page and a CLUT whose texels carry
+// bit 15 at random (some are 0, transparent), over a background with random
+// bit 15, then runs of overlapping sprites and axis-aligned textured quads
+// under one E6 value, so that several share an OpenGL batch with mask
+// checking on and off and set-mask on and off.
+std::vector<uint32_t> masked_stream(uint32_t seed) {
+  std::mt19937 r(seed);
+  std::vector<uint32_t> s;
+  auto texel = [&] { return r() % 8 == 0 ? uint16_t(0) : uint16_t(r()); };
+  std::vector<uint16_t> bg(160 * 160);
+  for (auto& p : bg) p = uint16_t(r());
+  upload(s, 0, 0, 160, 160, bg);
+  std::vector<uint16_t> page(256 * 256);
+  for (auto& p : page) p = texel();
+  upload(s, 512, 0, 256, 256, page);
+  std::vector<uint16_t> idx(64 * 256);
+  for (auto& p : idx) p = uint16_t(r());
+  upload(s, 768, 0, 64, 256, idx);
+  std::vector<uint16_t> clut(256);
+  for (auto& p : clut) p = texel();
+  upload(s, 0, 500, 256, 1, clut);
+  for (int i = 0; i < 90; ++i) {
+    if (i % 6 == 0) s.push_back(0xE6000000u | rnd(r, 0, 3));
+    const int semi = rnd(r, 0, 3), depth = rnd(r, 0, 2);
+    if (i % 6 == 0 || r() % 4 == 0)
+      s.push_back(0xE1000000u | uint32_t(depth == 2 ? 8 : 12) | uint32_t(semi) << 5 | uint32_t(depth) << 7);
+    const int x = rnd(r, 0, 130), y = rnd(r, 0, 130), w = rnd(r, 1, 40), h = rnd(r, 1, 40);
+    const uint32_t st = r() % 4 == 0 ? 0x02000000u : 0;
+    const uint32_t raw = (r() & 1) ? 0x01000000u : 0;
+    const uint32_t col = (r() & 1) ? 0x808080u : rgb(r);
+    const uint32_t clut_word = (500u << 6) << 16;
+    const int u = rnd(r, 0, 255 - w), v = rnd(r, 0, 255 - h);
+    switch (rnd(r, 0, 6)) {
+      case 0:
+      case 1:
+      case 2:  // sprite of any size
+        s.insert(s.end(), {0x64000000u | st | raw | col, xy(x, y), uint32_t(u) | uint32_t(v) << 8 | clut_word,
+                           uint32_t(w) | uint32_t(h) << 16});
+        break;
+      case 3: {  // 1x1, 8x8 and 16x16 sprites
+        const uint32_t op[3] = {0x6C000000u, 0x74000000u, 0x7C000000u};
+        s.insert(s.end(), {op[rnd(r, 0, 2)] | st | raw | col, xy(x, y),
+                           uint32_t(rnd(r, 0, 239)) | uint32_t(rnd(r, 0, 239)) << 8 | clut_word});
+        break;
+      }
+      case 4: {  // axis-aligned textured quad, 1:1
+        const uint32_t pg = uint32_t(depth == 2 ? 8 : 12) | uint32_t(semi) << 5 | uint32_t(depth) << 7;
+        s.insert(s.end(), {0x2C000000u | st | raw | col, xy(x, y), uint32_t(u) | uint32_t(v) << 8 | clut_word,
+                           xy(x + w, y), uint32_t(u + w) | uint32_t(v) << 8 | pg << 16, xy(x, y + h),
+                           uint32_t(u) | uint32_t(v + h) << 8, xy(x + w, y + h), uint32_t(u + w) | uint32_t(v + h) << 8});
+        break;
+      }
+      case 5:  // flat rectangle
+        s.insert(s.end(), {0x60000000u | st | rgb(r), xy(x, y), uint32_t(w) | uint32_t(h) << 16});
+        break;
+      default:  // fill: clears bit 15
+        s.insert(s.end(), {0x02000000u | rgb(r), xy(x & ~15, y), uint32_t((w + 15) & ~15) | uint32_t(h) << 16});
+        break;
+    }
+  }
+  return s;
+}
+
+TEST(OpenglCrossCheck, MaskedCorpusMatchesTheSoftwareRenderer) {
+  for (uint32_t seed = 301; seed <= 308; ++seed) {
+    const std::vector<uint32_t> s = masked_stream(seed);
+    const std::vector<uint16_t> sw = run(s, false);
+    const std::vector<uint16_t> gl = run(s, true);
+    expect_identical(sw, gl, seed);
+    int stp = 0;
+    for (int y = 0; y < 180; ++y)
+      for (int x = 0; x < 180; ++x) stp += sw[size_t(y) * 1024 + x] >> 15;
+    EXPECT_GT(stp, 1000) << "seed " << seed << ": too few pixels with bit 15 to test the masking";
+  }
+  // At scale 2 the GL target's stencil and the software shadow's bit 15 mask
+  // alike (the read-out drops the bit but shows what it protected).
+  for (uint32_t seed = 301; seed <= 304; ++seed) expect_identical_at_scale_two(masked_stream(seed), seed);
   gr_set_backend_table_for_test(&SW_BACKEND, 0);
   gr_set_scale(1);
 }

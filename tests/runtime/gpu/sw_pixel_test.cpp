@@ -26,10 +26,10 @@ TEST_F(SwPixel, BlendAndMaskTable) {
       {"check passes clear", false, 1, 1, 0, 1, B, F, rgb5(17, 31, 31)},
       {"blend then set", false, 1, 0, 1, 0, uint16_t(B | 0x8000), F, uint16_t(rgb5(8, 18, 17) | 0x8000)},
       {"texel without bit 15 is opaque", true, 1, 1, 0, 0, B, F, F},
-      {"texel with bit 15 blends", true, 1, 1, 0, 0, B, uint16_t(F | 0x8000), rgb5(17, 31, 31)},
-      {"texel bit 15 never reaches VRAM", true, 0, 0, 0, 0, B, 0x8001, 0x0001},
-      {"texel 0x8000 is black, drawn", true, 0, 0, 0, 0, B, 0x8000, 0x0000},
-      {"texel 0x8000 blends", true, 1, 1, 0, 0, B, 0x8000, B},
+      {"texel with bit 15 blends", true, 1, 1, 0, 0, B, uint16_t(F | 0x8000), uint16_t(rgb5(17, 31, 31) | 0x8000)},
+      {"texel bit 15 reaches VRAM", true, 0, 0, 0, 0, B, 0x8001, 0x8001},
+      {"texel 0x8000 is black, drawn", true, 0, 0, 0, 0, B, 0x8000, 0x8000},
+      {"texel 0x8000 blends", true, 1, 1, 0, 0, B, 0x8000, uint16_t(B | 0x8000)},
       {"texel 0 is transparent", true, 1, 1, 1, 0, B, 0x0000, B},
       {"transparent skips mask test", true, 0, 0, 1, 1, uint16_t(B | 0x8000), 0x0000, uint16_t(B | 0x8000)},
       {"texel respects check", true, 0, 0, 0, 1, uint16_t(B | 0x8000), F, uint16_t(B | 0x8000)},
@@ -54,6 +54,81 @@ TEST_F(SwPixel, BlendAndMaskTable) {
       EXPECT_EQ(px(10, 10), c.want) << c.what << " (primitive " << kind << ")";
     }
   }
+}
+
+// Every textured drawing path writes the texel's bit 15 with the pixel, in
+// VRAM and in the shadow, and with mask checking on that bit protects the
+// pixel from the next primitive.
+TEST_F(SwPixel, TexelBit15ReachesEveryTargetOnEveryTexturedPath) {
+  const uint16_t page = (256 / 64) | (2 << 7);
+  struct Case {
+    const char* what;
+    int mod, raw, filter;  // modulation (128 neutral), raw flag, bilinear filter
+    int kind;              // 0 sprite, 1 scaled sprite, 2 triangle, 3 shaded triangle
+  };
+  const Case cases[] = {
+      {"sprite, unmodulated", 128, 0, 0, 0},  {"sprite, modulated", 64, 0, 0, 0},
+      {"sprite, raw", 64, 1, 0, 0},           {"sprite, filtered", 128, 0, 1, 0},
+      {"scaled sprite", 64, 0, 0, 1},         {"triangle, unmodulated", 128, 0, 0, 2},
+      {"triangle, modulated", 64, 0, 0, 2},   {"triangle, filtered", 64, 0, 1, 2},
+      {"shaded triangle, raw", 64, 1, 0, 3},  {"shaded triangle, modulated", 64, 0, 0, 3},
+  };
+  // Texels 0..3 of row 0 and 1: STP grey 8, plain grey 8.
+  const uint16_t stp = uint16_t(rgb5(8, 8, 8) | 0x8000), plain = rgb5(8, 8, 8);
+  for (int scale : {1, 2})
+    for (const Case& c : cases)
+      for (int check : {0, 1}) {
+        clear();
+        sw_renderer_set_scale(scale);
+        sw_set_color_modulation(c.mod, c.mod, c.mod, c.raw);
+        sw_set_texture_filter(c.filter);
+        sw_set_semi_transparency(0, 0);
+        sw_set_mask_bits(0, check);
+        for (int v = 0; v < 2; ++v)
+          for (int u = 0; u < 4; ++u) px(256 + u, v) = u < 2 ? stp : plain;
+        // The STP texels 0..1, then the plain ones over the same 2 x 2 pixels.
+        auto draw = [&](int u0) {
+          switch (c.kind) {
+            case 0: sw_draw_textured_rect(10, 10, 2, 2, u0, 0, 0, 0, page); break;
+            case 1: sw_draw_textured_rect_scaled(10, 10, 2, 2, u0, 0, u0 + 2, 2, 0, 0, page); break;
+            case 2:
+              sw_draw_textured_triangle(10, 10, u0, 0, 14, 10, u0 + 4, 0, 10, 14, u0, 4, 0, 0, page);
+              break;
+            default: {
+              const uint32_t rgb = uint32_t(c.mod) * 0x010101u;
+              sw_draw_shaded_textured_triangle(10, 10, u0, 0, rgb, 14, 10, u0 + 4, 0, rgb, 10, 14, u0, 4, rgb,
+                                               0, 0, page, c.raw);
+              break;
+            }
+          }
+        };
+        sw_set_texture_filter(c.filter);
+        draw(0);
+        const int g = c.raw || c.mod == 128 ? 8 : 4;
+        const uint16_t want = uint16_t(rgb5(g, g, g) | 0x8000);
+        EXPECT_EQ(px(10, 10), want) << c.what << " scale " << scale;
+        if (scale == 2) {
+          EXPECT_EQ(sw_debug_shadow(nullptr, nullptr)[20 * 2048 + 21], want) << c.what;
+        }
+        draw(2);
+        // Check on: the STP pixel stays; check off: the plain texel replaces it.
+        const uint16_t after = check ? want : uint16_t(rgb5(g, g, g));
+        EXPECT_EQ(px(10, 10), after) << c.what << " scale " << scale << " check " << check;
+        if (scale == 2) {
+          EXPECT_EQ(sw_debug_shadow(nullptr, nullptr)[20 * 2048 + 21], after) << c.what;
+        }
+      }
+  // Set-mask is or'ed in: a plain texel written with it gets bit 15 too.
+  sw_renderer_set_scale(1);
+  // The filtered draws narrowed the filter's limits, which outlive a test; a
+  // filtered sprite whose range crosses 256 both ways opens them again.
+  sw_set_texture_filter(1);
+  sw_draw_textured_rect(0, 100, 100, 100, 200, 200, 0, 0, page);
+  sw_set_texture_filter(0);
+  sw_set_color_modulation(128, 128, 128, 0);
+  sw_set_mask_bits(1, 0);
+  sw_draw_textured_rect(10, 10, 1, 1, 2, 0, 0, 0, page);
+  EXPECT_EQ(px(10, 10), uint16_t(plain | 0x8000));
 }
 
 TEST_F(SwPixel, TexelFetchTable) {
