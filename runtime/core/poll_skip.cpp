@@ -31,7 +31,7 @@
 #include "runtime/core/scheduler.h"
 
 int32_t g_poll_skip_enabled = -1;
-uint32_t g_poll_skip_quiet_top = 0;
+uint32_t g_poll_skip_quiet_top = 0, g_poll_skip_quiet_branch = 0;
 uint64_t g_poll_skip_count = 0, g_poll_skip_passes = 0, g_poll_skip_cycles = 0;
 
 namespace {
@@ -410,9 +410,10 @@ NotPolling& not_polling_slot(uint32_t loop_pc) {
   return s_not_polling[(loop_pc >> 2) & 15u];
 }
 
-// A loop not watched: its back edges need not come here again.
-uint32_t quiet(uint32_t loop_pc) {
+// A loop not watched: its back edge need not come here again.
+uint32_t quiet(uint32_t loop_pc, uint32_t branch_pc) {
   g_poll_skip_quiet_top = loop_pc;
+  g_poll_skip_quiet_branch = branch_pc;
   return 0;
 }
 
@@ -420,30 +421,30 @@ uint32_t at_top(CPUState* ctx, uint32_t loop_pc, uint32_t branch_pc, bool interp
   if (!psx_poll_skip_is_enabled()) return 0;
   Loop& l = s_loop;
   const bool same_loop = loop_pc == l.pc && branch_pc == l.branch;
-  if (same_loop && !l.pure) return quiet(loop_pc);
+  if (same_loop && !l.pure) return quiet(loop_pc, branch_pc);
   if (!same_loop) {
     NotPolling& n = not_polling_slot(loop_pc);
-    if (n.pc == loop_pc && n.branch == branch_pc) return quiet(loop_pc);
+    if (n.pc == loop_pc && n.branch == branch_pc) return quiet(loop_pc, branch_pc);
   }
-  g_poll_skip_quiet_top = 0;
+  g_poll_skip_quiet_top = g_poll_skip_quiet_branch = 0;
   const uint64_t insns = interpreted ? g_dirty_ram_insns_run : 0;
   const uint64_t now = psx_get_cycle_count();
   if (!same_loop || !same_words(l)) {
     learn(loop_pc, branch_pc);
     if (!l.pure) {
       not_polling_slot(loop_pc) = NotPolling{loop_pc, branch_pc};
-      return quiet(loop_pc);
+      return quiet(loop_pc, branch_pc);
     }
     if (machine_allows()) {
       note_top(ctx, now, insns);
       return 0;
     }
     l.pure = false;  // not watched while the machine runs so, until another loop comes
-    return quiet(loop_pc);
+    return quiet(loop_pc, branch_pc);
   }
   if (!machine_allows()) {
     l.pure = false;
-    return quiet(loop_pc);
+    return quiet(loop_pc, branch_pc);
   }
   uint32_t cycles = 0, io_offset = 0;
   if (check_pass(ctx, now, insns, interpreted, &cycles, &io_offset)) {
@@ -501,5 +502,5 @@ uint32_t psx_poll_skip_interpreted(CPUState* ctx, uint32_t loop_pc, uint32_t bra
 
 void psx_poll_skip_forget(void) {
   s_loop = Loop{};
-  g_poll_skip_quiet_top = 0;
+  g_poll_skip_quiet_top = g_poll_skip_quiet_branch = 0;
 }

@@ -17,9 +17,15 @@ enum { PSX_POLL_LOOP_MAX_WORDS = 16 /* the loop's words, its delay slot included
 
 /* PSX_POLL_SKIP: -1 until read, then 0 or 1. */
 extern int32_t g_poll_skip_enabled;
-/* The top of the loop last found not to poll (0: none): callers need not
- * report its back edges. */
-extern uint32_t g_poll_skip_quiet_top;
+/* The top and back edge of the loop last found not to poll (0: none):
+ * callers need not report that back edge. */
+extern uint32_t g_poll_skip_quiet_top, g_poll_skip_quiet_branch;
+
+/* Whether a taken branch from branch_pc to target can close a loop of the
+ * polling shape's length. */
+static inline int psx_poll_loop_edge(uint32_t target, uint32_t branch_pc) {
+  return target <= branch_pc && branch_pc - target <= 4u * (PSX_POLL_LOOP_MAX_WORDS - 2);
+}
 /* Statistics: skips made, passes and cycles skipped. */
 extern uint64_t g_poll_skip_count, g_poll_skip_passes, g_poll_skip_cycles;
 

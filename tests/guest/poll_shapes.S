@@ -3,7 +3,8 @@
 // counter's count and a RAM word that a vertical-blank handler raises, each
 // with the load in the loop's body and in its delay slot. poll_storing polls
 // I_STAT but stores on every pass (never skipped); poll_counting counts its
-// passes in a register. Results go to GUEST_OUT (0x801F0000): words 0-15.
+// passes in a register; poll_after_call polls right after a call returning
+// to its loop's first word. Results go to GUEST_OUT (0x801F0000): words 0-15.
     .set noreorder
     .set noat
     .text
@@ -38,6 +39,26 @@ poll_istat_slot:
     beq   $v1, $zero, 1b
     lw    $v0, 0x1070($s0)
     sw    $v0, 4($s7)
+    j     _exit
+    nop
+
+// I_STAT polled right after a call whose return lands on the loop's first
+// word (a backward jump into the loop that is not its back edge).
+    .globl poll_after_call
+    .type poll_after_call, @function
+poll_after_call:
+    lui   $s0, 0x1F80
+    lui   $s7, 0x801F
+    sw    $zero, 0x1074($s0)
+    sw    $zero, 0x1070($s0)
+    jal   leaf
+    nop
+1:  lw    $v0, 0x1070($s0)
+    nop
+    andi  $v0, $v0, 1
+    beq   $v0, $zero, 1b
+    nop
+    sw    $v0, 44($s7)
     j     _exit
     nop
 
@@ -222,6 +243,13 @@ vblank_handler:
     nop
     jr    $k0
     rfe
+
+// Returns at once (from above the routines that call it).
+    .globl leaf
+    .type leaf, @function
+leaf:
+    jr    $ra
+    nop
 
     .globl main
     .type main, @function

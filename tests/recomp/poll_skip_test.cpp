@@ -66,8 +66,8 @@ struct Shape {
 };
 
 const Shape kShapes[] = {
-    {"poll_istat", true},   {"poll_istat_slot", true}, {"poll_counting", true}, {"poll_gpustat", true},
-    {"poll_timer", true},   {"poll_ram", true},        {"poll_storing", false},
+    {"poll_istat", true}, {"poll_istat_slot", true}, {"poll_after_call", true}, {"poll_counting", true},
+    {"poll_gpustat", true}, {"poll_timer", true},     {"poll_ram", true},        {"poll_storing", false},
 };
 
 struct ShapeRun {
