@@ -400,9 +400,14 @@ bool row_native_ok(const PsxGameDispatchEntry* row) {
 }
 }  // namespace
 
-int psx_game_text_native_ok(uint32_t addr) { return row_native_ok(psx_game_dispatch_find(addr)) ? 1 : 0; }
+int psx_game_text_native_ok(uint32_t addr) {
+  return s_game_row_count != 0 && row_native_ok(psx_game_dispatch_find(addr)) ? 1 : 0;
+}
 
-int psx_game_text_native_ok_full(uint32_t addr) { return row_native_ok(psx_game_dispatch_find(addr)) ? 1 : 0; }
+// The interpreter asks at nearly every instruction it runs in the game's text.
+int psx_game_text_native_ok_full(uint32_t addr) {
+  return s_game_row_count != 0 && row_native_ok(psx_game_dispatch_find(addr)) ? 1 : 0;
+}
 
 int psx_game_is_function_entry(uint32_t addr) { return psx_game_dispatch_find(addr) ? 1 : 0; }
 
