@@ -346,7 +346,7 @@ bool check_pass(const CPUState* ctx, uint64_t now, uint64_t insns, bool count_in
 // of the first that would leave the loop. Returns the passes skipped.
 uint32_t skip(CPUState* ctx, uint64_t now) {
   Loop& l = s_loop;
-  if (interrupt_deliverable(ctx) || !g_psx_devices_deferrable) return 0;
+  if (interrupt_deliverable(ctx) || !psx_devices_steps_deferrable()) return 0;
   const uint64_t horizon = psx_devices_next_event_cycle();
   const uint64_t q = l.pass_cycles;
   if (horizon <= q) return 0;

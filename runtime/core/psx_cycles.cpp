@@ -122,14 +122,22 @@ void step_devices(uint32_t k) {
   s_dev->spu_sample_service();
 }
 
-// The next deadline, with the devices stepped to the clock; also whether a
-// read may leave them behind until that deadline.
+// The next deadline, with the devices stepped to the clock. Whether a read
+// may leave them behind until that deadline is asked of them when a read
+// wants to know (they do not change before it: only a service or an access
+// changes them, and an access clears the answer).
 void recompute_deadline() {
   uint32_t e = nearest_device_event();
   if (e == 0) e = 1;
   if (e > PSX_SERVICE_MAX_AHEAD) e = PSX_SERVICE_MAX_AHEAD;
   psx_next_service_cycle = clock_now() + e;
-  g_psx_devices_deferrable = s_dev->steps_deferrable && s_dev->steps_deferrable() ? 1 : 0;
+  g_psx_devices_deferrable = -1;
+}
+
+bool devices_deferrable() {
+  if (g_psx_devices_deferrable < 0)
+    g_psx_devices_deferrable = s_dev->steps_deferrable && s_dev->steps_deferrable() ? 1 : 0;
+  return g_psx_devices_deferrable != 0;
 }
 
 void idle_forget() {
@@ -209,12 +217,14 @@ int psx_devices_read_deferred(uint32_t* behind) {
   psx_cyc_batch_flush();
   // The flush serviced the devices if it reached the deadline, and the
   // deadline is never later than the nearest event.
-  if (!g_psx_devices_deferrable || psx_in_device_service || psx_slow_stepping()) return 0;
+  if (!g_psx_devices_deferrable || psx_in_device_service || psx_slow_stepping() || !devices_deferrable()) return 0;
   const uint64_t now = clock_now();
   if (now >= psx_next_service_cycle || now < s_devices_synced_cycle) return 0;
   *behind = static_cast<uint32_t>(now - s_devices_synced_cycle);
   return 1;
 }
+
+int psx_devices_steps_deferrable(void) { return devices_deferrable() ? 1 : 0; }
 
 uint64_t psx_devices_next_event_cycle(void) {
   const uint64_t at = s_devices_synced_cycle + nearest_device_event();

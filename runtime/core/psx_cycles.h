@@ -92,10 +92,13 @@ typedef struct PsxClockDevices {
   int (*steps_deferrable)(void);
 } PsxClockDevices;
 void psx_cycles_set_devices(const PsxClockDevices* devices);
-/* Nonzero while a read of a register that only device events change may
- * leave the devices behind the clock (the devices said their steps can wait
- * at the last service; any other I/O access clears it until the next). */
+/* Whether a read of a register that only device events change may leave the
+ * devices behind the clock: 1 (the devices said their steps can wait), 0, or
+ * -1 not yet asked since the last service; any other I/O access sets 0 until
+ * the next service. psx_devices_steps_deferrable gives the answer, asking the
+ * devices when it is not known. */
 extern int32_t g_psx_devices_deferrable;
+int psx_devices_steps_deferrable(void);
 /* Before such a read: flushes the batch, and when nothing is due before the
  * clock and the steps can wait, leaves the devices where they are and returns
  * 1 with the cycles they are behind the clock; else 0 (the caller then takes
