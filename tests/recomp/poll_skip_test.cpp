@@ -13,6 +13,7 @@
 #include "runtime/core/poll_skip.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/machine/machine.h"
+#include "tests/recomp/check_points.h"
 #include "tests/support/core_machine.h"
 #include "tests/support/guest_run.h"
 #include "tools/recomp/image.h"
@@ -40,25 +41,7 @@ uint32_t out_word(const GuestMachine& m, uint32_t i) {
   return v;
 }
 
-void expect_same_machine(const GuestMachine& a, const GuestMachine& b) {
-  for (int r = 0; r < 32; r++) EXPECT_EQ(a.cpu.gpr[r], b.cpu.gpr[r]) << "r" << r;
-  EXPECT_EQ(a.cpu.pc, b.cpu.pc);
-  EXPECT_EQ(a.cpu.hi, b.cpu.hi);
-  EXPECT_EQ(a.cpu.lo, b.cpu.lo);
-  for (int r = 0; r < 32; r++) EXPECT_EQ(a.cpu.cop0[r], b.cpu.cop0[r]) << "cop0 " << r;
-  EXPECT_TRUE(a.ram == b.ram) << "RAM differs";
-  EXPECT_TRUE(a.scratch == b.scratch) << "scratchpad differs";
-  EXPECT_EQ(a.cycles, b.cycles);
-  EXPECT_EQ(0, std::memcmp(a.cpu.load_absorb, b.cpu.load_absorb, sizeof a.cpu.load_absorb));
-  EXPECT_EQ(a.cpu.absorb_reg, b.cpu.absorb_reg);
-  EXPECT_EQ(a.cpu.last_load_reg, b.cpu.last_load_reg);
-  EXPECT_EQ(a.cpu.pending_load_reg, b.cpu.pending_load_reg);
-  ASSERT_EQ(a.deliveries.size(), b.deliveries.size());
-  for (size_t d = 0; d < a.deliveries.size(); d++) {
-    EXPECT_EQ(a.deliveries[d].epc, b.deliveries[d].epc) << "delivery " << d;
-    EXPECT_EQ(a.deliveries[d].cycle, b.deliveries[d].cycle) << "delivery " << d;
-  }
-}
+using recomp_test::expect_same_machine;
 
 struct Shape {
   const char* routine;
