@@ -4,21 +4,23 @@
 // straight from its description, as one host function under the compiled-function
 // contract:
 //
-//   HW_PART_BEGIN(game_script_object_record)
+//   HW_PART_BEGIN(game_library_vblank_callbacks)
 //
-//   HW_GAME(800207AC, 0x80020908u, 0,        // entry, end of its code, flags,
-//           hw_call(0x800186C0u),            // then its points in order
-//           hw_call(0x8006FA6Cu))
-//   HW_BODY(func_800207AC) {
-//     HW_BEGIN(func_800207AC);
-//     r[a0] = 0;
-//     HW_CALL(0, 0x800186C0u);               // leaves to the callee; resumes here
+//   HW_GAME(800851A0, kVblankHandler, HW_NO_FLAGS,   // entry, end of its code, flags,
+//           hw_call(kVblankZeroFill).with_args(2),    // then its points in order
+//           hw_call(kIrqCallSetHandler).with_args(2))
+//   HW_BODY(func_800851A0) {
+//     HW_BEGIN(func_800851A0);
+//     hw_frame_open(ctx, kStartFrame);
+//     ...
+//     hw_cycles(ctx, 8);  // est: what the stretch holds
+//     HW_CALL(0, kVblankZeroFill);                    // leaves to the callee; resumes here
 //     ...
 //     HW_RETURN();
 //     HW_END();
 //   }
 //
-//   HW_PART_END(game_script_object_record)
+//   HW_PART_END(game_library_vblank_callbacks)
 //
 // A guest call never keeps host state across it: HW_CALL sets ra, stores the
 // target in ctx->pc and returns to the dispatcher; the return lands on the
