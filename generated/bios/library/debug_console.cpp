@@ -189,4 +189,6 @@ HW_BODY(VedoDAZU_func_1FC083B8) {
   HW_END();
 }
 
+#undef DEBUG_CONSOLE_EMPTY_HOOK
+
 HW_PART_END(bios_library_debug_console)

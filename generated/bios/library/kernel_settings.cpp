@@ -31,50 +31,38 @@ void start_transfer(CPUState* ctx, uint32_t i, uint32_t port, uint32_t sector, u
 }
 }  // namespace
 
-// The setters: v0 the base, v1 the value, the store in the return's delay slot.
-HW_BIOS_ROM(1FC07704, kSetCardPortKept, HW_LEAF)
-HW_BODY(VedoDAZU_func_1FC07704) {
-  HW_BEGIN(VedoDAZU_func_1FC07704);
-  r[v0] = kSettingBase;
-  r[v1] = 1;
-  hw_sw(ctx, kCardSettingNoAcknowledge, r[v1]);
-  hw_cycles(ctx, 4);  // est: lui / li / jr / sw (delay slot)
-  HW_RETURN();
-  HW_END();
-}
+// The setters: v0 the base the word's address is formed from, v1 the value,
+// the store in the return's delay slot.
+namespace {
+struct Setter {
+  uint32_t base, word, value;
+};
+}  // namespace
 
-HW_BIOS_ROM(1FC07714, kSetCardAltPath, HW_LEAF)
-HW_BODY(VedoDAZU_func_1FC07714) {
-  HW_BEGIN(VedoDAZU_func_1FC07714);
-  r[v0] = kSettingBase;
-  r[v1] = 1;
-  hw_sw(ctx, kCardSettingPortKept, r[v1]);
-  hw_cycles(ctx, 4);  // est: lui / li / jr / sw (delay slot)
-  HW_RETURN();
-  HW_END();
-}
+#define KERNEL_SETTER(HEX, END, P)                                 \
+  HW_BIOS_ROM(HEX, END, HW_LEAF)                                  \
+  HW_BODY(VedoDAZU_func_##HEX) {                                  \
+    HW_BEGIN(VedoDAZU_func_##HEX);                                \
+    r[v0] = (P).base;                                             \
+    r[v1] = (P).value;                                            \
+    hw_sw(ctx, (P).word, r[v1]);                                  \
+    hw_cycles(ctx, 4); /* est: lui / li / jr / sw (delay slot) */ \
+    HW_RETURN();                                                  \
+    HW_END();                                                     \
+  }
 
-HW_BIOS_ROM(1FC07724, kSetCardExtraCall, HW_LEAF)
-HW_BODY(VedoDAZU_func_1FC07724) {
-  HW_BEGIN(VedoDAZU_func_1FC07724);
-  r[v0] = kSettingBase;
-  r[v1] = 1;
-  hw_sw(ctx, kCardSettingAltPath, r[v1]);
-  hw_cycles(ctx, 4);  // est: lui / li / jr / sw (delay slot)
-  HW_RETURN();
-  HW_END();
-}
+namespace {
+constexpr Setter kNoAcknowledge{kSettingBase, kCardSettingNoAcknowledge, 1};
+constexpr Setter kPortKept{kSettingBase, kCardSettingPortKept, 1};
+constexpr Setter kAltPath{kSettingBase, kCardSettingAltPath, 1};
+constexpr Setter kExtraCall{kSettingBase, kCardSettingExtraCall, 1};
+constexpr Setter kTransferFlag{0, kCardTransferFlag, 1};
+}  // namespace
 
-HW_BIOS_ROM(1FC07734, kClearCardExtraCall, HW_LEAF)
-HW_BODY(VedoDAZU_func_1FC07734) {
-  HW_BEGIN(VedoDAZU_func_1FC07734);
-  r[v0] = kSettingBase;
-  r[v1] = 1;
-  hw_sw(ctx, kCardSettingExtraCall, r[v1]);
-  hw_cycles(ctx, 4);  // est: lui / li / jr / sw (delay slot)
-  HW_RETURN();
-  HW_END();
-}
+KERNEL_SETTER(1FC07704, kSetCardPortKept, kNoAcknowledge)
+KERNEL_SETTER(1FC07714, kSetCardAltPath, kPortKept)
+KERNEL_SETTER(1FC07724, kSetCardExtraCall, kAltPath)
+KERNEL_SETTER(1FC07734, kClearCardExtraCall, kExtraCall)
 
 // Stores the zero register; v1 is left alone.
 HW_BIOS_ROM(1FC07744, kSetCardTransferFlag, HW_LEAF)
@@ -87,85 +75,61 @@ HW_BODY(VedoDAZU_func_1FC07744) {
   HW_END();
 }
 
-HW_BIOS_ROM(1FC07750, kInstallFirstTransfer, HW_LEAF)
-HW_BODY(VedoDAZU_func_1FC07750) {
-  HW_BEGIN(VedoDAZU_func_1FC07750);
-  r[v0] = 0;
-  r[v1] = 1;
-  hw_sw(ctx, kCardTransferFlag, r[v1]);
-  hw_cycles(ctx, 4);  // est: lui / li / jr / sw (delay slot)
-  HW_RETURN();
-  HW_END();
-}
+KERNEL_SETTER(1FC07750, kInstallFirstTransfer, kTransferFlag)
 
-// First transfer kind: a0 port, a1 sector (at most 0x400), a2 buffer; 1 when
-// started, 0 with nothing written when the port is busy or the sector too high.
-HW_BIOS_ROM(1FC07760, kInstallSecondTransfer, HW_LEAF,
-            hw_label(0xBFC07768u), hw_label(0xBFC0776Cu), hw_label(0xBFC07790u), hw_label(0xBFC07798u),
-            hw_label(0xBFC077A4u))
-HW_BODY(VedoDAZU_func_1FC07760) {
-  HW_BEGIN(VedoDAZU_func_1FC07760);
-  r[v0] = r[a0];
-  hw_cycles(ctx, 2);  // est: the sign test, the copy in its slot
-  if (static_cast<int32_t>(r[a0]) >= 0) HW_GOTO_AT(0xBFC0776Cu);
-  HW_LABEL_AT(0xBFC07768u);
-  r[v0] = r[a0] + 15u;
-  hw_cycles(ctx, 1);  // est: the rounding toward zero
-  HW_LABEL_AT(0xBFC0776Cu);
-  r[v0] = static_cast<uint32_t>(static_cast<int32_t>(r[v0]) >> 4);
-  r[v1] = hw_lbu(ctx, kPortStateBytes + r[v0], v1);
-  r[v1] &= 1u;
-  hw_cycles(ctx, 5);  // est: the shift, the state byte's address in two, the bit, the branch
-  if (r[v1] == 0) HW_GOTO_AT(0xBFC07798u);
-  HW_LABEL_AT(0xBFC07790u);
-  r[v1] = r[a1] < kSectorLimit + 1 ? 1u : 0u;
-  hw_cycles(ctx, 2);  // est: the bound test, the branch
-  if (r[v1] != 0) HW_GOTO_AT(0xBFC077A4u);
-  HW_LABEL_AT(0xBFC07798u);
-  r[v0] = 0;
-  hw_cycles(ctx, 2);  // est: the return, the 0 in its slot
-  HW_RETURN();
-  HW_LABEL_AT(0xBFC077A4u);
-  start_transfer(ctx, r[v0], r[a0], r[a1], r[a2], kFirstTransferHandler, 2);
-  r[v0] = 1;
-  hw_cycles(ctx, 2);  // est: the return, the 1 in its slot
-  HW_RETURN();
-  HW_END();
-}
+// The first two transfer kinds: a0 port, a1 sector (at most 0x400), a2
+// buffer; 1 when started, 0 with nothing written when the port is busy or the
+// sector too high. They differ only in the handler, the state and their
+// places.
+namespace {
+struct Installer {
+  uint32_t handler, state;
+  uint32_t negative, shift, sector, refuse, start;  // resume points
+};
+}  // namespace
 
-// Second transfer kind: as the first with its own handler and state 4.
-HW_BIOS_ROM(1FC07808, kInstallThirdTransfer, HW_LEAF,
-            hw_label(0xBFC07810u), hw_label(0xBFC07814u), hw_label(0xBFC07838u), hw_label(0xBFC07840u),
-            hw_label(0xBFC0784Cu))
-HW_BODY(VedoDAZU_func_1FC07808) {
-  HW_BEGIN(VedoDAZU_func_1FC07808);
-  r[v0] = r[a0];
-  hw_cycles(ctx, 2);  // est: the sign test, the copy in its slot
-  if (static_cast<int32_t>(r[a0]) >= 0) HW_GOTO_AT(0xBFC07814u);
-  HW_LABEL_AT(0xBFC07810u);
-  r[v0] = r[a0] + 15u;
-  hw_cycles(ctx, 1);  // est: the rounding toward zero
-  HW_LABEL_AT(0xBFC07814u);
-  r[v0] = static_cast<uint32_t>(static_cast<int32_t>(r[v0]) >> 4);
-  r[v1] = hw_lbu(ctx, kPortStateBytes + r[v0], v1);
-  r[v1] &= 1u;
-  hw_cycles(ctx, 5);  // est: the shift, the state byte's address in two, the bit, the branch
-  if (r[v1] == 0) HW_GOTO_AT(0xBFC07840u);
-  HW_LABEL_AT(0xBFC07838u);
-  r[v1] = r[a1] < kSectorLimit + 1 ? 1u : 0u;
-  hw_cycles(ctx, 2);  // est: the bound test, the branch
-  if (r[v1] != 0) HW_GOTO_AT(0xBFC0784Cu);
-  HW_LABEL_AT(0xBFC07840u);
-  r[v0] = 0;
-  hw_cycles(ctx, 2);  // est: the return, the 0 in its slot
-  HW_RETURN();
-  HW_LABEL_AT(0xBFC0784Cu);
-  start_transfer(ctx, r[v0], r[a0], r[a1], r[a2], kSecondTransferHandler, 4);
-  r[v0] = 1;
-  hw_cycles(ctx, 2);  // est: the return, the 1 in its slot
-  HW_RETURN();
-  HW_END();
-}
+#define CARD_INSTALLER(HEX, END, P)                                                                         \
+  HW_BIOS_ROM(HEX, END, HW_LEAF, hw_label((P).negative), hw_label((P).shift), hw_label((P).sector),         \
+              hw_label((P).refuse), hw_label((P).start))                                                    \
+  HW_BODY(VedoDAZU_func_##HEX) {                                                                            \
+    HW_BEGIN(VedoDAZU_func_##HEX);                                                                          \
+    r[v0] = r[a0];                                                                                          \
+    hw_cycles(ctx, 2); /* est: the sign test, the copy in its slot */                                       \
+    if (static_cast<int32_t>(r[a0]) >= 0) HW_GOTO_AT((P).shift);                                            \
+    HW_LABEL_AT((P).negative);                                                                              \
+    r[v0] = r[a0] + 15u;                                                                                    \
+    hw_cycles(ctx, 1); /* est: the rounding toward zero */                                                  \
+    HW_LABEL_AT((P).shift);                                                                                 \
+    r[v0] = static_cast<uint32_t>(static_cast<int32_t>(r[v0]) >> 4);                                        \
+    r[v1] = hw_lbu(ctx, kPortStateBytes + r[v0], v1);                                                       \
+    r[v1] &= 1u;                                                                                            \
+    hw_cycles(ctx, 5); /* est: the shift, the state byte's address in two, the bit, the branch */           \
+    if (r[v1] == 0) HW_GOTO_AT((P).refuse);                                                                 \
+    HW_LABEL_AT((P).sector);                                                                                \
+    r[v1] = r[a1] < kSectorLimit + 1 ? 1u : 0u;                                                             \
+    hw_cycles(ctx, 2); /* est: the bound test, the branch */                                                \
+    if (r[v1] != 0) HW_GOTO_AT((P).start);                                                                  \
+    HW_LABEL_AT((P).refuse);                                                                                \
+    r[v0] = 0;                                                                                              \
+    hw_cycles(ctx, 2); /* est: the return, the 0 in its slot */                                             \
+    HW_RETURN();                                                                                            \
+    HW_LABEL_AT((P).start);                                                                                 \
+    start_transfer(ctx, r[v0], r[a0], r[a1], r[a2], (P).handler, (P).state);                                \
+    r[v0] = 1;                                                                                              \
+    hw_cycles(ctx, 2); /* est: the return, the 1 in its slot */                                             \
+    HW_RETURN();                                                                                            \
+    HW_END();                                                                                               \
+  }
+
+namespace {
+constexpr Installer kFirstKind{kFirstTransferHandler, 2, 0xBFC07768u, 0xBFC0776Cu, 0xBFC07790u, 0xBFC07798u,
+                               0xBFC077A4u};
+constexpr Installer kSecondKind{kSecondTransferHandler, 4, 0xBFC07810u, 0xBFC07814u, 0xBFC07838u, 0xBFC07840u,
+                                0xBFC0784Cu};
+}  // namespace
+
+CARD_INSTALLER(1FC07760, kInstallSecondTransfer, kFirstKind)
+CARD_INSTALLER(1FC07808, kInstallThirdTransfer, kSecondKind)
 
 // Third transfer kind: a0 port; sector and buffer words 0, state 0. a1 and
 // a2 are not read. v0 is 0 from the state test on, refusal included.
@@ -208,5 +172,8 @@ HW_BODY(VedoDAZU_func_1FC07944) {
   HW_RETURN();
   HW_END();
 }
+
+#undef KERNEL_SETTER
+#undef CARD_INSTALLER
 
 HW_PART_END(bios_library_kernel_settings)

@@ -25,14 +25,19 @@ constexpr hw::Frame kSearchFrame{40, {{s0, 24}, {s1, 28}, {s2, 32}, {ra, 36}}};
 constexpr uint32_t kSearchElement = 16;  // the probed element's address in that frame
 }  // namespace
 
-HW_BIOS_ROM(1FC05E6C, kLibDigitValue, HW_LEAF)
-HW_BODY(VedoDAZU_func_1FC05E6C) {
-  HW_BEGIN(VedoDAZU_func_1FC05E6C);
-  r[v0] = 0;
-  hw_cycles(ctx, 2);  // est: the return, the 0 in its slot
-  HW_RETURN();
-  HW_END();
-}
+// The routines that only return a constant: the return with the value in
+// its delay slot.
+#define LIB_RETURN_CONSTANT(HEX, END, VALUE)                       \
+  HW_BIOS_ROM(HEX, END, HW_LEAF)                                    \
+  HW_BODY(VedoDAZU_func_##HEX) {                                    \
+    HW_BEGIN(VedoDAZU_func_##HEX);                                  \
+    r[v0] = (VALUE);                                                \
+    hw_cycles(ctx, 2); /* est: the return, the value in its slot */ \
+    HW_RETURN();                                                    \
+    HW_END();                                                       \
+  }
+
+LIB_RETURN_CONSTANT(1FC05E6C, kLibDigitValue, 0)
 
 // Absolute value: (a0 XOR s) - s with s the sign spread; a0 keeps the XOR.
 HW_BIOS_ROM(1FC05EC4, kLibDecimalConversion, HW_LEAF)
@@ -248,14 +253,8 @@ HW_BODY(VedoDAZU_func_1FC06260) {
   HW_END();
 }
 
-HW_BIOS_ROM(1FC06270, kLibInfoRamKib, HW_LEAF)
-HW_BODY(VedoDAZU_func_1FC06270) {
-  HW_BEGIN(VedoDAZU_func_1FC06270);
-  r[v0] = 0;
-  hw_cycles(ctx, 2);  // est: the return, the 0 in its slot
-  HW_RETURN();
-  HW_END();
-}
+// Also where the query goes on for an index of 15 or more.
+LIB_RETURN_CONSTANT(1FC06270, kLibInfoRamKib, 0)
 
 // The RAM size in KiB from the memory-size word.
 HW_BIOS_ROM(1FC06278, kLibInfo1024, HW_LEAF)
@@ -268,40 +267,14 @@ HW_BODY(VedoDAZU_func_1FC06278) {
   HW_END();
 }
 
-HW_BIOS_ROM(1FC06288, kLibInfo512, HW_LEAF)
-HW_BODY(VedoDAZU_func_1FC06288) {
-  HW_BEGIN(VedoDAZU_func_1FC06288);
-  r[v0] = 1024;
-  hw_cycles(ctx, 2);  // est: the return, the value in its slot
-  HW_RETURN();
-  HW_END();
-}
+LIB_RETURN_CONSTANT(1FC06288, kLibInfo512, 1024)
 
-HW_BIOS_ROM(1FC06290, kLibInfo1, HW_LEAF)
-HW_BODY(VedoDAZU_func_1FC06290) {
-  HW_BEGIN(VedoDAZU_func_1FC06290);
-  r[v0] = 512;
-  hw_cycles(ctx, 2);  // est: the return, the value in its slot
-  HW_RETURN();
-  HW_END();
-}
+LIB_RETURN_CONSTANT(1FC06290, kLibInfo1, 512)
 
-HW_BIOS_ROM(1FC06298, kLibInfo3, HW_LEAF)
-HW_BODY(VedoDAZU_func_1FC06298) {
-  HW_BEGIN(VedoDAZU_func_1FC06298);
-  r[v0] = 1;
-  hw_cycles(ctx, 2);  // est: the return, the value in its slot
-  HW_RETURN();
-  HW_END();
-}
+LIB_RETURN_CONSTANT(1FC06298, kLibInfo3, 1)
 
-HW_BIOS_ROM(1FC062A0, kSetMemorySize, HW_LEAF)
-HW_BODY(VedoDAZU_func_1FC062A0) {
-  HW_BEGIN(VedoDAZU_func_1FC062A0);
-  r[v0] = 3;
-  hw_cycles(ctx, 2);  // est: the return, the value in its slot
-  HW_RETURN();
-  HW_END();
-}
+LIB_RETURN_CONSTANT(1FC062A0, kSetMemorySize, 3)
+
+#undef LIB_RETURN_CONSTANT
 
 HW_PART_END(bios_library_numbers_and_searches)

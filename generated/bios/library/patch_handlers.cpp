@@ -63,11 +63,13 @@ PATCH_ANSWER_TWO(1FC08104, kPatchPortKeptPlantsA)
 
 // The handlers answering 1 without a call: the branch word, the kernel word,
 // then the delay slot's no-op (and, for the first, code + 20).
+namespace {
 struct DirectPatch {
   uint32_t branch;  // code + 8
   uint32_t word, value;
   bool clears_20;
 };
+}  // namespace
 
 #define PATCH_DIRECT(HEX, END, P)                                       \
   HW_BIOS_ROM(HEX, END, HW_LEAF)                                        \
@@ -98,6 +100,7 @@ PATCH_DIRECT(1FC080D0, kPatchNoChangeF, kSerialWaitShort)
 // The handlers answering 1 after a setter call: the code address kept in the
 // scan's argument word across it, the planted variables in order, then the
 // branch and its no-op.
+namespace {
 struct SetterPatch {
   uint32_t setter;
   uint32_t back;  // the setter call's return address
@@ -105,6 +108,7 @@ struct SetterPatch {
   uint32_t count;  // planted variables
   uint32_t p[2], q[2], value[2];
 };
+}  // namespace
 
 #define PATCH_AFTER_SETTER(HEX, END, P)                                              \
   HW_BIOS_ROM(HEX, END, HW_NO_FLAGS, hw_call((P).setter).returns_to((P).back).with_args(0)) \
@@ -143,5 +147,9 @@ PATCH_AFTER_SETTER(1FC08220, kPatchNoAcknowledgeB, kNoAcknowledgeA)
 PATCH_AFTER_SETTER(1FC08254, kPatchAltPathPlantA, kNoAcknowledgeB)
 PATCH_AFTER_SETTER(1FC08288, kPatchAltPathPlantB, kAltPathPlantA)
 PATCH_AFTER_SETTER(1FC082DC, kStartupHook3, kAltPathPlantB)
+
+#undef PATCH_ANSWER_TWO
+#undef PATCH_DIRECT
+#undef PATCH_AFTER_SETTER
 
 HW_PART_END(bios_library_patch_handlers)
