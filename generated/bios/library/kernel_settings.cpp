@@ -144,14 +144,14 @@ HW_BODY(VedoDAZU_func_1FC078B0) {
   r[v0] = r[a0] + 15u;
   hw_cycles(ctx, 1);  // est: the rounding toward zero
   HW_LABEL_AT(0xBFC078BCu);
-  r[a3] = static_cast<uint32_t>(static_cast<int32_t>(r[v0]) >> 4);
-  r[v1] = hw_lbu(ctx, kPortStateBytes + r[a3], v1);
+  r[t0] = static_cast<uint32_t>(static_cast<int32_t>(r[v0]) >> 4);
+  r[v1] = hw_lbu(ctx, kPortStateBytes + r[t0], v1);
   r[v1] &= 1u;
   r[v0] = 0;  // in the branch's delay slot
   hw_cycles(ctx, 6);  // est: the shift, the state byte's address in two, the bit, the branch, the 0 in its slot
   if (r[v1] == 0) HW_GOTO_AT(0xBFC0793Cu);
   HW_LABEL_AT(0xBFC078E0u);
-  start_transfer(ctx, r[a3], r[a0], 0, 0, kThirdTransferHandler, 0);
+  start_transfer(ctx, r[t0], r[a0], 0, 0, kThirdTransferHandler, 0);
   r[v0] = 1;
   hw_cycles(ctx, 1);  // est: the 1
   HW_LABEL_AT(0xBFC0793Cu);

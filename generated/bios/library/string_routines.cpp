@@ -29,31 +29,33 @@ constexpr uint32_t kPositionOffset = 0xFFFF854Cu;  // -31412
 }  // namespace
 
 // Byte search: a0 address, a1 value (all 32 bits), a2 count; the address of
-// the first matching zero-extended byte, else 0. a2 becomes the end.
+// the first matching zero-extended byte, else 0. a2 becomes the end; the scan
+// runs in v0, a0 is left as it came.
 HW_BIOS_ROM(1FC05894, kLibAppend, HW_LEAF,
             hw_label(0xBFC0589Cu), hw_label(0xBFC058A4u), hw_label(0xBFC058A8u), hw_label(0xBFC058B0u),
             hw_label(0xBFC058C0u))
 HW_BODY(VedoDAZU_func_1FC05894) {
   HW_BEGIN(VedoDAZU_func_1FC05894);
   r[a2] = r[a0] + r[a2];
-  hw_cycles(ctx, 2);  // est: the end, a no-op
+  r[v0] = r[a0];
+  hw_cycles(ctx, 2);  // est: the end, the scan pointer
   HW_LABEL_AT(0xBFC0589Cu);
-  r[v0] = 0;
-  hw_cycles(ctx, 2);  // est: the end test, the 0 in its slot
-  if (r[a0] == r[a2]) HW_GOTO_AT(0xBFC058C0u);
+  hw_cycles(ctx, 2);  // est: the end test and its slot
+  if (r[v0] == r[a2]) HW_GOTO_AT(0xBFC058C0u);
   HW_LABEL_AT(0xBFC058A4u);
-  r[v1] = hw_lbu(ctx, r[a0], v1);
+  r[v1] = hw_lbu(ctx, r[v0], v1);
   HW_LABEL_AT(0xBFC058A8u);
   hw_cycles(ctx, 2);  // est: the compare and its slot
   if (r[v1] == r[a1]) HW_GOTO_AT(0xBFC058B0u);
-  r[a0] += 1;
+  r[v0] += 1;
   hw_cycles(ctx, 2);  // est: the step, the jump back
   HW_GOTO_AT(0xBFC0589Cu);
-  HW_LABEL_AT(0xBFC058B0u);
-  r[v0] = r[a0];
-  hw_cycles(ctx, 1);  // est: the found address
-  HW_LABEL_AT(0xBFC058C0u);
+  HW_LABEL_AT(0xBFC058B0u);  // found: v0 is its address
   hw_cycles(ctx, 2);  // est: the return and its delay slot
+  HW_RETURN();
+  HW_LABEL_AT(0xBFC058C0u);
+  r[v0] = 0;
+  hw_cycles(ctx, 2);  // est: the return, the 0 in its slot
   HW_RETURN();
   HW_END();
 }

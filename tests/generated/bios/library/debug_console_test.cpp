@@ -90,7 +90,9 @@ TEST(LibDebugConsole, TheEmptyHooksChangeNothing) {
     const HwRun run = h.call(hook, {0x44, 0x55, 0x66, 0x77});
     ASSERT_TRUE(run.completed);
     for (uint32_t r = 1; r < 31; r++)
-      if (r < a0 || r > a3) EXPECT_EQ(run.reg(r), r == sp ? HwHarness::kStackTop : before.gpr[r]) << r;
+      if (r < a0 || r > a3) {
+        EXPECT_EQ(run.reg(r), r == sp ? HwHarness::kStackTop : before.gpr[r]) << r;
+      }
     EXPECT_EQ(run.reg(a0), 0x44u);
     EXPECT_TRUE(run.io_writes.empty());
   }

@@ -49,6 +49,7 @@ TEST(LibStringSearch, ByteSearchComparesZeroExtendedBytesWithTheWholeValue) {
     ASSERT_TRUE(run.completed);
     EXPECT_EQ(run.reg(v0), c.found < 0 ? 0u : kA + uint32_t(c.found));
     EXPECT_EQ(run.reg(a2), kA + c.count) << "the end address";
+    EXPECT_EQ(run.reg(a0), kA) << "the scan runs in v0";
   }
 }
 
@@ -69,8 +70,12 @@ TEST(LibStringSearch, FirstAndLastOccurrenceSignExtendTheBytesAndNeverFindTheTer
     const HwRun run = h.call(c.entry, {kA, c.value});
     ASSERT_TRUE(run.completed);
     EXPECT_EQ(run.reg(v0), c.found < 0 ? 0u : kA + uint32_t(c.found));
-    if (c.entry == kLibLastOccurrence) EXPECT_EQ(run.reg(a0), kA + 4) << "the terminator's address";
-    if (c.entry == kLibFirstOccurrence) EXPECT_EQ(run.reg(a0), kA);
+    if (c.entry == kLibLastOccurrence) {
+      EXPECT_EQ(run.reg(a0), kA + 4) << "the terminator's address";
+    }
+    if (c.entry == kLibFirstOccurrence) {
+      EXPECT_EQ(run.reg(a0), kA);
+    }
   }
 }
 
@@ -247,10 +252,8 @@ TEST(LibStringSets, FirstByteInASetAndTheLongestRuns) {
     h.write_string(kB, c.set);
     const HwRun run = h.call(c.entry, {kA, kB});
     ASSERT_TRUE(run.completed);
-    if (c.entry == kLibFirstInSet)
-      EXPECT_EQ(run.reg(v0), c.result == ~0u ? 0u : kA + c.result);
-    else
-      EXPECT_EQ(run.reg(v0), c.result);
+    const uint32_t want = c.entry != kLibFirstInSet ? c.result : c.result == ~0u ? 0u : kA + c.result;
+    EXPECT_EQ(run.reg(v0), want);
   }
 }
 
@@ -312,7 +315,9 @@ TEST(LibGuardedBlocks, CopyRefusesANullSourceAndANegativeCount) {
     ASSERT_TRUE(run.completed);
     EXPECT_TRUE(run.kept.empty());
     EXPECT_EQ(run.reg(v0), c.result);
-    if (c.source) EXPECT_EQ(run.reg(a0), c.a0_after);
+    if (c.source) {
+      EXPECT_EQ(run.reg(a0), c.a0_after);
+    }
     const uint32_t n = c.copies ? c.count : 0;
     for (uint32_t i = 0; i < 4; i++) EXPECT_EQ(h.read8(kA + i), i < n ? i + 1 : 0xEEu) << i;
     ASSERT_EQ(run.calls.size(), c.copies ? 1u : 0u);
@@ -345,7 +350,9 @@ TEST(LibGuardedBlocks, ZeroFillAndComparison) {
       EXPECT_EQ(run.calls[0].ra, 0xBFC060A8u);
     } else {
       EXPECT_TRUE(run.calls.empty());
-      if (c.addr) EXPECT_EQ(run.reg(a2), c.count) << "the count in a2 on the refusal";
+      if (c.addr) {
+        EXPECT_EQ(run.reg(a2), c.count) << "the count in a2 on the refusal";
+      }
     }
   }
   HwHarness h(all());
