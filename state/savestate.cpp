@@ -226,7 +226,9 @@ void load_failed(int slot) {
   finish_status(0);
 }
 
-void do_load(CPUState* ctx) {
+// Applies the queued load to the machine; 1 when it did (the guest then
+// resumes at ctx->pc), 0 after reporting the failure.
+int apply_load(CPUState* ctx) {
   const int slot = s_load_pending;
   s_load_pending = -1;
   const double t0 = now_ms();
@@ -242,14 +244,14 @@ void do_load(CPUState* ctx) {
   } else if (!s_configured || !slot_ok(slot)) {
     std::fprintf(stderr, "savestate: LOAD FAILED slot %d (no path)\n", slot);
     load_failed(slot);
-    return;
+    return 0;
   } else {
     name = slot_file(slot, "pst");
     uint8_t* bytes = nullptr;
     if (!boot_state_read_file(name.c_str(), &bytes, &len)) {
       std::fprintf(stderr, "savestate: LOAD FAILED slot %d %s\n", slot, name.c_str());
       load_failed(slot);
-      return;
+      return 0;
     }
     data.reset(bytes);
   }
@@ -259,13 +261,13 @@ void do_load(CPUState* ctx) {
     std::fprintf(stderr, "savestate: LOAD FAILED slot %d \xE2\x80\x94 resume pc=0x%08X (null/undispatchable)%s\n", slot, pc,
                  blob ? " [blob]" : "");
     load_failed(slot);
-    return;
+    return 0;
   }
   if (!ctx || !boot_state_load_buffer(data.get(), len, s_bios_checksum, s_entry_pc, ctx)) {
     if (blob) std::fprintf(stderr, "savestate: LOAD FAILED blob (%zu bytes, entry=%08X)\n", size_t(len), s_entry_pc);
     else std::fprintf(stderr, "savestate: LOAD FAILED slot %d %s\n", slot, name.c_str());
     load_failed(slot);
-    return;
+    return 0;
   }
   data.reset();
   const double t1 = now_ms();
@@ -281,7 +283,14 @@ void do_load(CPUState* ctx) {
   std::fprintf(stderr, "savestate: LOADED slot %d -> resuming pc=0x%08X (boot=%.1f frontend=%.1f poll_total=%.1f ms)%s\n",
                slot, ctx->pc, t1 - t0, t2 - t1, t2 - t0, blob ? " [blob]" : "");
   g_psx_hooks.savestate_notify(1, slot, 1);
-  psx_scheduler_resume_at(ctx->pc);
+  return 1;
+}
+
+// The resume abandons every host frame up to the scheduler's, so no object
+// with a destructor (the slot's path, the state's bytes) may live in this one:
+// they live in apply_load's, which has returned.
+void do_load(CPUState* ctx) {
+  if (apply_load(ctx)) psx_scheduler_resume_at(ctx->pc);
 }
 
 void do_save(CPUState* ctx, uint32_t hint) {

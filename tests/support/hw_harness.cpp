@@ -377,6 +377,8 @@ HwHarness::~HwHarness() {
   s_run = nullptr;
   s_on_loop_point = nullptr;
   s_on_safe_point = nullptr;
+  // The context goes with the harness (often a test frame the test reuses).
+  release_core();
 }
 
 const HwTables& HwHarness::tables() const { return *hw_installed(); }
@@ -560,14 +562,14 @@ HwRestartReport HwHarness::call_restarting(uint32_t entry, std::initializer_list
         why += b;
       }
     if (again.cpu.hi != first.cpu.hi || again.cpu.lo != first.cpu.lo) why += " hi/lo";
+    // memcmp first: a byte loop over 2 MiB per restart dominates the sanitized run.
     const uint8_t* ram = memory_get_ram_ptr();
-    for (size_t a = 0; a < ram1.size(); a++)
-      if (ram[a] != ram1[a]) {
-        char b[48];
-        std::snprintf(b, sizeof b, " RAM[0x%06zX]=0x%02X(want 0x%02X)", a, ram[a], ram1[a]);
-        why += b;
-        break;
-      }
+    if (std::memcmp(ram, ram1.data(), ram1.size()) != 0) {
+      const size_t a = static_cast<size_t>(std::mismatch(ram1.begin(), ram1.end(), ram).first - ram1.begin());
+      char b[48];
+      std::snprintf(b, sizeof b, " RAM[0x%06zX]=0x%02X(want 0x%02X)", a, ram[a], ram1[a]);
+      why += b;
+    }
     if (std::memcmp(memory_get_scratchpad_ptr(), scratch1.data(), scratch1.size()) != 0) why += " scratchpad";
     if (!why.empty()) {
       char b[64];
