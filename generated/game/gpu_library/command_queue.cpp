@@ -23,6 +23,7 @@ HW_PART_BEGIN(game_gpu_library_command_queue)
 
 namespace {
 using namespace gpu_queue;
+using gpu_ports::channel_busy;
 constexpr uint32_t kDmaGpu = 2;
 constexpr hw::Frame kQueueFrame{40, {{s0, 16}, {s1, 20}, {s2, 24}, {s3, 28}, {ra, 32}}};
 constexpr hw::Frame kRunnerFrame{32, {{s0, 16}, {s1, 20}, {ra, 24}}};
@@ -42,16 +43,6 @@ bool ring_empty(CPUState* ctx) {
   const uint32_t w = write_index(ctx, hw::regs::v0), rd = read_index(ctx, hw::regs::v1);
   hw_cycles(ctx, 3);  // est: the upper half, the compare and its delay slot
   return w == rd;
-}
-uint32_t queued(CPUState* ctx) {
-  const uint32_t w = write_index(ctx, hw::regs::v0), rd = read_index(ctx, hw::regs::v1);
-  hw_cycles(ctx, 3);  // est: the upper half, the difference, the mask
-  return (w - rd) & kIndexMask;
-}
-bool channel_busy(CPUState* ctx) {
-  const bool busy = gpu_ports::read(ctx, gpu_ports::kDma2Control, hw::regs::v0) & gpu_ports::kChannelBusy;
-  hw_cycles(ctx, 4);  // est: the bit's upper half, the and, the branch and its delay slot
-  return busy;
 }
 }  // namespace
 
@@ -97,10 +88,7 @@ HW_BODY(func_8007D288) {
   hw_cycles(ctx, 2);  // est: the test and its delay slot
   if (r[v0] == 0 || (ring_empty(ctx) && !channel_busy(ctx) && hw_lw(ctx, gpu_state::kDrawDoneCallback, v0) == 0)) {
     // At once, on the caller's block.
-    while (!(gpu_ports::read(ctx, gpu_ports::kGp1, v0) & gpu_ports::kGpuReady)) {
-      hw_cycles(ctx, 4);  // est: the bit's upper half, the and, the branch and its delay slot
-      HW_LOOP_SAFE_POINT();
-    }
+    while (!gpu_ports::gpu_ready(ctx)) HW_LOOP_SAFE_POINT();
     r[a0] = r[s1];
     r[a1] = r[s3];
     hw_cycles(ctx, 6);  // est: the last test, the arguments, the call and its delay slot
@@ -196,10 +184,7 @@ HW_BODY(func_8007D5AC) {
       hw_cycles(ctx, 5);  // est: the test, the arguments, the call and its delay slot
       HW_CALL(0, kIrqCallSetDmaCallback);
     }
-    while (!(gpu_ports::read(ctx, gpu_ports::kGp1, v0) & gpu_ports::kGpuReady)) {
-      hw_cycles(ctx, 4);  // est: the bit's upper half, the and, the branch and its delay slot
-      HW_LOOP_SAFE_POINT();
-    }
+    while (!gpu_ports::gpu_ready(ctx)) HW_LOOP_SAFE_POINT();
     r[s1] = slot_address(read_index(ctx, s1));
     r[v0] = hw_lw(ctx, r[s1] + kRoutine, v0);
     r[a0] = hw_lw(ctx, r[s1] + kArgument, a0);

@@ -124,13 +124,10 @@ HW_BODY(func_8007BD3C) {
   hw_frame_open(ctx, kPutFrame);
   r[s0] = r[a0];
   hw_cycles(ctx, 2);  // est: the copy, the state's upper half
-  r[v0] = hw_lbu(ctx, kDebugLevel, v0);
-  hw_cycles(ctx, 3);  // est: the compare, its branch and delay slot
-  if (r[v0] >= 2) {
-    r[v0] = hw_lw(ctx, kPrintHook, v0);
+  if (gpu_state::tracing(ctx)) {
+    gpu_state::load_print_hook(ctx);
     r[a0] = kPutFormat;
     r[a1] = r[s0];
-    hw_cycles(ctx, 4);  // est: the load's delay slot, the format's halves, the call's delay slot
     HW_CALL_REG(0, r[v0]);
   }
   r[v0] = gpu_driver::slot_routine(ctx, gpu_driver::kWriteControl, v0);

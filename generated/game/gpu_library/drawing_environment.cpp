@@ -188,15 +188,12 @@ GPU_DRAW_ENV_BUILDER(8007C550, kPutBuilder)
     hw_frame_open(ctx, kPutFrame);                                                                            \
     r[s0] = P.linked ? r[a1] : r[a0];                                                                         \
     r[s1] = r[a0];                                                                                            \
-    hw_cycles(ctx, 3); /* est: the copies, the state's upper half */                                          \
-    r[v0] = hw_lbu(ctx, kDebugLevel, v0);                                                                     \
-    hw_cycles(ctx, 3); /* est: the compare, its branch and delay slot */                                      \
-    if (r[v0] >= 2) {                                                                                         \
-      r[v0] = hw_lw(ctx, kPrintHook, v0);                                                                     \
+    hw_cycles(ctx, 2); /* est: the copies */                                                                  \
+    if (tracing(ctx)) {                                                                                       \
+      load_print_hook(ctx);                                                                                   \
       r[a0] = P.format;                                                                                       \
       r[a1] = r[s1];                                                                                          \
       if (P.linked) r[a2] = r[s0];                                                                            \
-      hw_cycles(ctx, 4); /* est: the load's delay slot, the format's halves, the call's delay slot */        \
       HW_CALL_REG(0, r[v0]);                                                                                  \
     }                                                                                                         \
     r[a0] = r[s0] + draw_env::kPacket;                                                                        \
@@ -210,12 +207,7 @@ GPU_DRAW_ENV_BUILDER(8007C550, kPutBuilder)
       r[v0] |= gpu_packet::kEndOfList;                                                                        \
     hw_sw(ctx, r[s0] + draw_env::kPacket, r[v0]);                                                             \
     hw_cycles(ctx, 6); /* est: the masks' halves, the and and or, the store */                                \
-    r[a0] = gpu_driver::slot_routine(ctx, gpu_driver::kSendList, a0);                                         \
-    r[v0] = hw_lw(ctx, hw_lw(ctx, kDriver, v0) + gpu_driver::kQueueCommand, v0);                              \
-    r[a1] = r[s0] + draw_env::kPacket;                                                                        \
-    r[a2] = draw_env::kPacketBytes;                                                                           \
-    r[a3] = 0;                                                                                                \
-    hw_cycles(ctx, 6); /* est: the load's delay slot, the arguments, the call and its delay slot */          \
+    gpu_driver::queue_call(ctx, gpu_driver::kSendList, r[s0] + draw_env::kPacket, draw_env::kPacketBytes, 0);  \
     HW_CALL_REG(2, r[v0]);                                                                                    \
     r[a0] = kDrawEnvCopy;                                                                                     \
     r[a1] = r[s0];                                                                                            \

@@ -21,6 +21,8 @@ HW_PART_BEGIN(game_gpu_library_driver_sync)
 
 namespace {
 using namespace gpu_queue;
+using gpu_ports::channel_busy;
+using gpu_ports::gpu_ready;
 constexpr uint32_t kReportFormat = 0x80011794u;
 constexpr uint32_t kGpuReset = 0x00000000u, kResetBuffer = 0x01000000u, kAcknowledge = 0x02000000u,
                    kVersionQuery = 0x10000007u, kDrawModeCommand = 0xE1001000u, kGp1Command09 = 0x09000001u;
@@ -32,21 +34,6 @@ constexpr hw::Frame kCheckFrame{32, {{ra, 24}}};
 
 int32_t s32(uint32_t v) { return static_cast<int32_t>(v); }
 
-uint32_t queued(CPUState* ctx) {
-  const uint32_t w = hw_lw(ctx, kWriteIndex, hw::regs::v0), rd = hw_lw(ctx, kReadIndex, hw::regs::v1);
-  hw_cycles(ctx, 3);  // est: the upper half, the difference, the mask
-  return (w - rd) & kIndexMask;
-}
-bool channel_busy(CPUState* ctx) {
-  const bool busy = gpu_ports::read(ctx, gpu_ports::kDma2Control, hw::regs::v0) & gpu_ports::kChannelBusy;
-  hw_cycles(ctx, 4);  // est: the bit's upper half, the and, the branch and its delay slot
-  return busy;
-}
-bool gpu_ready(CPUState* ctx) {
-  const bool ready = gpu_ports::read(ctx, gpu_ports::kGp1, hw::regs::v0) & gpu_ports::kGpuReady;
-  hw_cycles(ctx, 4);  // est: the bit's upper half, the and, the branch and its delay slot
-  return ready;
-}
 // The ring emptied (the read index first), channel 2 stopped and enabled;
 // the GP1 words follow by mode.
 void empty_ring(CPUState* ctx) {

@@ -33,4 +33,16 @@ inline uint32_t slot_routine(CPUState* ctx, uint32_t slot, unsigned rt) {
   return ctx->gpr[rt];
 }
 
+// The queue slot's call of the routine in `slot` on a parameter block: v0 the
+// queue, a0 the routine, a1 the block, a2 its size, a3 the extra word.
+inline void queue_call(CPUState* ctx, uint32_t slot, uint32_t block, uint32_t size, uint32_t extra) {
+  uint32_t* const r = ctx->gpr;
+  r[hw::regs::a0] = slot_routine(ctx, slot, hw::regs::a0);
+  r[hw::regs::v0] = slot_routine(ctx, kQueueCommand, hw::regs::v0);
+  r[hw::regs::a1] = block;
+  r[hw::regs::a2] = size;
+  r[hw::regs::a3] = extra;
+  hw_cycles(ctx, 4);  // est: the arguments, the call and its delay slot
+}
+
 }  // namespace gpu_driver

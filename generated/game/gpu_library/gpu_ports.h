@@ -42,4 +42,17 @@ inline void write(CPUState* ctx, uint32_t port, uint32_t value, unsigned rt) {
   hw_sw(ctx, reg, value);
 }
 
+// Whether DMA channel 2 has a transfer in progress, and whether the GPU can
+// take a command word.
+inline bool channel_busy(CPUState* ctx) {
+  const bool busy = read(ctx, kDma2Control, hw::regs::v0) & kChannelBusy;
+  hw_cycles(ctx, 4);  // est: the bit's upper half, the and, the branch and its delay slot
+  return busy;
+}
+inline bool gpu_ready(CPUState* ctx) {
+  const bool ready = read(ctx, kGp1, hw::regs::v0) & kGpuReady;
+  hw_cycles(ctx, 4);  // est: the bit's upper half, the and, the branch and its delay slot
+  return ready;
+}
+
 }  // namespace gpu_ports

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "generated/game/symbols.h"
+#include "handwritten/authoring.h"
 
 namespace gpu_queue {
 
@@ -28,5 +29,12 @@ constexpr uint32_t slot_address(uint32_t index) { return kRing + kSlotSize * ind
 
 // The time-out's limits: vertical blanks after the start, checks made.
 inline constexpr uint32_t kTimeoutBlanks = 240, kTimeoutChecks = 0xF0000u;
+
+// The number of queued commands, modulo the ring.
+inline uint32_t queued(CPUState* ctx) {
+  const uint32_t w = hw_lw(ctx, kWriteIndex, hw::regs::v0), rd = hw_lw(ctx, kReadIndex, hw::regs::v1);
+  hw_cycles(ctx, 3);  // est: the upper half, the difference, the mask
+  return (w - rd) & kIndexMask;
+}
 
 }  // namespace gpu_queue

@@ -5,7 +5,9 @@
 // excepted, which the moves fill).
 #include <cstdint>
 
+#include "generated/game/gpu_library/game_rect.h"
 #include "generated/game/symbols.h"
+#include "handwritten/authoring.h"
 
 namespace gpu_state {
 
@@ -33,5 +35,37 @@ inline constexpr uint32_t kDrawEnvSize = 92, kDispEnvSize = 20;
 inline constexpr uint32_t kMoveSource = kMovePacket + 8, kMoveDestination = kMovePacket + 12,
                           kMoveSize = kMovePacket + 16;
 inline constexpr uint32_t kMovePacketSize = 20;
+
+// Whether the debug level asks for trace lines (2 and above).
+inline bool tracing(CPUState* ctx) {
+  hw_cycles(ctx, 1);  // est: the state's upper half
+  const uint32_t level = hw_lbu(ctx, kDebugLevel, hw::regs::v0);
+  hw_cycles(ctx, 3);  // est: the compare, its branch and delay slot
+  return level >= 2;
+}
+// The print hook's address into v0, for its register call.
+inline void load_print_hook(CPUState* ctx) {
+  hw_cycles(ctx, 1);  // est: the state's upper half
+  ctx->gpr[hw::regs::v0] = hw_lw(ctx, kPrintHook, hw::regs::v0);
+  hw_cycles(ctx, 3);  // est: the load's delay slot, the format's halves, the call's delay slot
+}
+
+// Whether the rectangle at `rect` has no width or no height (signed halfwords).
+inline bool empty_rect(CPUState* ctx, uint32_t rect) {
+  const uint32_t w = hw_lh(ctx, rect + game_rect::kW, hw::regs::v0);
+  hw_cycles(ctx, 2);  // est: the test and its delay slot
+  if (w == 0) return true;
+  const uint32_t h = hw_lh(ctx, rect + game_rect::kH, hw::regs::v0);
+  hw_cycles(ctx, 2);  // est: the test and its delay slot
+  return h == 0;
+}
+// The move packet's last three words for `rect` moved to (x, y), in the
+// order the moves store them: destination, source, size.
+inline void fill_move_packet(CPUState* ctx, uint32_t rect, uint32_t x, uint32_t y) {
+  hw_sw(ctx, kMoveDestination, y << 16 | (x & 0xFFFFu));
+  hw_sw(ctx, kMoveSource, hw_lw(ctx, rect + game_rect::kPosition, hw::regs::v0));
+  hw_sw(ctx, kMoveSize, hw_lw(ctx, rect + game_rect::kSize, hw::regs::v0));
+  hw_cycles(ctx, 8);  // est: the shift, the mask, the or, the upper halves, three stores
+}
 
 }  // namespace gpu_state

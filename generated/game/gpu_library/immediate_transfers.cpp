@@ -19,6 +19,8 @@
 HW_PART_BEGIN(game_gpu_library_immediate_transfers)
 
 namespace {
+using gpu_ports::channel_busy;
+using gpu_ports::gpu_ready;
 constexpr uint32_t kLoadName = 0x800117C8u, kStoreName = 0x800116ECu, kMoveName = 0x800116F8u,
                    kListFormat = 0x80011734u;
 constexpr uint32_t kDmaGpu = 2;
@@ -28,16 +30,6 @@ constexpr hw::Frame kMoveFrame{32, {{s0, 16}, {s1, 20}, {s2, 24}, {ra, 28}}};
 constexpr hw::Frame kListFrame{24, {{s0, 16}, {ra, 20}}};
 constexpr hw::Frame kDoneFrame{24, {{ra, 16}}};
 
-bool channel_busy(CPUState* ctx) {
-  const bool busy = gpu_ports::read(ctx, gpu_ports::kDma2Control, hw::regs::v0) & gpu_ports::kChannelBusy;
-  hw_cycles(ctx, 4);  // est: the bit's upper half, the and, the branch and its delay slot
-  return busy;
-}
-bool gpu_ready(CPUState* ctx) {
-  const bool ready = gpu_ports::read(ctx, gpu_ports::kGp1, hw::regs::v0) & gpu_ports::kGpuReady;
-  hw_cycles(ctx, 4);  // est: the bit's upper half, the and, the branch and its delay slot
-  return ready;
-}
 
 // An image transfer: the rectangle check's name and the driver slot.
 struct Transfer {
@@ -135,17 +127,8 @@ HW_BODY(func_8007DE00) {
   hw_cycles(ctx, 7);  // est: the copies, the name's halves, the call
   HW_CALL(0, kCheckRect);
   GPU_IMMEDIATE_WAIT(1);
-  r[v0] = hw_lh(ctx, r[s0] + game_rect::kW, v0);
-  hw_cycles(ctx, 2);  // est: the test and its delay slot
-  if (r[v0] != 0) {
-    r[v0] = hw_lh(ctx, r[s0] + game_rect::kH, v0);
-    hw_cycles(ctx, 2);  // est: the test and its delay slot
-  }
-  if (r[v0] == 0) goto failed;
-  hw_sw(ctx, gpu_state::kMoveDestination, r[s2] << 16 | (r[s1] & 0xFFFFu));
-  hw_sw(ctx, gpu_state::kMoveSource, hw_lw(ctx, r[s0] + game_rect::kPosition, v0));
-  hw_sw(ctx, gpu_state::kMoveSize, hw_lw(ctx, r[s0] + game_rect::kSize, v0));
-  hw_cycles(ctx, 8);  // est: the shift, the mask, the or, the upper halves, three stores
+  if (gpu_state::empty_rect(ctx, r[s0])) goto failed;
+  gpu_state::fill_move_packet(ctx, r[s0], r[s1], r[s2]);
   r[v0] = gpu_driver::slot_routine(ctx, gpu_driver::kSendList, v0);
   r[a0] = gpu_state::kMovePacket;
   hw_cycles(ctx, 3);  // est: the packet's halves, the call
@@ -162,13 +145,10 @@ HW_BODY(func_8007DF44) {
   hw_frame_open(ctx, kListFrame);
   r[s0] = r[a0];
   hw_cycles(ctx, 2);  // est: the copy, the state's upper half
-  r[v0] = hw_lbu(ctx, gpu_state::kDebugLevel, v0);
-  hw_cycles(ctx, 3);  // est: the compare, its branch and delay slot
-  if (r[v0] >= 2) {
-    r[v0] = hw_lw(ctx, gpu_state::kPrintHook, v0);
+  if (gpu_state::tracing(ctx)) {
+    gpu_state::load_print_hook(ctx);
     r[a0] = kListFormat;
     r[a1] = r[s0];
-    hw_cycles(ctx, 4);  // est: the load's delay slot, the format's halves, the call's delay slot
     HW_CALL_REG(0, r[v0]);
   }
   GPU_IMMEDIATE_WAIT(1);

@@ -49,14 +49,11 @@ HW_BODY(func_8007B930) {
   r[s0] = r[a0];
   r[s1] = r[a1];
   hw_cycles(ctx, 3);  // est: the copies, the state's upper half
-  r[v0] = hw_lbu(ctx, kDebugLevel, v0);
-  hw_cycles(ctx, 3);  // est: the compare, its branch and delay slot
-  if (r[v0] >= 2) {
-    r[v0] = hw_lw(ctx, kPrintHook, v0);
+  if (gpu_state::tracing(ctx)) {
+    gpu_state::load_print_hook(ctx);
     r[a0] = kForwardFormat;
     r[a1] = r[s0];
     r[a2] = r[s1];
-    hw_cycles(ctx, 5);  // est: the load's delay slot, the format's halves, the arguments, the call's delay slot
     HW_CALL_REG(0, r[v0]);
   }
   r[v0] = r[s0];
@@ -94,14 +91,11 @@ HW_BODY(func_8007B9F8) {
   r[s0] = r[a0];
   r[s1] = r[a1];
   hw_cycles(ctx, 3);  // est: the copies, the state's upper half
-  r[v0] = hw_lbu(ctx, kDebugLevel, v0);
-  hw_cycles(ctx, 3);  // est: the compare, its branch and delay slot
-  if (r[v0] >= 2) {
-    r[v0] = hw_lw(ctx, kPrintHook, v0);
+  if (gpu_state::tracing(ctx)) {
+    gpu_state::load_print_hook(ctx);
     r[a0] = kReverseFormat;
     r[a1] = r[s0];
     r[a2] = r[s1];
-    hw_cycles(ctx, 5);  // est: the load's delay slot, the format's halves, the arguments, the call's delay slot
     HW_CALL_REG(0, r[v0]);
   }
   r[v0] = gpu_driver::slot_routine(ctx, gpu_driver::kClearTable, v0);
@@ -151,21 +145,13 @@ HW_BODY(func_8007BB00) {
   hw_frame_open(ctx, kOneFrame);
   r[s0] = r[a0];
   hw_cycles(ctx, 2);  // est: the copy, the state's upper half
-  r[v0] = hw_lbu(ctx, kDebugLevel, v0);
-  hw_cycles(ctx, 3);  // est: the compare, its branch and delay slot
-  if (r[v0] >= 2) {
-    r[v0] = hw_lw(ctx, kPrintHook, v0);
+  if (gpu_state::tracing(ctx)) {
+    gpu_state::load_print_hook(ctx);
     r[a0] = kListFormat;
     r[a1] = r[s0];
-    hw_cycles(ctx, 4);  // est: the load's delay slot, the format's halves, the call's delay slot
     HW_CALL_REG(0, r[v0]);
   }
-  r[a0] = gpu_driver::slot_routine(ctx, gpu_driver::kSendList, a0);
-  r[v0] = hw_lw(ctx, hw_lw(ctx, kDriver, v0) + gpu_driver::kQueueCommand, v0);
-  r[a1] = r[s0];
-  r[a2] = 0;
-  r[a3] = 0;
-  hw_cycles(ctx, 5);  // est: the load's delay slot, the arguments, the call and its delay slot
+  gpu_driver::queue_call(ctx, gpu_driver::kSendList, r[s0], 0, 0);
   HW_CALL_REG(1, r[v0]);
   hw_frame_close(ctx, kOneFrame);
   hw_cycles(ctx, 1);  // est: the return

@@ -25,26 +25,11 @@ constexpr uint32_t kLightResetFormat = 0x8001160Cu, kDebugLevelFormat = 0x800116
                    kQueueModeFormat = 0x8001164Cu, kCallbackFormat = 0x80011660u, kDisplayFormat = 0x8001167Cu,
                    kDrawSyncFormat = 0x80011690u;
 constexpr uint32_t kDisplayOff = 0x03000001u, kDisplayOn = 0x03000000u;
-constexpr uint32_t kTrace = 2;  // the debug level from which the routines trace
 constexpr uint32_t kDmaGpu = 2;
 
 constexpr hw::Frame kResetFrame{32, {{s0, 16}, {s1, 20}, {ra, 24}}};
 constexpr hw::Frame kQueueModeFrame{32, {{s0, 16}, {s1, 20}, {ra, 24}}};
 constexpr hw::Frame kOneFrame{24, {{s0, 16}, {ra, 20}}};
-
-// The debug level, and whether it asks for a trace line.
-bool tracing(CPUState* ctx) {
-  hw_cycles(ctx, 1);  // est: the state's upper half
-  const uint32_t level = hw_lbu(ctx, kDebugLevel, hw::regs::v0);
-  hw_cycles(ctx, 3);  // est: the compare, the branch and its delay slot
-  return level >= kTrace;
-}
-// The print hook's address into v0 for its register call.
-void load_hook(CPUState* ctx) {
-  hw_cycles(ctx, 1);  // est: the state's upper half
-  ctx->gpr[hw::regs::v0] = hw_lw(ctx, kPrintHook, hw::regs::v0);
-  hw_cycles(ctx, 3);  // est: the load's delay slot, the call's delay slot, the format's halves
-}
 }  // namespace
 
 // Reset. Modes (a0 AND 7) 0 and 3 print the banner and do the full reset, 5
@@ -70,7 +55,7 @@ HW_BODY(func_8007B190) {
     hw_cycles(ctx, 4);  // est: the compares with 3 and 5 and their branches
     if (r[s1] != 5) {
       if (tracing(ctx)) {
-        load_hook(ctx);
+        load_print_hook(ctx);
         r[a0] = kLightResetFormat;
         r[a1] = r[s0];
         HW_CALL_REG(1, r[v0]);
@@ -136,7 +121,7 @@ HW_BODY(func_8007B304) {
   hw_sb(ctx, kDebugLevel, r[a0]);
   hw_cycles(ctx, 4);  // est: the store, the mask, the test and its delay slot
   if ((r[a0] & 0xFFu) != 0) {
-    load_hook(ctx);
+    load_print_hook(ctx);
     r[a0] = kDebugLevelFormat;
     r[a1] = hw_lbu(ctx, kDebugLevel, a1);
     r[a2] = hw_lbu(ctx, kGpuType, a2);
@@ -163,7 +148,7 @@ HW_BODY(func_8007B360) {
   hw_cycles(ctx, 2);  // est: the copy, the state's upper half
   r[s0] = hw_lbu(ctx, kQueueMode, s0);
   if (tracing(ctx)) {
-    load_hook(ctx);
+    load_print_hook(ctx);
     r[a0] = kQueueModeFormat;
     r[a1] = r[s1];
     HW_CALL_REG(0, r[v0]);
@@ -206,7 +191,7 @@ HW_BODY(func_8007B414) {
   r[s0] = r[a0];
   hw_cycles(ctx, 1);  // est: the copy
   if (tracing(ctx)) {
-    load_hook(ctx);
+    load_print_hook(ctx);
     r[a0] = kCallbackFormat;
     r[a1] = r[s0];
     HW_CALL_REG(0, r[v0]);
@@ -230,7 +215,7 @@ HW_BODY(func_8007B474) {
   r[s0] = r[a0];
   hw_cycles(ctx, 1);  // est: the copy
   if (tracing(ctx)) {
-    load_hook(ctx);
+    load_print_hook(ctx);
     r[a0] = kDisplayFormat;
     r[a1] = r[s0];
     HW_CALL_REG(0, r[v0]);
@@ -261,7 +246,7 @@ HW_BODY(func_8007B50C) {
   r[s0] = r[a0];
   hw_cycles(ctx, 1);  // est: the copy
   if (tracing(ctx)) {
-    load_hook(ctx);
+    load_print_hook(ctx);
     r[a0] = kDrawSyncFormat;
     r[a1] = r[s0];
     HW_CALL_REG(0, r[v0]);

@@ -40,17 +40,6 @@ bool bad_rect(CPUState* ctx, uint32_t rect) {
   return w > width || x + w > width || y > height || y + h > height || w <= 0 || x < 0 || y < 0 || h <= 0;
 }
 
-// The queue slot's call for a routine in `slot` on the caller's rectangle in
-// s0: v0 the queue, a0 the routine, a1 the rectangle, a2 the block size.
-void queue_arguments(CPUState* ctx, uint32_t slot, uint32_t block) {
-  uint32_t* const r = ctx->gpr;
-  r[hw::regs::a0] = gpu_driver::slot_routine(ctx, slot, hw::regs::a0);
-  r[hw::regs::v0] = hw_lw(ctx, hw_lw(ctx, kDriver, hw::regs::v0) + gpu_driver::kQueueCommand, hw::regs::v0);
-  r[hw::regs::a1] = r[hw::regs::s0];
-  r[hw::regs::a2] = block;
-  hw_cycles(ctx, 5);  // est: the load's delay slot, the arguments, the call and its delay slot
-}
-
 // A fill: the check with its name, the colour word from the low bytes of the
 // components, the driver's fill queued on the rectangle.
 struct Fill {
@@ -123,8 +112,7 @@ done:
     r[a1] = r[s0];                                                                                       \
     hw_cycles(ctx, 13); /* est: the copy, three masks, two shifts, the ors, the name, the call */        \
     HW_CALL(0, kCheckRect);                                                                              \
-    queue_arguments(ctx, gpu_driver::kFillRect, game_rect::kBytes);                                      \
-    r[a3] = r[s1];                                                                                       \
+    gpu_driver::queue_call(ctx, gpu_driver::kFillRect, r[s0], game_rect::kBytes, r[s1]);                 \
     HW_CALL_REG(1, r[v0]);                                                                               \
     hw_frame_close(ctx, kQueueFrame);                                                                    \
     hw_cycles(ctx, 1); /* est: the return */                                                             \
@@ -149,8 +137,7 @@ GPU_FILL(8007B720, kFillShown)
     r[a1] = r[s0];                                                                                       \
     hw_cycles(ctx, 6); /* est: the copies, the name's halves, the call */                                \
     HW_CALL(0, kCheckRect);                                                                              \
-    queue_arguments(ctx, P.slot, game_rect::kBytes);                                                     \
-    r[a3] = r[s1];                                                                                       \
+    gpu_driver::queue_call(ctx, P.slot, r[s0], game_rect::kBytes, r[s1]);                                \
     HW_CALL_REG(1, r[v0]);                                                                               \
     hw_frame_close(ctx, kQueueFrame);                                                                    \
     hw_cycles(ctx, 1); /* est: the return */                                                             \
@@ -178,24 +165,13 @@ HW_BODY(func_8007B878) {
   r[a1] = r[s0];
   hw_cycles(ctx, 7);  // est: the copies, the name's halves, the call
   HW_CALL(0, kCheckRect);
-  r[v0] = hw_lh(ctx, r[s0] + game_rect::kW, v0);
-  hw_cycles(ctx, 2);  // est: the test and its delay slot
-  if (r[v0] != 0) {
-    r[v0] = hw_lh(ctx, r[s0] + game_rect::kH, v0);
-    hw_cycles(ctx, 2);  // est: the test and its delay slot
-  }
-  if (r[v0] == 0) {
+  if (empty_rect(ctx, r[s0])) {
     r[v0] = 0xFFFFFFFFu;
     hw_cycles(ctx, 2);  // est: the result and the jump to the epilogue
     goto done;
   }
-  hw_sw(ctx, kMoveDestination, r[s2] << 16 | (r[s1] & 0xFFFFu));
-  hw_sw(ctx, kMoveSource, hw_lw(ctx, r[s0] + game_rect::kPosition, v0));
-  hw_sw(ctx, kMoveSize, hw_lw(ctx, r[s0] + game_rect::kSize, v0));
-  hw_cycles(ctx, 8);  // est: the shift, the mask, the or, the upper halves, three stores
-  r[s0] = kMovePacket;
-  queue_arguments(ctx, gpu_driver::kSendList, kMovePacketSize);
-  r[a3] = 0;
+  fill_move_packet(ctx, r[s0], r[s1], r[s2]);
+  gpu_driver::queue_call(ctx, gpu_driver::kSendList, kMovePacket, kMovePacketSize, 0);
   HW_CALL_REG(1, r[v0]);
 done:
   hw_frame_close(ctx, kMoveFrame);
