@@ -27,7 +27,9 @@ constexpr uint32_t kMaskWord = 0xE6000000u;  // both mask bits off
 constexpr uint32_t kFillCommand = 0x02000000u, kRectCommand = 0x60000000u;
 constexpr uint32_t kWords = 6, kWordsWithClear = 9;
 
-constexpr hw::Frame kPutFrame{32, {{s0, 16}, {s1, 20}, {ra, 24}}};
+constexpr hw::Frame kPutFrame{32, {{s0, 16}, {s1, 20}, {s2, 24}, {ra, 28}}};
+constexpr hw::Frame kLinkedPutFrame{40, {{s0, 16}, {s1, 20}, {s2, 24}, {s3, 28}, {ra, 32}}};
+constexpr hw::Frame kAreaFrame{32, {{s0, 16}, {s1, 20}, {ra, 24}}};
 constexpr hw::Frame kOneFrame{24, {{s0, 16}, {ra, 20}}};
 constexpr hw::Frame kBuildFrame{40, {{s0, 24}, {s1, 28}, {ra, 32}}};
 constexpr uint32_t kClearCopy = 16;  // the builders' working copy of the clear rectangle
@@ -109,13 +111,14 @@ constexpr Builder kCallerBuilder{kPutDrawEnvPacket, false};
 constexpr Builder kPutBuilder{kDrawModeWord, true};
 
 // A put: the trace format, whether its packet links to a0 (a1 the record) or
-// ends the list.
+// ends the list, its frame.
 struct Put {
   uint32_t end, format;
   bool linked;
+  const hw::Frame& frame;
 };
-constexpr Put kPut{kPutDrawEnvLinked, kPutFormat, false};
-constexpr Put kLinkedPut{kGetDrawEnv, kLinkedPutFormat, true};
+constexpr Put kPut{kPutDrawEnvLinked, kPutFormat, false, kPutFrame};
+constexpr Put kLinkedPut{kGetDrawEnv, kLinkedPutFormat, true, kLinkedPutFrame};
 }  // namespace
 
 // The packet builders: P = a0, record E = a1; count byte 6, or 9 with the
@@ -185,7 +188,7 @@ GPU_DRAW_ENV_BUILDER(8007C550, kPutBuilder)
           hw_call(kByteCopy).with_args(3))                                                                    \
   HW_BODY(func_##HEX) {                                                                                       \
     HW_BEGIN(func_##HEX);                                                                                     \
-    hw_frame_open(ctx, kPutFrame);                                                                            \
+    hw_frame_open(ctx, P.frame);                                                                              \
     r[s0] = P.linked ? r[a1] : r[a0];                                                                         \
     r[s1] = r[a0];                                                                                            \
     hw_cycles(ctx, 2); /* est: the copies */                                                                  \
@@ -216,7 +219,7 @@ GPU_DRAW_ENV_BUILDER(8007C550, kPutBuilder)
     HW_CALL(3, kByteCopy);                                                                                    \
     r[v0] = r[s0];                                                                                            \
     hw_cycles(ctx, 1); /* est: the result */                                                                  \
-    hw_frame_close(ctx, kPutFrame);                                                                           \
+    hw_frame_close(ctx, P.frame);                                                                             \
     hw_cycles(ctx, 1); /* est: the return */                                                                  \
     HW_RETURN();                                                                                              \
     HW_END();                                                                                                 \
@@ -251,7 +254,7 @@ HW_GAME(8007C298, kDrawOffsetPacket, HW_NO_FLAGS, hw_call(kDrawAreaTopLeftWord).
         hw_call(kDrawAreaBottomRightWord).with_args(2))
 HW_BODY(func_8007C298) {
   HW_BEGIN(func_8007C298);
-  hw_frame_open(ctx, kPutFrame);
+  hw_frame_open(ctx, kAreaFrame);
   r[s0] = r[a0];
   r[s1] = r[a1];
   hw_sb(ctx, r[s0] + gpu_packet::kCountByte, 2);
@@ -264,7 +267,7 @@ HW_BODY(func_8007C298) {
   HW_CALL(1, kDrawAreaBottomRightWord);
   hw_sw(ctx, r[s0] + 8, r[v0]);
   hw_cycles(ctx, 1);  // est: the store
-  hw_frame_close(ctx, kPutFrame);
+  hw_frame_close(ctx, kAreaFrame);
   hw_cycles(ctx, 1);  // est: the return
   HW_RETURN();
   HW_END();
