@@ -69,7 +69,7 @@ std::vector<uint8_t> content(size_t n, uint32_t seed) {
 
 const fs::path& fixture_dir() {
   static const fs::path dir = [] {
-    const fs::path d = fs::path(TESSARIN_SOURCE_DIR) / "build" / "bench_fixtures" / "disc";
+    const fs::path d = fs::path(TESSARIN_BINARY_DIR) / "bench_fixtures" / "disc";
     if (fs::exists(d / ".done")) return d;
     fs::remove_all(d);
     for (int i = 0; i < 6; i++) write(d / "tree" / ("FILE" + std::to_string(i) + ".DAT"), content(3 << 20, uint32_t(i)));

@@ -73,7 +73,7 @@ bool save_user_settings(const fs::path& path, const UserSettings& s) {
   if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
   Out o;
   o.text =
-      "# tessarin user settings - written by the launcher. Safe to hand-edit.\n"
+      "# tessarin user settings. Safe to hand-edit (docs/settings.md lists every key).\n"
       "# Overrides the bundled game.toml; the command line overrides this file.\n";
   o.section("video");
   if (s.has_renderer) o.quoted("renderer          = ", renderer_name(s.renderer));

@@ -84,7 +84,8 @@ void cmd_hle_dump(int id, const char* line) {
         "{\"id\":%d,\"ok\":true,\"backend\":\"%s\",\"boot_skip\":%d,\"boot_turbo_active\":%d,\"total\":%llu}\n", id, esc,
         psx_bios_hle_boot_skip_enabled(), psx_bios_hle_boot_turbo_active(), ull(total));
   }
-  const uint64_t want = static_cast<uint64_t>(tail) < PSX_HLE_RING_SIZE ? static_cast<uint64_t>(tail) : PSX_HLE_RING_SIZE;
+  const uint64_t ring = PSX_HLE_RING_SIZE;
+  const uint64_t want = static_cast<uint64_t>(tail) < ring ? static_cast<uint64_t>(tail) : ring;
   uint64_t start = total - (want < total ? want : total);
   const int since = json_get_int(line, "since", -1);
   if (since >= 0) {
@@ -119,7 +120,8 @@ void cmd_bios_info(int id, const char*) {
   json_escape_string(image_id, b.id ? b.id : "");
   json_escape_string(sha, b.sha256 ? b.sha256 : "");
   const uint32_t loaded = memory_get_bios_checksum();
-  char text[1024];
+  // Room for both escaped texts at their full capacity and the fixed fields.
+  char text[2 * kJsonEscapeCapacity + 512];
   snprintf(text, sizeof text,
            "{\"id\":%d,\"ok\":true,\"image_id\":\"%s\",\"sha256\":\"%s\",\"crc32\":\"%08X\",\"size\":%u,\"bundled\":%d,"
            "\"kbless_ram_lo\":\"0x%X\",\"kbless_ram_hi\":\"0x%X\",\"kbless_rom_off\":\"0x%X\",\"shell_entry_phys\":"

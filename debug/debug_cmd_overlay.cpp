@@ -66,7 +66,8 @@ void cmd_overlay_loader_status(int id, const char*) {
   // The game id comes from the disc: escaped so the reply stays JSON.
   json_escape_string(id_esc, game_id);
   std::string out;
-  char piece[1400];
+  // Room for the three escaped texts at their full size and the numbers.
+  char piece[sizeof dir_esc + sizeof msg_esc + sizeof id_esc + 256];
   snprintf(piece, sizeof piece,
            "{\"id\":%d,\"ok\":true,\"active\":%d,\"registered\":%d,\"regions_checked\":%d,\"last_crc\":\"0x%08X\","
            "\"file_found\":%d,\"cache_dir\":\"%s\",\"game_id\":\"%s\",\"last_msg\":\"%s\"",

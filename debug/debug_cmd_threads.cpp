@@ -110,7 +110,7 @@ void cmd_thread_ctx_ring(int id, const char* line) {
   TextBuf t;
   if (!t.alloc(static_cast<size_t>(n) * 240 + 256)) return debug_reply_error(id, "oom");
   t.add("{\"id\":%d,\"ok\":true,\"total\":%llu,\"available\":%llu,\"entries\":[", id, ull(total),
-        ull(total < kThreadCtxRingSize ? total : kThreadCtxRingSize));
+        ull(total < uint64_t{kThreadCtxRingSize} ? total : uint64_t{kThreadCtxRingSize}));
   for (uint64_t s = total - n, k = 0; s < total; ++s, ++k) {
     const ThreadCtxRecord& r = g_thread_ctx_ring[s % kThreadCtxRingSize];
     t.add("%s{\"seq\":%u,\"frame\":%u,\"op\":\"%s\",\"tcb\":\"0x%08X\",\"resume_pc\":\"0x%08X\",\"sp\":\"0x%08X\","

@@ -66,6 +66,8 @@ std::atomic<bool> s_io_posted{false};  // lock-free test for the idle poll
 bool s_io_ready = false;    // the hand-over exists (server started)
 std::atomic<uint64_t> s_connections_done{0};  // connections closed by the I/O thread
 bool s_quit_requested = false;
+void (*s_quit_handler)(void) = nullptr;
+bool s_exit_shutdown_registered = false;
 
 // The reply being built by the running handler (emulation thread only).
 std::string s_resp;
@@ -74,21 +76,36 @@ CPUState* s_cpu = nullptr;
 
 bool s_line_is_ping(const char* line);
 
-const DebugCommand* const kFamilies[] = {g_debug_control_commands, g_debug_memory_commands, g_debug_gpu_commands,
-                                          g_debug_display_commands, g_debug_geometry_commands,
-                                          g_debug_gl_commands, g_debug_runstate_commands,
-                                          g_debug_function_commands, g_debug_watch_commands,
-                                          g_debug_write_commands, g_debug_probe_commands,
-                                          g_debug_dirty_commands, g_debug_bios_call_commands,
-                                          g_debug_thread_commands, g_debug_restore_commands, g_debug_call_commands,
-                                          g_debug_freeze_commands,
-                                          g_debug_ring_commands,
-                                          // Device families: timers, CD-ROM, DMA, serial port, cards, SPU,
-                                          // widescreen, overlays.
-                                          g_debug_timer_commands, g_debug_cdrom_commands,
-                                          g_debug_dma_commands, g_debug_sio_commands,
-                                          g_debug_card_commands, g_debug_audio_commands,
-                                          g_debug_widescreen_commands, g_debug_overlay_commands};
+// The command table: every family, searched in this order, with the title its
+// part of docs/debug_commands.md has.
+const DebugCommandFamily kFamilies[] = {
+    {"Control, frame history and snapshots", g_debug_control_commands},
+    {"Memory, registers and input", g_debug_memory_commands},
+    {"GPU state and command history", g_debug_gpu_commands},
+    {"Display, presentation and screenshots", g_debug_display_commands},
+    {"GTE, precision geometry and MDEC", g_debug_geometry_commands},
+    {"OpenGL renderer", g_debug_gl_commands},
+    {"Run state, pacing and profiling", g_debug_runstate_commands},
+    {"Function entries and dispatch", g_debug_function_commands},
+    {"Watchpoints and execution probes", g_debug_watch_commands},
+    {"Write tracing", g_debug_write_commands},
+    {"PC probes, I/O register traces and trace ranges", g_debug_probe_commands},
+    {"Dirty RAM and interpreter logs", g_debug_dirty_commands},
+    {"BIOS calls", g_debug_bios_call_commands},
+    {"Threads and interrupt context", g_debug_thread_commands},
+    {"Restores and saved registers", g_debug_restore_commands},
+    {"Call focus and call/return watch", g_debug_call_commands},
+    {"Instruction freeze and freeze checks", g_debug_freeze_commands},
+    {"Parity, device-trace and event rings", g_debug_ring_commands},
+    {"Timers, interrupts and vertical blanks", g_debug_timer_commands},
+    {"CD-ROM", g_debug_cdrom_commands},
+    {"DMA and load acceleration", g_debug_dma_commands},
+    {"Serial port and pads", g_debug_sio_commands},
+    {"Memory cards and event blocks", g_debug_card_commands},
+    {"SPU and audio", g_debug_audio_commands},
+    {"Widescreen", g_debug_widescreen_commands},
+    {"Overlays and compilation", g_debug_overlay_commands},
+};
 
 void dispatch(const char* line) {
   char name[64];
@@ -99,8 +116,8 @@ void dispatch(const char* line) {
     while (n > 0 && (name[n - 1] == '\r' || name[n - 1] == ' ')) name[--n] = '\0';
   }
   int id = json_get_int(line, "id", 0);
-  for (const DebugCommand* family : kFamilies) {
-    for (const DebugCommand* c = family; c->name; ++c) {
+  for (const DebugCommandFamily& family : kFamilies) {
+    for (const DebugCommand* c = family.commands; c->name; ++c) {
       if (strcmp(c->name, name) == 0) {
         ls_suppress_begin();
         c->handler(id, line);
@@ -389,6 +406,13 @@ void debug_server_set_wait_for_tests(int timeouts, int tick_ms, int line_deadlin
 
 void debug_server_init(int port) {
   if (port > 0) s_port = port;
+  // Every way out of the process stops the connection thread first: a fatal
+  // stop exits from wherever it is, and a thread still running when the
+  // program's statics go away would abort the process instead.
+  if (!s_exit_shutdown_registered) {
+    s_exit_shutdown_registered = true;
+    std::atexit(debug_server_shutdown);
+  }
   if (s_io_thread.joinable()) debug_server_shutdown();
   // Before the socket: these take effect even when the bind fails.
   debug_record_frame_from_env();
@@ -458,6 +482,7 @@ void debug_server_poll(void) {
     while (s_connections_done.load(std::memory_order_acquire) == served && psx_host_mono_ms() - start < kSendLimitMs)
       psx_host_sleep_ms(1);
     psx_crash_trace_set_exit_origin("tcp_quit");
+    if (s_quit_handler) s_quit_handler();
     debug_server_shutdown();
     exit(0);
   }
@@ -475,6 +500,13 @@ std::string debug_server_execute(const char* line) {
 }
 
 void debug_server_quit_after_reply(void) { s_quit_requested = true; }
+
+const DebugCommandFamily* debug_command_families(size_t* count) {
+  if (count) *count = sizeof kFamilies / sizeof kFamilies[0];
+  return kFamilies;
+}
+
+void debug_server_set_quit_handler(void (*quit)(void)) { s_quit_handler = quit; }
 
 void debug_server_get_status(int* listening, int* port, int* error) {
   if (listening) *listening = s_listen.load(std::memory_order_relaxed) != kPlatformNoSocket;
@@ -502,7 +534,8 @@ void debug_server_shutdown(void) {
       std::lock_guard<std::mutex> lock(s_io_mutex);
       s_io_resp_cv.notify_all();
     }
-    s_io_thread.join();
+    if (s_io_thread.get_id() == std::this_thread::get_id()) s_io_thread.detach();
+    else s_io_thread.join();
   }
   platform_socket_close(l);
   debug_phase_sampler_stop();

@@ -51,6 +51,10 @@ void debug_server_get_tcp_counters(uint64_t* send_stall_ms, uint32_t* clients_dr
 void debug_server_wait_if_paused(void);
 // Stops the server's thread and sockets; safe when it never started.
 void debug_server_shutdown(void);
+// How the "quit" command ends the program once its reply is out: the front end
+// registers its own orderly end (the runtime's teardown, then the exit status);
+// without one the server stops and the process exits with status 0.
+void debug_server_set_quit_handler(void (*quit)(void));
 
 // Starts listening on 127.0.0.1:port (0 or less keeps the current port, 4370
 // at first). A failed bind leaves it not listening with the error kept.

@@ -13,6 +13,13 @@ struct DebugCommand {
   const char* name;
   DebugHandler handler;
 };
+// A family of commands: its title and its null-terminated table.
+struct DebugCommandFamily {
+  const char* title;
+  const DebugCommand* commands;
+};
+// The whole command table, in the order requests are matched.
+const DebugCommandFamily* debug_command_families(size_t* count);
 
 // Key readers: the first occurrence of the quoted key anywhere in the line.
 // An integer (automatic base, saturating at the 32-bit limits) or the default.

@@ -1,6 +1,9 @@
 // BIOS selection. The compiled BIOS code only works over the exact bytes it
 // was generated from, so a file is accepted only when its size and CRC-32
-// match a registered back end.
+// match a registered back end. A back end whose image's digests the build was
+// configured without takes any file of its size: its identity cannot be
+// checked, and the hand-written BIOS code then runs natively only once the
+// verifier saw it do what the file's own code does.
 #include "frontend/bios_select.h"
 
 #include <unistd.h>
@@ -8,6 +11,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "config/config_loader.h"
 #include "frontend/runtime_paths.h"
 #include "frontend/startup.h"
 #include "platform/fs.h"
@@ -21,12 +25,25 @@ std::string s_picker_game_name = "Tessarin";
 
 namespace {
 
-std::string shipped_missing_text(const PsxBiosBackend* b) {
+std::string shipped_missing_text(const PsxBiosBackend* b, const char* argv0, const fs::path& found) {
   std::string t = "This build ships its own BIOS (";
   t += (b && b->image && b->image->id) ? b->image->id : "?";
   t += "), but the bundled image is missing or does not match.\n\nExpected next to the executable:\n";
   t += s_bundled_bios_rel.empty() ? "(default path)" : s_bundled_bios_rel;
-  t += "\n\nReinstall or rebuild.";
+  if (!found.empty() && platform_path_exists(found)) {
+    t += "\n\nFound at " + found.string() + ", but ";
+    t += b && b->image && psx_bios_image_digests_known(b->image)
+             ? std::string("its size and CRC-32 are not those of the image this build was compiled from.")
+             : "it is not " + std::to_string(b && b->image ? b->image->size / 1024 : 0) + " KiB long.";
+  } else if (!s_bundled_bios_rel.empty()) {
+    t += "\n\nLooked for it at:";
+    for (const fs::path& place : bios_search_places(s_bundled_bios_rel.c_str(), argv0)) t += "\n" + place.string();
+    const std::string model = TessarinV4::bios_model_token(s_bundled_bios_rel);
+    if (!model.empty())
+      t += "\n(and, in the folder of each and its bios folder, an image named *-" + model + ".bin or .rom)";
+  }
+  t += "\n\nPut your BIOS image there (or, with vedodazu = false in game.toml [runtime], give it with --bios), or "
+       "rebuild with scripts/dev.sh build.";
   return t;
 }
 
@@ -34,7 +51,7 @@ fs::path shipped_image(const PsxBiosBackend* b, const char* argv0) {
   fs::path p = resolve_bios_path(s_bundled_bios_rel.empty() ? nullptr : s_bundled_bios_rel.c_str(), argv0);
   if (!p.empty() && platform_path_exists(p) && bios_backend_for_file(p, nullptr, nullptr) == b && psx_bios_activate(b))
     return p;
-  frontend_report("Bundled BIOS Missing", shipped_missing_text(b), true);
+  frontend_report("Bundled BIOS Missing", shipped_missing_text(b, argv0, p), true);
   return {};
 }
 
@@ -61,10 +78,16 @@ const PsxBiosBackend* bios_backend_for_file(const fs::path& path, uint32_t* crc_
   if (!platform_read_file(path, buf, kBiosFileLimit, why)) return nullptr;
   const uint32_t crc = crc32_compute(buf.data(), buf.size());
   if (crc_out) *crc_out = crc;
+  // A back end that proves the file first; one without digests takes any
+  // file of its size only when none does.
   for (uint32_t i = 0; i < psx_bios_registry_count; ++i) {
     const PsxBiosBackend* b = psx_bios_registry[i];
-    if (!b || !b->image) continue;
+    if (!b || !b->image || !psx_bios_image_digests_known(b->image)) continue;
     if (b->image->size == buf.size() && b->image->crc32 == crc) return b;
+  }
+  for (uint32_t i = 0; i < psx_bios_registry_count; ++i) {
+    const PsxBiosBackend* b = psx_bios_registry[i];
+    if (b && b->image && !psx_bios_image_digests_known(b->image) && b->image->size == buf.size()) return b;
   }
   return nullptr;
 }
@@ -132,11 +155,10 @@ fs::path resolve_bios_for_runtime(const char* path, const char* argv0, bool give
   }
   if (use_shipped) return shipped_image(bundled, argv0);
   if (psx_bios_registry_count == 0) {
-    frontend_report("Setup host \xE2\x80\x94 finish Generate & rebuild",
-                    "This executable is the first-run setup host (no game/BIOS code linked).\n\n"
-                    "Use Generate & rebuild in the launcher. After that succeeds, open this same shortcut again "
-                    "\xE2\x80\x94 it starts the game from build-release/ (where bios/, mods/, and settings live).\n\n"
-                    "Or run build-release/<game>.exe directly.",
+    frontend_report("Setup host \xE2\x80\x94 rebuild the program",
+                    "This executable has no BIOS code linked in.\n\n"
+                    "Build the program with scripts/dev.sh build and run build/tessarin (bios/, mods/ and the "
+                    "settings live beside it).",
                     true);
     return {};
   }

@@ -418,8 +418,8 @@ void handover_user_settings(const fs::path& settings_path, StartupValues& v, boo
         "paths, everything).\n\n";
     text += moved ? "The broken file was preserved as:\n" + bad.string()
                   : "The broken file was left at:\n" + settings_path.string();
-    text += "\n\nFix the syntax error and restore the file, or set your options again from the launcher (a fresh "
-            "settings.toml will be written).";
+    text += "\n\nFix the syntax error and put the file back as settings.toml beside the program (docs/settings.md "
+            "lists every key); until then the program runs with its defaults.";
     launcher_warning("Settings file ignored", text.c_str());
     s = TessarinV4::UserSettings{};
     s.parse_failed = true;
@@ -427,8 +427,8 @@ void handover_user_settings(const fs::path& settings_path, StartupValues& v, boo
   if (s.has_renderer) {
     if (s.renderer == 2 && !game_offers_vulkan) {
       g_video_renderer = 1;
-      std::printf("tessarin: settings requested Vulkan, but this game does not offer Vulkan in the launcher; using "
-                  "OpenGL.\n");
+      std::printf("tessarin: settings requested Vulkan, but this game does not offer Vulkan (game.toml [video] "
+                  "offer_vulkan); using OpenGL.\n");
     } else {
       g_video_renderer = s.renderer;
     }

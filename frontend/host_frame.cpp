@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "debug/debug_server.h"
 #include "frontend/config_handover.h"
 #include "frontend/frame_pacing.h"
 #include "frontend/host_audio.h"
@@ -106,17 +107,6 @@ void fps_readout_toggle() {
 
 // ---- events --------------------------------------------------------------------
 
-// Closing the window: the runtime's teardown, then the renderers, the window
-// and SDL, and only then the process ends (a changed display mode must not
-// outlive it). A card whose saves could not be written makes the status 1.
-[[noreturn]] void quit_from_window() {
-  psx_crash_trace_set_exit_origin("sdl_window_close");
-  shutdown_runtime();
-  const int status = run_exit_status();
-  host_teardown();
-  std::exit(status);
-}
-
 void close_player_controllers() {
   for (PlayerInput& p : g_players) close_player(p);
 }
@@ -168,7 +158,7 @@ void pump_events() {
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
       case SDL_QUIT:
-        quit_from_window();
+        host_quit("sdl_window_close");
       case SDL_CONTROLLERDEVICEADDED:
         refresh_player_devices();
         break;
@@ -202,16 +192,28 @@ void multitap_auto_enable() {
   }
 }
 
+// One pad sample. The debug server's injected input is asked once per sample
+// whichever source wins, so its presses and routes count samples; the
+// self-check's button mash comes first, then the injection (pad 1 only, over
+// what the devices gave), then the devices.
 void sample_pads() {
+  const int injected = debug_server_get_input_override();
   uint16_t mash = 0xFFFF;
   if (psx_selfcheck_mash_override(&mash)) {
     apply_input_override_to_sio(mash);
-  } else if (g_headless) {
-    sio_set_pad_state_slot(0, 0xFFFF);
-    sio_set_pad_state_slot(1, 0xFFFF);
   } else {
-    sample_pad_into_sio();
+    if (g_headless) {
+      sio_set_pad_state_slot(0, 0xFFFF);
+      sio_set_pad_state_slot(1, 0xFFFF);
+    } else {
+      sample_pad_into_sio();
+    }
+    if (injected >= 0) apply_input_override_to_sio(uint16_t(injected));
   }
+  // Injected stick positions stand over whatever set the sticks.
+  uint32_t axes = 0;
+  if (debug_server_get_axis_override(&axes))
+    sio_set_pad_sticks(0, uint8_t(axes), uint8_t(axes >> 8), uint8_t(axes >> 16), uint8_t(axes >> 24));
 }
 
 void rumble_step() {
@@ -281,6 +283,17 @@ void end_frame(bool turbo, bool presented) {
 }
 
 }  // namespace
+
+// The runtime's teardown, then the renderers, the window and SDL, and only then
+// the process ends (a changed display mode must not outlive it). A card whose
+// saves could not be written makes the status 1.
+void host_quit(const char* exit_origin) {
+  psx_crash_trace_set_exit_origin(exit_origin);
+  shutdown_runtime();
+  const int status = run_exit_status();
+  host_teardown();
+  std::exit(status);
+}
 
 int fast_forward_multiplier_for(const char* text) {
   if (!text || !*text) return 4;

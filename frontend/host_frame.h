@@ -19,6 +19,11 @@ void sdl_vblank_present(void);
 void sdl_vblank_present_body(HostFrameResult* result);
 // Hands the ports' motor values to the players' controllers (once per frame).
 void host_frame_rumble_step(void);
+// Ends the program as closing the window does, the exit origin named: the
+// runtime's teardown (memory cards, the overlay capture store, audio,
+// controllers, the debug server), the renderers, the window and SDL, then the
+// run's exit status. The debug server's "quit" ends the program this way.
+[[noreturn]] void host_quit(const char* exit_origin);
 // The frame-rate readout starts a new measurement (after a state load).
 void host_frame_reset_readout(void);
 // The per-run state back to its start: the readout, fast forward, the pacer.

@@ -75,7 +75,7 @@ std::string trim(const std::string& s) {
 void write_file() {
   std::string out =
       "# Tessarin Keyboard Keybinds (keyboard -> DualShock).\n"
-      "# Edit values and restart, or rebind live in the launcher's Controls page.\n"
+      "# Edit values and start the program again (docs/input.md describes this file).\n"
       "# Use SDL key names. Common: A B C ... Z, 0-9, F1-F12, Up Down Left Right,\n"
       "# Return, Tab, Space, Left Shift, Right Shift, Left Ctrl, Right Ctrl,\n"
       "# Backspace, Escape, Backslash. Use \"None\" to leave an input unbound.\n"
@@ -145,6 +145,14 @@ bool read_file() {
     const std::string second = comma == std::string::npos ? std::string() : trim(value.substr(comma + 1));
     s_binds[player - 1].code[row] = psx_keybinds_code_from_text(first.c_str());
     s_alt_binds[player - 1].code[row] = psx_keybinds_code_from_text(second.c_str());
+    // A name SDL does not know binds nothing; say so, as config.ini's reader does.
+    for (const std::string* name : {&first, &second}) {
+      if (name->empty() || psx_keybinds_code_from_text(name->c_str()) != 0) continue;
+      std::string lower = *name;
+      for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+      if (lower != "none")
+        std::fprintf(stderr, "keybinds: unknown key '%s' ([player%d] %s)\n", name->c_str(), player, key.c_str());
+    }
   }
   std::fclose(f);
   // A player left with nothing bound gets the defaults back.

@@ -92,3 +92,19 @@ fs::path resolve_bios_path(const char* name, const char* argv0) {
   if (!fq.empty()) return fq / q;
   return p;
 }
+
+std::vector<fs::path> bios_search_places(const char* name, const char* argv0) {
+  std::vector<fs::path> places;
+  if (!name || !*name) return places;
+  const fs::path p = fs::path(name);
+  places.push_back(absolute_or_same(p));
+  if (fully_absolute(p)) return places;
+  const fs::path exe = absolute_or_same(exe_dir_from_argv(argv0));
+  for (const fs::path& sub : {p, fs::path("tessarin-v4") / p}) {
+    for (fs::path d = exe;; d = d.parent_path()) {
+      places.push_back(d / sub);
+      if (!d.has_parent_path() || d.parent_path() == d) break;
+    }
+  }
+  return places;
+}

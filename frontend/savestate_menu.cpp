@@ -25,6 +25,7 @@
 #include "runtime/gpu/gpu.h"
 #include "runtime/gpu/gpu_gl_renderer.h"
 #include "state/crash_trace.h"
+#include "state/freeze_heartbeat.h"
 #include "state/psx_netplay.h"
 #include "state/psx_rewind.h"
 #include "state/savestate.h"
@@ -206,6 +207,8 @@ void rewind_pause_present(void) {
 }
 
 void savestate_menu_loop(void) {
+  // The guest waits here on purpose: no freeze dumps meanwhile.
+  freeze_heartbeat_hold(1);
   while (savestate_menu_open) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
@@ -219,6 +222,7 @@ void savestate_menu_loop(void) {
     rewind_pause_present();
     if (savestate_menu_open) SDL_Delay(8);
   }
+  freeze_heartbeat_hold(0);
   arm_input_guard();
 }
 

@@ -212,11 +212,9 @@ extern "C" int SDL_main(int argc, char* argv[]) {
   s_calls.clear();
   const char* argv0 = argc > 0 ? argv[0] : nullptr;
 
-  // Line-buffered output; the first line says the program started.
+  // Line-buffered output.
   std::setvbuf(stdout, s_stdout_buf, _IOLBF, sizeof s_stdout_buf);
   std::setvbuf(stderr, s_stderr_buf, _IOLBF, sizeof s_stderr_buf);
-  std::fprintf(stderr, "tessarin: main() entered\n");
-  std::fflush(stderr);
   install_all_hooks();
   psx_crash_trace_install_handlers();
 
@@ -406,6 +404,15 @@ extern "C" int SDL_main(int argc, char* argv[]) {
   if (!validate_bios_for_launch(bios)) {
     std::fprintf(stderr, "tessarin: BIOS activate failed for %s%s\n", bios_text.c_str(), rematch);
     return 1;
+  }
+  if (!psx_bios_image_digests_known(&psx_bios_image)) {
+    uint32_t crc = 0;
+    bios_backend_for_file(bios, &crc, nullptr);
+    std::fprintf(stderr,
+                 "tessarin: this build was configured without the digests of the %s BIOS image, so the identity of %s "
+                 "(CRC32 %08X) could not be checked; it boots, and hand-written BIOS code runs natively only once "
+                 "verified against it\n",
+                 psx_bios_image.id ? psx_bios_image.id : "?", bios_text.c_str(), crc);
   }
   if (s_emu_session >= 2) {
     std::printf("tessarin: rematch BIOS activated id=%s bundled=%d deliver_event_ret=0x%x shell_entry=0x%x\n",
@@ -646,7 +653,10 @@ extern "C" int SDL_main(int argc, char* argv[]) {
   psx_netplay_bind_guest_saves();
   debug_server_set_cpu(&ctx);
   // Only on request, and only on the loopback interface.
-  if (args.debug_port > 0) debug_server_init(args.debug_port);
+  if (args.debug_port > 0) {
+    debug_server_set_quit_handler([] { host_quit("tcp_quit"); });
+    debug_server_init(args.debug_port);
+  }
   psx_netplay_bind_cpu(&ctx);
   psx_selfcheck_init(&ctx, memory_get_bios_checksum(), v.entry_pc);
 

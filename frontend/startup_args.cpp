@@ -19,6 +19,17 @@ bool path_exists(const std::string& text) {
 
 bool starts_with_dashes(const char* w) { return w[0] == '-' && w[1] == '-'; }
 
+// The options that take the following word as their value.
+bool is_value_option(const char* w) {
+  static const char* const kNames[] = {"--bios",         "--game",     "--disc",      "--debug-port",
+                                       "--memcard-dir",  "--renderer", "--window-title", "--net-slot",
+                                       "--net-input-player", "--net-bind", "--net-peer", "--net-delay",
+                                       "--net-session-id"};
+  for (const char* n : kNames)
+    if (std::strcmp(w, n) == 0) return true;
+  return false;
+}
+
 void copy_address(char (&dst)[64], const char* src) {
   std::snprintf(dst, sizeof dst, "%s", src);
 }
@@ -121,7 +132,11 @@ void startup_parse_command_line(int argc, char** argv, StartupArgs& out, Netplay
       net.session_id = uint32_t(std::strtoul(argv[++i], nullptr, 10));
       out.netplay_requested = true;
     } else if (w[0] == '-') {
-      // Unknown option (or one missing its value): skipped silently.
+      // Unknown option (or one missing its value): skipped, and named.
+      if (!has_next && is_value_option(w))
+        std::fprintf(stderr, "tessarin: ignoring option %s: it needs a value\n", w);
+      else
+        std::fprintf(stderr, "tessarin: ignoring unknown option %s\n", w);
     } else if (!out.bios_given) {
       out.bios_path = keep(w);
       out.bios_given = true;

@@ -4,21 +4,23 @@
 // straight from its description, as one host function under the compiled-function
 // contract:
 //
-//   HW_PART_BEGIN(game_script_object_record)
+//   HW_PART_BEGIN(game_library_vblank_callbacks)
 //
-//   HW_GAME(800207AC, 0x80020908u, 0,        // entry, end of its code, flags,
-//           hw_call(0x800186C0u),            // then its points in order
-//           hw_call(0x8006FA6Cu))
-//   HW_BODY(func_800207AC) {
-//     HW_BEGIN(func_800207AC);
-//     r[a0] = 0;
-//     HW_CALL(0, 0x800186C0u);               // leaves to the callee; resumes here
+//   HW_GAME(800851A0, kVblankHandler, HW_NO_FLAGS,   // entry, end of its code, flags,
+//           hw_call(kVblankZeroFill).with_args(2),    // then its points in order
+//           hw_call(kIrqCallSetHandler).with_args(2))
+//   HW_BODY(func_800851A0) {
+//     HW_BEGIN(func_800851A0);
+//     hw_frame_open(ctx, kStartFrame);
+//     ...
+//     hw_cycles(ctx, 8);  // est: what the stretch holds
+//     HW_CALL(0, kVblankZeroFill);                    // leaves to the callee; resumes here
 //     ...
 //     HW_RETURN();
 //     HW_END();
 //   }
 //
-//   HW_PART_END(game_script_object_record)
+//   HW_PART_END(game_library_vblank_callbacks)
 //
 // A guest call never keeps host state across it: HW_CALL sets ra, stores the
 // target in ctx->pc and returns to the dispatcher; the return lands on the
@@ -130,20 +132,20 @@ void hw_fall_into(CPUState* ctx, const HwFunction* fn, uint32_t next);
 // at the guest PC where execution goes on (a rowed point). Returns 1 when an
 // interrupt handler did not come back to that point (it restored a jump
 // buffer): ctx->pc holds where the guest went, and the function must leave.
-[[nodiscard]] static inline int hw_block_end(CPUState* ctx, uint32_t pc) {
+[[nodiscard]] __attribute__((always_inline)) static inline int hw_block_end(CPUState* ctx, uint32_t pc) {
   psx_cyc_batch_flush();
   return psx_check_interrupts_at(ctx, pc);
 }
 // Leaves the function for `target` (call, return, jump out), or for wherever
 // an interrupt handler at the block end sent the guest.
-static inline void hw_leave(CPUState* ctx, uint32_t target) {
+__attribute__((always_inline)) static inline void hw_leave(CPUState* ctx, uint32_t target) {
   if (!hw_block_end(ctx, target)) ctx->pc = target;
   psx_cyc_bb_defer_end();
 }
 // The safe point of a loop back edge with no named label: interrupts are
 // delivered; saves, loads and thread switches wait for the next rowed point.
 // Returns 1 as hw_block_end does.
-[[nodiscard]] static inline int hw_loop_safe_point(CPUState* ctx) {
+[[nodiscard]] __attribute__((always_inline)) static inline int hw_loop_safe_point(CPUState* ctx) {
   psx_cyc_batch_flush();
   return psx_check_interrupts_no_snapshot(ctx);
 }
@@ -315,6 +317,8 @@ __attribute__((always_inline)) static inline void hw_frame_open(CPUState* ctx, c
   uint32_t* const r = ctx->gpr;
   r[hw::regs::sp] -= frame.size;
   uint32_t instructions = 1;
+  // Unrolled, the frame's constant slots fold into straight stores.
+#pragma GCC unroll 16
   for (const hw::FrameSlot& slot : frame.slots) {
     if (slot.reg == 0) break;
     hw_sw(ctx, r[hw::regs::sp] + slot.offset, r[slot.reg]);
@@ -326,6 +330,7 @@ __attribute__((always_inline)) static inline void hw_frame_open(CPUState* ctx, c
 // loads) and sp raised; charges the adjustment.
 __attribute__((always_inline)) static inline void hw_frame_close(CPUState* ctx, const hw::Frame& frame) {
   uint32_t* const r = ctx->gpr;
+#pragma GCC unroll 16
   for (const hw::FrameSlot& slot : frame.slots) {
     if (slot.reg == 0) break;
     r[slot.reg] = hw_lw(ctx, r[hw::regs::sp] + slot.offset, slot.reg);
@@ -496,7 +501,8 @@ namespace bios_symbols {}
   if (__builtin_expect(g_hw_verify_armed != 0, 0) && hw_entry_intercept(ctx, &hw_self)) return; \
   g_psx_last_fn_entry = hw_self.name_addr;                                           \
   g_psx_cyc_bb_defer++;                                                              \
-  int hw_case = hw_resume_case(ctx, &hw_self);                                       \
+  /* a fresh entry (no resume value) needs no look-up */                             \
+  int hw_case = __builtin_expect(ctx->pc == 0, 1) ? 0 : hw_resume_case(ctx, &hw_self); \
 hw_switch:                                                                           \
   __attribute__((unused));                                                           \
   switch (hw_case) {                                                                 \

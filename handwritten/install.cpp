@@ -59,10 +59,19 @@ HwResolveOptions hw_options_from_switches(const std::filesystem::path& refused_l
 }
 
 const HwTables& hw_install(const std::vector<const HwFunction*>& functions, const HwImages& images,
-                           const HwResolveOptions& options) {
+                           const HwResolveOptions& options, const std::map<std::string, std::string>& image_refusals) {
   hw_uninstall();
   s_functions = functions;
-  s_tables = hw_resolve(functions, images, options);
+  HwResolveOptions opt = options;
+  for (const auto& [name, reason] : image_refusals) opt.refused_before.insert(name);
+  s_tables = hw_resolve(functions, images, opt);
+  // The refusals kept for an image say so, not that of the persisted list.
+  for (HwVerdict& v : s_tables.verdicts) {
+    const auto it = image_refusals.find(v.fn->name);
+    if (it != image_refusals.end() && v.status == HW_REFUSED && !options.refused_before.count(v.fn->name) &&
+        v.reason == "refused by the verifier in an earlier run")
+      v.reason = it->second;
+  }
   s_installed = true;
   psx_game_tables_install(s_tables.game_rows.empty() ? nullptr : s_tables.game_rows.data(),
                           static_cast<uint32_t>(s_tables.game_rows.size()),

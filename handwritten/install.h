@@ -5,6 +5,7 @@
 // (the names the verifier refused in earlier runs).
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,8 +21,12 @@ HwImages hw_machine_images();
 HwResolveOptions hw_options_from_switches(const std::filesystem::path& refused_list);
 
 // Resolves and installs: the dispatcher runs the accepted functions from now on.
+// `image_refusals` names further functions to refuse, each with the reason the
+// refusal report gives (the verdicts kept for an image whose digests the build
+// does not know).
 const HwTables& hw_install(const std::vector<const HwFunction*>& functions, const HwImages& images,
-                           const HwResolveOptions& options);
+                           const HwResolveOptions& options,
+                           const std::map<std::string, std::string>& image_refusals = {});
 // What the last install published (null before one), and the functions it saw.
 const HwTables* hw_installed();
 const std::vector<const HwFunction*>& hw_installed_functions();

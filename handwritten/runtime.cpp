@@ -5,6 +5,7 @@
 
 #include "handwritten/authoring.h"
 #include "platform/fatal.h"
+#include "runtime/core/lockstep.h"
 
 void (*g_hw_entry_observer)(CPUState* ctx, const HwFunction* fn) = nullptr;
 
@@ -35,6 +36,8 @@ int hw_alias_case(CPUState* ctx, const HwFunction* fn, uint32_t entry_pc) {
 }
 
 void hw_ran_off_end(CPUState* ctx, const HwFunction* fn) {
+  // Checked against the guest's code in a sandbox, it is abandoned as a difference.
+  ls_sandbox_trap(0);
   char msg[160];
   std::snprintf(msg, sizeof msg, "hand-written %s ran past its end without an exit (ra=0x%08X)", fn->name,
                 ctx->gpr[31]);
@@ -43,8 +46,9 @@ void hw_ran_off_end(CPUState* ctx, const HwFunction* fn) {
 
 void hw_fall_into(CPUState* ctx, const HwFunction* fn, uint32_t next) {
   // Game code runs on into the next function directly while its row may run
-  // (no interrupt check at this seam); anything else goes through the dispatcher.
-  if (fn->area == HW_AREA_GAME && psx_game_text_native_ok(next)) {
+  // (no interrupt check at this seam); anything else goes through the
+  // dispatcher, as does a sandboxed run, which ends at the seam.
+  if (fn->area == HW_AREA_GAME && !ls_sandbox_active() && psx_game_text_native_ok(next)) {
     const PsxGameDispatchEntry* row = psx_game_dispatch_find(next);
     if (row && row->resume == 0) {
       ctx->pc = 0;

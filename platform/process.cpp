@@ -196,7 +196,7 @@ bool platform_group_alive(pid_t group) {
   bool alive = false;
   while (dirent* e = ::readdir(proc)) {
     if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
-    char path[64], buf[512];
+    char path[sizeof "/proc//stat" + sizeof e->d_name], buf[512];
     std::snprintf(path, sizeof path, "/proc/%s/stat", e->d_name);
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) continue;

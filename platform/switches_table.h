@@ -38,7 +38,8 @@ PSX_SWITCH_TEXT(handwritten_refuse, "PSX_HANDWRITTEN_REFUSE",
                 "hand-written functions to run interpreted, by name (blank, comma or semicolon separated)")
 PSX_SWITCH_INT(handwritten_verify, "PSX_HANDWRITTEN_VERIFY", psx_int_at_least(0, 0),
                "replay the first N runs of each hand-written function in the interpreter and compare; a difference "
-               "refuses the function from the next start-up (0: off)")
+               "refuses the function from the next start-up (0: off); over an image of unknown digests, the "
+               "matching runs that verify a function (0: 3)")
 PSX_SWITCH_FLAG(force_interp, "PSX_FORCE_INTERP", false, "interpret all game code above 0x10000")
 PSX_SWITCH_FLAG(shellwin_interp, "PSX_SHELLWIN_INTERP", false, "interpret the shell's code window 0x30000-0x5AFFF")
 PSX_SWITCH_FLAG(fntrace_all, "PSX_FNTRACE_ALL", false, "record every dispatched function in the function-entry trace")
@@ -193,7 +194,7 @@ PSX_SWITCH_OVERRIDE(bios_hle, "PSX_BIOS_HLE", kEmptyIsUnset, "BIOS shortcuts, ov
 PSX_SWITCH_OVERRIDE(bios_hle_keep_intro, "PSX_BIOS_HLE_KEEP_INTRO", kEmptyIsUnset,
                     "keep the BIOS intro with the shortcuts on, over game.toml")
 PSX_SWITCH_OPT_INT(load_slot, "PSX_LOAD_SLOT", psx_int_range(0, 11),
-                   "save-state slot (0-11) to load at the first safe point")
+                   "save-state slot to load at the first safe point, counted from 0 (the menu's slot 1)")
 PSX_SWITCH_FLAG(gl_force_cpu_present, "PSX_GL_FORCE_CPU_PRESENT", false,
                 "OpenGL presents from the CPU copy, not from its frame buffer")
 PSX_SWITCH_OPT_INT(overlay_region_floor, "PSX_OVERLAY_REGION_FLOOR", psx_int_range(0, 0xFFFFFFFF, true),

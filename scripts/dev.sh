@@ -29,6 +29,17 @@ install_missing() {
   fi
 }
 
+# Warnings as errors: on for `test` (and so for CI), unless TESSARIN_WERROR=0;
+# `build` and `run` keep the build folder's setting unless TESSARIN_WERROR is
+# given (1 or 0).
+werror_setting() {
+  local want="${TESSARIN_WERROR:-$1}"
+  case "$want" in
+    1) echo "-DTESSARIN_WARNINGS_AS_ERRORS=ON" ;;
+    0) echo "-DTESSARIN_WARNINGS_AS_ERRORS=OFF" ;;
+  esac
+}
+
 do_build() {
   # ccache is optional: a fresh machine builds without it. Paths below the
   # checkout are hashed relative to it, so clones and worktrees share hits.
@@ -37,21 +48,22 @@ do_build() {
     launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
     export CCACHE_BASEDIR="$here" CCACHE_NOHASHDIR=1
   fi
-  if [ ! -f "$build/build.ninja" ]; then
-    cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${launcher[@]}"
+  local settings=("$@")
+  if [ ! -f "$build/build.ninja" ] || ((${#settings[@]})); then
+    cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${launcher[@]}" "${settings[@]}"
   fi
   cmake --build "$build" -j"$(nproc)"
 }
 
 cmd="${1:-run}"; shift || true
 case "$cmd" in
-  build) install_missing; do_build ;;
+  build) install_missing; do_build $(werror_setting "") ;;
   run)
-    install_missing; do_build
+    install_missing; do_build $(werror_setting "")
     [ "${1:-}" = "--" ] && shift
     exec "$build/tessarin" "$@" ;;
   test)
-    install_missing; do_build
+    install_missing; do_build $(werror_setting 1)
     cd "$build"
     # Every test removes the temporary folders it makes. The run gets a
     # temporary folder of its own (open to the tests that drop to an

@@ -71,6 +71,7 @@ uint32_t s_last_wedge_kind = 0;
 std::atomic<int> s_dump_in_progress{0};
 std::atomic<uint32_t> s_dump_sequence{0};
 std::atomic<int> s_fatal_dumped{0};
+std::atomic<int> s_held{0};  // the host holds the emulation on purpose (a menu)
 FreezeDumpPolicy s_dump_policy{};
 HeartbeatSample s_ring[kRing];
 int s_ring_head = 0, s_ring_count = 0;
@@ -446,6 +447,9 @@ void heartbeat_write() {
   s_ring_head = (s_ring_head + 1) % kRing;
   if (s_ring_count < kRing) ++s_ring_count;
   uint32_t kind = kFreezeHealthy;
+  // A held emulation makes no progress on purpose: nothing is judged while it
+  // is held, and the window starts over once it runs again.
+  if (s_held.load(std::memory_order_relaxed)) s_ring_count = 1;
   if (s_ring_count >= 20) {
     const HeartbeatSample& cur = s_ring[(s_ring_head + kRing - 1) % kRing];
     const HeartbeatSample& old = s_ring[(s_ring_head + kRing - 20) % kRing];
@@ -524,6 +528,8 @@ void freeze_heartbeat_stop(void) {
   s_started.store(0);
 }
 
+void freeze_heartbeat_hold(int held) { s_held.store(held ? 1 : 0, std::memory_order_relaxed); }
+
 void freeze_heartbeat_fatal_dump(const char*) {
   if (s_fatal_dumped.exchange(1) != 0) return;
   static Gathered g;
@@ -541,6 +547,7 @@ void freeze_heartbeat_reset_for_test(void) {
   s_ring_head = s_ring_count = 0;
   s_dump_policy = FreezeDumpPolicy{};
   s_fatal_dumped.store(0);
+  s_held.store(0);
   s_dump_sequence.store(0);
   s_last_wedge_kind = 0;
   refresh_paths();

@@ -25,6 +25,9 @@ struct HeartbeatSample {
 void freeze_heartbeat_start(const char* name);
 // Stops the watchdog and waits for it (shutdown, and at exit).
 void freeze_heartbeat_stop(void);
+// The host holds the emulation on purpose (the save-state menu's loop): while
+// held, a stall is no freeze and writes no dump (1 holds, 0 releases).
+void freeze_heartbeat_hold(int held);
 // One dump of kind "fatal", once per process (the crash handlers and the
 // fatal stop; signal-safe). The reason is carried by the heartbeat, not the dump.
 void freeze_heartbeat_fatal_dump(const char* reason);

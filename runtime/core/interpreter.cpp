@@ -88,10 +88,11 @@ inline void instruction_step(CPUState* ctx, uint32_t insn) {
   const uint32_t rs = (insn >> 21) & 31u, rt = (insn >> 16) & 31u, rd = (insn >> 11) & 31u;
   if (op == R3K_OP_REGIMM && (rt & 0x1Eu) == 0x10u) b |= 8u;
   uint8_t* a = ctx->load_absorb;
-  a[(b & 1u) && rs ? rs : PSX_NO_REG] = 0;
-  a[(b & 2u) && rt ? rt : PSX_NO_REG] = 0;
-  a[(b & 4u) && rd ? rd : PSX_NO_REG] = 0;
-  a[(b & 8u) ? 31u : PSX_NO_REG] = 0;
+  constexpr uint32_t none = PSX_NO_REG;
+  a[(b & 1u) && rs ? rs : none] = 0;
+  a[(b & 2u) && rt ? rt : none] = 0;
+  a[(b & 4u) && rd ? rd : none] = 0;
+  a[(b & 8u) ? 31u : none] = 0;
   const uint8_t p = ctx->pending_load_reg;
   a[p] = static_cast<uint8_t>(ctx->pending_absorb);
   ctx->last_load_reg = p;

@@ -723,7 +723,8 @@ inline void check_at(CPUState* ctx, uint32_t pc, int entry) {
 inline bool quick_check(const CPUState* ctx) {
   // A negative suppression count or idle switch also goes the full way, which handles it.
   if ((in_exception | s_defer_switch_pending | s_polls_owed | static_cast<uint32_t>(g_idle_skip_enabled) |
-       static_cast<uint32_t>(g_ls_suppress_record) | PSX_LOAD(g_psx_cyc_batch)) != 0)
+       static_cast<uint32_t>(g_ls_suppress_record) | static_cast<uint32_t>(g_ls_replay_active) |
+       PSX_LOAD(g_psx_cyc_batch)) != 0)
     return false;
   if ((reinterpret_cast<uintptr_t>(g_psx_cyc_local_acc) | reinterpret_cast<uintptr_t>(g_psx_irq_check_observer)) != 0)
     return false;
@@ -739,13 +740,23 @@ inline bool quick_check(const CPUState* ctx) {
   return true;
 }
 
+// A replay runs on a copy of the registers against recorded accesses: nothing
+// is delivered, polled or stepped there (a sandboxed run counts the point).
+inline bool replaying() {
+  if (__builtin_expect(g_ls_replay_active == 0, 1)) return false;
+  ls_replay_safe_point();
+  return true;
+}
+
 __attribute__((noinline)) void check_plain_full(CPUState* ctx) {
+  if (replaying()) return;
   observe_check(PSX_IRQ_CHECK_PLAIN);
   check_impl(ctx);
   ls_suppress_release();
 }
 
 __attribute__((noinline)) int check_at_full(CPUState* ctx, uint32_t pc) {
+  if (replaying()) return 0;
   s_left_elsewhere = 0;
   check_at(ctx, pc, PSX_IRQ_CHECK_AT);
   const uint32_t left = s_left_elsewhere;
@@ -772,6 +783,7 @@ int psx_interrupts_checked_at_current_cycle(uint32_t pc) {
 }
 
 int psx_check_interrupts_no_snapshot(CPUState* ctx) {
+  if (replaying()) return 0;
   // No resume PC: an interrupt taken here gets the sentinel as EPC and the
   // interrupted registers back, as at any point without a row.
   const uint32_t saved = s_compiled_interrupt_resume_pc;
@@ -794,6 +806,7 @@ int psx_safe_point_no_snapshot(void) { return s_no_snapshot ? 1 : 0; }
 void interrupts_set_fast_maintenance_for_tests(uint32_t count) { s_fast_maintenance = count; }
 
 int psx_check_interrupts_dispatch_entry(CPUState* ctx, uint32_t pc) {
+  if (replaying()) return 0;
   if (psx_interrupts_checked_at_current_cycle(pc)) return 0;
   s_left_elsewhere = 0;
   check_at(ctx, pc, PSX_IRQ_CHECK_DISPATCH_ENTRY);

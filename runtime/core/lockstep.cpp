@@ -5,6 +5,7 @@
 // touches guest memory or the clock.
 #include "runtime/core/lockstep.h"
 
+#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,6 +47,12 @@ int s_fx_io_idx = 0;         // next trace entry to look at for I/O
 int s_fx_io_mismatch = 0;    // first I/O difference seen by the replay
 uint32_t s_fx_io_addr = 0, s_fx_io_native = 0, s_fx_io_replay = 0;
 std::unordered_map<uint32_t, uint8_t> s_fx_replay_writes;  // memory key -> the replay's last byte
+// The sandbox (a native run checked against a recorded guest run): where a
+// run that strays is abandoned to, and how many safe points it may pass.
+int s_sbx_active = 0;
+std::jmp_buf s_sbx_escape;
+uint32_t s_sbx_safe_points = 0, s_sbx_max_safe_points = 0;
+enum SandboxEscape { kSbxIo = 1, kSbxBudget = 2, kSbxTrap = 3, kSbxSyscall = 4 };
 
 struct Divergence {
   int found = 0, kind = 0;
@@ -369,6 +376,9 @@ void fx_io_differs(uint32_t addr, uint32_t native, uint32_t replay) {
   s_fx_io_addr = addr;
   s_fx_io_native = native;
   s_fx_io_replay = replay;
+  // A native run in the sandbox has no device to talk to past this point: it
+  // is abandoned here rather than left to run on made-up values.
+  if (s_sbx_active) std::longjmp(s_sbx_escape, kSbxIo);
 }
 
 // The next recorded I/O access (memory accesses are skipped), or null.
@@ -413,16 +423,75 @@ void fx_write(uint32_t addr, uint32_t size, uint32_t value) {
   if (e->value != value) fx_io_differs(addr, e->value, value);
 }
 
-// Words the replay stops before: their effect reaches beyond the replay's
-// private registers (a trap, a system call, an interrupt check).
-bool fx_not_replayable(uint32_t w) {
-  const uint32_t op = w >> 26;
-  if (op == 0 && ((w & 63u) == 12u || (w & 63u) == 13u)) return true;
-  if ((w & 0xFFE00000u) == 0x40800000u || (w & 0xFFE00000u) == 0x40C00000u) {
-    const uint32_t rd = (w >> 11) & 31u;
-    return rd == 12 || rd == 13;
+// The replay over the copy of memory: accesses answered by the model, the
+// clock and the devices left alone.
+void fx_replay_begin() {
+  s_fx_replay_writes.clear();
+  s_fx_io_idx = 0;
+  s_fx_io_mismatch = 0;
+  s_fx_replaying = 1;
+  g_ls_replay_active = 1;
+  g_ls_mode = 2;
+}
+
+void fx_replay_end() {
+  s_fx_replaying = 0;
+  g_ls_mode = 0;
+  g_ls_replay_active = 0;
+}
+
+// The effects of two finished runs of one stretch, one recorded live (the
+// trace) and one replayed over the copy of memory (its own writes), once both
+// reached the same exit: I/O the recorded run made that the replayed one did
+// not, the final value of every byte either wrote (unwritten: as found), then
+// the registers in compare_mask. Which of the two is the hand-written code's
+// is given by `trace_is_native`; the outcome's native and replay values are
+// always the hand-written code's and the guest code's.
+void compare_effects(const CPUState& native_final, const CPUState& guest_final, bool trace_is_native,
+                     uint32_t compare_mask, LsEffectsOutcome& r) {
+  r.verdict = LS_EFFECTS_DIFFERENT;
+  auto put = [&](int kind, uint32_t addr, uint32_t traced, uint32_t replayed) {
+    r.kind = kind;
+    r.addr = addr;
+    r.native = trace_is_native ? traced : replayed;
+    r.replay = trace_is_native ? replayed : traced;
+  };
+  if (const LsTraceEntry* left = fx_next_io()) return put(LS_EFFECT_IO, left->addr, left->value, 0);
+  std::map<uint32_t, uint8_t> traced_bytes, replayed_bytes;
+  for (int i = 0; i < s_ls_trace_n; i++) {
+    const LsTraceEntry& e = s_ls_trace[i];
+    if (e.kind != 1 || fx_key(e.addr) == 0) continue;
+    for (uint32_t b = 0; b < e.size; b++) traced_bytes[fx_key(e.addr + b)] = static_cast<uint8_t>(e.value >> (8 * b));
   }
-  return false;
+  for (const auto& [key, v] : s_fx_replay_writes) replayed_bytes[key] = v;
+  uint32_t diff_key = 0;
+  uint8_t diff_traced = 0, diff_replayed = 0;
+  auto consider = [&](uint32_t key) {
+    const auto t = traced_bytes.find(key);
+    const auto p = replayed_bytes.find(key);
+    const uint8_t tv = t != traced_bytes.end() ? t->second : fx_initial(key);
+    const uint8_t pv = p != replayed_bytes.end() ? p->second : fx_initial(key);
+    if (tv != pv && (diff_key == 0 || key < diff_key)) {
+      diff_key = key;
+      diff_traced = tv;
+      diff_replayed = pv;
+    }
+  };
+  for (const auto& kv : traced_bytes) consider(kv.first);
+  for (const auto& kv : replayed_bytes) consider(kv.first);
+  if (diff_key != 0)
+    return put(LS_EFFECT_MEMORY, diff_key >= 0x80000000u ? 0x1F800000u + (diff_key - 0x80000000u) : diff_key - 1,
+               diff_traced, diff_replayed);
+  for (uint32_t i = 1; i < 32; i++) {
+    if (!(compare_mask & (1u << i)) || native_final.gpr[i] == guest_final.gpr[i]) continue;
+    r.kind = LS_EFFECT_REGISTER;
+    r.addr = i;
+    r.native = native_final.gpr[i];
+    r.replay = guest_final.gpr[i];
+    return;
+  }
+  r.verdict = LS_EFFECTS_SAME;
+  r.kind = LS_EFFECT_NONE;
 }
 
 }  // namespace
@@ -704,12 +773,7 @@ void ls_effects_compare(const CPUState* fin, uint32_t start_pc, uint32_t lo, uin
   }
   const LiveInterpreterRecords live = LiveInterpreterRecords::set_aside();
   psx_cyc_batch_flush();
-  s_fx_replay_writes.clear();
-  s_fx_io_idx = 0;
-  s_fx_io_mismatch = 0;
-  s_fx_replaying = 1;
-  g_ls_replay_active = 1;
-  g_ls_mode = 2;
+  fx_replay_begin();
   CPUState c = s_fx_R0;
   c.pc = 0;
   const uint32_t end_pc = fin->pc;
@@ -721,7 +785,7 @@ void ls_effects_compare(const CPUState* fin, uint32_t start_pc, uint32_t lo, uin
       break;
     }
     uint32_t w = 0;
-    if (!interp_fetch(pc, &w) || fx_not_replayable(w)) {
+    if (!interp_fetch(pc, &w) || ls_word_not_replayable(w)) {
       stopped = true;
       break;
     }
@@ -746,9 +810,7 @@ void ls_effects_compare(const CPUState* fin, uint32_t start_pc, uint32_t lo, uin
     }
   }
   dirty_ram_ld_delay_flush(c.gpr);
-  s_fx_replaying = 0;
-  g_ls_mode = 0;
-  g_ls_replay_active = 0;
+  fx_replay_end();
   live.put_back();
   s_ls_shadow_owner = 0;
 
@@ -777,58 +839,93 @@ void ls_effects_compare(const CPUState* fin, uint32_t start_pc, uint32_t lo, uin
     if (out) *out = r;
     return;
   }
-  // I/O the native run made and the replay did not.
-  if (const LsTraceEntry* left = fx_next_io()) {
-    r.kind = LS_EFFECT_IO;
-    r.addr = left->addr;
-    r.native = left->value;
-    r.replay = 0;
-    if (out) *out = r;
-    return;
-  }
-  // The final value of every byte either run wrote (unwritten: as found).
-  std::map<uint32_t, uint8_t> native_bytes, replay_bytes;
-  for (int i = 0; i < s_ls_trace_n; i++) {
-    const LsTraceEntry& e = s_ls_trace[i];
-    if (e.kind != 1 || fx_key(e.addr) == 0) continue;
-    for (uint32_t b = 0; b < e.size; b++) native_bytes[fx_key(e.addr + b)] = static_cast<uint8_t>(e.value >> (8 * b));
-  }
-  for (const auto& [key, v] : s_fx_replay_writes) replay_bytes[key] = v;
-  uint32_t diff_key = 0;
-  uint8_t diff_native = 0, diff_replay = 0;
-  auto consider = [&](uint32_t key) {
-    const auto n = native_bytes.find(key);
-    const auto p = replay_bytes.find(key);
-    const uint8_t nv = n != native_bytes.end() ? n->second : fx_initial(key);
-    const uint8_t rv = p != replay_bytes.end() ? p->second : fx_initial(key);
-    if (nv != rv && (diff_key == 0 || key < diff_key)) {
-      diff_key = key;
-      diff_native = nv;
-      diff_replay = rv;
-    }
-  };
-  for (const auto& kv : native_bytes) consider(kv.first);
-  for (const auto& kv : replay_bytes) consider(kv.first);
-  if (diff_key != 0) {
-    r.kind = LS_EFFECT_MEMORY;
-    r.addr = diff_key >= 0x80000000u ? 0x1F800000u + (diff_key - 0x80000000u) : diff_key - 1;
-    r.native = diff_native;
-    r.replay = diff_replay;
-    if (out) *out = r;
-    return;
-  }
-  for (uint32_t i = 1; i < 32; i++) {
-    if (!(compare_mask & (1u << i)) || c.gpr[i] == fin->gpr[i]) continue;
-    r.kind = LS_EFFECT_REGISTER;
-    r.addr = i;
-    r.native = fin->gpr[i];
-    r.replay = c.gpr[i];
-    if (out) *out = r;
-    return;
-  }
-  r.verdict = LS_EFFECTS_SAME;
-  r.kind = LS_EFFECT_NONE;
+  compare_effects(*fin, c, true, compare_mask, r);
   if (out) *out = r;
+}
+
+void ls_effects_sandbox(const CPUState* guest_final, CPUState* sandbox, void (*run)(CPUState*, void*), void* arg,
+                        uint32_t compare_mask, uint32_t max_safe_points, LsEffectsOutcome* out) {
+  LsEffectsOutcome r{};
+  r.verdict = LS_EFFECTS_SKIPPED;
+  if (s_ls_shadow_owner != kEffectsOwner || !guest_final || !sandbox || !run || s_sbx_active) {
+    if (out) *out = r;
+    return;
+  }
+  g_ls_mode = 0;
+  if (s_fx_saw_exception || s_ls_overflow) {
+    ls_effects_abort();
+    if (out) *out = r;
+    return;
+  }
+  // The live clock keeps what ran before; the native run's charges go nowhere.
+  psx_cyc_batch_flush();
+  const uint32_t batch = PSX_LOAD(g_psx_cyc_batch), batch_limit = g_psx_cyc_batch_limit;
+  const int32_t bb_defer = g_psx_cyc_bb_defer;
+  const uint32_t last_fn = g_psx_last_fn_entry;
+  const LiveInterpreterRecords live = LiveInterpreterRecords::set_aside();
+  fx_replay_begin();
+  *sandbox = s_fx_R0;
+  s_sbx_safe_points = 0;
+  s_sbx_max_safe_points = max_safe_points;
+  s_sbx_active = 1;
+  const int escape = setjmp(s_sbx_escape);
+  if (escape == 0) run(sandbox, arg);
+  s_sbx_active = 0;
+  fx_replay_end();
+  PSX_STORE(g_psx_cyc_batch, batch);
+  g_psx_cyc_batch_limit = batch_limit;
+  g_psx_cyc_bb_defer = bb_defer;
+  g_psx_last_fn_entry = last_fn;
+  live.put_back();
+  s_ls_shadow_owner = 0;
+
+  if (escape == kSbxSyscall) {
+    if (out) *out = r;
+    return;
+  }
+  r.verdict = LS_EFFECTS_DIFFERENT;
+  if (escape == kSbxIo || s_fx_io_mismatch) {
+    // The record's sides are the other way round here: its "replay" is the
+    // native run, its "native" the recorded guest run.
+    r.kind = LS_EFFECT_IO;
+    r.addr = s_fx_io_addr;
+    r.native = s_fx_io_replay;
+    r.replay = s_fx_io_native;
+  } else if (escape != 0) {
+    // It ran on past every safe point the guest's run needed, or trapped.
+    r.kind = LS_EFFECT_PATH;
+    r.addr = sandbox->pc;
+    r.native = sandbox->pc;
+    r.replay = guest_final->pc;
+  } else if (((sandbox->pc ^ guest_final->pc) & 0x1FFFFFFFu) != 0) {
+    r.kind = LS_EFFECT_PATH;
+    r.addr = sandbox->pc;
+    r.native = sandbox->pc;
+    r.replay = guest_final->pc;
+  } else {
+    compare_effects(*sandbox, *guest_final, false, compare_mask, r);
+  }
+  if (out) *out = r;
+}
+
+int ls_sandbox_active(void) { return s_sbx_active; }
+
+int ls_word_not_replayable(uint32_t w) {
+  const uint32_t op = w >> 26;
+  if (op == 0 && ((w & 63u) == 12u || (w & 63u) == 13u)) return 1;
+  if ((w & 0xFFE00000u) == 0x40800000u || (w & 0xFFE00000u) == 0x40C00000u) {
+    const uint32_t rd = (w >> 11) & 31u;
+    return rd == 12 || rd == 13;
+  }
+  return 0;
+}
+
+void ls_replay_safe_point(void) {
+  if (s_sbx_active && ++s_sbx_safe_points > s_sbx_max_safe_points) std::longjmp(s_sbx_escape, kSbxBudget);
+}
+
+void ls_sandbox_trap(int system_call) {
+  if (s_sbx_active) std::longjmp(s_sbx_escape, system_call ? kSbxSyscall : kSbxTrap);
 }
 
 void ls_reset_for_tests(void) {
@@ -850,4 +947,5 @@ void ls_reset_for_tests(void) {
   s_fx_replaying = 0;
   s_fx_saw_exception = 0;
   s_fx_replay_writes.clear();
+  s_sbx_active = 0;
 }

@@ -100,6 +100,32 @@ void ls_effects_abort(void);
 void ls_effects_compare(const CPUState* native_final, uint32_t start_pc, uint32_t lo, uint32_t hi,
                         uint32_t compare_mask, LsEffectsOutcome* out);
 
+/* The same comparison the other way round, for an image whose code is not
+ * known to be what the hand-written code was written for: the guest's own code
+ * ran live and was recorded (ls_effects_begin .. ls_effects_end_native), and
+ * its result stands. Here the hand-written run is made in a sandbox from the
+ * registers ls_effects_begin saw: `run` is called with `sandbox` (filled with
+ * them) while memory answers from the copy and the run's own writes and I/O
+ * reads from the recording; nothing reaches the machine or the clock. A run
+ * that strays is abandoned by a long jump: an I/O access the guest did not
+ * make, or a trap, or more than max_safe_points interrupt safe points, is a
+ * difference; a system call makes it not comparable. Then the two are
+ * compared as ls_effects_compare does, the exit PC first (native: the
+ * hand-written value, replay: the guest code's). */
+void ls_effects_sandbox(const CPUState* guest_final, CPUState* sandbox, void (*run)(CPUState*, void*), void* arg,
+                        uint32_t compare_mask, uint32_t max_safe_points, LsEffectsOutcome* out);
+/* Words a replay stops before: their effect reaches beyond a run's own
+ * registers and memory (a system call, a break, a write of SR or CAUSE). */
+int ls_word_not_replayable(uint32_t w);
+/* 1 while a sandboxed run is under way. */
+int ls_sandbox_active(void);
+/* The interrupt checks call this instead of checking while a replay runs: a
+ * sandboxed run counts its safe points against its budget. */
+void ls_replay_safe_point(void);
+/* A trap (system_call 0) or a system call inside a sandboxed run abandons it;
+ * returns when no sandboxed run is under way. */
+void ls_sandbox_trap(int system_call);
+
 /* Tests only: recorder, verifiers and divergence records back to start-up. */
 void ls_reset_for_tests(void);
 PSX_EXTERN_C_END

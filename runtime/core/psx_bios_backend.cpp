@@ -63,6 +63,11 @@ void psx_bios_set_kernel_bodies(const PsxBiosKernelBody* bodies, uint32_t count)
   psx_kernel_bless_resync_after_restore();
 }
 
+int psx_bios_image_digests_known(const PsxBiosImage* image) {
+  if (!image) return 0;
+  return image->crc32 != 0 || image->image_wordsum != 0 || (image->sha256 && image->sha256[0]) ? 1 : 0;
+}
+
 const PsxBiosBackend* psx_bios_bundled(void) {
   for (uint32_t i = 0; i < psx_bios_registry_count; ++i)
     if (psx_bios_registry[i]->image && psx_bios_registry[i]->image->bundled) return psx_bios_registry[i];

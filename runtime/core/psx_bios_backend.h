@@ -51,6 +51,10 @@ int psx_bios_register(const PsxBiosBackend* backend);
 /* Tests only: empty the registry and deactivate. */
 void psx_bios_registry_reset(void);
 int psx_bios_activate(const PsxBiosBackend* backend);
+/* 1 when the build has digests of the image (a CRC-32, a word sum or a
+ * SHA-256), by which a file can be proven to be it; 0 for a build configured
+ * without them. */
+int psx_bios_image_digests_known(const PsxBiosImage* image);
 /* Replaces the active kernel body list (the rows published with hand-written
  * kernel code); every kernel bless verdict is dropped. */
 void psx_bios_set_kernel_bodies(const PsxBiosKernelBody* bodies, uint32_t count);

@@ -11,7 +11,9 @@ struct PsxTextOut {
   template <typename... A>
   void put(const char* fmt, A... a) {
     const int room = size - len;
-    const int n = std::snprintf(room > 0 ? buf + len : nullptr, room > 0 ? static_cast<size_t>(room) : 0, fmt, a...);
+    // A full buffer still measures the text.
+    const int n = room > 0 ? std::snprintf(buf + len, static_cast<size_t>(room), fmt, a...)
+                           : std::snprintf(nullptr, 0, fmt, a...);
     if (n > 0) len += n < room ? n : (room > 0 ? room - 1 : 0);
   }
   int left() const { return size - len; }

@@ -13,6 +13,7 @@
 #include "runtime/core/dispatch.h"
 #include "runtime/core/hooks.h"
 #include "runtime/core/interrupts.h"
+#include "runtime/core/lockstep.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_fiber.h"
 #include "runtime/core/scheduler.h"
@@ -120,6 +121,8 @@ bool decode_stub(CPUState* ctx, uint32_t pc) {
 }  // namespace
 
 void trap_crash(const char* message) {
+  // A sandboxed run that traps is abandoned, not the program.
+  ls_sandbox_trap(0);
   if (FILE* f = std::fopen(platform_report_path("psx_crash.txt").c_str(), "w")) {
     std::fputs(message, f);
     std::fputc('\n', f);
@@ -151,6 +154,8 @@ int psx_syscall(CPUState* ctx, uint32_t) {
     ctx->pc = 0;
     return 0;
   }
+  // A thread switch or an exception cannot happen in a sandbox.
+  ls_sandbox_trap(1);
   if (a0 == 3) return psx_syscall_thread_switch(ctx);
   if (ctx->read_word(0x80000080u) == 0) {
     char msg[96];

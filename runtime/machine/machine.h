@@ -66,7 +66,9 @@ int psx_bios_image_verify(const PsxBiosImage* image, const uint8_t* data, uint64
 // The hand-written BIOS and game code for the run: resolves what the build
 // registered against the registered text reference and the loaded BIOS image,
 // installs the accepted functions into the dispatcher, arms the verifier
-// (PSX_HANDWRITTEN_VERIFY) with the persisted refusal list, writes the
+// (PSX_HANDWRITTEN_VERIFY) with the persisted refusal list, checks the first
+// runs of every function over an image whose digests the build does not know
+// (the verdicts kept per image in the refusal list's folder), writes the
 // refusals to `report` (one line each; nothing when all were accepted) and
 // prints the summary line. Call once the machine is built and the text image
 // registered, before the guest runs.

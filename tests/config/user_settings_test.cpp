@@ -174,7 +174,7 @@ TEST(SettingsWriter, DefaultRecordAndSingleSections) {
   UserSettings s;
   ASSERT_TRUE(save_user_settings(dir / "a" / "settings.toml", s));
   EXPECT_EQ(read_text(dir / "a" / "settings.toml"),
-            "# tessarin user settings - written by the launcher. Safe to hand-edit.\n"
+            "# tessarin user settings. Safe to hand-edit (docs/settings.md lists every key).\n"
             "# Overrides the bundled game.toml; the command line overrides this file.\n"
             "\n[video]\n\n[audio]\n");
   s.has_rewind_pad = true;

@@ -366,7 +366,9 @@ TEST_F(FnTrace, ArmedByCommandListsTheFunctionsOfAGuestProgramInterpretedAndComp
         const uint32_t target = std::stoul(e["target"].get<std::string>(), nullptr, 16);
         for (const auto& [name, addr] : fns)
           if (addr == target) seen[name]++;
-        if (target == fns.at("main")) EXPECT_EQ(e["ra"], hex32(fns.at("_exit"))) << "entered with its return address";
+        if (target == fns.at("main")) {
+          EXPECT_EQ(e["ra"], hex32(fns.at("_exit"))) << "entered with its return address";
+        }
       }
     }
     EXPECT_EQ(read, total);

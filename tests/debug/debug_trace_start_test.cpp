@@ -75,7 +75,9 @@ TEST(TraceStart, PcProbesFromPresetAndList) {
     json d = cmd(R"({"cmd":"pc_probe_dump"})");
     EXPECT_EQ(d["n_pcs"], c.slots) << c.preset << " / " << c.list;
     EXPECT_EQ(d["armed"], c.armed) << c.preset << " / " << c.list;
-    if (c.slots) EXPECT_EQ(d["sample_max"], 48);
+    if (c.slots) {
+      EXPECT_EQ(d["sample_max"], 48);
+    }
   }
   cmd(R"({"cmd":"pc_probe_clear"})");
 }

@@ -114,6 +114,60 @@ TEST_F(BiosSelect, TheShippedImageRuleIgnoresGivenPathsWhileAllowed) {
   s_bundled_bios_rel = "bios/vedodazu.bin";
 }
 
+// A build configured without the digests of its image: the shipped back end
+// takes any file of the image's size, after every back end that can prove a
+// file; a missing image is reported with every place looked at.
+TEST_F(BiosSelect, AnImageWithoutDigestsTakesAnyFileOfItsSize) {
+  PsxBiosImage unknown{};
+  unknown.size = 512 * 1024;
+  unknown.id = "NODIGESTS";
+  unknown.bundled = 1;
+  const PsxBiosBackend no_digests{&unknown, nullptr, nullptr, nullptr, 0};
+  ASSERT_FALSE(psx_bios_image_digests_known(&unknown));
+  ASSERT_TRUE(psx_bios_image_digests_known(&image_));
+  psx_bios_register(&no_digests);
+  psx_bios_register(&selectable_);
+  auto bytes = test_support::read_file(bios_.image);
+  bytes[1000] ^= 1;
+  platform_atomic_replace(dir_ / "other.bin", bytes.data(), bytes.size(), false);
+  platform_atomic_replace(dir_ / "short.bin", bytes.data(), bytes.size() - 4, false);
+  EXPECT_EQ(bios_backend_for_file(bios_.image, nullptr, nullptr), &selectable_) << "the proven match first";
+  uint32_t crc = 0;
+  EXPECT_EQ(bios_backend_for_file(dir_ / "other.bin", &crc, nullptr), &no_digests);
+  EXPECT_NE(crc, 0u);
+  EXPECT_EQ(bios_backend_for_file(dir_ / "short.bin", nullptr, nullptr), nullptr);
+
+  // The shipped-image rule boots it.
+  s_bundled_bios_rel = (dir_ / "other.bin").string();
+  EXPECT_EQ(resolve_bios_for_runtime(nullptr, "tessarin", false), dir_ / "other.bin");
+  EXPECT_EQ(psx_bios_active, &no_digests);
+
+  // A shipped file of another size is named with what is wrong with it.
+  s_bundled_bios_rel = (dir_ / "short.bin").string();
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(resolve_bios_for_runtime(nullptr, "tessarin", false).empty());
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Found at " + (dir_ / "short.bin").string() + ", but it is not 512 KiB long."),
+            std::string::npos)
+      << err;
+
+  // A missing one: every place looked at, in order.
+  s_bundled_bios_rel = "no-such-folder/vedodazu.bin";
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(resolve_bios_for_runtime(nullptr, "tessarin", false).empty());
+  err = testing::internal::GetCapturedStderr();
+  const std::vector<fs::path> places = bios_search_places("no-such-folder/vedodazu.bin", "tessarin");
+  ASSERT_GE(places.size(), 3u);
+  EXPECT_EQ(places[0], fs::absolute("no-such-folder/vedodazu.bin"));
+  EXPECT_EQ(places[1], fs::absolute(exe_dir_from_argv("tessarin")) / "no-such-folder/vedodazu.bin");
+  EXPECT_EQ(places.back(), fs::path("/tessarin-v4/no-such-folder/vedodazu.bin"));
+  std::string listed = "Looked for it at:";
+  for (const fs::path& p : places) listed += "\n" + p.string();
+  EXPECT_NE(err.find(listed), std::string::npos) << err;
+  EXPECT_NE(err.find("Put your BIOS image there"), std::string::npos) << err;
+  s_bundled_bios_rel = "bios/vedodazu.bin";
+}
+
 TEST_F(BiosSelect, CachedPathFilesTakeTheFirstLineOnly) {
   const fs::path exe_dir = exe_dir_from_argv(nullptr);
   ASSERT_FALSE(exe_dir.empty());

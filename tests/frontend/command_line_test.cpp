@@ -113,6 +113,24 @@ TEST(CommandLineWords, RendererWordsUnknownWordsAndPositionals) {
   }
 }
 
+TEST(CommandLineWords, EachSkippedOptionIsNamedInOneWarningLine) {
+  const struct {
+    std::vector<std::string> words;
+    const char* err;
+  } cases[] = {
+      {{"--bogus", "-x", "--renderer"},
+       "tessarin: ignoring unknown option --bogus\ntessarin: ignoring unknown option -x\n"
+       "tessarin: ignoring option --renderer: it needs a value\n"},
+      {{"--headless", "--launcher", "--no-launcher", "--netplay"}, ""},
+      {{"--bios"}, "tessarin: ignoring option --bios: it needs a value\n"},
+  };
+  for (const auto& c : cases) {
+    testing::internal::CaptureStderr();
+    parse(c.words);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err) << c.words[0];
+  }
+}
+
 TEST(CommandLineWords, DebugPortTakesOnlyAPortNumber) {
   const struct {
     const char* word;

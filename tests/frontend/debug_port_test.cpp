@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/switches.h"
 #include "tests/support/debug_client.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/test_paths.h"
@@ -51,6 +52,34 @@ TEST(DebugPort, TheServerAnswersWhileTheGuestRunsAndQuitEndsTheProgram) {
   EXPECT_EQ(json::parse(quit, nullptr, false), json::parse(R"({"id":4,"ok":true})")) << quit;
   // The guest was stopped by quit, not by reaching its end.
   EXPECT_EQ(r.out.find("execution completed"), std::string::npos) << r.out;
+}
+
+}  // namespace
+
+namespace {
+
+// A fatal stop while the server listens ends as every fatal stop does: the
+// run report names it and the status is 1 (the server's thread is stopped on
+// the way out, not left running as the process ends).
+TEST(DebugPort, AFatalStopWhileTheServerListensEndsWithStatusOneAndItsReport) {
+  const fs::path dir = test_support::temp_dir();
+  const SyntheticBios bios = make_synthetic_bios(dir);
+  fs::create_directories(dir / "cards");
+  const int port = test_support::free_loopback_port();
+  ProcResult r = run_startup_child({"--headless", "--bios", bios.image.string(), "--memcard-dir",
+                                    (dir / "cards").string(), "--debug-port", std::to_string(port)},
+                                   dir, [bios] {
+                                     ::setenv("PSX_EXIT_HALT", "1", 1);
+                                     psx_switches_reload();
+                                     register_synthetic_backend(bios);
+                                   });
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("tessarin: debug server LISTENING on 127.0.0.1:" + std::to_string(port)), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.err.find("tessarin runtime: fatal: top-level dispatch returned PC=0"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("terminate called"), std::string::npos) << r.err;
+  const std::string report = read_text(dir / "psx_last_run_report.json");
+  EXPECT_NE(report.find("top-level dispatch returned PC=0"), std::string::npos) << report.substr(0, 2000);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "frontend/bios_select.h"
 #include "frontend/config_handover.h"
 #include "frontend/player_devices.h"
 #include "frontend/startup.h"
@@ -104,6 +105,35 @@ TEST_F(Handover, CommandLineOverSettingsOverGameDescription) {
   EXPECT_EQ(nothing.window_title, "Vantor Recompiled");
   EXPECT_EQ(g_video_renderer, 1);
   EXPECT_FALSE(nothing.bios_given);
+}
+
+// The game's own description, as the build places it beside the program: what
+// start-up takes from it.
+TEST_F(Handover, TheGamesOwnDescriptionHandsOnItsValues) {
+  const fs::path beside = test_support::binary_dir() / "game.toml";
+  ASSERT_TRUE(fs::exists(beside)) << "the build copies it next to tessarin";
+  EXPECT_EQ(read_text(beside), read_text(test_support::source_dir() / "assets" / "game.toml"));
+  const TessarinV4::GameConfig g = TessarinV4::load_game_config(beside);
+  EXPECT_EQ(g.runtime.vedodazu, true);
+  EXPECT_TRUE(g.discs.empty()) << "the player's disc is not the description's";
+  EXPECT_EQ(g.out_stem, "QRTV_518.06");
+  StartupValues v = chain(&g, "", parse({}));
+  EXPECT_TRUE(v.game_loaded);
+  EXPECT_EQ(v.game_name, "Vantor");
+  EXPECT_EQ(v.game_id, "QRTV-51806");
+  EXPECT_EQ(v.exe_path.filename(), "QRTV_518.06");
+  EXPECT_EQ(v.load_address, 0x80010000u);
+  EXPECT_EQ(v.entry_pc, 0x8008D320u);
+  EXPECT_EQ(v.text_size, 0x96800u);
+  EXPECT_EQ(v.window_title, "Vantor Recompiled");
+  EXPECT_EQ(v.language, "en");
+  EXPECT_EQ(v.players, 1);
+  EXPECT_FALSE(v.has_disc_crc);
+  EXPECT_TRUE(v.discs.empty());
+  EXPECT_FALSE(v.overlay_cache);
+  EXPECT_TRUE(v.warm_routes.empty());
+  EXPECT_TRUE(s_vedodazu_allowed);
+  EXPECT_EQ(g_video_renderer, 1);
 }
 
 TEST_F(Handover, ASettingsFileWithASyntaxErrorIsMovedAsideAndIgnored) {

@@ -173,6 +173,28 @@ TEST_F(InputFiles, KeybindsRoundTripWritesBothBindings) {
   for (uint32_t p = 1; p <= 5; ++p) psx_keybinds_reset_player(p);
 }
 
+TEST_F(InputFiles, KeybindsNamesEachUnknownKeyInOneWarningAndBindsNothing) {
+  const fs::path ini = dir_ / "keybinds.ini";
+  write_text(ini,
+             "[player1]\n"
+             "cross = Kross, Mouse1\n"
+             "circle = None\n"
+             "square = S, Sqaure\n"
+             "[player2]\n"
+             "start = none\n");
+  testing::internal::CaptureStderr();
+  psx_keybinds_init_path(ini);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err,
+            "keybinds: unknown key 'Kross' ([player1] cross)\n"
+            "keybinds: unknown key 'Sqaure' ([player1] square)\n");
+  EXPECT_EQ(psx_keybinds_get_button(1, 4), 0);
+  EXPECT_EQ(psx_keybinds_get_button_alt(1, 4), 513);
+  EXPECT_EQ(psx_keybinds_get_button(1, 6), int(SDL_SCANCODE_S));
+  EXPECT_EQ(psx_keybinds_get_button_alt(1, 6), 0);
+  for (uint32_t p = 1; p <= 5; ++p) psx_keybinds_reset_player(p);
+}
+
 TEST_F(InputFiles, KeybindsAllNoneGivesDefaultsAndMissingFileIsWritten) {
   const fs::path ini = dir_ / "keybinds.ini";
   std::string all_none = "[player1]\n";

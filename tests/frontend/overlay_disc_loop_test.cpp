@@ -105,7 +105,9 @@ class OverlayDiscLoopTiers : public ::testing::TestWithParam<const char*> {
     // each clears its game's cache folder.
     const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     const bool own = name.find("OwnBackground") != std::string::npos;
-    game_id_ = std::string(own ? "SLUS-2703" : "SLUS-2702") + (std::string(GetParam()) == "tcc" ? "8" : "7");
+    const bool quit = name.find("Quit") != std::string::npos;
+    game_id_ = std::string(quit ? "SLUS-2704" : own ? "SLUS-2703" : "SLUS-2702") +
+               (std::string(GetParam()) == "tcc" ? "8" : "7");
     if (platform_find_executable("genisoimage").empty()) GTEST_SKIP() << "genisoimage is not installed";
     dir_ = test_support::temp_dir();
     bios_ = make_synthetic_bios(dir_);
@@ -433,7 +435,50 @@ TEST_P(OverlayDiscLiveCompile, OwnBackgroundCompileIsPublishedAndCalledNativelyI
   EXPECT_TRUE(built) << "a library in the program's cache";
 }
 
+// The debug server's quit while capture runs ends the program as closing the
+// window does: status 0, the capture store written at shutdown, no abort from
+// a capture thread still running as the process ends.
+class OverlayDiscQuit : public OverlayDiscLoopTiers {};
+
+TEST_P(OverlayDiscQuit, QuitFromTheDebugServerWritesTheCaptureAndEndsWithStatusZero) {
+  make_disc(kLiveFrames);
+  const int port = test_support::free_loopback_port();
+  std::atomic<bool> ended{false};
+  std::string quit_reply;
+  std::thread steer([&] {
+    const auto give_up = [&] { return ended.load(); };
+    char words_line[96];
+    std::snprintf(words_line, sizeof words_line, R"({"cmd":"mem_words","id":1,"addr":"0x%08X","count":1})",
+                  kPassesWord);
+    // Once a pass of the routines has run, there is captured code to write.
+    const uint64_t limit = psx_host_mono_ms() + kLiveHostLimitMs;
+    while (!ended.load() && psx_host_mono_ms() < limit) {
+      const nlohmann::json r =
+          nlohmann::json::parse(test_support::debug_port_ask(port, std::string(words_line) + "\n", give_up), nullptr,
+                                false);
+      if (r.is_object() && r.value("words", nlohmann::json::array()).size() == 1 &&
+          std::strtoul(r["words"][0].get<std::string>().c_str(), nullptr, 16) >= 1)
+        break;
+      psx_host_sleep_ms(100);
+    }
+    quit_reply = test_support::debug_port_ask(port, "{\"cmd\":\"quit\",\"id\":9}\n", give_up);
+  });
+  const Outcome o = run({}, false, {"--debug-port", std::to_string(port)});
+  ended.store(true);
+  steer.join();
+  EXPECT_EQ(nlohmann::json::parse(quit_reply, nullptr, false), nlohmann::json::parse(R"({"id":9,"ok":true})"))
+      << quit_reply;
+  EXPECT_EQ(o.status, 0) << o.out << o.err;
+  EXPECT_EQ(o.err.find("terminate called"), std::string::npos) << o.err;
+  EXPECT_EQ(o.out.find("execution completed"), std::string::npos) << "ended by quit, not by the program";
+  const fs::path captures = dir_ / "captures" / "overlay_captures.json";
+  ASSERT_TRUE(fs::exists(captures)) << o.out << o.err;
+  EXPECT_NE(read_text(captures).find("tessarin overlay capture v2"), std::string::npos);
+  EXPECT_NE(read_text(dir_ / "psx_last_run_report.json").find("tcp_quit"), std::string::npos);
+}
+
 INSTANTIATE_TEST_SUITE_P(Tiers, OverlayDiscLoopTiers, ::testing::Values("gcc", "tcc"));
 INSTANTIATE_TEST_SUITE_P(Tiers, OverlayDiscLiveCompile, ::testing::Values("gcc", "tcc"));
+INSTANTIATE_TEST_SUITE_P(Tiers, OverlayDiscQuit, ::testing::Values("gcc"));
 
 }  // namespace

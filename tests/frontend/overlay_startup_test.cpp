@@ -176,7 +176,9 @@ TEST_F(CompileChoiceTest, OffSwitch) {
     test_support::ScopedEnv off("PSX_OVERLAY_AUTOCOMPILE_OFF", c.value);
     std::string out;
     EXPECT_EQ(choose(&out).has_command, !c.off) << c.value;
-    if (c.off) EXPECT_LT(out.find("overridden"), out.find("disabled by environment")) << out;
+    if (c.off) {
+      EXPECT_LT(out.find("overridden"), out.find("disabled by environment")) << out;
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "platform/switches.h"
 #include "runtime/core/memory.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/test_paths.h"
@@ -47,7 +48,12 @@ TEST(Program, HeadlessWithoutBiosReportsItAndEndsWithStatusOne) {
   EXPECT_EQ(r.status, 1);
   const auto err = lines_of(r.err);
   ASSERT_FALSE(err.empty());
-  EXPECT_EQ(err[0], "tessarin: main() entered");
+  EXPECT_EQ(r.err.find("main() entered"), std::string::npos) << r.err;
+  // The game's description beside the program is found without --game.
+  EXPECT_NE(r.out.find("tessarin: loaded game config " + (test_support::binary_dir() / "game.toml").string() +
+                       " (Vantor, QRTV-51806)"),
+            std::string::npos)
+      << r.out;
   EXPECT_NE(r.err.find("Bundled BIOS Missing: This build ships its own BIOS (VEDODAZU), but the bundled image is "
                        "missing or does not match."),
             std::string::npos)
@@ -59,7 +65,7 @@ TEST(Program, HeadlessWithoutBiosReportsItAndEndsWithStatusOne) {
   // PSX_HEADLESS does the same as --headless (no message box is waited for).
   ProcResult e = run_binary(test_support::binary_dir() / "tessarin", {}, dir, {"PSX_HEADLESS=1"});
   EXPECT_EQ(e.status, 1);
-  EXPECT_EQ(lines_of(e.err).front(), "tessarin: main() entered");
+  EXPECT_NE(e.err.find("tessarin: no BIOS selected; exiting."), std::string::npos) << e.err;
 }
 
 class SyntheticRun : public ::testing::Test {
@@ -74,7 +80,12 @@ class SyntheticRun : public ::testing::Test {
                                      (dir_ / "cards").string()};
     args.insert(args.end(), extra.begin(), extra.end());
     const SyntheticBios b = bios_;
-    return run_startup_child(args, dir_, [b] { register_synthetic_backend(b); });
+    // The child reads the switches afresh: this process may have read them
+    // before a test changed its environment.
+    return run_startup_child(args, dir_, [b] {
+      psx_switches_reload();
+      register_synthetic_backend(b);
+    });
   }
   fs::path dir_;
   SyntheticBios bios_;
@@ -83,7 +94,7 @@ class SyntheticRun : public ::testing::Test {
 TEST_F(SyntheticRun, RunsFromTheResetVectorAndExitsZeroAfterTheExitTrace) {
   ProcResult r = run({});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(lines_of(r.err).front(), "tessarin: main() entered");
+  EXPECT_EQ(r.err.find("main() entered"), std::string::npos) << r.err;
   // The context handed to the dispatcher holds exactly its start-up values.
   const std::string record = read_text(dir_ / "dispatch.txt");
   EXPECT_NE(record.find("entry=0xBFC00000"), std::string::npos) << record;

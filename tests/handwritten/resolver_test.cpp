@@ -84,8 +84,12 @@ TEST(HandwrittenResolver, AcceptsADeclarationThatMatchesAndPublishesItsRows) {
   EXPECT_EQ(t.game_rows[0].pc, 0x80030000u);
   EXPECT_EQ(t.game_rows[0].resume, 0u);
   for (size_t i = 0; i < t.game_rows.size(); i++) {
-    if (i) EXPECT_LT(t.game_rows[i - 1].pc, t.game_rows[i].pc);
-    if (i) EXPECT_EQ(t.game_rows[i].resume, t.game_rows[i].pc);
+    if (i) {
+      EXPECT_LT(t.game_rows[i - 1].pc, t.game_rows[i].pc);
+    }
+    if (i) {
+      EXPECT_EQ(t.game_rows[i].resume, t.game_rows[i].pc);
+    }
     EXPECT_EQ(t.game_rows[i].first_range, 0u);
     EXPECT_EQ(t.game_rows[i].range_count, 1u);
     EXPECT_EQ(t.game_rows[i].fn, &Decl::dummy);

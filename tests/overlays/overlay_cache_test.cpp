@@ -183,14 +183,14 @@ TEST(OverlayCacheNames, LibraryFileNameGrammar) {
       {"00100000_DEADBEEF.so", 1, 0x00100000, 0xDEADBEEF},
       {"00100000_deadbeef.so", 1, 0x00100000, 0xDEADBEEF},
       {"0001aBcD_01234567_89ABCDEF.so", 1, 0x0001ABCD, 0x01234567},
-      {"00100000_DEADBEEF.SO", 0},
-      {"00100000_DEADBEEF.dll", 0},
-      {"00100_DEADBEEF.so", 0},
-      {"00100000-DEADBEEF.so", 0},
-      {"00100000_DEADBEEG.so", 0},
-      {"00100000_DEADBEEF_0123456G.so", 0},
-      {"00100000_DEADBEEF-01234567.so", 0},
-      {"x00100000_DEADBEEF.so", 0},
+      {"00100000_DEADBEEF.SO", 0, 0, 0},
+      {"00100000_DEADBEEF.dll", 0, 0, 0},
+      {"00100_DEADBEEF.so", 0, 0, 0},
+      {"00100000-DEADBEEF.so", 0, 0, 0},
+      {"00100000_DEADBEEG.so", 0, 0, 0},
+      {"00100000_DEADBEEF_0123456G.so", 0, 0, 0},
+      {"00100000_DEADBEEF-01234567.so", 0, 0, 0},
+      {"x00100000_DEADBEEF.so", 0, 0, 0},
   };
   for (const Case& c : cases) {
     uint32_t region = 1, crc = 1;

@@ -136,3 +136,30 @@ TEST(OverlayFunctions, BreakAndUnsupportedWordsReturnToTheInterpreter) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OverlayCommandLine, WrongWordsPrintTheUsageAndBuildNothing) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"overlay", "--bogus"},
+      {"overlay", "--captures"},
+      {"overlay", "--captures", "c.json", "--runtime-include", "inc"},
+      {"overlay", "--captures", "c.json", "--runtime-include", "inc", "--out-dir", "out", "--compiler", "clang"},
+  };
+  for (const auto& words : cases) {
+    std::vector<char*> argv;
+    for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int status = recomp::overlay_main(int(argv.size()), argv.data());
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 2) << words.back();
+    EXPECT_EQ(err.rfind("recomp overlay: ", 0), 0u) << err;
+    EXPECT_NE(err.find("\nusage: recomp overlay --captures FILE"), std::string::npos) << err;
+    // The compile command's result line still ends the output.
+    EXPECT_EQ(out, "PSX_SHARD_RESULT ok=0 failed=1 skipped=0\n") << words.back();
+  }
+}
+
+}  // namespace

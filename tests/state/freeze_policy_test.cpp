@@ -2,11 +2,14 @@
 // when the dump policy writes a dump (one per class per run, episodes, retries).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/fs.h"
 #include "state/freeze_dump_policy.h"
 #include "state/freeze_heartbeat.h"
+#include "tests/support/test_paths.h"
 
 namespace {
 
@@ -152,6 +155,30 @@ TEST(FreezeDumpPolicy, DumpFileNames) {
   EXPECT_EQ(freeze_dump_format_path(name, 30, "psx-runtime", 1765900000, 3), 0) << "does not fit";
   EXPECT_EQ(freeze_dump_format_path(nullptr, 64, "x", 0, 0), 0);
   EXPECT_EQ(freeze_dump_format_path(name, sizeof name, nullptr, 0, 0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The watchdog's own rounds over an emulation whose counters never move (this
+// test runs none): a held emulation writes no dump however long it is held,
+// and once released a stall is judged on fresh samples only.
+TEST(FreezeWatchdog, AHeldEmulationIsNoFreeze) {
+  const std::filesystem::path dir = test_support::temp_dir();
+  platform_set_report_dir(dir);
+  freeze_heartbeat_reset_for_test();
+  auto dumps = [&] { return platform_list_files(dir, "psx_freeze_dump_*.json").size(); };
+  freeze_heartbeat_hold(1);
+  for (int i = 0; i < 40; ++i) freeze_heartbeat_tick();
+  EXPECT_EQ(dumps(), 0u);
+  freeze_heartbeat_hold(0);
+  for (int i = 0; i < 18; ++i) freeze_heartbeat_tick();
+  EXPECT_EQ(dumps(), 0u) << "the held rounds count for nothing";
+  for (int i = 0; i < 4; ++i) freeze_heartbeat_tick();
+  EXPECT_EQ(dumps(), 1u);
+  platform_set_report_dir({});
+  freeze_heartbeat_reset_for_test();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -192,6 +193,13 @@ ProcResult run_startup_child(const std::vector<std::string>& args, const fs::pat
     if (::chdir(cwd.c_str()) != 0) _exit(127);
     if (setup) setup();
     std::vector<std::string> copy = args;
+    // The game's own game.toml lies beside the program, above the test
+    // binaries, where start-up would find it: a child runs without a game
+    // description unless its arguments name one.
+    if (std::find(copy.begin(), copy.end(), "--game") == copy.end()) {
+      copy.push_back("--game");
+      copy.push_back("");
+    }
     std::vector<char*> argv;
     std::string prog = "tessarin";
     argv.push_back(prog.data());

@@ -22,7 +22,8 @@ ProcResult run_binary(const std::filesystem::path& program, const std::vector<st
 
 // Forks; the child changes to `cwd`, runs `setup`, then SDL_main with
 // {"tessarin", args...} and exits with its status (atexit handlers run). The
-// child writes the start-up call log to cwd/"calls.txt".
+// child writes the start-up call log to cwd/"calls.txt". Without "--game" in
+// `args` the child runs without a game description (--game "").
 ProcResult run_startup_child(const std::vector<std::string>& args, const std::filesystem::path& cwd,
                              const std::function<void()>& setup = {});
 

@@ -98,8 +98,9 @@ TEST_P(FuzzTargets, RunsItsTimeWithoutAFinding) {
   EXPECT_GT(seeds, 0u);
   EXPECT_GE(runs, (long long)seeds) << out;
   EXPECT_GT(coverage, 0) << out;
-  if (std::stoll(seconds) >= kDefaultSeconds)
+  if (std::stoll(seconds) >= kDefaultSeconds) {
     EXPECT_GE(corpus, t.min_corpus) << "the search grew its corpus too little: the coverage feedback is lost\n" << out;
+  }
   fs::remove_all(work);
 }
 

@@ -318,7 +318,9 @@ TEST(GuestrunCompiled, DrawsTheSameVramAsTheInterpreter) {
                                         "--dump", "0x80000100:4:" + res, bin};
     const ToolRun r = compiled ? variant("gpu_list", args) : tool(args);
     ASSERT_EQ(r.rc, 0) << r.out;
-    if (compiled) EXPECT_GT(reported(r.out, "entered ", " times"), 0u) << r.out;
+    if (compiled) {
+      EXPECT_GT(reported(r.out, "entered ", " times"), 0u) << r.out;
+    }
     int w = 0, h = 0, comp = 0;
     unsigned char* px = stbi_load(png.c_str(), &w, &h, &comp, 3);
     ASSERT_NE(px, nullptr);

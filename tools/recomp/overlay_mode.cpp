@@ -684,6 +684,19 @@ bool run_compiler(const std::vector<std::string>& argv, FILE* log) {
   return status == 0;
 }
 
+// A word of the command line that is wrong: the usage goes with the message.
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+void print_usage() {
+  std::fprintf(stderr,
+               "usage: recomp overlay --captures FILE --runtime-include DIR --out-dir DIR [--game-toml FILE]\n"
+               "                      [--compiler gcc|tcc] [--tcc PATH] [--recompiler PATH] [--cps]\n"
+               "  Compiles the captured code windows of FILE into native overlay libraries under DIR\n"
+               "  (game.toml names the game; the working folder's game.toml when not given).\n");
+}
+
 void emit_line(const std::string& line) {
   // Every line of the output contract fits the reader's 1023 bytes.
   if (line.size() > 1023) return;
@@ -707,7 +720,7 @@ int overlay_main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
       const std::string k = argv[i];
       auto val = [&]() -> std::string {
-        if (i + 1 >= argc) throw std::runtime_error(k + " needs a value");
+        if (i + 1 >= argc) throw UsageError(k + " needs a value");
         return argv[++i];
       };
       if (k == "--captures") a.captures = val();
@@ -718,11 +731,11 @@ int overlay_main(int argc, char** argv) {
       else if (k == "--compiler") a.compiler = val();
       else if (k == "--tcc") a.tcc = val();
       else if (k == "--cps") a.cps = true;
-      else throw std::runtime_error("unknown argument " + k);
+      else throw UsageError("unknown argument " + k);
     }
     if (a.captures.empty() || a.out_dir.empty() || a.include_dir.empty())
-      throw std::runtime_error("--captures, --runtime-include and --out-dir are required");
-    if (a.compiler != "gcc" && a.compiler != "tcc") throw std::runtime_error("--compiler must be gcc or tcc");
+      throw UsageError("--captures, --runtime-include and --out-dir are required");
+    if (a.compiler != "gcc" && a.compiler != "tcc") throw UsageError("--compiler must be gcc or tcc");
     if (a.compiler == "tcc" && a.tcc.empty()) a.tcc = "tcc";
     const TessarinV4::GameConfig game = TessarinV4::load_game_config(a.game_toml.empty() ? "game.toml" : a.game_toml);
     const uint32_t hash = TessarinV4::overlay_codegen_config_hash(game);
@@ -795,6 +808,11 @@ int overlay_main(int argc, char** argv) {
     fs::remove_all(work, ec);
     if (log) std::fclose(log);
     return finish(failed ? 1 : 0);
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "recomp overlay: %s\n", e.what());
+    print_usage();
+    failed++;
+    return finish(2);
   } catch (const std::exception& e) {
     // One line, within the output contract's length.
     emit_line(std::string("recomp overlay: ") + std::string(e.what()).substr(0, 900));

@@ -134,13 +134,13 @@ struct Emitter {
       run_cleared = 0;
       run_first = mask & ~1u;
       run_later = false;
-      s = std::string("rc_f = rc_run_fast(ctx); if (rc_f) rc_f = rc_step_first(ctx, ") + m +
-          ", &rc_n, &rc_a, &rc_h); else rc_step_slow(ctx, " + m + "); ";
+      s = std::string("rc_f = rc_run_fast(ctx); if (rc_f) { rc_f = rc_step_first(ctx, ") + m +
+          ", &rc_n, &rc_a, &rc_h); } else { rc_step_slow(ctx, " + m + "); } ";
     } else {
       run_cleared |= mask & ~1u;
       run_later = true;
       run_pending.push_back(mask);
-      s = std::string("if (!rc_f) rc_step_slow(ctx, ") + m + "); ";
+      s = std::string("if (!rc_f) { rc_step_slow(ctx, ") + m + "); } ";
     }
     if (++run_len >= kRunMax) s += close_run();
     return s;
@@ -174,7 +174,7 @@ struct Emitter {
       std::snprintf(b, sizeof b, "0x%Xu", m);
       s += std::string("rc_step_next(") + b + ", rc_a, &rc_h, &rc_n); ";
     }
-    s += "} else rc_n += " + std::to_string(run_pending.size()) + "u; } ";
+    s += "} else { rc_n += " + std::to_string(run_pending.size()) + "u; } } ";
     run_pending.clear();
     return s;
   }
@@ -210,7 +210,7 @@ struct Emitter {
     if (!st.empty()) o << "  " << st << "\n";
     o << "  if (__builtin_expect(g_psx_icache_tv[" << ((a >> 2) & 0x3FFu) << "] != " << h(a) << ", 0)) { "
       << write_back() << "rc_run_end(&rc_n); psx_icache_fetch_miss(ctx, " << h(a)
-      << "); rc_f = rc_run_fast(ctx) ? 2 : 0; if (rc_f) rc_run_resume(ctx, &rc_a, &rc_h); }\n";
+      << "); rc_f = rc_run_fast(ctx) ? 2 : 0; if (rc_f) { rc_run_resume(ctx, &rc_a, &rc_h); } }\n";
   }
 
   std::string fn_name(uint32_t a) const { return "func_" + hex8(a); }
@@ -398,8 +398,8 @@ struct Emitter {
       return;
     }
     if (function_at(next))
-      o << indent << "if (psx_game_text_native_ok(" << h(next) << ")) " << fn_name(next) << "(ctx); else ctx->pc = "
-        << h(next) << "; goto out;\n";
+      o << indent << "if (psx_game_text_native_ok(" << h(next) << ")) { " << fn_name(next) << "(ctx); } else { ctx->pc = "
+        << h(next) << "; } goto out;\n";
     else
       o << indent << "ctx->pc = " << h(next) << "; goto out;\n";
   }
@@ -669,7 +669,7 @@ std::vector<OutputFile> emit(const Program& prog, const Options& opt) {
   for (unsigned fi = 0; fi < nfiles; fi++) {
     std::ostringstream o;
     head(o);
-    Emitter e{prog, opt, {}};
+    Emitter e{prog, opt, {}, {}, {}, {}, {}, {}, {}};
     for (size_t i = fi * per; i < std::min(prog.funcs.size(), (fi + 1) * per); i++) e.function(prog.funcs[i]);
     o << e.o.str();
     tail(o);

@@ -1,6 +1,6 @@
-// The kernel's exception entry (RAM 0x27AC, split into pieces at 0x2810 and
-// 0x296C where the dispatcher can enter it), its cause reader (0x279C) and its
-// return from exception (0x29CC). The entry saves the running thread's
+// The kernel's exception entry (split into pieces at 0x2810 and 0x296C where
+// the dispatcher can enter it), its cause reader and its return from
+// exception. The entry saves the running thread's
 // registers into its control block (the process table's first word names it;
 // the routines address it through block + 8), skips a GTE command an
 // interrupt stopped at, walks the interrupt handler chain on the kernel's
@@ -10,27 +10,17 @@
 //
 // Timing basis: the listing and the instruction counts the documentation
 // gives, one cycle per instruction, loads timed by their helpers.
+#include "generated/bios/symbols.h"
 #include "handwritten/authoring.h"
 
 HW_PART_BEGIN(bios_kernel_exception_entry)
 
 namespace {
-constexpr uint32_t kProcessTable = 0x108u;
-constexpr uint32_t kChainTable = 0x100u;
-constexpr uint32_t kExceptionStack = 0x4B84u;
-constexpr uint32_t kExitBuffer = 0x4BF8u;
-constexpr uint32_t kCauseReader = 0x279Cu;
-
-// k0 + 8 with the listing's trapping add.
-uint32_t add_trapping(CPUState* ctx, uint32_t a, uint32_t b) {
-  int32_t sum;
-  if (__builtin_add_overflow(static_cast<int32_t>(a), static_cast<int32_t>(b), &sum)) psx_arith_overflow(ctx);
-  return static_cast<uint32_t>(sum);
-}
+constexpr uint32_t kExceptionStack = 0x4B84u;  // word: the kernel's exception stack
 }  // namespace
 
 // The cause reader: v0 = cause, v1 = EPC.
-HW_BIOS_KERNEL(0000279C, 0x27ACu, HW_LEAF)
+HW_BIOS_KERNEL(0000279C, kExceptionEntry, HW_LEAF)
 HW_BODY(VedoDAZU_func_0000279C) {
   HW_BEGIN(VedoDAZU_func_0000279C);
   r[v0] = ctx->cop0[PSX_COP0_CAUSE];
@@ -45,20 +35,20 @@ HW_BODY(VedoDAZU_func_0000279C) {
 HW_BIOS_KERNEL(000027AC, 0x2810u, HW_NO_RESULT, hw_call(kCauseReader).returns_to(0x27ECu), hw_label(0x27F8u))
 HW_BODY(VedoDAZU_func_000027AC) {
   HW_BEGIN(VedoDAZU_func_000027AC);
-  r[k0] = kChainTable;
-  r[k0] = hw_lw(ctx, r[k0] + 8, k0);
+  r[k0] = kKernelTableDirectory;
+  r[k0] = hw_lw(ctx, kProcessTable, k0);
   r[k0] = hw_lw(ctx, r[k0], k0);
-  r[k0] = add_trapping(ctx, r[k0], 8);
+  r[k0] = hw_add_trapping(ctx, r[k0], 8);
   hw_sw(ctx, r[k0] + 4, r[at]);
   hw_sw(ctx, r[k0] + 8, r[v0]);
   hw_sw(ctx, r[k0] + 12, r[v1]);
   hw_sw(ctx, r[k0] + 124, r[ra]);
-  hw_cycles(ctx, 14);  // est: four nops / addiu / two nops / add / four sw / jal / nop
+  hw_cycles(ctx, 14);  // nop x 4 / addiu / nop / nop / add / sw x 4 / jal / nop
   HW_CALL(0, kCauseReader);
   r[v0] &= 0x3Cu;
   hw_cycles(ctx, 3);  // andi / bne / nop
   if (r[v0] != 0) HW_EXIT_TO(0x2818u);  // not an interrupt
-  HW_LABEL_AT(0x27F8u);  // 0x27F8: the interrupted instruction
+  HW_LABEL_AT(0x27F8u);  // the interrupted instruction
   r[v0] = hw_lw(ctx, r[v1], v0);
   r[v0] = (r[v0] >> 24) & 0xFEu;
   r[at] = 0x4Au;
@@ -68,20 +58,20 @@ HW_BODY(VedoDAZU_func_000027AC) {
 }
 
 // The saved PC, the full save, the stack switch and the chain walk.
-HW_BIOS_KERNEL(00002810, 0x296Cu, HW_NO_RESULT,
+HW_BIOS_KERNEL(00002810, 0x296Cu, HW_NO_RESULT | HW_PIECE,
                hw_label(0x2814u), hw_label(0x2818u), hw_label(0x2914u), hw_label(0x2924u), hw_label(0x2934u),
                hw_call_reg().returns_to(0x293Cu), hw_label(0x2944u), hw_label(0x294Cu),
                hw_call_reg().returns_to(0x2954u), hw_label(0x2964u))
 HW_BODY(VedoDAZU_func_00002810) {
   HW_BEGIN(VedoDAZU_func_00002810);
-  hw_cycles(ctx, 1);  // est: the delay slot at 0x2810
-  HW_LABEL_AT(0x2814u);  // 0x2814: skip the GTE command
-  r[v1] = add_trapping(ctx, r[v1], 4);
-  hw_cycles(ctx, 1);
+  hw_cycles(ctx, 1);  // nop (the delay slot at 0x2810)
+  HW_LABEL_AT(0x2814u);  // skip the GTE command
+  r[v1] = hw_add_trapping(ctx, r[v1], 4);
+  hw_cycles(ctx, 1);  // addi v1
   HW_LABEL_AT(0x2818u);
   hw_sw(ctx, r[k0] + 128, r[v1]);
   for (uint32_t i = 0; i < 4; i++) hw_sw(ctx, r[k0] + 16 + 4 * i, r[a0 + i]);
-  hw_cycles(ctx, 21);  // sw / sixteen nops / four sw
+  hw_cycles(ctx, 21);  // sw / nop x 16 / sw x 4
   r[a0] = ctx->cop0[PSX_COP0_SR];
   hw_sw(ctx, r[k0] + 140, r[a0]);
   r[a1] = ctx->cop0[PSX_COP0_CAUSE];
@@ -94,25 +84,25 @@ HW_BODY(VedoDAZU_func_00002810) {
   hw_sw(ctx, r[k0] + 112, r[gp]);
   hw_sw(ctx, r[k0] + 116, r[sp]);
   hw_sw(ctx, r[k0] + 120, r[fp]);
-  hw_cycles(ctx, 28);  // est: the status and cause moves with their nops and stores, and 22 register stores
+  hw_cycles(ctx, 28);  // mfc0 / nop / sw / mfc0 / nop / sw / sw x 22
   r[a0] = hw_mfhi(ctx);
   hw_sw(ctx, r[k0] + 132, r[a0]);
   r[a0] = hw_mflo(ctx);
   hw_sw(ctx, r[k0] + 136, r[a0]);
   hw_cycles(ctx, 6);  // mfhi / nop / sw / mflo / nop / sw
   r[sp] = 0;
-  r[s3] = kChainTable;
+  r[s3] = kKernelTableDirectory;
   r[sp] = hw_lw(ctx, r[sp] + kExceptionStack, sp);
   r[s3] = hw_lw(ctx, r[s3], s3);
   r[gp] = 0;
   r[fp] = r[sp];
-  r[s4] = add_trapping(ctx, r[s3], 32);
+  r[s4] = hw_add_trapping(ctx, r[s3], 32);
   hw_cycles(ctx, 6);  // addiu / addiu / two on gp / move / addi
-  HW_LABEL_AT(0x2914u);  // 0x2914: a slot
+  HW_LABEL_AT(0x2914u);  // a slot
   r[s6] = hw_lw(ctx, r[s3], s6);
   hw_cycles(ctx, 3);  // nop / beq / nop
   if (r[s6] == 0) HW_GOTO_AT(0x2964u);
-  HW_LABEL_AT(0x2924u);  // 0x2924: a node; both handlers read before any call
+  HW_LABEL_AT(0x2924u);  // a node; both handlers read before any call
   r[s1] = hw_lw(ctx, r[s6] + 8, s1);
   r[s0] = hw_lw(ctx, r[s6] + 4, s0);
   hw_cycles(ctx, 2);  // beq / nop
@@ -126,18 +116,18 @@ HW_BODY(VedoDAZU_func_00002810) {
   r[a0] = r[v0];
   hw_cycles(ctx, 2);  // beq / move (delay slot)
   if (r[s0] == 0) goto next_node;
-  HW_LABEL_AT(0x294Cu);  // 0x294C: the second handler gets the first's result
+  HW_LABEL_AT(0x294Cu);  // the second handler gets the first's result
   hw_cycles(ctx, 2);  // jalr / nop
   HW_CALL_REG(8, r[s0]);
   goto after_second;
 next_node:  // 0x2954, also the second handler's return
-  hw_block_end(ctx, hw_self.res->at[8] + 8u);
+  HW_BLOCK_END_AT(hw_self.res->at[8] + 8u);
 after_second:
   r[s6] = hw_lw(ctx, r[s6], s6);  // read after the calls
   hw_cycles(ctx, 3);              // nop / bne / nop
   if (r[s6] != 0) HW_GOTO_AT(0x2924u);
-  HW_LABEL_AT(0x2964u);  // 0x2964: the next slot
-  r[s3] = add_trapping(ctx, r[s3], 8);
+  HW_LABEL_AT(0x2964u);  // the next slot
+  r[s3] = hw_add_trapping(ctx, r[s3], 8);
   hw_cycles(ctx, 3);  // addi / bne / nop (delay slot at 0x296C)
   if (r[s3] != r[s4]) HW_GOTO_AT(0x2914u);
   HW_EXIT_TO(0x2970u);
@@ -146,19 +136,19 @@ after_second:
 
 // The exit through the exception-exit buffer (entered at 0x2970): the long
 // jump with v0 = 1.
-HW_BIOS_KERNEL(0000296C, 0x29CCu, 0, hw_label(0x2970u))
+HW_BIOS_KERNEL(0000296C, kExceptionReturn, HW_PIECE, hw_label(0x2970u))
 HW_BODY(VedoDAZU_func_0000296C) {
   HW_BEGIN(VedoDAZU_func_0000296C);
-  hw_cycles(ctx, 1);  // est: the delay slot at 0x296C
+  hw_cycles(ctx, 1);  // nop (the delay slot at 0x296C)
   HW_LABEL_AT(0x2970u);
-  r[k0] = kChainTable;
-  r[k0] = hw_lw(ctx, r[k0] + 8, k0);
+  r[k0] = kKernelTableDirectory;
+  r[k0] = hw_lw(ctx, kProcessTable, k0);
   r[a0] = 0;
   r[k0] = hw_lw(ctx, r[k0], k0);
   r[a0] += kExitBuffer;
   r[a0] = hw_lw(ctx, r[a0], a0);
   r[a1] = 1;
-  r[k0] = add_trapping(ctx, r[k0], 8);
+  r[k0] = hw_add_trapping(ctx, r[k0], 8);
   hw_cycles(ctx, 5);  // addiu / addiu / addiu / addiu / add
   r[ra] = hw_lw(ctx, r[a0], ra);
   r[gp] = hw_lw(ctx, r[a0] + 44, gp);
@@ -174,13 +164,13 @@ HW_BODY(VedoDAZU_func_0000296C) {
 // Return from exception: the thread the process table names now, restored,
 // resumed at its saved PC with RFE. The cause is not restored; k0 keeps the
 // saved PC.
-HW_BIOS_KERNEL(000029CC, 0x2A80u, HW_LEAF | HW_NO_RESULT)
+HW_BIOS_KERNEL(000029CC, kA0Dispatcher, HW_LEAF | HW_NO_RESULT)
 HW_BODY(VedoDAZU_func_000029CC) {
   HW_BEGIN(VedoDAZU_func_000029CC);
-  r[k1] = kChainTable;
-  r[k1] = hw_lw(ctx, r[k1] + 8, k1);
+  r[k1] = kKernelTableDirectory;
+  r[k1] = hw_lw(ctx, kProcessTable, k1);
   r[k1] = hw_lw(ctx, r[k1], k1);
-  hw_cycles(ctx, 3);  // addiu / two nops
+  hw_cycles(ctx, 3);  // addiu / nop / nop
   r[v0] = hw_lw(ctx, r[k1] + 144, v0);
   r[k1] += 8u;
   ctx->lo = r[v0];

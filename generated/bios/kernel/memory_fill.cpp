@@ -1,4 +1,4 @@
-// The kernel's memory fill at RAM 0x540: stores the low byte of a1 into a2
+// The kernel's memory fill: stores the low byte of a1 into a2
 // bytes from a0 and returns a0. Short ranges go byte by byte; 32 bytes or more
 // get a leading byte run chosen through the image's jump table by the
 // destination's low two bits, then unrolled blocks of 64 word stores, then the
@@ -6,6 +6,7 @@
 //
 // Timing basis: the kernel's listing, one cycle per instruction (stores
 // included), the table load timed by its helper.
+#include "generated/bios/symbols.h"
 #include "handwritten/authoring.h"
 
 HW_PART_BEGIN(bios_kernel_memory_fill)
@@ -32,7 +33,7 @@ HW_BODY(VedoDAZU_func_00000540) {
   HW_LABEL_AT(0x554u);
   r[a2] = r[a0] + r[a2] - 1u;
   hw_cycles(ctx, 2);  // addu / addiu
-  HW_LABEL_AT(0x55Cu);  // 0x55C: the byte loop, up to and including the byte at a2
+  HW_LABEL_AT(0x55Cu);  // the byte loop, up to and including the byte at a2
   {
     hw_sb(ctx, r[a0], r[a1]);
     const bool more = r[a0] != r[a2];
@@ -40,12 +41,12 @@ HW_BODY(VedoDAZU_func_00000540) {
     hw_cycles(ctx, 3);  // sb / bne / addiu
     if (more) HW_GOTO_AT(0x55Cu);
   }
-  HW_LABEL_AT(0x568u);  // 0x568: return, with the word path's first instruction in its delay slot
+  HW_LABEL_AT(0x568u);  // return, with the word path's first instruction in its delay slot
   r[t0] <<= 8;
-  hw_cycles(ctx, 2);
+  hw_cycles(ctx, 2);  // jr ra / sll t0 (delay slot)
   HW_RETURN();
 
-  HW_LABEL_AT(0x56Cu);  // 0x56C: the word path
+  HW_LABEL_AT(0x56Cu);  // the word path
   r[t0] <<= 8;
   r[t0] |= r[a1];
   r[a1] = r[t0];
@@ -56,7 +57,7 @@ HW_BODY(VedoDAZU_func_00000540) {
   r[t2] = r[v1] << 2;
   r[a2] -= r[v1];
   r[t2] = r[t1] + r[t2];
-  hw_cycles(ctx, 11);  // est: 0x56C-0x594
+  hw_cycles(ctx, 11);  // sll / or / or / sll / or / andi / lui / addiu / sll / subu / addu
   r[t1] = hw_lw(ctx, r[t2], t1);
   r[t0] = r[a2] >> 8;
   {
@@ -66,19 +67,19 @@ HW_BODY(VedoDAZU_func_00000540) {
     HW_EXIT_TO(target);   // a table word the code does not provide leaves through the dispatcher as well
   }
 
-  HW_ENTRY_AT(0x5B8u);  // 0x5B8: three leading bytes
+  HW_ENTRY_AT(0x5B8u);  // three leading bytes
   hw_sb(ctx, r[a0], r[a1]);
   r[a0] += 1u;
-  hw_cycles(ctx, 2);
-  HW_ENTRY_AT(0x5C0u);  // 0x5C0: two
+  hw_cycles(ctx, 2);  // sb / addiu
+  HW_ENTRY_AT(0x5C0u);  // two
   hw_sb(ctx, r[a0], r[a1]);
   r[a0] += 1u;
-  hw_cycles(ctx, 2);
-  HW_ENTRY_AT(0x5C8u);  // 0x5C8: one
+  hw_cycles(ctx, 2);  // sb / addiu
+  HW_ENTRY_AT(0x5C8u);  // one
   hw_sb(ctx, r[a0], r[a1]);
   r[a0] += 1u;
-  hw_cycles(ctx, 2);
-  HW_ENTRY_AT(0x5D0u);  // 0x5D0: none; no whole block goes to the remainder
+  hw_cycles(ctx, 2);  // sb / addiu
+  HW_ENTRY_AT(0x5D0u);  // none; no whole block goes to the remainder
   {
     const bool none = r[t0] == 0;
     r[t0] -= 1u;
@@ -87,15 +88,15 @@ HW_BODY(VedoDAZU_func_00000540) {
   }
   HW_GOTO_AT(0x5D8u);
 
-  HW_LABEL_AT(0x5D4u);  // 0x5D4: the block loop's re-entry
+  HW_LABEL_AT(0x5D4u);  // the block loop's re-entry
   r[t0] -= 1u;
-  hw_cycles(ctx, 1);
-  HW_LABEL_AT(0x5D8u);  // 0x5D8: 64 word stores at increasing offsets
+  hw_cycles(ctx, 1);  // addiu t0
+  HW_LABEL_AT(0x5D8u);  // 64 word stores at increasing offsets
   for (uint32_t off = 0; off < 0x100u; off += 4u) hw_sw(ctx, r[a0] + off, r[a1]);
   {
     const bool more = r[t0] != 0;
     r[a0] += 0x100u;
-    hw_cycles(ctx, 66);  // est: 64 stores / bne / addiu
+    hw_cycles(ctx, 66);  // sw x 64 / bne / addiu
     if (more) HW_GOTO_AT(0x5D4u);
   }
   HW_LABEL_AT(0x6E0u);
@@ -105,7 +106,7 @@ HW_BODY(VedoDAZU_func_00000540) {
     hw_cycles(ctx, 2);  // beq / addu (delay slot)
     if (none) HW_GOTO_AT(0x6F0u);
   }
-  HW_LABEL_AT(0x6E8u);  // 0x6E8: the remainder through the byte loop
+  HW_LABEL_AT(0x6E8u);  // the remainder through the byte loop
   r[a2] -= 1u;
   hw_cycles(ctx, 2);  // b / addiu (delay slot)
   HW_GOTO_AT(0x55Cu);

@@ -129,7 +129,9 @@ TEST_F(BiosThreads, SaveThenRestoreGivesBackEveryRegisterButK0) {
   psx_cpu_state_init(&b);
   EXPECT_EQ(psx_restore_context_from_tcb(&b, kTcb2), 0x80012340u);
   for (uint32_t n = 1; n < 32; ++n)
-    if (n != 26) EXPECT_EQ(b.gpr[n], a.gpr[n]) << "r" << n;
+    if (n != 26) {
+      EXPECT_EQ(b.gpr[n], a.gpr[n]) << "r" << n;
+    }
   EXPECT_EQ(b.gpr[26], 0x80012340u) << "k0 = resume PC";
   EXPECT_EQ(b.hi, a.hi);
   EXPECT_EQ(b.lo, a.lo);

@@ -18,7 +18,6 @@ using clock_fakes::state;
 using clock_fakes::Step;
 
 uint64_t clock_now() { return PSX_LOAD(psx_cycle_count); }
-void set_clock(uint64_t c) { PSX_STORE(psx_cycle_count, c); }
 
 class Clock : public ::testing::Test {
  protected:

@@ -235,7 +235,9 @@ TEST(ChdReader, DamagedImagesFailCleanly) {
     PS1::ISOReader r;
     if (!r.Open(p.string())) {
       EXPECT_FALSE(r.LastError().empty());
-      if (c.message) EXPECT_NE(r.LastError().find(c.message), std::string::npos) << r.LastError();
+      if (c.message) {
+        EXPECT_NE(r.LastError().find(c.message), std::string::npos) << r.LastError();
+      }
       continue;
     }
     ASSERT_EQ(c.message, nullptr) << "opened";

@@ -1,89 +1,36 @@
 // The kernel call dispatchers, the default entry and the forwarder: where
-// each call lands and with which registers, natively and under the
-// interpreter over the kernel's listing.
+// each call lands and with which registers, natively and compared with the
+// interpreter running the kernel's listing.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "generated/bios/symbols.h"
 #include "tests/generated/bios/kernel/kernel_listing.h"
-#include "runtime/core/dispatch.h"
 #include "tests/support/hw_harness.h"
+#include "tests/support/hw_listing.h"
 
 namespace call_dispatchers_test {
 
-using test_support::HwHarness;
-using test_support::HwHarnessOptions;
-using test_support::HwRun;
+using namespace bios_symbols;
+using namespace hw::regs;
+using namespace test_support;
 
-const char* const kNames[] = {"VedoDAZU_func_00002A80", "VedoDAZU_func_00002AA0", "VedoDAZU_func_00002AC0",
-                              "VedoDAZU_func_00002AE0", "VedoDAZU_func_00002AFC", "VedoDAZU_func_00002B14"};
-constexpr uint32_t kService = 0x80060000u, kReport = 0xBFC05C8Cu;
+constexpr uint32_t kService = 0x80060000u;  // where the tests' table slots lead
+constexpr uint32_t kListingEnd = 0x2B20u;   // the forwarder's end: its entry + 4 x 3 instructions
 
-std::vector<const HwFunction*> all() {
-  std::vector<const HwFunction*> out;
-  for (const char* n : kNames) out.push_back(kernel_listing::registered(n));
-  return out;
-}
-
-struct Arrival {
-  bool completed = false;
-  uint32_t target = 0, t0 = 0, t1 = 0, t2 = 0, a[3] = {}, ra = 0;
-};
-
-// What a landing place saw (the harness's stubs clobber the temporaries, so
-// these are rows of their own).
-Arrival g_seen;
-void land(CPUState* c, uint32_t target) {
-  g_seen.target = target;
-  g_seen.t0 = c->gpr[8];
-  g_seen.t1 = c->gpr[9];
-  g_seen.t2 = c->gpr[10];
-  for (int i = 0; i < 3; i++) g_seen.a[i] = c->gpr[4 + i];
-  g_seen.ra = c->gpr[31];
-  c->pc = c->gpr[31];
-}
-void land_service(CPUState* c) { land(c, kService); }
-void land_report(CPUState* c) { land(c, kReport); }
-void land_a0(CPUState* c) { land(c, 0xA0u); }
-
-HwHarnessOptions options(bool interpreted) {
-  HwHarnessOptions o;
-  o.rom_words = kernel_listing::rom_words(0x2A80u, 0x2B20u);
-  if (interpreted)
-    for (const char* n : kNames) o.resolve.refuse.insert(n);
-  o.extra_rows = {{psx_dispatch_bios_key(kService), land_service},
-                  {psx_dispatch_bios_key(kReport), land_report},
-                  {psx_dispatch_bios_key(0xA0u), land_a0}};
-  return o;
-}
-
-// Enters `entry` with t1 = number and the arguments; the table slot named by
-// `slot` holds `word`.
-Arrival enter(bool interpreted, uint32_t entry, uint32_t number, uint32_t slot, uint32_t word) {
-  HwHarness h(all(), options(interpreted));
-  h.write32(slot, word);
-  std::unique_ptr<kernel_listing::InterpretedKernel> code;
-  if (interpreted) code = std::make_unique<kernel_listing::InterpretedKernel>();
-  g_seen = Arrival{};
-  h.cpu().cop0[PSX_COP0_SR] = 0;  // no interrupt in between
-  h.cpu().gpr[9] = number;
-  const HwRun run = h.call(entry, {0x11u, 0x22u, 0x33u});
-  Arrival out = g_seen;
-  out.completed = run.completed;
-  return out;
-}
-
-TEST(KernelCallDispatchers, EveryRoutineIsRegisteredAndAcceptedAgainstTheListing) {
-  for (const char* n : kNames) ASSERT_NE(kernel_listing::registered(n), nullptr) << n;
-  HwHarnessOptions o;
-  o.rom_words = kernel_listing::rom_words(0x2A80u, 0x2B20u);
-  HwHarness h(all(), o);
-  for (const char* n : kNames) {
-    const HwVerdict& v = h.verdict(*kernel_listing::registered(n));
-    EXPECT_EQ(v.status, HW_ACCEPTED) << n << ": " << v.reason;
-  }
+// The dispatchers over their listing; the places a call can land are stubs,
+// which see the registers as the entry left them.
+HwListingCompare comparison() {
+  HwListingCompare c{kernel_listing::kKernel, kA0Dispatcher, kListingEnd, hw_part("bios/kernel/call_dispatchers")};
+  c.setup = [](HwHarness& h) {
+    h.stub(kService, 0);
+    h.stub(kReportUnimplementedCall, 0);
+    h.stub(kA0CallVector, 0);
+    h.cpu().cop0[PSX_COP0_SR] = 0;  // no interrupt in between
+  };
+  return c;
 }
 
 TEST(KernelCallDispatchers, EachTableLeadsToItsEntryAsTheListingDoes) {
@@ -91,55 +38,65 @@ TEST(KernelCallDispatchers, EachTableLeadsToItsEntryAsTheListingDoes) {
     const char* what;
     uint32_t entry, number, slot, word;
     uint32_t target, t0;
-  } cases[] = {
-      {"A0 0x00", 0x2A80u, 0x00, 0x200u, kService, kService, 0xA0u},
-      {"A0 0xBF", 0x2A80u, 0xBF, 0x200u + 4 * 0xBF, kService, kService, 0xA0u},
-      {"A0 0xC0 reads the kernel's first word", 0x2A80u, 0xC0, 0x500u, kService, kService, 0xA0u},
-      {"A0 top bits lost", 0x2A80u, 0xC0000003u, 0x20Cu, kService, kService, 0xA0u},
-      {"B0 0x00", 0x2AA0u, 0x00, 0x49CCu, kService, kService, 0xB0u},
-      {"B0 0x3D", 0x2AA0u, 0x3D, 0x49CCu + 4 * 0x3D, kService, kService, 0xB0u},
-      {"C0 0x0C", 0x2AC0u, 0x0C, 0x494Cu + 4 * 0x0C, kService, kService, 0xC0u},
-      {"fourth 2: the exception stack word", 0x2AE0u, 2, 0x4B84u, kService, kService, 0x4B7Cu},
-      {"B0 default entry", 0x2AA0u, 0x5B, 0x49CCu + 4 * 0x5B, 0x2AFCu, kReport, 0xB0u},
+  } const cases[] = {
+      {"A0 0x00", kA0Dispatcher, 0x00, kA0Table, kService, kService, 0xA0u},
+      {"A0 0xBF", kA0Dispatcher, 0xBF, kA0Table + 4 * 0xBF, kService, kService, 0xA0u},
+      {"A0 0xC0 reads the kernel's first word", kA0Dispatcher, 0xC0, 0x500u, kService, kService, 0xA0u},
+      {"A0 top bits lost", kA0Dispatcher, 0xC0000003u, kA0Table + 4 * 3, kService, kService, 0xA0u},
+      {"B0 0x00", kB0Dispatcher, 0x00, kB0Table, kService, kService, 0xB0u},
+      {"B0 0x3D", kB0Dispatcher, 0x3D, kB0Table + 4 * 0x3D, kService, kService, 0xB0u},
+      {"C0 0x0C", kC0Dispatcher, 0x0C, kC0Table + 4 * 0x0C, kService, kService, 0xC0u},
+      {"fourth 2: the exception stack word", kFourthDispatcher, 2, 0x4B84u, kService, kService, 0x4B7Cu},
+      {"B0 default entry", kB0Dispatcher, 0x5B, kB0Table + 4 * 0x5B, kCallTableDefault, kReportUnimplementedCall,
+       0xB0u},
   };
+  std::vector<HwListingCase> listed;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const auto native_run = std::make_unique<Arrival>(enter(false, c.entry, c.number, c.slot, c.word));
-    const auto interp_run = std::make_unique<Arrival>(enter(true, c.entry, c.number, c.slot, c.word));
-    const Arrival& native = *native_run;
-    const Arrival& interp = *interp_run;
-    ASSERT_TRUE(native.completed);
-    ASSERT_TRUE(interp.completed);
-    EXPECT_EQ(native.target, c.target);
-    EXPECT_EQ(native.t0, c.t0);
-    EXPECT_EQ(native.ra, HwHarness::kSentinel);  // ra untouched: the entry returns to the caller
-    EXPECT_EQ(native.target, interp.target);
-    EXPECT_EQ(native.t0, interp.t0);
-    EXPECT_EQ(native.t1, interp.t1);
-    EXPECT_EQ(native.t2, interp.t2);
-    for (int i = 0; i < 3; i++) EXPECT_EQ(native.a[i], interp.a[i]) << "a" << i;
-    if (c.target == kReport) {
-      EXPECT_EQ(native.a[0], 0xB0u);     // the vector number
-      EXPECT_EQ(native.a[1], c.number);  // the call number
-      EXPECT_EQ(native.a[2], HwHarness::kSentinel);  // the caller's return address
-    } else {
-      EXPECT_EQ(native.a[0], 0x11u);
-      EXPECT_EQ(native.t2, kService);
-    }
+    HwListingCase k{c.what, {0x11u, 0x22u, 0x33u}};
+    k.entry = c.entry;
+    k.setup = [c](HwHarness& h) {
+      h.write32(c.slot, c.word);
+      h.cpu().gpr[t1] = c.number;
+    };
+    k.check = [c](HwHarness&, const HwRun& run) {
+      ASSERT_TRUE(run.completed);
+      ASSERT_EQ(run.calls.size(), 1u);
+      const HwStubCall& at = run.calls[0];
+      EXPECT_EQ(at.target, c.target);
+      EXPECT_EQ(at.gpr[t0], c.t0);
+      EXPECT_EQ(at.ra, HwHarness::kSentinel);  // ra untouched: the entry returns to the caller
+      if (c.target == kReportUnimplementedCall) {
+        EXPECT_EQ(at.a[0], 0xB0u);                  // the vector number
+        EXPECT_EQ(at.a[1], c.number);               // the call number
+        EXPECT_EQ(at.a[2], HwHarness::kSentinel);   // the caller's return address
+      } else {
+        EXPECT_EQ(at.a[0], 0x11u);
+        EXPECT_EQ(at.gpr[t2], kService);
+      }
+    };
+    listed.push_back(k);
   }
+  hw_expect_listing(comparison(), listed);
 }
 
+// The forwarder's timing is its listing's to the cycle.
 TEST(KernelCallDispatchers, TheForwarderMakesA0Call3F) {
-  HwHarness h(all(), options(false));
-  g_seen = Arrival{};
-  const HwRun run = h.call(0x2B14u, {0xBFC01234u, 7});
-  ASSERT_TRUE(run.completed);
-  EXPECT_EQ(g_seen.target, 0xA0u);
-  EXPECT_EQ(g_seen.t1, 0x3Fu);
-  EXPECT_EQ(g_seen.t2, 0xA0u);
-  EXPECT_EQ(g_seen.a[0], 0xBFC01234u);
-  EXPECT_EQ(g_seen.a[1], 7u);
-  EXPECT_EQ(g_seen.ra, HwHarness::kSentinel);
+  HwListingCompare c = comparison();
+  c.exact_cycles = true;
+  HwListingCase k{"the forwarder", {0xBFC01234u, 7}};
+  k.entry = kKernelA0Call3FForwarder;
+  k.check = [](HwHarness&, const HwRun& run) {
+    ASSERT_TRUE(run.completed);
+    ASSERT_EQ(run.calls.size(), 1u);
+    const HwStubCall& at = run.calls[0];
+    EXPECT_EQ(at.target, kA0CallVector);
+    EXPECT_EQ(at.gpr[t1], 0x3Fu);
+    EXPECT_EQ(at.gpr[t2], 0xA0u);
+    EXPECT_EQ(at.a[0], 0xBFC01234u);
+    EXPECT_EQ(at.a[1], 7u);
+    EXPECT_EQ(at.ra, HwHarness::kSentinel);
+  };
+  hw_expect_listing(c, {k});
 }
 
 }  // namespace call_dispatchers_test

@@ -5,15 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "tests/generated/bios/kernel/kernel_listing.h"
+#include "generated/bios/symbols.h"
 #include "tests/support/hw_harness.h"
 
 namespace event_delivery_test {
 
+using namespace bios_symbols;
+using namespace hw::regs;
 using test_support::HwHarness;
 using test_support::HwRun;
 
-constexpr uint32_t kDeliver = 0x2610u, kRearm = 0x26E4u;
 constexpr uint32_t kTable = 0x9800u;
 constexpr uint32_t kHandlerA = 0x80050000u, kHandlerB = 0x80050100u;
 
@@ -23,9 +24,9 @@ struct Evcb {
 
 struct Events {
   explicit Events(const std::vector<Evcb>& blocks)
-      : h({kernel_listing::registered("VedoDAZU_func_00002610"), kernel_listing::registered("VedoDAZU_func_000026E4")}) {
-    h.write32(0x120u, kTable);
-    h.write32(0x124u, 28u * static_cast<uint32_t>(blocks.size()));
+      : h(test_support::hw_part("bios/kernel/event_delivery")) {
+    h.write32(kEventTable, kTable);
+    h.write32(kEventTableSize, 28u * static_cast<uint32_t>(blocks.size()));
     for (size_t i = 0; i < blocks.size(); i++) {
       const uint32_t b = kTable + 28u * static_cast<uint32_t>(i);
       h.write32(b, blocks[i].cls);
@@ -37,21 +38,15 @@ struct Events {
     h.write32(kTable + 28u * static_cast<uint32_t>(blocks.size()), 0xF0000001u);  // past the end: never read
     h.write32(kTable + 28u * static_cast<uint32_t>(blocks.size()) + 4, 0x2000u);
     // A handler may change its arguments: the next block still sees the delivered ones.
-    h.stub(kHandlerA, [](CPUState& c) { c.gpr[4] = 0x1111u; c.gpr[5] = 0x2222u; });
+    h.stub(kHandlerA, [](CPUState& c) {
+      c.gpr[a0] = 0x1111u;
+      c.gpr[a1] = 0x2222u;
+    });
     h.stub(kHandlerB, 0);
   }
   uint32_t status(int i) { return h.read32(kTable + 28u * static_cast<uint32_t>(i) + 4); }
   HwHarness h;
 };
-
-TEST(KernelEventDelivery, BothRoutinesAreRegisteredAndAccepted) {
-  Events e({});
-  for (const char* n : {"VedoDAZU_func_00002610", "VedoDAZU_func_000026E4"}) {
-    const HwFunction* f = kernel_listing::registered(n);
-    ASSERT_NE(f, nullptr) << n;
-    EXPECT_EQ(e.h.verdict(*f).status, HW_ACCEPTED) << n << ": " << e.h.verdict(*f).reason;
-  }
-}
 
 TEST(KernelEventDelivery, MatchingEnabledBlocksAreMarkedOrHaveTheirHandlerCalled) {
   const uint32_t k = 0xF0000003u, s = 0x1000u;
@@ -67,11 +62,11 @@ TEST(KernelEventDelivery, MatchingEnabledBlocksAreMarkedOrHaveTheirHandlerCalled
       {k, 0x2000u, s, 0x3000u, kHandlerB},  // 8: another mode: nothing
       {k, 0x2000u, s, 0x1000u, kHandlerB},  // 9: handler B, with the delivered arguments
   });
-  const HwRun run = e.h.call(kDeliver, {k, s});
+  const HwRun run = e.h.call(kDeliverEvent, {k, s});
   ASSERT_TRUE(run.completed);
   EXPECT_TRUE(run.kept.empty()) << run.kept[0];
-  EXPECT_EQ(run.cpu.gpr[4], k);
-  EXPECT_EQ(run.cpu.gpr[5], s);
+  EXPECT_EQ(run.reg(a0), k);
+  EXPECT_EQ(run.reg(a1), s);
   const uint32_t want[] = {0x4000u, 0x2000u, 0x4000u, 0x2000u, 0x1000u, 0x4000u, 0x2000u, 0x2000u, 0x2000u, 0x2000u};
   for (int i = 0; i < 10; i++) EXPECT_EQ(e.status(i), want[i]) << "block " << i;
   ASSERT_EQ(run.calls.size(), 2u);
@@ -89,10 +84,10 @@ TEST(KernelEventDelivery, MatchingEnabledBlocksAreMarkedOrHaveTheirHandlerCalled
 
 TEST(KernelEventDelivery, AnEmptyTableReturnsAtOnce) {
   Events e({});
-  const HwRun run = e.h.call(kDeliver, {1, 2});
+  const HwRun run = e.h.call(kDeliverEvent, {1, 2});
   ASSERT_TRUE(run.completed);
   EXPECT_TRUE(run.calls.empty());
-  const HwRun again = e.h.call(kRearm, {1, 2});
+  const HwRun again = e.h.call(kRearmEvents, {1, 2});
   ASSERT_TRUE(again.completed);
 }
 
@@ -106,7 +101,7 @@ TEST(KernelEventDelivery, RearmEnablesOnlyReadyMarkReadyBlocksOfTheClassAndSpec)
       {k, 0x2000u, s, 0x2000u, 0},        // not ready
       {k, 0x4000u, s, 0x2000u, 0},        // back to enabled
   });
-  const HwRun run = e.h.call(kRearm, {k, s});
+  const HwRun run = e.h.call(kRearmEvents, {k, s});
   ASSERT_TRUE(run.completed);
   EXPECT_TRUE(run.kept.empty());
   const uint32_t want[] = {0x2000u, 0x4000u, 0x4000u, 0x4000u, 0x2000u, 0x2000u};
@@ -115,7 +110,7 @@ TEST(KernelEventDelivery, RearmEnablesOnlyReadyMarkReadyBlocksOfTheClassAndSpec)
 
 TEST(KernelEventDelivery, RestartsAtEverySafePointEndTheSame) {
   const uint32_t k = 0xF0000001u, s = 0x1000u;
-  for (uint32_t entry : {kDeliver, kRearm}) {
+  for (uint32_t entry : {kDeliverEvent, kRearmEvents}) {
     Events e({{k, 0x2000u, s, 0x2000u, 0}, {k, 0x2000u, s, 0x1000u, kHandlerB}, {k, 0x4000u, s, 0x2000u, 0}});
     const auto rep = e.h.call_restarting(entry, {k, s});
     EXPECT_GT(rep.restarts, 8u);

@@ -6,38 +6,33 @@
 #include <string>
 #include <vector>
 
-#include "tests/generated/bios/kernel/kernel_listing.h"
+#include "generated/bios/symbols.h"
 #include "tests/support/hw_harness.h"
 
 namespace exception_entry_test {
 
+using namespace bios_symbols;
+using namespace hw::regs;
 using test_support::HwHarness;
 using test_support::HwRun;
 
-const char* const kNames[] = {"VedoDAZU_func_0000279C", "VedoDAZU_func_000027AC", "VedoDAZU_func_00002810",
-                              "VedoDAZU_func_0000296C", "VedoDAZU_func_000029CC"};
 constexpr uint32_t kProcTable = 0x9100u, kTcb = 0x9200u, kOther = 0x9400u, kChain = 0x9600u;
-constexpr uint32_t kNodes = 0x9700u, kKernelStack = 0x8000F000u, kBuffer = 0x4B4Cu;
+constexpr uint32_t kNodes = 0x9700u, kKernelStack = 0x8000F000u, kBuffer = kDefaultExitBuffer;
+constexpr uint32_t kExceptionStack = 0x4B84u;  // word: the kernel's exception stack
 constexpr uint32_t kFirst = 0x80070000u, kSecond = 0x80070100u, kEpc = 0x80030000u;
 
-std::vector<const HwFunction*> all() {
-  std::vector<const HwFunction*> out;
-  for (const char* n : kNames) out.push_back(kernel_listing::registered(n));
-  return out;
-}
-
 struct Kernel {
-  Kernel() : h(all()) {
-    h.write32(0x108u, kProcTable);
+  Kernel() : h(test_support::hw_part("bios/kernel/exception_entry")) {
+    h.write32(kProcessTable, kProcTable);
     h.write32(kProcTable, kTcb);
     for (uint32_t i = 0; i < 48; i++) {
       h.write32(kTcb + 4 * i, 0xA5A50000u + i);
       h.write32(kOther + 4 * i, 0x5A5A0000u + i);
     }
-    h.write32(0x100u, kChain);
+    h.write32(kKernelTableDirectory, kChain);
     for (uint32_t a = kChain; a < kChain + 32; a += 4) h.write32(a, 0);
-    h.write32(0x4B84u, kKernelStack);
-    h.write32(0x4BF8u, kBuffer);
+    h.write32(kExceptionStack, kKernelStack);
+    h.write32(kExitBuffer, kBuffer);
     h.write32(kBuffer, HwHarness::kSentinel);  // ra
     h.write32(kBuffer + 4, HwHarness::kStackTop);
     h.write32(kBuffer + 8, 0xF0F0u);
@@ -54,18 +49,10 @@ struct Kernel {
   HwHarness h;
 };
 
-TEST(KernelExceptionEntry, EveryPieceIsRegisteredAndAccepted) {
-  for (const char* n : kNames) ASSERT_NE(kernel_listing::registered(n), nullptr) << n;
-  Kernel k;
-  for (const char* n : kNames) {
-    const HwVerdict& v = k.h.verdict(*kernel_listing::registered(n));
-    EXPECT_EQ(v.status, HW_ACCEPTED) << n << ": " << v.reason;
-  }
-}
-
-// The entry saves the thread, walks the chain slot by slot and node by node
-// (a second handler only after a nonzero first result, with it in a0) and
-// leaves through the exit buffer with v0 = 1.
+// The entry saves the thread (reading the cause through its reader), walks
+// the chain slot by slot and node by node (a second handler only after a
+// nonzero first result, with it in a0) and leaves through the exit buffer
+// with v0 = 1.
 TEST(KernelExceptionEntry, SavesWalksTheChainAndLeavesThroughTheExitBuffer) {
   struct Case {
     const char* what;
@@ -85,7 +72,7 @@ TEST(KernelExceptionEntry, SavesWalksTheChainAndLeavesThroughTheExitBuffer) {
     k.node(0, 2, 0, kSecond);       // no first handler: passed over
     k.node(0, 3, kSecond, kFirst);  // first result 0: no second call
     int firsts = 0;
-    k.h.stub(kFirst, [&firsts](CPUState& s) { s.gpr[2] = 0x40u + static_cast<uint32_t>(firsts++); });
+    k.h.stub(kFirst, [&firsts](CPUState& s) { s.gpr[v0] = 0x40u + static_cast<uint32_t>(firsts++); });
     k.h.stub(kSecond, 0);
     CPUState& cpu = k.h.cpu();
     cpu.cop0[PSX_COP0_CAUSE] = c.cause;
@@ -93,9 +80,9 @@ TEST(KernelExceptionEntry, SavesWalksTheChainAndLeavesThroughTheExitBuffer) {
     cpu.cop0[PSX_COP0_SR] = 0x40000404u;
     cpu.hi = 0x1111u;
     cpu.lo = 0x2222u;
-    for (int r = 1; r < 32; r++)
-      if (r != 26 && r != 29 && r != 31) cpu.gpr[r] = 0x100u * static_cast<uint32_t>(r);
-    const HwRun run = k.h.call(0x27ACu, {0x400u, 0x500u, 0x600u, 0x700u});
+    for (unsigned r = 1; r < 32; r++)
+      if (r != k0 && r != sp && r != ra) cpu.gpr[r] = 0x100u * r;
+    const HwRun run = k.h.call(kExceptionEntry, {0x400u, 0x500u, 0x600u, 0x700u});
     ASSERT_TRUE(run.completed);
     // the save
     EXPECT_EQ(k.h.read32(kTcb + 136), c.saved_pc);
@@ -111,23 +98,25 @@ TEST(KernelExceptionEntry, SavesWalksTheChainAndLeavesThroughTheExitBuffer) {
     EXPECT_EQ(k.h.read32(kTcb + 152), c.cause);
     EXPECT_EQ(k.h.read32(kTcb + 140), 0x1111u);
     EXPECT_EQ(k.h.read32(kTcb + 144), 0x2222u);
-    // the walk: slot 0 (node 3, its first handler only as its result is... the
-    // stub's count), node 2 passed over, node 1; then slot 1's node 0
+    // the cause reader, then the walk: slot 0 (node 3, its first handler only
+    // as its result is... the stub's count), node 2 passed over, node 1; then
+    // slot 1's node 0
     std::vector<uint32_t> targets;
     for (const auto& call : run.calls) targets.push_back(call.target);
     // node 3: first = kSecond (result 0: no second); node 1: kFirst (0x40), no
     // second handler; node 0: kFirst (0x41), then kSecond with a0 = 0x41
-    EXPECT_EQ(targets, (std::vector<uint32_t>{kSecond, kFirst, kFirst, kSecond}));
-    ASSERT_EQ(run.calls.size(), 4u);
-    EXPECT_EQ(run.calls[3].a[0], 0x41u);
-    EXPECT_EQ(run.calls[0].sp, kKernelStack);
+    EXPECT_EQ(targets, (std::vector<uint32_t>{kCauseReader, kSecond, kFirst, kFirst, kSecond}));
+    ASSERT_EQ(run.calls.size(), 5u);
+    EXPECT_EQ(run.calls[0].sp, HwHarness::kStackTop);  // the reader: still on the thread's stack
+    EXPECT_EQ(run.calls[4].a[0], 0x41u);
+    EXPECT_EQ(run.calls[1].sp, kKernelStack);
     // the exit
-    EXPECT_EQ(run.cpu.gpr[2], 1u);
-    EXPECT_EQ(run.cpu.gpr[16], 0x5000u);
-    EXPECT_EQ(run.cpu.gpr[23], 0x5007u);
-    EXPECT_EQ(run.cpu.gpr[28], 0x6000u);
-    EXPECT_EQ(run.cpu.gpr[30], 0xF0F0u);
-    EXPECT_EQ(run.cpu.gpr[29], HwHarness::kStackTop);
+    EXPECT_EQ(run.reg(v0), 1u);
+    EXPECT_EQ(run.reg(s0), 0x5000u);
+    EXPECT_EQ(run.reg(s7), 0x5007u);
+    EXPECT_EQ(run.reg(gp), 0x6000u);
+    EXPECT_EQ(run.reg(fp), 0xF0F0u);
+    EXPECT_EQ(run.reg(sp), HwHarness::kStackTop);
   }
 }
 
@@ -139,7 +128,7 @@ TEST(KernelExceptionEntry, TheWalkRestartsEndTheSame) {
   k.h.stub(kSecond, 0);
   k.h.cpu().cop0[PSX_COP0_CAUSE] = 0x400u;
   k.h.cpu().cop0[PSX_COP0_EPC] = kEpc;
-  const auto rep = k.h.call_restarting(0x27ACu);
+  const auto rep = k.h.call_restarting(kExceptionEntry);
   EXPECT_GT(rep.restarts, 6u);
   for (const std::string& d : rep.differences) ADD_FAILURE() << d;
 }
@@ -148,10 +137,10 @@ TEST(KernelExceptionEntry, TheCauseReaderGivesCauseAndEpc) {
   Kernel k;
   k.h.cpu().cop0[PSX_COP0_CAUSE] = 0x424u;
   k.h.cpu().cop0[PSX_COP0_EPC] = 0x80012344u;
-  const HwRun run = k.h.call(0x279Cu);
+  const HwRun run = k.h.call(kCauseReader);
   ASSERT_TRUE(run.completed);
-  EXPECT_EQ(run.cpu.gpr[2], 0x424u);
-  EXPECT_EQ(run.cpu.gpr[3], 0x80012344u);
+  EXPECT_EQ(run.reg(v0), 0x424u);
+  EXPECT_EQ(run.reg(v1), 0x80012344u);
 }
 
 // The return restores the thread the process table names at that moment.
@@ -166,14 +155,14 @@ TEST(KernelExceptionEntry, TheReturnRestoresTheNamedThreadWithRfe) {
     k.h.write32(block + 124, HwHarness::kStackTop);  // sp
     k.h.write32(block + 140, 0x3333u);
     k.h.write32(block + 144, 0x4444u);
-    const HwRun run = k.h.call(0x29CCu);
+    const HwRun run = k.h.call(kExceptionReturn);
     ASSERT_TRUE(run.completed);
     const uint32_t base = switched ? 0x5A5A0000u : 0xA5A50000u;
-    EXPECT_EQ(run.cpu.gpr[1], base + 3);    // at
-    EXPECT_EQ(run.cpu.gpr[2], base + 4);    // v0
-    EXPECT_EQ(run.cpu.gpr[16], base + 18);  // s0
-    EXPECT_EQ(run.cpu.gpr[27], base + 29);  // k1, last
-    EXPECT_EQ(run.cpu.gpr[26], HwHarness::kSentinel);  // k0 = the saved PC
+    EXPECT_EQ(run.reg(at), base + 3);
+    EXPECT_EQ(run.reg(v0), base + 4);
+    EXPECT_EQ(run.reg(s0), base + 18);
+    EXPECT_EQ(run.reg(k1), base + 29);  // last
+    EXPECT_EQ(run.reg(k0), HwHarness::kSentinel);  // the saved PC
     EXPECT_EQ(run.cpu.hi, 0x3333u);
     EXPECT_EQ(run.cpu.lo, 0x4444u);
     EXPECT_EQ(run.cpu.cop0[PSX_COP0_SR], 0x40000415u);  // popped: bits 0-3 from 2-5, 4-5 kept

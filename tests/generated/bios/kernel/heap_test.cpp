@@ -7,32 +7,21 @@
 #include <utility>
 #include <vector>
 
-#include "tests/generated/bios/kernel/kernel_listing.h"
+#include "generated/bios/symbols.h"
 #include "tests/support/hw_harness.h"
 
 namespace heap_test {
 
+using namespace bios_symbols;
+using namespace hw::regs;
 using test_support::HwHarness;
 using test_support::HwRun;
 
-constexpr uint32_t kAllocate = 0x2088u, kFree = 0x21B0u, kResize = 0x2308u;
-constexpr uint32_t kHead0 = 0x6544u, kHead1 = 0x6540u, kEnd = 0x6538u;
+constexpr uint32_t kHead0 = 0x6544u, kHead1 = 0x6540u, kEnd = kHeapListEnd;
 constexpr uint32_t kArea = 0x80100000u;
 
-const char* const kNames[] = {"VedoDAZU_func_00002088", "VedoDAZU_func_000021B0", "VedoDAZU_func_00002580",
-                              "VedoDAZU_func_00002588", "VedoDAZU_func_00002590", "VedoDAZU_func_000025C8",
-                              "VedoDAZU_func_000025D0", "VedoDAZU_func_000025D8", "VedoDAZU_func_00002598",
-                              "VedoDAZU_func_000025E0", "VedoDAZU_func_0000275C", "VedoDAZU_func_00002308",
-                              "VedoDAZU_func_00002520"};
-
-std::vector<const HwFunction*> all() {
-  std::vector<const HwFunction*> out;
-  for (const char* n : kNames) out.push_back(kernel_listing::registered(n));
-  return out;
-}
-
 struct Heap {
-  Heap() : h(all()) {}
+  Heap() : h(test_support::hw_part("bios/kernel/heap")) {}
   // A free list of (address, size) blocks in the given order.
   void list(uint32_t head, const std::vector<std::pair<uint32_t, uint32_t>>& blocks) {
     h.write32(head, blocks.empty() ? kEnd : blocks[0].first);
@@ -52,22 +41,13 @@ struct Heap {
 
 using Blocks = std::vector<std::pair<uint32_t, uint32_t>>;
 
-TEST(KernelHeap, EveryRoutineIsRegisteredAndAccepted) {
-  for (const char* n : kNames) ASSERT_NE(kernel_listing::registered(n), nullptr) << n;
-  Heap hp;
-  for (const char* n : kNames) {
-    const HwVerdict& v = hp.h.verdict(*kernel_listing::registered(n));
-    EXPECT_EQ(v.status, HW_ACCEPTED) << n << ": " << v.reason;
-  }
-}
-
 TEST(KernelHeap, InitialiseMakesOneAlignedBlock) {
-  for (uint32_t entry : {0x2598u, 0x25E0u}) {
+  for (uint32_t entry : {kHeap0Init, kHeap1Init}) {
     Heap hp;
     const HwRun run = hp.h.call(entry, {kArea + 0x1003u, 0x1000u});
     ASSERT_TRUE(run.completed);
-    EXPECT_EQ(run.cpu.gpr[2], kEnd);
-    EXPECT_EQ(hp.blocks(entry == 0x2598u ? kHead0 : kHead1), (Blocks{{kArea + 0x1008u, 0xFF8u}}));
+    EXPECT_EQ(run.reg(v0), kEnd);
+    EXPECT_EQ(hp.blocks(entry == kHeap0Init ? kHead0 : kHead1), (Blocks{{kArea + 0x1008u, 0xFF8u}}));
   }
 }
 
@@ -99,10 +79,10 @@ TEST(KernelHeap, AllocateTakesTheBestFitAndSplits) {
     const uint32_t head = c.heap ? kHead1 : kHead0;
     hp.list(head, c.free);
     hp.list(c.heap ? kHead0 : kHead1, {{kArea + 0x8000u, 0x100u}});  // the other heap stays as it is
-    const HwRun run = hp.h.call(kAllocate, {c.size, c.heap});
+    const HwRun run = hp.h.call(kHeapAllocate, {c.size, c.heap});
     ASSERT_TRUE(run.completed);
     EXPECT_TRUE(run.kept.empty());
-    EXPECT_EQ(run.cpu.gpr[2], c.result);
+    EXPECT_EQ(run.reg(v0), c.result);
     EXPECT_EQ(hp.blocks(head), c.after);
     if (c.result) {
       EXPECT_EQ(hp.h.read32(c.result - 4), (c.size + 15u) & ~7u);
@@ -136,7 +116,7 @@ TEST(KernelHeap, FreeInsertsInOrderAndMerges) {
       const uint32_t head = heap ? kHead1 : kHead0;
       hp.list(head, c.free);
       hp.h.write32(c.block + 4, c.size);
-      const HwRun run = hp.h.call(kFree, {c.block + 8, heap});
+      const HwRun run = hp.h.call(kHeapFree, {c.block + 8, heap});
       ASSERT_TRUE(run.completed);
       EXPECT_EQ(hp.blocks(head), c.after);
     }
@@ -146,21 +126,21 @@ TEST(KernelHeap, FreeOfNullOrIntoAnUninitialisedHeapDoesNothing) {
   Heap hp;
   hp.h.write32(kHead0, 0);
   hp.h.write32(kArea + 4, 32);
-  ASSERT_TRUE(hp.h.call(kFree, {kArea + 8, 0}).completed);
+  ASSERT_TRUE(hp.h.call(kHeapFree, {kArea + 8, 0}).completed);
   EXPECT_EQ(hp.h.read32(kHead0), 0u);
   hp.list(kHead0, {{kArea + 0x100u, 32}});
-  ASSERT_TRUE(hp.h.call(kFree, {0, 0}).completed);
+  ASSERT_TRUE(hp.h.call(kHeapFree, {0, 0}).completed);
   EXPECT_EQ(hp.blocks(kHead0), (Blocks{{kArea + 0x100u, 32}}));
 }
 
 TEST(KernelHeap, AllocateAndFreeRestartsEndTheSame) {
   Heap hp;
   hp.list(kHead1, {{kArea, 64}, {kArea + 0x100u, 48}, {kArea + 0x200u, 40}, {kArea + 0x300u, 56}});
-  auto rep = hp.h.call_restarting(kAllocate, {20, 1});
+  auto rep = hp.h.call_restarting(kHeapAllocate, {20, 1});
   EXPECT_GT(rep.restarts, 10u);
   for (const std::string& d : rep.differences) ADD_FAILURE() << d;
   hp.h.write32(kArea + 0x180u + 4, 0x40u);
-  rep = hp.h.call_restarting(kFree, {kArea + 0x188u, 1});
+  rep = hp.h.call_restarting(kHeapFree, {kArea + 0x188u, 1});
   EXPECT_GT(rep.restarts, 5u);
   for (const std::string& d : rep.differences) ADD_FAILURE() << d;
 }
@@ -206,11 +186,11 @@ TEST(KernelHeap, ResizeInPlaceOrByMoving) {
         hp.h.write32(c.payload - 4, c.old_size);
         for (uint32_t i = 0; i + 8 < c.old_size; i += 4) hp.h.write32(c.payload + i, 0xC0DE0000u + i);
       }
-      const HwRun run = hp.h.call(kResize, {c.payload, c.size, heap});
+      const HwRun run = hp.h.call(kHeapResize, {c.payload, c.size, heap});
       ASSERT_TRUE(run.completed);
       EXPECT_TRUE(run.kept.empty()) << run.kept[0];
-      EXPECT_EQ(run.cpu.gpr[29], HwHarness::kStackTop);
-      EXPECT_EQ(run.cpu.gpr[2], c.result);
+      EXPECT_EQ(run.reg(sp), HwHarness::kStackTop);
+      EXPECT_EQ(run.reg(v0), c.result);
       EXPECT_EQ(hp.blocks(head), c.after);
       EXPECT_EQ(hp.blocks(heap ? kHead0 : kHead1), (Blocks{{kArea + 0x8000u, 0x100u}}));
       if (c.result) {
@@ -241,7 +221,7 @@ TEST(KernelHeap, ResizeRestartsEndTheSame) {
     hp.list(kHead1, c.free);
     hp.h.write32(kArea + 0x104u, c.size == 8 ? 64u : 32u);
     for (uint32_t i = 0; i < 24; i += 4) hp.h.write32(kArea + 0x108u + i, 0xC0DE0000u + i);
-    const auto rep = hp.h.call_restarting(kResize, {kArea + 0x108u, c.size, 1});
+    const auto rep = hp.h.call_restarting(kHeapResize, {kArea + 0x108u, c.size, 1});
     EXPECT_GE(rep.restarts, c.min_restarts);
     for (const std::string& d : rep.differences) ADD_FAILURE() << d;
   }
@@ -251,35 +231,35 @@ TEST(KernelHeap, TheWrappersFixTheHeap) {
   Heap hp;
   hp.list(kHead0, {{kArea, 64}});
   hp.list(kHead1, {{kArea + 0x1000u, 64}});
-  EXPECT_EQ(hp.h.call(0x2580u, {8}).cpu.gpr[2], kArea + 8);
-  EXPECT_EQ(hp.h.call(0x25C8u, {8}).cpu.gpr[2], kArea + 0x1008u);
-  ASSERT_TRUE(hp.h.call(0x2588u, {kArea + 8}).completed);
-  ASSERT_TRUE(hp.h.call(0x25D0u, {kArea + 0x1008u}).completed);
+  EXPECT_EQ(hp.h.call(kHeap0Allocate, {8}).reg(v0), kArea + 8);
+  EXPECT_EQ(hp.h.call(kHeap1Allocate, {8}).reg(v0), kArea + 0x1008u);
+  ASSERT_TRUE(hp.h.call(kHeap0Free, {kArea + 8}).completed);
+  ASSERT_TRUE(hp.h.call(kHeap1Free, {kArea + 0x1008u}).completed);
   EXPECT_EQ(hp.blocks(kHead0), (Blocks{{kArea, 64}}));
   EXPECT_EQ(hp.blocks(kHead1), (Blocks{{kArea + 0x1000u, 64}}));
   // Resize of a null payload allocates from the wrapper's heap.
-  EXPECT_EQ(hp.h.call(0x2590u, {0, 8}).cpu.gpr[2], kArea + 8);
-  EXPECT_EQ(hp.h.call(0x25D8u, {0, 8}).cpu.gpr[2], kArea + 0x1008u);
+  EXPECT_EQ(hp.h.call(kHeap0Resize, {0, 8}).reg(v0), kArea + 8);
+  EXPECT_EQ(hp.h.call(kHeap1Resize, {0, 8}).reg(v0), kArea + 0x1008u);
   EXPECT_EQ(hp.blocks(kHead0), (Blocks{{kArea + 16, 48}}));
   EXPECT_EQ(hp.blocks(kHead1), (Blocks{{kArea + 0x1010u, 48}}));
 }
 
 TEST(KernelHeap, TheZeroedArrayAllocationAsksHeapZeroAndHandsOnToA0Call2B) {
   Heap hp;
-  hp.h.stub(0x2580u, kArea + 8);
-  hp.h.stub(0xA0u, 0x77u);
-  const HwRun run = hp.h.call(0x275Cu, {3, 5});
+  hp.h.stub(kHeap0Allocate, kArea + 8);
+  hp.h.stub(kA0CallVector, 0x77u);
+  const HwRun run = hp.h.call(kZeroedArrayAllocate, {3, 5});
   ASSERT_TRUE(run.completed);
   EXPECT_TRUE(run.kept.empty()) << run.kept[0];
   ASSERT_EQ(run.calls.size(), 2u);
   EXPECT_EQ(run.calls[0].a[0], 15u);
-  EXPECT_EQ(run.calls[1].target, 0xA0u);
+  EXPECT_EQ(run.calls[1].target, kA0CallVector);
   EXPECT_EQ(run.calls[1].a[0], kArea + 8);
   EXPECT_EQ(run.calls[1].a[1], 0u);
   EXPECT_EQ(run.calls[1].a[2], 15u);
   EXPECT_EQ(run.calls[1].ra, HwHarness::kSentinel);
   EXPECT_EQ(run.calls[1].sp, HwHarness::kStackTop);
-  EXPECT_EQ(run.cpu.gpr[2], 0x77u);
+  EXPECT_EQ(run.reg(v0), 0x77u);
 }
 
 }  // namespace heap_test

@@ -1,87 +1,86 @@
 // The interrupt handler chain's enqueue and dequeue: the slot lists they
-// build and take apart, enqueue against the kernel's listing run by the
-// interpreter, and dequeue's restarts.
+// build and take apart, enqueue compared with the interpreter running the
+// kernel's listing, and dequeue's restarts.
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <string>
 #include <vector>
 
+#include "generated/bios/symbols.h"
 #include "tests/generated/bios/kernel/kernel_listing.h"
 #include "tests/support/hw_harness.h"
+#include "tests/support/hw_listing.h"
 
 namespace interrupt_chain_test {
 
-using test_support::HwHarness;
-using test_support::HwHarnessOptions;
-using test_support::HwRun;
+using namespace bios_symbols;
+using namespace hw::regs;
+using namespace test_support;
 
-constexpr uint32_t kEnqueue = 0x1EB8u, kDequeue = 0x1EDCu;
 constexpr uint32_t kTable = 0x9000u;  // the chain table the tests' boot made
 constexpr uint32_t kNodes = 0x80120000u;
 
 uint32_t node(int i) { return kNodes + 16u * static_cast<uint32_t>(i); }
 
+std::vector<const HwFunction*> chain() { return hw_part("bios/kernel/interrupt_chain"); }
+
+// The table named by the directory, empty, and eight nodes with a mark in
+// their link words.
+void lay_out(HwHarness& h) {
+  h.write32(kKernelTableDirectory, kTable);
+  h.write32(kKernelTableDirectory + 4, 32);
+  for (uint32_t a = kTable; a < kTable + 48; a += 4) h.write32(a, 0);
+  for (int i = 0; i < 8; i++) h.write32(node(i), 0xBAD0000u + static_cast<uint32_t>(i));
+}
+
+// The slot's nodes from its first, as the walk would see them.
+std::vector<uint32_t> slot(const HwHarness& h, uint32_t p) {
+  std::vector<uint32_t> out;
+  for (uint32_t n = h.read32(kTable + 8 * p); n != 0 && out.size() < 16; n = h.read32(n)) out.push_back(n);
+  return out;
+}
+
 struct Chain {
-  explicit Chain(HwHarnessOptions o = {})
-      : h({kernel_listing::registered("VedoDAZU_func_00001EB8"), kernel_listing::registered("VedoDAZU_func_00001EDC")},
-          std::move(o)) {
-    h.write32(0x100u, kTable);
-    h.write32(0x104u, 32);
-    for (uint32_t a = kTable; a < kTable + 48; a += 4) h.write32(a, 0);
-    for (int i = 0; i < 8; i++) h.write32(node(i), 0xBAD0000u + static_cast<uint32_t>(i));
-  }
-  // The slot's nodes from its first, as the walk would see them.
-  std::vector<uint32_t> slot(uint32_t p) {
-    std::vector<uint32_t> out;
-    for (uint32_t n = h.read32(kTable + 8 * p); n != 0 && out.size() < 16; n = h.read32(n)) out.push_back(n);
-    return out;
-  }
+  Chain() : h(chain()) { lay_out(h); }
   HwHarness h;
 };
-
-TEST(KernelInterruptChain, BothRoutinesAreRegisteredAndAccepted) {
-  for (const char* name : {"VedoDAZU_func_00001EB8", "VedoDAZU_func_00001EDC"}) {
-    const HwFunction* f = kernel_listing::registered(name);
-    ASSERT_NE(f, nullptr) << name;
-  }
-  Chain c;
-  for (const char* name : {"VedoDAZU_func_00001EB8", "VedoDAZU_func_00001EDC"})
-    EXPECT_EQ(c.h.verdict(*kernel_listing::registered(name)).status, HW_ACCEPTED) << name;
-  HwHarnessOptions o;
-  o.rom_words = kernel_listing::rom_words(kEnqueue, kDequeue);
-  Chain listed(o);
-  const HwFunction* enq = kernel_listing::registered("VedoDAZU_func_00001EB8");
-  EXPECT_EQ(listed.h.verdict(*enq).status, HW_ACCEPTED) << listed.h.verdict(*enq).reason;
-}
 
 // Enqueue links at the head, so a slot is walked last-enqueued first; the
 // interpreter running the kernel's listing ends with the same memory and
 // registers.
 TEST(KernelInterruptChain, EnqueueLinksAtTheHeadAsTheListingDoes) {
-  for (bool interpreted : {false, true}) {
-    SCOPED_TRACE(interpreted ? "listing, interpreted" : "native");
-    HwHarnessOptions o;
-    o.rom_words = kernel_listing::rom_words(kEnqueue, kDequeue);
-    if (interpreted) o.resolve.refuse = {"VedoDAZU_func_00001EB8"};
-    Chain c(o);
-    std::unique_ptr<kernel_listing::InterpretedKernel> code;
-    if (interpreted) code = std::make_unique<kernel_listing::InterpretedKernel>();
-    HwRun run = c.h.call(kEnqueue, {1, node(0)});
+  HwListingCompare c{kernel_listing::kKernel, kChainEnqueue, kChainDequeue, chain()};
+  c.setup = lay_out;
+  HwListingCase empty{"into an empty slot", {1, node(0)}};
+  empty.check = [](HwHarness& h, const HwRun& run) {
     ASSERT_TRUE(run.completed);
-    EXPECT_EQ(run.cpu.gpr[2], 0u);
-    EXPECT_EQ(run.cpu.gpr[4], 8u);  // a0 = priority x 8
-    EXPECT_EQ(c.h.read32(node(0)), 0u);  // the only node ends the list
-    EXPECT_EQ(c.slot(1), (std::vector<uint32_t>{node(0)}));
-    run = c.h.call(kEnqueue, {1, node(1)});
-    EXPECT_EQ(run.cpu.gpr[3], node(0));  // v1 = the old first node
-    c.h.call(kEnqueue, {0, node(2)});
-    EXPECT_EQ(c.slot(1), (std::vector<uint32_t>{node(1), node(0)}));
-    EXPECT_EQ(c.slot(0), (std::vector<uint32_t>{node(2)}));
-    EXPECT_EQ(c.h.read32(kTable + 12), 0u);  // slot word 1 untouched
-    // A priority past the table addresses the words after it.
-    c.h.call(kEnqueue, {4, node(3)});
-    EXPECT_EQ(c.h.read32(kTable + 32), node(3));
-  }
+    EXPECT_EQ(run.reg(v0), 0u);
+    EXPECT_EQ(run.reg(a0), 8u);         // a0 = priority x 8
+    EXPECT_EQ(h.read32(node(0)), 0u);  // the only node ends the list
+    EXPECT_EQ(slot(h, 1), (std::vector<uint32_t>{node(0)}));
+  };
+  HwListingCase onto{"onto a node", {1, node(1)}, {}, [](HwHarness& h) {
+                       h.write32(node(0), 0);
+                       h.write32(kTable + 8, node(0));
+                     }};
+  onto.check = [](HwHarness& h, const HwRun& run) {
+    EXPECT_EQ(run.reg(v1), node(0));  // v1 = the old first node
+    EXPECT_EQ(slot(h, 1), (std::vector<uint32_t>{node(1), node(0)}));
+  };
+  HwListingCase first{"priority 0", {0, node(2)}, {}, [](HwHarness& h) {
+                        h.write32(node(0), 0);
+                        h.write32(node(1), node(0));
+                        h.write32(kTable + 8, node(1));
+                      }};
+  first.check = [](HwHarness& h, const HwRun&) {
+    EXPECT_EQ(slot(h, 1), (std::vector<uint32_t>{node(1), node(0)}));
+    EXPECT_EQ(slot(h, 0), (std::vector<uint32_t>{node(2)}));
+    EXPECT_EQ(h.read32(kTable + 12), 0u);  // slot word 1 untouched
+  };
+  // A priority past the table addresses the words after it.
+  HwListingCase past{"priority 4", {4, node(3)}};
+  past.check = [](HwHarness& h, const HwRun&) { EXPECT_EQ(h.read32(kTable + 32), node(3)); };
+  hw_expect_listing(c, {empty, onto, first, past});
 }
 
 TEST(KernelInterruptChain, DequeueUnlinksTheNodeWhereverItIs) {
@@ -91,14 +90,14 @@ TEST(KernelInterruptChain, DequeueUnlinksTheNodeWhereverItIs) {
     uint32_t result_node;     // 1: the node comes back
     std::vector<int> after;
   } cases[] = {
-      {{}, 0, 0, {}},                        // empty slot
-      {{0}, 0, 1, {}},                       // the only node
-      {{0}, 1, 0, {0}},                      // the only node is another
-      {{0, 1, 2}, 0, 1, {1, 2}},             // the first
-      {{0, 1, 2}, 1, 1, {0, 2}},             // a middle one
-      {{0, 1, 2}, 2, 1, {0, 1}},             // the last
-      {{0, 1, 2}, 5, 0, {0, 1, 2}},          // not linked
-      {{0, 1, 2, 3, 4}, 4, 1, {0, 1, 2, 3}}, // the last of a longer list
+      {{}, 0, 0, {}},                         // empty slot
+      {{0}, 0, 1, {}},                        // the only node
+      {{0}, 1, 0, {0}},                       // the only node is another
+      {{0, 1, 2}, 0, 1, {1, 2}},              // the first
+      {{0, 1, 2}, 1, 1, {0, 2}},              // a middle one
+      {{0, 1, 2}, 2, 1, {0, 1}},              // the last
+      {{0, 1, 2}, 5, 0, {0, 1, 2}},           // not linked
+      {{0, 1, 2, 3, 4}, 4, 1, {0, 1, 2, 3}},  // the last of a longer list
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << k.linked.size() << " linked, removing " << k.removed);
@@ -110,13 +109,13 @@ TEST(KernelInterruptChain, DequeueUnlinksTheNodeWhereverItIs) {
     }
     c.h.write32(kTable + 16, head);  // slot 2
     const uint32_t link_before = c.h.read32(node(k.removed));
-    const HwRun run = c.h.call(kDequeue, {2, node(k.removed)});
+    const HwRun run = c.h.call(kChainDequeue, {2, node(k.removed)});
     ASSERT_TRUE(run.completed);
     EXPECT_TRUE(run.kept.empty());
-    EXPECT_EQ(run.cpu.gpr[2], k.result_node ? node(k.removed) : 0u);
+    EXPECT_EQ(run.reg(v0), k.result_node ? node(k.removed) : 0u);
     std::vector<uint32_t> want;
     for (int i : k.after) want.push_back(node(i));
-    EXPECT_EQ(c.slot(2), want);
+    EXPECT_EQ(slot(c.h, 2), want);
     EXPECT_EQ(c.h.read32(node(k.removed)), link_before);  // the removed node keeps its link
   }
 }
@@ -128,11 +127,11 @@ TEST(KernelInterruptChain, DequeueOfANullNodeChangesNothing) {
   c.h.write32(node(0), node(1));
   c.h.write32(kTable, node(0));
   c.h.write32(0, 0x12345678u);
-  const HwRun run = c.h.call(kDequeue, {0, 0});
+  const HwRun run = c.h.call(kChainDequeue, {0, 0});
   ASSERT_TRUE(run.completed);
-  EXPECT_EQ(run.cpu.gpr[2], 0u);
+  EXPECT_EQ(run.reg(v0), 0u);
   EXPECT_EQ(c.h.read32(node(1)), 0u);
-  EXPECT_EQ(c.slot(0), (std::vector<uint32_t>{node(0), node(1)}));
+  EXPECT_EQ(slot(c.h, 0), (std::vector<uint32_t>{node(0), node(1)}));
 }
 
 TEST(KernelInterruptChain, DequeueRestartsEndTheSame) {
@@ -143,7 +142,7 @@ TEST(KernelInterruptChain, DequeueRestartsEndTheSame) {
   c.h.write32(node(0), node(1));
   c.h.write32(kTable + 24, node(0));
   for (uint32_t target : {node(3), node(6)}) {
-    const auto rep = c.h.call_restarting(kDequeue, {3, target});
+    const auto rep = c.h.call_restarting(kChainDequeue, {3, target});
     EXPECT_GT(rep.restarts, 4u);
     for (const std::string& d : rep.differences) ADD_FAILURE() << d;
   }
