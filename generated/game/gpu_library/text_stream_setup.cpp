@@ -13,7 +13,6 @@
 // an estimate of the instructions a compiler makes of them (loads timed by
 // their helpers), erring low.
 #include "generated/game/gpu_library/game_rect.h"
-#include "generated/game/gpu_library/gpu_packet.h"
 #include "generated/game/gpu_library/gpu_state.h"
 #include "generated/game/gpu_library/text_stream.h"
 #include "generated/game/symbols.h"
