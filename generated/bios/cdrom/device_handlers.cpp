@@ -20,22 +20,22 @@
 // follow from the resume points' addresses), loads timed by their helpers.
 #include "generated/bios/cdrom/dir_cache_entry.h"
 #include "generated/bios/cdrom/dir_entry_record.h"
-#include "generated/bios/cdrom/file_control_block.h"
+#include "generated/bios/files/device_table_layout.h"
 #include "generated/bios/symbols.h"
 #include "handwritten/authoring.h"
 
 HW_PART_BEGIN(bios_cdrom_device_handlers)
 
 namespace {
-constexpr uint32_t kUnit = bios_fcb::kUnit, kPosition = bios_fcb::kPosition, kError = bios_fcb::kError;
-constexpr uint32_t kSize = bios_fcb::kDeviceData0, kFirstSector = bios_fcb::kDeviceData1;  // as the CD-ROM keeps them
+constexpr uint32_t kUnit = file_block::kUnit, kPosition = file_block::kPosition, kError = file_block::kError;
+constexpr uint32_t kSize = file_block::kDeviceData0, kFirstSector = file_block::kDeviceData1;  // as the CD-ROM keeps them
 constexpr uint32_t kEntryZero = bios_dir_entry::kCleared, kEntrySize = bios_dir_entry::kSize,
                    kEntrySector = bios_dir_entry::kFirstSector;
 constexpr uint32_t kDirEntry = cd_dir_cache::kEntrySize, kDirSector = cd_dir_cache::kSector,
                    kDirSize = cd_dir_cache::kBytes, kDirName = cd_dir_cache::kName;
 
-constexpr uint32_t kNoSuchFile = bios_fcb::kNoSuchFile, kDiscChanged = bios_fcb::kDeviceFailed,
-                   kInvalid = bios_fcb::kInvalidArgument;
+// The CD-ROM device's own error codes (invalid arguments share the file layer's).
+constexpr uint32_t kNoSuchFile = 2, kDiscChanged = 16, kInvalid = file_block::kInvalid;
 constexpr uint32_t kStatusChanged = 0x10u;  // the drive status bit that asks for a volume reread
 constexpr uint32_t kSector = 2048;
 constexpr uint32_t kVersionMark = 0x3Bu;  // ';'

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "generated/bios/cdrom/file_control_block.h"
+#include "generated/bios/files/device_table_layout.h"
 #include "tests/generated/bios/cdrom/iso_disc.h"
 
 namespace device_handlers_test {
@@ -18,8 +18,8 @@ namespace device_handlers_test {
 using namespace iso_disc;
 
 constexpr uint32_t kFcb = 0x80120000u, kPath = 0x80121000u, kBuffer = 0x80130000u, kEntry = 0x80122000u;
-constexpr uint32_t kUnit = bios_fcb::kUnit, kPosition = bios_fcb::kPosition, kError = bios_fcb::kError,
-                   kSize = bios_fcb::kDeviceData0, kFirstSector = bios_fcb::kDeviceData1;
+constexpr uint32_t kUnit = file_block::kUnit, kPosition = file_block::kPosition, kError = file_block::kError,
+                   kSize = file_block::kDeviceData0, kFirstSector = file_block::kDeviceData1;
 
 std::vector<const HwFunction*> all() {
   std::vector<const HwFunction*> f = test_support::hw_part("bios/cdrom/device_handlers");
