@@ -7,9 +7,12 @@
 // at a time from the sector read into the sector buffer at 0x8598, and the
 // fields of the records are fetched through the library's block copy.
 //
-// Nothing here tests a length: the full path must fit its 128 bytes, a
-// component its 44, as the callers see to; only the first sector of the path
-// table and of a directory is read.
+// The guest's lookup tests no length: a full path past its 128 bytes ran
+// over the listing's pattern and words and the directory cache, a component
+// past its 44 over the lookup's saved registers. Here (mended) a full path of
+// 128 characters or more, or a component of 44 or more, finds nothing (-1)
+// before anything is written. Only the first sector of the path table and of
+// a directory is read.
 //
 // Timing basis: the described steps, one cycle per instruction a compiler
 // makes of each block between the resume points (est:, the blocks' lengths
@@ -30,6 +33,8 @@ constexpr uint32_t kDirEntry = cd_dir_cache::kEntrySize, kDirEntries = cd_dir_ca
 constexpr uint32_t kSeparator = 0x5Cu;  // '\'
 constexpr uint32_t kWildcard = 0x3Fu;   // '?'
 constexpr uint32_t kDepth = 8;          // seven directory components at most
+constexpr uint32_t kFullPathRoom = 127;  // the characters the full path holds before its terminator
+constexpr uint32_t kComponentRoom = 43;  // the characters a component holds before its terminator
 
 constexpr hw::Frame kLookupFrame{112, {{s0, 72}, {s1, 76}, {s2, 80}, {s3, 84}, {s4, 88}, {s5, 92}, {s6, 96},
                                        {ra, 100}}};
@@ -37,6 +42,26 @@ constexpr hw::Frame kVolumeFrame{56, {{s0, 24}, {s1, 28}, {s2, 32}, {s3, 36}, {r
 constexpr uint32_t kComponent = 16;  // the lookup's 44-byte component buffer
 constexpr uint32_t kFieldWord = 64;  // the lookup's word for a copied field
 constexpr uint32_t kVolumeWord = 16;  // the volume read's word for a copied field
+
+// The length of the string at `a`, up to `limit` (then `limit`): timed loads,
+// a bound the guest's string never sets.
+uint32_t bounded_length(CPUState* ctx, uint32_t a, uint32_t limit) {
+  uint32_t n = 0;
+  while (n < limit && hw_lbu(ctx, a + n, hw::regs::v0) != 0) n++;
+  hw_cycles(ctx, 4 * n + 2);  // est: a compiler's scan, four instructions a byte
+  return n;
+}
+
+// The length of the full path the lookup would assemble for `path`, up to
+// one past what its buffer holds.
+uint32_t full_path_length(CPUState* ctx, uint32_t path) {
+  constexpr uint32_t kOver = kFullPathRoom + 1u;
+  if (hw_lbu(ctx, path, hw::regs::v0) == kSeparator) return bounded_length(ctx, path, kOver);
+  uint32_t n = bounded_length(ctx, kIsoCurrentDir, kOver);
+  if (n < kOver) n += bounded_length(ctx, kIsoSeparator, kOver - n);
+  if (n < kOver) n += bounded_length(ctx, path, kOver - n);
+  return n;
+}
 }  // namespace
 
 // ---- string append ---------------------------------------------------------------
@@ -103,6 +128,10 @@ HW_BODY(VedoDAZU_func_1FC0310C) {
   hw_frame_open(ctx, kLookupFrame);
   r[s0] = r[a0];  // the start index
   r[s1] = r[a1];  // the path
+  if (full_path_length(ctx, r[s1]) > kFullPathRoom) {  // does not fit the buffer: nothing found
+    r[v0] = 0xFFFFFFFFu;
+    HW_GOTO_AT(0xBFC033F8u);
+  }
   r[v0] = hw_lbu(ctx, r[s1], v0);
   r[v1] = kSeparator;
   hw_cycles(ctx, 5);  // move / move / addiu v1 / bne / nop
@@ -168,6 +197,11 @@ HW_BODY(VedoDAZU_func_1FC0310C) {
   hw_cycles(ctx, 5);  // addiu / beq / nop / beq / nop
   if (r[v0] == kSeparator) HW_GOTO_AT(0xBFC03370u);
   if (r[v0] == 0) HW_GOTO_AT(0xBFC03218u);
+  hw_cycles(ctx, 1);  // est: the bound's test
+  if (r[s4] == r[sp] + kComponent + kComponentRoom) {  // does not fit the buffer: nothing found
+    r[v0] = 0xFFFFFFFFu;
+    HW_GOTO_AT(0xBFC033F8u);
+  }
   hw_sb(ctx, r[s4], r[v0]);
   r[s2] += 1u;
   r[s4] += 1u;

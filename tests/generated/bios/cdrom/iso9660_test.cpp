@@ -190,6 +190,57 @@ TEST(IsoLookup, AFailedDirectoryReadSearchesTheOldCache) {
   EXPECT_EQ(h.read32(kIsoDirNumber), 0u);
 }
 
+// The guest's lookup had no bound: a full path past its 128-byte buffer ran
+// over the listing's pattern and words and the directory cache, a component
+// past its 44-byte stack buffer over the lookup's saved registers. Such a
+// path now finds nothing and writes nothing.
+TEST(IsoLookup, APathOrComponentTooLongForItsBufferFindsNothing) {
+  const std::string kZ40(40, 'Z');  // a missing directory of 40 characters
+  struct Case {
+    const char* what;
+    std::string current, path;
+    bool fits;
+  } cases[] = {
+      {"absolute, 127", "", "\\DATA\\SUB\\" + kZ40 + "\\" + kZ40 + "\\" + std::string(35, 'Z'), true},
+      {"absolute, 128", "", "\\DATA\\SUB\\" + kZ40 + "\\" + kZ40 + "\\" + std::string(36, 'Z'), false},
+      {"relative, 127 with the directory and the separator", "\\DATA",
+       "SUB\\" + kZ40 + "\\" + kZ40 + "\\" + std::string(35, 'Z'), true},
+      {"relative, 128", "\\DATA", "SUB\\" + kZ40 + "\\" + kZ40 + "\\" + std::string(36, 'Z'), false},
+      {"a directory too long", "", "\\" + std::string(300, 'D') + "\\X", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HwHarness h(all(), image_texts());
+    SectorReads reads(h);
+    ASSERT_EQ(h.call(kIsoVolumeRead).reg(v0), 1u);
+    reads.log.clear();
+    h.write_string(kIsoCurrentDir, c.current);
+    h.write_bytes(kIsoFullPath, std::vector<uint8_t>(0xA0, 0xEE));  // the buffer, the listing's pattern and words
+    h.write32(kIsoLastMatch, 7);
+    EXPECT_EQ(lookup(h, 0, c.path), 0xFFFFFFFFu);
+    EXPECT_EQ(h.read32(kIsoLastMatch), 7u);
+    if (c.fits) {
+      EXPECT_EQ(h.read_string(kIsoFullPath, 200), c.current + (c.current.empty() ? "" : "\\") + c.path);
+      EXPECT_EQ(h.read_bytes(kIsoFullPath + 128, 0x20), std::vector<uint8_t>(0x20, 0xEE));
+    } else {
+      EXPECT_EQ(h.read_bytes(kIsoFullPath, 0xA0), std::vector<uint8_t>(0xA0, 0xEE));
+    }
+    EXPECT_TRUE(reads.log.empty());  // the missing directory is found missing in the path table
+  }
+  // Components: 43 characters reach the name's directory, 44 or more do not,
+  // and a long one leaves the lookup's saved registers alone.
+  for (size_t length : {43u, 44u, 100u}) {
+    SCOPED_TRACE(length);
+    HwHarness h(all(), image_texts());
+    SectorReads reads(h);
+    ASSERT_EQ(h.call(kIsoVolumeRead).reg(v0), 1u);
+    reads.log.clear();
+    EXPECT_EQ(lookup(h, 0, "\\" + std::string(length, 'N')), 0xFFFFFFFFu);
+    EXPECT_EQ(reads.log.size(), length == 43 ? 1u : 0u);  // the root's directory
+    EXPECT_EQ(lookup(h, 0, "\\DATA\\" + std::string(length, 'D') + "\\X"), 0xFFFFFFFFu);
+  }
+}
+
 TEST(IsoLookup, TheStringAppendCopiesWithTheTerminator) {
   struct Case {
     std::string to, add;
