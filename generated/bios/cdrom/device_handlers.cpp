@@ -11,9 +11,15 @@
 // 0x5288, the listed directory, the first-step flag, the last match); the
 // directory cache holds only the listed directory between its steps.
 //
-// Nothing tests the lengths: the open's path with its suffix must fit 35
-// characters, a pattern 20, a directory path 127; the entry record's name is
-// copied without a bound.
+// The guest tests no length, and its copies ran over what follows their
+// buffers; here each stays inside its buffer (mended): an open whose path,
+// with its suffix, does not fit the 35 characters of its stack buffer finds
+// no such file (error 2) instead of overwriting the open's saved registers; a
+// change of directory to a path of 128 characters or more changes nothing
+// and returns 0 instead of overwriting the driver's interrupt chain records
+// after the current directory; a listing pattern keeps its first 20
+// characters instead of running into the listing's words. The entry record's
+// name is copied without a bound (the directory cache's names are the disc's).
 //
 // Timing basis: the described steps, one cycle per instruction a compiler
 // makes of each block between the resume points (est:, the blocks' lengths
@@ -48,6 +54,17 @@ constexpr hw::Frame kReadFrame{40, {{s0, 16}, {s1, 20}, {s2, 24}, {s3, 28}, {ra,
 constexpr hw::Frame kNextFrame{32, {{s0, 16}, {s1, 20}, {ra, 24}}};
 constexpr hw::Frame kFirstFrame{24, {{s0, 16}, {ra, 20}}};
 constexpr uint32_t kPathBuffer = 16;  // the open's 36-byte path buffer
+constexpr uint32_t kPathRoom = 35;    // the characters it holds before its terminator
+constexpr uint32_t kDirRoom = 127;    // the characters the current directory holds
+
+// The length of the string at `a`, up to `limit` (then `limit`): timed loads,
+// a bound the guest's string never sets.
+uint32_t bounded_length(CPUState* ctx, uint32_t a, uint32_t limit) {
+  uint32_t n = 0;
+  while (n < limit && hw_lbu(ctx, a + n, hw::regs::v0) != 0) n++;
+  hw_cycles(ctx, 4 * n + 2);  // est: a compiler's scan, four instructions a byte
+  return n;
+}
 
 // 'a' to 'z' turned into upper case by clearing bit 5; nothing else changes.
 uint32_t upper(CPUState* ctx, uint32_t c) {
@@ -121,6 +138,8 @@ HW_BODY(VedoDAZU_func_1FC035B4) {
   HW_LABEL_AT(0xBFC0360Cu);
   r[v0] = upper(ctx, r[v0]);
   HW_LABEL_AT(0xBFC03610u);
+  hw_cycles(ctx, 1);  // est: the bound's test
+  if (r[v0] != 0 && r[a0] == r[sp] + kPathBuffer + kPathRoom) HW_GOTO_AT(0xBFC03678u);  // does not fit
   hw_sb(ctx, r[a0], r[v0]);
   r[a0] += 1u;
   r[a1] += 1u;
@@ -179,7 +198,9 @@ HW_BODY(VedoDAZU_func_1FC035B4) {
   hw_cycles(ctx, 12);  // est: the entry's address, five sw, lui, b, move v0
   HW_GOTO_AT(0xBFC03660u);
 
-  HW_LABEL_AT(0xBFC036C8u);  // no ';': the version suffix
+  HW_LABEL_AT(0xBFC036C8u);  // no ';': the version suffix (a0 at the path's terminator), if it fits
+  if (r[a0] - (r[sp] + kPathBuffer) + bounded_length(ctx, kCdVersionSuffix, kPathRoom + 1u) > kPathRoom)
+    HW_GOTO_AT(0xBFC03678u);
   r[a0] = r[sp] + kPathBuffer;
   r[a1] = kCdVersionSuffix;
   hw_cycles(ctx, 4);  // addiu a0 / lui / jal / addiu a1 (delay slot)
@@ -398,8 +419,8 @@ HW_BODY(VedoDAZU_func_1FC038FC) {
   hw_cycles(ctx, 5);  // est: nop, lui / addiu, nop
   HW_LABEL_AT(0xBFC03944u);  // one character
   r[v0] = hw_lbu(ctx, r[a1], v0);
-  hw_cycles(ctx, 2);  // beq / nop
-  if (r[v0] == 0) HW_GOTO_AT(0xBFC039E0u);
+  hw_cycles(ctx, 3);  // beq / nop, est: the bound's test
+  if (r[v0] == 0 || r[a0] == kPatternEnd) HW_GOTO_AT(0xBFC039E0u);  // its end, or twenty kept
   HW_LABEL_AT(0xBFC0394Cu);
   hw_cycles(ctx, 2);  // beq / addiu (delay slot)
   if (r[v0] == kStar) HW_GOTO_AT(0xBFC039F4u);
@@ -476,13 +497,19 @@ HW_BODY(VedoDAZU_func_1FC038FC) {
 // ---- change directory -----------------------------------------------------------------
 
 // a1 = the path: copied to the current directory upper-cased, with its
-// terminator and without a bound, then the volume read by a jump (its result
-// is the caller's). Whether the directory exists is not tested.
+// terminator, then the volume read by a jump (its result is the caller's); a
+// path too long for the current directory changes nothing and gives 0.
+// Whether the directory exists is not tested.
 HW_BIOS_ROM(1FC03A30, kCdReadSectors, HW_LEAF,
             hw_label(0xBFC03A3Cu), hw_label(0xBFC03A4Cu), hw_label(0xBFC03A54u), hw_label(0xBFC03A60u),
             hw_label(0xBFC03A6Cu))
 HW_BODY(VedoDAZU_func_1FC03A30) {
   HW_BEGIN(VedoDAZU_func_1FC03A30);
+  if (bounded_length(ctx, r[a1], kDirRoom + 1u) > kDirRoom) {  // does not fit: nothing changes
+    r[v0] = 0;
+    hw_cycles(ctx, 2);  // est: the result and the return
+    HW_RETURN();
+  }
   r[v1] = kIsoCurrentDir;
   r[v0] = hw_lbu(ctx, r[a1], v0);
   hw_cycles(ctx, 2);  // lui / addiu (the third instruction: the branch)

@@ -316,6 +316,91 @@ TEST(CdDevice, ChangingToAMissingDirectoryIsOnlyNoticedByTheNextLookup) {
   EXPECT_EQ(d.h.read8(kIsoCurrentDir), 0u);
 }
 
+// The guest's copies had no bound: a path past the open's 36-byte stack
+// buffer overwrote its saved registers, a directory path past 127 characters
+// the driver's interrupt chain records, a pattern past 20 characters the
+// listing's words. Each now stays inside its buffer.
+bool looked_up(const HwRun& run) {
+  for (const HwStubCall& c : run.calls)
+    if (c.target == kIsoLookup) return true;
+  return false;
+}
+
+TEST(CdDevice, AnOpenPathThatDoesNotFitItsBufferFindsNoSuchFile) {
+  struct Case {
+    size_t length;  // characters, a ';' among them or not (then the image's ";1" follows)
+    bool version;
+    bool fits;
+  } cases[] = {{35, true, true}, {36, true, false}, {33, false, true}, {34, false, false}, {200, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    SCOPED_TRACE(c.version);
+    Device d;
+    std::string path(c.length, 'q');
+    if (c.version) path[c.length - 2] = ';';
+    const HwRun run = d.open(path);
+    ASSERT_TRUE(run.completed) << run.missing;
+    EXPECT_EQ(run.reg(v0), 0xFFFFFFFFu);
+    EXPECT_EQ(d.h.read32(kFcb + kError), 2u);
+    EXPECT_EQ(looked_up(run), c.fits);
+    EXPECT_EQ(d.h.read32(kFcb + kSize), 0xCCCCCCCCu);
+  }
+  // A file whose path fits is still found next to a refused one.
+  Device d;
+  EXPECT_EQ(d.open(std::string(40, 'x')).reg(v0), 0xFFFFFFFFu);
+  EXPECT_EQ(d.open("data\\sub\\deep.bin").reg(v0), 0u);
+}
+
+TEST(CdDevice, ADirectoryPathTooLongForTheCurrentDirectoryChangesNothing) {
+  struct Case {
+    size_t length;
+    uint32_t result;
+  } cases[] = {{127, 1}, {128, 0}, {600, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    Device d;
+    d.h.write_string(kIsoCurrentDir, "\\DATA");
+    const std::vector<uint8_t> records = d.h.read_bytes(kCdDmaIrqRecord, 0x60);  // the chain records and the driver's words
+    const std::string path = "\\" + std::string(c.length - 1, 'd');
+    d.h.write_string(kPath, path);
+    const HwRun run = d.h.call(kCdDeviceChangeDir, {0, kPath});
+    ASSERT_TRUE(run.completed);
+    EXPECT_EQ(run.reg(v0), c.result);
+    if (c.result) {
+      EXPECT_EQ(d.h.read_string(kIsoCurrentDir, 200), "\\" + std::string(c.length - 1, 'D'));
+      EXPECT_EQ(d.reads.log.size(), 2u);  // the volume read
+    } else {
+      EXPECT_EQ(d.h.read_string(kIsoCurrentDir), "\\DATA");
+      EXPECT_TRUE(d.reads.log.empty());
+    }
+    EXPECT_EQ(d.h.read_bytes(kCdDmaIrqRecord, 0x60), records);
+  }
+}
+
+TEST(CdDevice, AListingPatternKeepsItsFirstTwentyCharacters) {
+  struct Case {
+    std::string pattern, kept;
+  } cases[] = {
+      {std::string(20, 'a'), std::string(20, 'A')},
+      {std::string(21, 'b'), std::string(20, 'B')},
+      {std::string(40, '?') + "*", std::string(20, '?')},
+      {"abc*", "ABC" + std::string(17, '?')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    Device d;
+    d.h.write_string(kPath, c.pattern);
+    const HwRun run = d.h.call(kCdDeviceFirstEntry, {kFcb, kPath, kEntry});
+    ASSERT_TRUE(run.completed);
+    EXPECT_EQ(d.h.read_string(kCdListPattern, 64), c.kept);
+    EXPECT_EQ(d.h.read32(kCdListFirstStep), 0u);
+    EXPECT_EQ(d.h.read32(kCdListDirectory), d.h.read32(kIsoDirNumber));
+  }
+  // Twenty '?' list the root's records from its second on, as an empty pattern does.
+  Device d;
+  EXPECT_EQ(d.list(std::string(25, '?')), d.list(""));
+}
+
 TEST(CdDevice, ResumedAtTheTerminatorTheChangeOfDirectoryEndsTheCopyAndReadsTheVolume) {
   HwHarness h(test_support::hw_part("bios/cdrom/device_handlers"));
   h.stub(kIsoVolumeRead, 0x66u);
