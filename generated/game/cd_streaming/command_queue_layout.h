@@ -5,6 +5,8 @@
 // Every routine of the queue forms an entry's address the same way.
 #include <cstdint>
 
+#include "handwritten/authoring.h"
+
 namespace cd_queue {
 
 // The ring of entries, entry i at kEntries + 24 x i.
@@ -32,5 +34,17 @@ inline constexpr uint32_t kPositionalCommands = 0x800A6254u;
 
 // Entry i's address.
 constexpr uint32_t entry(uint32_t i) { return kEntries + kEntrySize * i; }
+
+// Entry e cleared as the queue's routines clear it: the key, the command and
+// parameter bytes, the parameter pointer, the callback and the retries; +9 to
+// +11 keep their value.
+static inline void clear_entry(CPUState* ctx, uint32_t e) {
+  hw_sw(ctx, e + kKey, 0);
+  for (uint32_t b = kCommand; b <= kParams + 3; b++) hw_sb(ctx, e + b, 0);
+  hw_sw(ctx, e + kParamPtr, 0);
+  hw_sw(ctx, e + kCallback, 0);
+  hw_sw(ctx, e + kRetries, 0);
+  hw_cycles(ctx, 9);  // est: the nine stores
+}
 
 }  // namespace cd_queue
