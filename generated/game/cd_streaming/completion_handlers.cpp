@@ -31,12 +31,6 @@ constexpr hw::Frame kSupervisionFrame{24, {{s0, 16}, {ra, 20}}};
 
 int32_t s32(uint32_t v) { return static_cast<int32_t>(v); }
 
-// The drive ready: state 1, sub-state 11.
-void set_ready(CPUState* ctx) {
-  hw_sw(ctx, kDriveState, kReady);
-  hw_sw(ctx, kSubState, kNothing);
-  hw_cycles(ctx, 5);  // est: two constants, the address half, two stores
-}
 // The drive busy in sub-state u: the state first, or the sub-state first.
 void set_busy(CPUState* ctx, uint32_t u) {
   hw_sw(ctx, kDriveState, kBusy);

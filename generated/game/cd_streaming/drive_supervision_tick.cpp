@@ -53,12 +53,6 @@ void count_down(CPUState* ctx, uint32_t word) {
     hw_cycles(ctx, 2);  // est: the decrement and the store
   }
 }
-// The drive ready: state 1, sub-state 11.
-void set_ready(CPUState* ctx) {
-  hw_sw(ctx, kDriveState, kReady);
-  hw_sw(ctx, kSubState, kNothing);
-  hw_cycles(ctx, 5);  // est: two constants, the address half, two stores
-}
 }  // namespace
 
 // A status query when nothing is in flight, as a supervision command.

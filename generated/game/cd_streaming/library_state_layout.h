@@ -5,6 +5,8 @@
 // supervision gives them.
 #include <cstdint>
 
+#include "handwritten/authoring.h"
+
 namespace cd_state {
 
 // Notifications (slots 0 to 2) and the library's commands go out only while
@@ -68,5 +70,12 @@ inline constexpr uint32_t kDataReady = 1, kComplete = 2, kDataEnd = 4, kError = 
 // Controller commands by number.
 inline constexpr uint32_t kGetStatus = 0x01, kSetTarget = 0x02, kPlay = 0x03, kRead = 0x06, kMotorOn = 0x07,
                           kStop = 0x08, kPause = 0x09, kSetMode = 0x0E, kTrackCount = 0x13, kReadStream = 0x1B;
+
+// The drive ready: state 1, then sub-state 11.
+static inline void set_ready(CPUState* ctx) {
+  hw_sw(ctx, kDriveState, kReady);
+  hw_sw(ctx, kSubState, kNothing);
+  hw_cycles(ctx, 5);  // est: two constants, the address half, two stores
+}
 
 }  // namespace cd_state

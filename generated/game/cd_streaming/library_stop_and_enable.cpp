@@ -35,9 +35,7 @@ HW_BODY(func_80093300) {
     r[v0] = hw_lw(ctx, kSubState, v0);
     hw_cycles(ctx, 6);  // est: the address half, three compares and their branches
     if (r[v0] == kNothing || r[v0] == kWaitPlayback || r[v0] == kWaitReading) {
-      hw_sw(ctx, kDriveState, kReady);
-      hw_sw(ctx, kSubState, kNothing);
-      hw_cycles(ctx, 4);  // est: two constants, two stores
+      set_ready(ctx);
     }
   }
   hw_frame_close(ctx, kHaltFrame);
