@@ -43,7 +43,7 @@ void replace_by_query(CPUState* ctx) {
 
 // a0 the command (low 8 bits), a1 its four parameter bytes or 0. v0 = 1 when
 // the core accepted it, 0 when it refused it (nothing is in flight then).
-HW_GAME(80092624, kStreamTick, HW_NO_FLAGS, hw_call(kCdResetInterface).with_args(0),
+HW_GAME(80092624, kStreamTick, HW_NO_FLAGS, hw_call(kCdResetController).with_args(0),
         hw_call(kStreamCopyParameters).with_args(2), hw_call(kCdIssueCommand))
 HW_BODY(func_80092624) {
   HW_BEGIN(func_80092624);
@@ -51,7 +51,7 @@ HW_BODY(func_80092624) {
   r[s0] = r[a0];
   r[s1] = r[a1];
   hw_cycles(ctx, 3);  // est: two moves, the call
-  HW_CALL(0, kCdResetInterface);
+  HW_CALL(0, kCdResetController);
   r[s0] &= 0xFFu;
   hw_sb(ctx, kCommand, r[s0]);
   hw_cycles(ctx, 4);  // est: the mask, the address half, the store, the test
@@ -156,13 +156,13 @@ HW_BODY(func_800925E4) {
 // Re-sends the command in flight after its time-out: the controller reset,
 // one more retry counted, the time-out armed again before the send, so a
 // refused send is tried again after the next time-out. v0 = 0.
-HW_GAME(80092ACC, kStreamCompletionHook, HW_NO_FLAGS, hw_call(kCdResetInterface).with_args(0),
+HW_GAME(80092ACC, kStreamCompletionHook, HW_NO_FLAGS, hw_call(kCdResetController).with_args(0),
         hw_call(kCdIssueCommand))
 HW_BODY(func_80092ACC) {
   HW_BEGIN(func_80092ACC);
   hw_frame_open(ctx, kFrame);
   hw_cycles(ctx, 2);  // est: the call and its delay slot
-  HW_CALL(0, kCdResetInterface);
+  HW_CALL(0, kCdResetController);
   hw_cycles(ctx, 1);  // est: the address half
   r[v0] = hw_lw(ctx, kRetryCount, v0);
   r[v0] += 1;

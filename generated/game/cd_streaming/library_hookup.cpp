@@ -17,9 +17,8 @@ HW_PART_BEGIN(game_cd_streaming_library_hookup)
 
 namespace {
 using namespace cd_state;
-constexpr uint32_t kCoreCompletionCallback = 0x800A42A0u;  // the CD-ROM core's callback words
-constexpr uint32_t kCoreDataCallback = 0x800A42A4u;
-constexpr uint32_t kInstalled = 0x800A42C0u;        // 1 once the streaming library is installed
+// The CD-ROM core's two callback words, the first words of its state.
+constexpr uint32_t kCoreCompletionCallback = kGameCdState + 0, kCoreDataCallback = kGameCdState + 4;
 constexpr uint32_t kSearchDiscCounter = 0x800A6478u;  // the file search's copy of the disc counter
 constexpr uint32_t kTickCallback = 0;                 // per-frame callback index of the tick
 constexpr hw::Frame kFrame{24, {{ra, 16}}};
@@ -27,14 +26,14 @@ constexpr hw::Frame kResetFrame{24, {{s0, 16}, {ra, 20}}};
 }  // namespace
 
 // Hooks the library in and enables it. v0 = 1.
-HW_GAME(800922F4, kStreamResetDriveState, HW_NO_FLAGS, hw_call(kCdCoreInit).with_args(0),
+HW_GAME(800922F4, kStreamResetDriveState, HW_NO_FLAGS, hw_call(kCdInit).with_args(0),
         hw_call(kCdAudioSetUp).with_args(0), hw_call(kStreamResetDriveState).with_args(0),
         hw_call(kStreamSetTransferMode).with_args(1), hw_call(kIrqCallSetVblankCallback).with_args(2))
 HW_BODY(func_800922F4) {
   HW_BEGIN(func_800922F4);
   hw_frame_open(ctx, kFrame);
   hw_cycles(ctx, 2);  // est: the call and its delay slot
-  HW_CALL(0, kCdCoreInit);
+  HW_CALL(0, kCdInit);
   hw_cycles(ctx, 2);  // est: the call and its delay slot
   HW_CALL(1, kCdAudioSetUp);
   // Slot 1 takes what slot 2 holds, which is 0 by then.
@@ -57,7 +56,7 @@ HW_BODY(func_800922F4) {
   hw_cycles(ctx, 11);  // est: the two routines' halves, their address halves, two stores, the arguments, the call
   HW_CALL(4, kIrqCallSetVblankCallback);
   r[v0] = 1;
-  hw_sw(ctx, kInstalled, r[v0]);
+  hw_sw(ctx, kCdStreamInstalled, r[v0]);
   hw_sw(ctx, kEnabled, r[v0]);
   hw_cycles(ctx, 5);  // est: the constant, the address halves, two stores
   hw_frame_close(ctx, kFrame);
@@ -109,14 +108,14 @@ HW_BODY(func_80092394) {
 
 // Disables the library, resets the controller interface, and replaces the
 // core's two callbacks and the tick by 0. v0 = the per-frame registration's.
-HW_GAME(80092474, kStreamQueueGate, HW_NO_FLAGS, hw_call(kCdResetInterface).with_args(0),
+HW_GAME(80092474, kStreamQueueGate, HW_NO_FLAGS, hw_call(kCdResetController).with_args(0),
         hw_call(kIrqCallSetVblankCallback).with_args(2))
 HW_BODY(func_80092474) {
   HW_BEGIN(func_80092474);
   hw_frame_open(ctx, kFrame);
   hw_sw(ctx, kEnabled, 0);
   hw_cycles(ctx, 4);  // est: the address half, the store, the call and its delay slot
-  HW_CALL(0, kCdResetInterface);
+  HW_CALL(0, kCdResetController);
   hw_sw(ctx, kCoreCompletionCallback, 0);
   hw_sw(ctx, kCoreDataCallback, 0);
   r[a0] = kTickCallback;

@@ -19,13 +19,13 @@ using namespace cd_state;
 constexpr hw::Frame kHaltFrame{24, {{s0, 16}, {ra, 20}}};
 }  // namespace
 
-HW_GAME(80093300, kStreamEnable, HW_NO_RESULT, hw_call(kCdResetInterface).with_args(0))
+HW_GAME(80093300, kStreamEnable, HW_NO_RESULT, hw_call(kCdResetController).with_args(0))
 HW_BODY(func_80093300) {
   HW_BEGIN(func_80093300);
   hw_frame_open(ctx, kHaltFrame);
   hw_sw(ctx, kEnabled, 0);
   hw_cycles(ctx, 4);  // est: the address half, the store, the call and its delay slot
-  HW_CALL(0, kCdResetInterface);
+  HW_CALL(0, kCdResetController);
   hw_sw(ctx, kRetryCount, 0);
   hw_sw(ctx, kTimeout, 0);
   hw_cycles(ctx, 3);  // est: the address half, two stores

@@ -59,7 +59,7 @@ HW_BODY(func_80092560) {
   }
 
 BYTE_GETTER(80092578, kStreamDriveMode, kAccepted)
-BYTE_GETTER(80092588, kStreamLastPosition, kMode)
+BYTE_GETTER(80092588, kStreamLastParameters, kMode)
 
 // The address of the last recorded parameter bytes, not their value.
 HW_GAME(80092598, kStreamRecordedCommand1, HW_LEAF)

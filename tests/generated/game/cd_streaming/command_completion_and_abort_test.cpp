@@ -22,7 +22,7 @@ using namespace cd_queue;
 using test_support::HwHarness;
 using test_support::HwRun;
 
-constexpr uint32_t kResultBlock = 0x800E70F8u, kCallbackA = 0x80130000u, kCallbackB = 0x80131000u,
+constexpr uint32_t kResultBlock = kGameCdResults, kCallbackA = 0x80130000u, kCallbackB = 0x80131000u,
                    kHookRoutine = 0x80134000u;
 
 std::vector<const HwFunction*> all() {

@@ -19,7 +19,7 @@ using namespace cd_state;
 using test_support::HwHarness;
 using test_support::HwRun;
 
-constexpr uint32_t kResultBlock = 0x800E70F8u, kSwitch = 0x800120C4u;
+constexpr uint32_t kResultBlock = kGameCdResults, kSwitch = 0x800120C4u;
 constexpr uint32_t kSlotRoutines[4] = {0, 0x80131000u, 0x80132000u, 0x80133000u};
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 

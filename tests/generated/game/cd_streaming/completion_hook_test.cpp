@@ -19,7 +19,7 @@ using namespace cd_state;
 using test_support::HwHarness;
 using test_support::HwRun;
 
-constexpr uint32_t kResultBlock = 0x800E70F8u;
+constexpr uint32_t kResultBlock = kGameCdResults;
 
 std::vector<const HwFunction*> all() { return test_support::hw_part("game/cd_streaming/completion_hook"); }
 

@@ -37,7 +37,7 @@ struct Drive {
     h.write8(kCompleted, 1);
     h.write8(kLastCommand, 0x77);
     h.write32(kRetryCount, 9);
-    h.stub(kCdResetInterface, [this](CPUState&) {
+    h.stub(kCdResetController, [this](CPUState&) {
       order.push_back(1);
       // Before anything of the new command is stored.
       EXPECT_EQ(h.read8(kCommand), 0x66u);
@@ -156,7 +156,7 @@ TEST(CdDriveCommandIssue, TheRetryResendsTheCommandInFlightAsItStands) {
   d.h.write32(kRetryCount, 4);
   d.h.write32(kTimeouts + 4 * kGetStatus, 3);
   d.h.write32(kPhase, kPhaseStreaming);
-  d.h.stub(kCdResetInterface, [&d](CPUState&) { d.order.push_back(1); });
+  d.h.stub(kCdResetController, [&d](CPUState&) { d.order.push_back(1); });
   d.issue_result = 0xFFFFFFFFu;
   const HwRun run = d.h.call(kStreamRetryCommand, {0x1234});
   ASSERT_TRUE(run.completed);

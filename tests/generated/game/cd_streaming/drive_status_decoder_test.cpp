@@ -18,7 +18,7 @@ using namespace cd_state;
 using test_support::HwHarness;
 using test_support::HwRun;
 
-constexpr uint32_t kCommandBlock = 0x800E70F8u, kDataBlock = 0x800E7100u, kSlotRoutine = 0x80132000u;
+constexpr uint32_t kCommandBlock = kGameCdResults, kDataBlock = kGameCdResults + 8, kSlotRoutine = 0x80132000u;
 
 std::vector<const HwFunction*> all() { return test_support::hw_part("game/cd_streaming/drive_status_decoder"); }
 

@@ -18,8 +18,7 @@ using namespace cd_state;
 using test_support::HwHarness;
 using test_support::HwRun;
 
-constexpr uint32_t kCoreCompletionCallback = 0x800A42A0u, kCoreDataCallback = 0x800A42A4u, kInstalled = 0x800A42C0u,
-                   kSearchDiscCounter = 0x800A6478u;
+constexpr uint32_t kCoreCompletionCallback = 0x800A42A0u, kCoreDataCallback = 0x800A42A4u, kSearchDiscCounter = 0x800A6478u;
 
 std::vector<const HwFunction*> all() { return test_support::hw_part("game/cd_streaming/library_hookup"); }
 
@@ -58,15 +57,15 @@ TEST(CdLibraryHookup, TheHookUpInstallsEverythingAndEnablesLast) {
   h.write32(kSlot2, 0x3333);
   h.write32(kSlot3, 0x4444);
   h.write32(kSearchDiscCounter, 9);
-  h.write32(kInstalled, 0);
+  h.write32(kCdStreamInstalled, 0);
   stub_position(h);
-  h.stub(kCdCoreInit, 0);
+  h.stub(kCdInit, 0);
   h.stub(kCdAudioSetUp, 0);
   h.stub(kStreamSetTransferMode, 0);
   h.stub(kIrqCallSetVblankCallback, [&h](CPUState&) {
     // The library is enabled only after the tick is registered.
     EXPECT_EQ(h.read32(kEnabled), 0u);
-    EXPECT_EQ(h.read32(kInstalled), 0u);
+    EXPECT_EQ(h.read32(kCdStreamInstalled), 0u);
   });
   const HwRun run = h.call(kStreamHookUp);
   ASSERT_TRUE(run.completed);
@@ -74,7 +73,7 @@ TEST(CdLibraryHookup, TheHookUpInstallsEverythingAndEnablesLast) {
   EXPECT_EQ(run.reg(v0), 1u);
   std::vector<uint32_t> targets;
   for (const auto& c : run.calls) targets.push_back(c.target);
-  EXPECT_EQ(targets, (std::vector<uint32_t>{kCdCoreInit, kCdAudioSetUp, kStreamResetDriveState, kStreamSectorToPosition,
+  EXPECT_EQ(targets, (std::vector<uint32_t>{kCdInit, kCdAudioSetUp, kStreamResetDriveState, kStreamSectorToPosition,
                                             kStreamSetTransferMode, kIrqCallSetVblankCallback}));
   EXPECT_EQ(run.calls[4].a[0], 0u);
   EXPECT_EQ(run.calls[5].a[0], 0u);
@@ -86,14 +85,14 @@ TEST(CdLibraryHookup, TheHookUpInstallsEverythingAndEnablesLast) {
   EXPECT_EQ(h.read32(kSearchDiscCounter), 0u);
   EXPECT_EQ(h.read32(kCoreCompletionCallback), kStreamCompletionHook);
   EXPECT_EQ(h.read32(kCoreDataCallback), kStreamDataCallback);
-  EXPECT_EQ(h.read32(kInstalled), 1u);
+  EXPECT_EQ(h.read32(kCdStreamInstalled), 1u);
   EXPECT_EQ(h.read32(kEnabled), 1u);
   EXPECT_EQ(h.read32(kDriveState), kBusy);
   EXPECT_EQ(h.read32(kSubState), kStartUp);
   EXPECT_EQ(h.read32(kStep), kStepQuery);
   EXPECT_EQ(h.read32(kDiscCounter), 1u);
   h.write32(kEnabled, 0);
-  h.write32(kInstalled, 0);
+  h.write32(kCdStreamInstalled, 0);
   const auto report = h.call_restarting(kStreamHookUp);
   EXPECT_TRUE(report.differences.empty()) << report.differences[0];
 }
@@ -119,11 +118,11 @@ TEST(CdLibraryHookup, TheStartStateOfTheDriveSupervision) {
 TEST(CdLibraryHookup, UnhookingDisablesFirstAndLeavesTheInstalledMark) {
   HwHarness h(all());
   h.write32(kEnabled, 1);
-  h.write32(kInstalled, 1);
+  h.write32(kCdStreamInstalled, 1);
   h.write32(kCoreCompletionCallback, kStreamCompletionHook);
   h.write32(kCoreDataCallback, kStreamDataCallback);
   h.write32(kDriveState, kReady);
-  h.stub(kCdResetInterface, [&h](CPUState&) {
+  h.stub(kCdResetController, [&h](CPUState&) {
     EXPECT_EQ(h.read32(kEnabled), 0u);
     EXPECT_EQ(h.read32(kCoreCompletionCallback), kStreamCompletionHook);
   });
@@ -137,7 +136,7 @@ TEST(CdLibraryHookup, UnhookingDisablesFirstAndLeavesTheInstalledMark) {
   EXPECT_EQ(run.calls[1].a[1], 0u);
   EXPECT_EQ(h.read32(kCoreCompletionCallback), 0u);
   EXPECT_EQ(h.read32(kCoreDataCallback), 0u);
-  EXPECT_EQ(h.read32(kInstalled), 1u);
+  EXPECT_EQ(h.read32(kCdStreamInstalled), 1u);
   EXPECT_EQ(h.read32(kDriveState), kReady);
 }
 

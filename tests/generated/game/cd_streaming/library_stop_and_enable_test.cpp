@@ -34,7 +34,7 @@ TEST(CdLibraryStop, TheStopEndsStreamingAndWaitsButNotStartUpOrRecovery) {
     h.write32(kDriveState, c.state);
     h.write32(kSubState, c.sub);
     h.write32(kStep, kStepMotor);
-    h.stub(kCdResetInterface, [&h](CPUState&) { EXPECT_EQ(h.read32(kEnabled), 0u); });
+    h.stub(kCdResetController, [&h](CPUState&) { EXPECT_EQ(h.read32(kEnabled), 0u); });
     const HwRun run = h.call(kStreamHalt);
     ASSERT_TRUE(run.completed);
     EXPECT_TRUE(run.kept.empty()) << run.kept[0];

@@ -58,7 +58,7 @@ TEST(CdNotificationSlots, EveryRoutineAsItsInstructionsToTheCycle) {
     c.entry = kStreamDriveWord;
     cases.push_back(c);
   }
-  for (uint32_t getter : {kStreamAcceptedCommand, kStreamDriveMode, kStreamLastPosition, kStreamRecordedCommand1,
+  for (uint32_t getter : {kStreamAcceptedCommand, kStreamDriveMode, kStreamLastParameters, kStreamRecordedCommand1,
                           kStreamRecordedCommand2, kStreamLastStatus, kStreamDiscCounter}) {
     HwListingCase c("getter " + std::to_string(getter & 0xFFF));
     c.entry = getter;
@@ -82,7 +82,7 @@ TEST(CdNotificationSlots, GettersReadTheirOwnBytes) {
   EXPECT_EQ(h.call(kStreamDriveWord, {3}).reg(v0), 0x84838281u);
   EXPECT_EQ(h.call(kStreamAcceptedCommand).reg(v0), 0x81u);
   EXPECT_EQ(h.call(kStreamDriveMode).reg(v0), 0x82u);
-  EXPECT_EQ(h.call(kStreamLastPosition).reg(v0), kLastParams);
+  EXPECT_EQ(h.call(kStreamLastParameters).reg(v0), kLastParams);
   EXPECT_EQ(h.call(kStreamRecordedCommand1).reg(v0), 0x87u);
   EXPECT_EQ(h.call(kStreamRecordedCommand2).reg(v0), 0x88u);
   EXPECT_EQ(h.call(kStreamLastStatus).reg(v0), 0xE2u);

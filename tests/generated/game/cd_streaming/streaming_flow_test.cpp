@@ -21,7 +21,7 @@ using namespace cd_state;
 using test_support::HwHarness;
 using test_support::HwRun;
 
-constexpr uint32_t kResultBlock = 0x800E70F8u, kPathSwitch = 0x800120C4u, kSequenceSwitch = 0x80012054u;
+constexpr uint32_t kResultBlock = kGameCdResults, kPathSwitch = 0x800120C4u, kSequenceSwitch = 0x80012054u;
 constexpr uint32_t kPosition = 0x80100000u, kBuffer = 0x80100100u, kReadDone = 0x80130000u;
 
 std::vector<const HwFunction*> all() {
@@ -47,8 +47,8 @@ struct Library {
     for (uint32_t k = 2; k <= 0x1B; k++) h.write32(kPathSwitch + 4 * (k - 2), kStreamPathReady);
     for (uint32_t c = 3; c <= 27; c++) h.write32(kSequenceSwitch + 4 * (c - 3), kStreamSequenceQueue);
     h.write32(cd_queue::kKeyCounter, 0x20);
-    for (uint32_t t : {kCdCoreInit, kCdAudioSetUp, kStreamSetTransferMode, kIrqCallSetVblankCallback,
-                       kStreamDetachMonitor, kStreamSetMonitorMode, kCdResetInterface, kIrqSetMask,
+    for (uint32_t t : {kCdInit, kCdAudioSetUp, kStreamSetTransferMode, kIrqCallSetVblankCallback,
+                       kStreamDetachMonitor, kStreamSetMonitorMode, kCdResetController, kIrqSetMask,
                        kStreamPollCompletion})
       h.stub(t, 0);
     h.stub(kClearQueueEntry, [this](CPUState& cpu) {
