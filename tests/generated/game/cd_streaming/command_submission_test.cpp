@@ -170,6 +170,8 @@ TEST(CdQueueSubmission, TheThinEntryAsksForALeadingPause) {
   EXPECT_EQ(c.a[3], kCallbackRoutine);
   EXPECT_EQ(c.stack[0], 0xFFFFFFFFu);
   EXPECT_EQ(c.stack[1], 1u);
+  const auto report = h.call_restarting(kStreamQueueAtPosition, {0x1C8, kParamBytes, 0x106, kCallbackRoutine}, {3});
+  EXPECT_TRUE(report.differences.empty()) << report.differences[0];
 }
 
 }  // namespace command_submission_test

@@ -98,6 +98,9 @@ TEST(CdDataEvents, TheCommandNotificationOnlyCallsTheCommandHook) {
   run = h.call(kStreamNotifyCommand, {2, kResponse});
   EXPECT_TRUE(run.completed);
   EXPECT_TRUE(run.calls.empty());
+  h.write32(cd_state::kCommandHook, kHookRoutine);
+  const auto report = h.call_restarting(kStreamNotifyCommand, {0x102, kResponse});
+  EXPECT_TRUE(report.differences.empty()) << report.differences[0];
 }
 
 TEST(CdDataEvents, TheFetchTakesTheDataEndRecordFirst) {

@@ -147,6 +147,10 @@ TEST(CdDriveCommandIssue, TheSupervisionEntryIssuesOnlyWhenNothingIsInFlight) {
       EXPECT_EQ(run.calls[0].a[1], 0u);
     }
   }
+  HwHarness h(all());
+  h.stub(kStreamIssueCommand, 1);
+  const auto report = h.call_restarting(kStreamIssueSupervision, {kPause, 0});
+  EXPECT_TRUE(report.differences.empty()) << report.differences[0];
 }
 
 TEST(CdDriveCommandIssue, TheRetryResendsTheCommandInFlightAsItStands) {

@@ -65,6 +65,9 @@ TEST(CdStatusDecoder, TheStatusByteAndItsBits) {
   h.call(kStreamDecodeStatus, {kError, kCommandBlock});
   EXPECT_EQ(h.read32(kBit7), 0u);
   EXPECT_EQ(h.read8(kStatus), 0x10u);
+  h.write32(kStatusPositions + 4 * 0x13, 3);
+  const auto report = h.call_restarting(kStreamDecodeStatus, {kComplete, kCommandBlock});
+  EXPECT_TRUE(report.differences.empty()) << report.differences[0];
 }
 
 TEST(CdStatusDecoder, TheDataCallbackDecodesRecoversAndNotifies) {

@@ -138,6 +138,9 @@ TEST(CdLibraryHookup, UnhookingDisablesFirstAndLeavesTheInstalledMark) {
   EXPECT_EQ(h.read32(kCoreDataCallback), 0u);
   EXPECT_EQ(h.read32(kCdStreamInstalled), 1u);
   EXPECT_EQ(h.read32(kDriveState), kReady);
+  h.stub(kCdResetController, 0);
+  const auto report = h.call_restarting(kStreamUnhook);
+  EXPECT_TRUE(report.differences.empty()) << report.differences[0];
 }
 
 }  // namespace library_hookup_test

@@ -50,6 +50,14 @@ TEST(CdLibraryStop, TheStopEndsStreamingAndWaitsButNotStartUpOrRecovery) {
     EXPECT_EQ(h.read32(kEnabled), 1u);
     EXPECT_EQ(h.call(kStreamEnabled).reg(v0), 1u);
   }
+  HwHarness h(all());
+  h.write32(kEnabled, 1);
+  h.write32(kTimeout, 77);
+  h.write32(kDriveState, kBusy);
+  h.write32(kSubState, kWaitReading);
+  h.stub(kCdResetController, 0);
+  const auto report = h.call_restarting(kStreamHalt);
+  EXPECT_TRUE(report.differences.empty()) << report.differences[0];
 }
 
 TEST(CdLibraryStop, TheParameterCopy) {

@@ -66,6 +66,12 @@ TEST(CdQueueGate, IssuesOnlyWhenNothingIsInFlightTheLibraryIsOnAndTheDriveReady)
       EXPECT_EQ(h.read32(kSubState), 0x77u);
     }
   }
+  HwHarness h(all());
+  h.write32(kEnabled, 1);
+  h.write32(kDriveState, kReady);
+  h.stub(kStreamIssueCommand, 1);
+  const auto report = h.call_restarting(kStreamQueueGate, {kPause, kParamBytes});
+  EXPECT_TRUE(report.differences.empty()) << report.differences[0];
 }
 
 TEST(CdQueueGate, ThePerFrameOfferSendsTheCurrentEntryWhileTheDriveStaysReady) {
