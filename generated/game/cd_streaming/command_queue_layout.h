@@ -5,6 +5,8 @@
 // Every routine of the queue forms an entry's address the same way.
 #include <cstdint>
 
+#include "generated/game/cd_streaming/library_state_layout.h"
+#include "generated/game/symbols.h"
 #include "handwritten/authoring.h"
 
 namespace cd_queue {
@@ -48,3 +50,40 @@ static inline void clear_entry(CPUState* ctx, uint32_t e) {
 }
 
 }  // namespace cd_queue
+
+// ---- steps the queuing routines share, written into their bodies ----------
+//
+// They make guest calls, so they are macros of body code (not helpers): each
+// names the calling function's points by index.
+
+// The entry just filled at the tail counted in, with every interrupt line
+// masked around the increment: call points K and K + 1.
+#define CD_QUEUE_COUNT_IN(K)                                                                        \
+  r[a0] = 0;                                                                                        \
+  hw_cycles(ctx, 2); /* est: the call, the argument in its delay slot */                            \
+  HW_CALL((K), ::game_symbols::kIrqSetMask);                                                        \
+  r[a0] = r[v0];                                                                                    \
+  r[v1] = hw_lw(ctx, cd_queue::kCount, v1);                                                         \
+  r[v1] += 1;                                                                                       \
+  hw_sw(ctx, cd_queue::kCount, r[v1]);                                                              \
+  hw_cycles(ctx, 5); /* est: the old mask, the address half, the increment, the store, the call */  \
+  HW_CALL((K) + 1, ::game_symbols::kIrqSetMask);
+
+// When the drive is ready and the current entry carries the new key in
+// register KEY, the queue was idle: its command goes out now. Call points K
+// (the drive state) and K + 1 (the send).
+#define CD_QUEUE_SEND_IF_IDLE(K, KEY)                                                               \
+  r[a0] = 0;                                                                                        \
+  hw_cycles(ctx, 2); /* est: the call, the argument in its delay slot */                            \
+  HW_CALL((K), ::game_symbols::kStreamDriveWord);                                                   \
+  hw_cycles(ctx, 3); /* est: the constant, the compare and its delay slot */                        \
+  if (r[v0] == cd_state::kReady) {                                                                  \
+    r[v1] = hw_lw(ctx, cd_queue::kCurrent, v1);                                                     \
+    hw_cycles(ctx, 5); /* est: times 24 in shifts and adds, the ring's address halves */            \
+    r[v0] = hw_lw(ctx, cd_queue::entry(r[v1]) + cd_queue::kKey, v0);                                \
+    hw_cycles(ctx, 2); /* est: the compare and its delay slot */                                    \
+    if (r[v0] == r[KEY]) {                                                                          \
+      hw_cycles(ctx, 2); /* est: the call and its delay slot */                                     \
+      HW_CALL((K) + 1, ::game_symbols::kStreamQueueSend);                                           \
+    }                                                                                               \
+  }

@@ -71,29 +71,9 @@ constexpr Queuing kSeekQueuing{0, true}, kCommandQueuing{6, false};
   }                                                                                                 \
   hw_sw(ctx, r[s1] + cd_queue::kCallback, (P).seek ? 0u : r[s5]);                                   \
   hw_sw(ctx, r[s1] + cd_queue::kRetries, (P).seek ? 0u : r[s6]);                                    \
-  r[a0] = 0;                                                                                        \
-  hw_cycles(ctx, 4); /* est: two stores, the call, the argument in its delay slot */                \
-  HW_CALL((P).tail + 2, kIrqSetMask);                                                               \
-  r[a0] = r[v0];                                                                                    \
-  r[v1] = hw_lw(ctx, cd_queue::kCount, v1);                                                         \
-  r[v1] += 1;                                                                                       \
-  hw_sw(ctx, cd_queue::kCount, r[v1]);                                                              \
-  hw_cycles(ctx, 5); /* est: the old mask, the address half, the increment, the store, the call */  \
-  HW_CALL((P).tail + 3, kIrqSetMask);                                                               \
-  r[a0] = 0;                                                                                        \
-  hw_cycles(ctx, 2); /* est: the call, the argument in its delay slot */                            \
-  HW_CALL((P).tail + 4, kStreamDriveWord);                                                          \
-  hw_cycles(ctx, 3); /* est: the constant, the compare and its delay slot */                        \
-  if (r[v0] == cd_state::kReady) {                                                                  \
-    r[v1] = hw_lw(ctx, cd_queue::kCurrent, v1);                                                     \
-    hw_cycles(ctx, 5); /* est: times 24 in shifts and adds, the ring's address halves */            \
-    r[v0] = hw_lw(ctx, cd_queue::entry(r[v1]) + cd_queue::kKey, v0);                                \
-    hw_cycles(ctx, 2); /* est: the compare and its delay slot */                                    \
-    if (r[v0] == r[s2]) {                                                                           \
-      hw_cycles(ctx, 2); /* est: the call and its delay slot */                                     \
-      HW_CALL((P).tail + 5, kStreamQueueSend);                                                      \
-    }                                                                                               \
-  }
+  hw_cycles(ctx, 2); /* est: two stores */                                                          \
+  CD_QUEUE_COUNT_IN((P).tail + 2)                                                                   \
+  CD_QUEUE_SEND_IF_IDLE((P).tail + 4, s2)
 
 // a0 the command (low 8 bits), a1 its parameter bytes or 0, a2 the callback,
 // a3 the retry count; v0 = the command's key, or 0 when the queue was full.

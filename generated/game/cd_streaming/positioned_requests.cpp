@@ -98,35 +98,15 @@ constexpr Queuing kFirstQueuing{2}, kSecondQueuing{9};
     hw_sw(ctx, r[s2] + cd_queue::kRetries, r[v0]);                                                        \
     r[v0] = hw_lw(ctx, r[s7] + kRecCallback, v0);                                                         \
     hw_sw(ctx, r[s2] + cd_queue::kCallback, r[v0]);                                                       \
-    r[a0] = 0;                                                                                            \
-    hw_cycles(ctx, 4); /* est: two stores, the call, the argument in its delay slot */                    \
-    HW_CALL((P).tail + 2, kIrqSetMask);                                                                   \
-    r[a0] = r[v0];                                                                                        \
-    r[v1] = hw_lw(ctx, cd_queue::kCount, v1);                                                             \
-    r[v1] += 1;                                                                                           \
-    hw_sw(ctx, cd_queue::kCount, r[v1]);                                                                  \
-    hw_cycles(ctx, 5); /* est: the old mask, the address half, the increment, the store, the call */      \
-    HW_CALL((P).tail + 3, kIrqSetMask);                                                                   \
+    hw_cycles(ctx, 2); /* est: two stores */                                                              \
+    CD_QUEUE_COUNT_IN((P).tail + 2)                                                                       \
     r[s1] += 1;                                                                                           \
     r[s7] += kRecordSize;                                                                                 \
     hw_cycles(ctx, 4); /* est: the index, the record, the loop test and its branch */                     \
     HW_LOOP_SAFE_POINT();                                                                                 \
   }                                                                                                       \
-  r[a0] = 0;                                                                                              \
-  hw_cycles(ctx, 2); /* est: the call, the argument in its delay slot */                                  \
-  HW_CALL((P).tail + 4, kStreamDriveWord);                                                                \
-  hw_cycles(ctx, 3); /* est: the constant, the compare and its delay slot */                              \
-  if (r[v0] == cd_state::kReady) {                                                                        \
-    r[v1] = hw_lw(ctx, cd_queue::kCurrent, v1);                                                           \
-    hw_cycles(ctx, 5); /* est: times 24 in shifts and adds, the ring's address halves */                  \
-    r[v0] = hw_lw(ctx, cd_queue::entry(r[v1]) + cd_queue::kKey, v0);                                      \
-    hw_cycles(ctx, 2); /* est: the compare and its delay slot */                                          \
-    if (r[v0] == r[s6]) {                                                                                 \
-      /* the queue was idle: the first command goes out now */                                            \
-      hw_cycles(ctx, 2); /* est: the call and its delay slot */                                           \
-      HW_CALL((P).tail + 5, kStreamQueueSend);                                                            \
-    }                                                                                                     \
-  }                                                                                                       \
+  /* the first command goes out now when the queue was idle */                                           \
+  CD_QUEUE_SEND_IF_IDLE((P).tail + 4, s6)                                                                 \
   r[v0] = r[s6];                                                                                          \
   hw_cycles(ctx, 2); /* est: the result, the jump to the epilogue */                                      \
   goto out;
