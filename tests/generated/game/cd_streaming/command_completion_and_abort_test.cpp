@@ -26,7 +26,7 @@ constexpr uint32_t kResultBlock = kGameCdResults, kCallbackA = 0x80130000u, kCal
                    kHookRoutine = 0x80134000u;
 
 std::vector<const HwFunction*> all() {
-  return streaming_test_support::parts({"command_completion_and_abort", "command_queue", "notification_slots"});
+  return streaming_test_support::parts({"command_completion_and_abort", "cd_command_queue", "notification_slots"});
 }
 
 struct Entry {

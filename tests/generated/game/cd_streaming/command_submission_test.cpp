@@ -24,7 +24,7 @@ constexpr uint32_t kParamBytes = 0x80100001u, kCallbackRoutine = 0x80130000u;
 constexpr uint32_t kPositional = 0x15, kPlain = 0x09;
 
 std::vector<const HwFunction*> all() {
-  return streaming_test_support::parts({"command_submission", "command_queue", "notification_slots", "library_stop_and_enable"});
+  return streaming_test_support::parts({"command_submission", "cd_command_queue", "notification_slots", "library_stop_and_enable"});
 }
 
 // A queue with `queued` entries from head 2, the drive in `state`, keys from 0x500.

@@ -27,7 +27,7 @@ constexpr uint32_t kStackFill = 0x5A;
 
 std::vector<const HwFunction*> all() {
   return streaming_test_support::parts(
-      {"positioned_requests", "command_queue", "notification_slots", "library_stop_and_enable"});
+      {"positioned_requests", "cd_command_queue", "notification_slots", "library_stop_and_enable"});
 }
 
 struct Queue {

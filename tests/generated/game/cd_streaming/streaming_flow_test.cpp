@@ -25,7 +25,7 @@ constexpr uint32_t kResultBlock = kGameCdResults, kPathSwitch = 0x800120C4u, kSe
 constexpr uint32_t kPosition = 0x80100000u, kBuffer = 0x80100100u, kReadDone = 0x80130000u;
 
 std::vector<const HwFunction*> all() {
-  return streaming_test_support::parts({"command_queue", "command_submission", "command_completion_and_abort",
+  return streaming_test_support::parts({"cd_command_queue", "command_submission", "command_completion_and_abort",
                                         "library_start", "positioned_requests", "request_lookup",
                                         "data_event_notifications", "queue_dispatch", "library_hookup",
                                         "drive_command_issue", "drive_supervision_tick", "completion_hook",

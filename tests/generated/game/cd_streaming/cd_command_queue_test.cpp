@@ -13,7 +13,7 @@
 #include "tests/generated/game/cd_streaming/streaming_test_support.h"
 #include "tests/support/hw_harness.h"
 
-namespace command_queue_test {
+namespace cd_command_queue_test {
 
 using namespace hw::regs;
 using namespace game_symbols;
@@ -21,7 +21,7 @@ using namespace cd_queue;
 using test_support::HwHarness;
 using test_support::HwRun;
 
-std::vector<const HwFunction*> all() { return test_support::hw_part("game/cd_streaming/command_queue"); }
+std::vector<const HwFunction*> all() { return test_support::hw_part("game/cd_streaming/cd_command_queue"); }
 
 // Every byte of the ring set to `fill`.
 void fill_ring(HwHarness& h, uint8_t fill) {
@@ -204,4 +204,4 @@ TEST(CdQueuePrimitives, FinishedRequestsGoIntoTheHistoryRingInTurn) {
   EXPECT_TRUE(report.differences.empty()) << report.differences[0];
 }
 
-}  // namespace command_queue_test
+}  // namespace cd_command_queue_test

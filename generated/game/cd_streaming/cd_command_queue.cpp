@@ -14,7 +14,7 @@
 #include "generated/game/symbols.h"
 #include "handwritten/authoring.h"
 
-HW_PART_BEGIN(game_cd_streaming_command_queue)
+HW_PART_BEGIN(game_cd_streaming_cd_command_queue)
 
 namespace {
 using cd_queue::kCount;
@@ -188,4 +188,4 @@ HW_BODY(func_8009158C) {
   HW_END();
 }
 
-HW_PART_END(game_cd_streaming_command_queue)
+HW_PART_END(game_cd_streaming_cd_command_queue)
