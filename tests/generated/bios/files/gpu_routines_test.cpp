@@ -92,6 +92,40 @@ TEST(BiosGpu, UploadByWritesSendsHalfThePixelCountInWords) {
   }
 }
 
+TEST(BiosGpu, AnUploadOutOfPassesReportsKeepsItsArgumentsAndWaitsOn) {
+  // Entered where the pass count has run out (this GPU is always ready, so a
+  // run from the entry never gets there): the report, then the upload.
+  HwHarness h(all());
+  h.stub(kFormattedPrint, [](CPUState& c) {
+    for (unsigned r : {a1, a2, a3}) c.gpr[r] = 0xBAD0BAD0u;  // what a print may leave
+  });
+  const uint32_t frame = HwHarness::kStackTop - 48;
+  h.write32(frame + 44, HwHarness::kSentinel);
+  for (uint32_t i = 0; i < 2; i++) h.write32(kPixels + 4 * i, 0x22220000u + i);
+  CPUState& c = h.cpu();
+  c.gpr[sp] = frame;
+  c.gpr[s0] = 0x10;  // x
+  c.gpr[s1] = 0;     // no passes left
+  c.gpr[s2] = kPixels;
+  c.gpr[s3] = 0x04000000u;
+  c.gpr[a0] = 0xBFC097CCu;
+  c.gpr[a1] = 0x20;  // y
+  c.gpr[a2] = 2;     // w
+  c.gpr[a3] = 2;     // h
+  const HwRun run = h.run_from(0xBFC05240u);
+  ASSERT_TRUE(run.completed) << run.missing;
+  const std::vector<HwStubCall> prints = calls_to(run, kFormattedPrint);
+  ASSERT_EQ(prints.size(), 1u);
+  EXPECT_EQ(prints[0].a[1], 0xBFC097CCu);
+  EXPECT_EQ(h.read32(frame + 52), 0x20u);
+  EXPECT_EQ(h.read32(frame + 56), 2u);
+  EXPECT_EQ(h.read32(frame + 60), 2u);
+  EXPECT_EQ(h.read32(frame + 16), 0xBFC097CCu);
+  EXPECT_EQ(written(run, kGp0), (std::vector<uint32_t>{0xA0000000u, 0x00200010u, 0x00020002u, 0x22220000u,
+                                                        0x22220001u}));
+  EXPECT_EQ(run.reg(v0), 0u);
+}
+
 TEST(BiosGpu, TheWaitTurnsAPendingDirectionOffOnceTheChannelIsIdle) {
   HwHarness h(all());
   h.stub(kFormattedPrint, 0);
