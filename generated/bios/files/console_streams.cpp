@@ -37,6 +37,7 @@ constexpr hw::Frame kByteFrame{32, {{ra, 28}}};  // the byte at sp+16
 constexpr uint32_t kByte = 16;
 constexpr hw::Frame kCharFrame{32, {{s0, 24}, {ra, 28}}};
 constexpr hw::Frame kLineFrame{40, {{s0, 16}, {s1, 20}, {s2, 24}, {s3, 28}, {ra, 32}}};
+constexpr uint32_t kLineCharacter = 36;  // the literal character's frame word
 constexpr hw::Frame kStringFrame{24, {{s0, 16}, {ra, 20}}};
 constexpr hw::Frame kPrintFrame{32, {{ra, 28}}};
 }  // namespace
@@ -307,10 +308,11 @@ HW_BIOS_ROM(1FC04DCC, kConsoleOutString, HW_NO_FLAGS,
             hw_call(kConsoleOutChar).returns_to(0xBFC04E54u).with_args(1), hw_label(0xBFC04E5Cu),
             hw_label(0xBFC04E64u), hw_label(0xBFC04E6Cu), hw_label(0xBFC04E74u), hw_label(0xBFC04E7Cu),
             hw_call(kConsoleInChar).returns_to(0xBFC04E84u).with_args(0), hw_label(0xBFC04E90u),
+            hw_store_site(0xBFC04E90u),
             hw_label(0xBFC04E98u), hw_call(kConsoleOutChar).returns_to(0xBFC04EA0u).with_args(1),
             hw_label(0xBFC04EA8u), hw_label(0xBFC04EB0u), hw_label(0xBFC04EBCu), hw_label(0xBFC04EC4u),
             hw_label(0xBFC04ED0u), hw_label(0xBFC04ED8u),
-            hw_call(kConsoleOutChar).returns_to(0xBFC04EE0u).with_args(1))
+            hw_call(kConsoleOutChar).returns_to(0xBFC04EE0u).with_args(1), hw_store_site(0xBFC04EF0u))
 HW_BODY(VedoDAZU_func_1FC04DCC) {
   HW_BEGIN(VedoDAZU_func_1FC04DCC);
   hw_frame_open(ctx, kLineFrame);
@@ -334,7 +336,7 @@ HW_BODY(VedoDAZU_func_1FC04DCC) {
   if (r[s1] != r[s0]) HW_GOTO_AT(0xBFC04E34u);
   // At the start: a backspace rings, a delete is an ordinary character.
   hw_cycles(ctx, 2);  // est: the backspace test and its slot
-  if (r[s3] == kBackspace) HW_GOTO_AT(0xBFC04E90u);
+  if (r[s3] == kBackspace) HW_GOTO_AT(0xBFC04EC4u);
   HW_GOTO_AT(0xBFC04EB0u);
   HW_LABEL_AT(0xBFC04E34u);  // erase: back, space, back
   r[a0] = kBackspace;
@@ -370,15 +372,15 @@ HW_BODY(VedoDAZU_func_1FC04DCC) {
   hw_cycles(ctx, 2);  // jal / nop
   HW_CALL(14, kConsoleInChar);
   r[s3] = r[v0];
-  hw_cycles(ctx, 3);  // move / sltu / bne
+  hw_cycles(ctx, 3);  // est: the character kept, two no-ops
+  HW_LABEL_AT(0xBFC04E90u);  // the character also in the frame
+  HW_SW_AT(0xBFC04E90u, r[sp] + kLineCharacter, r[s3]);
+  hw_cycles(ctx, 3);  // sw / sltu / bne
   if (r[s1] < r[s2]) HW_GOTO_AT(0xBFC04EBCu);
   HW_GOTO_AT(0xBFC04EC4u);
-  HW_LABEL_AT(0xBFC04E90u);  // the bell
-  r[a0] = kBell;
-  hw_cycles(ctx, 1);  // addiu
   HW_LABEL_AT(0xBFC04E98u);  // a0 goes out, then the next character
   hw_cycles(ctx, 2);  // jal / nop
-  HW_CALL(17, kConsoleOutChar);
+  HW_CALL(18, kConsoleOutChar);
   hw_cycles(ctx, 2);  // b / nop
   HW_GOTO_AT(0xBFC04E14u);
   HW_LABEL_AT(0xBFC04EA8u);
@@ -402,12 +404,12 @@ HW_BODY(VedoDAZU_func_1FC04DCC) {
   hw_cycles(ctx, 2);  // est: the constant, a no-op
   HW_LABEL_AT(0xBFC04ED8u);
   hw_cycles(ctx, 2);  // jal / nop
-  HW_CALL(24, kConsoleOutChar);
+  HW_CALL(25, kConsoleOutChar);
   hw_sb(ctx, r[s1], 0);
-  hw_sw(ctx, kOutputColumn, 0);
+  HW_SW_AT(0xBFC04EF0u, kOutputColumn, 0);
   r[v0] = r[s0];
   hw_frame_close(ctx, kLineFrame);
-  hw_cycles(ctx, 3);  // sb / sw / move
+  hw_cycles(ctx, 5);  // sb / lui / addiu / sw / move
   HW_RETURN();
   HW_END();
 }

@@ -295,7 +295,8 @@ HW_BIOS_ROM(1FC050DC, kGpuWriteGp1, HW_NO_FLAGS,
             hw_call(kFreeFileBlock).returns_to(0xBFC050F0u).with_args(0), hw_label(0xBFC050FCu),
             hw_label(0xBFC05108u), hw_label(0xBFC0510Cu), hw_label(0xBFC0511Cu),
             hw_call(kSplitPath).returns_to(0xBFC05128u).with_args(3), hw_label(0xBFC05134u),
-            hw_label(0xBFC05140u), hw_label(0xBFC05148u), hw_call_reg().returns_to(0xBFC05170u),
+            hw_label(0xBFC05140u), hw_label(0xBFC05148u), hw_store_site(0xBFC05164u),
+            hw_call_reg().returns_to(0xBFC05170u),
             hw_label(0xBFC05178u), hw_label(0xBFC05184u))
 HW_BODY(VedoDAZU_func_1FC050DC) {
   HW_BEGIN(VedoDAZU_func_1FC050DC);
@@ -336,12 +337,12 @@ HW_BODY(VedoDAZU_func_1FC050DC) {
   hw_cycles(ctx, 1);  // sw
   HW_LABEL_AT(0xBFC05148u);
   r[t0] = hw_lw(ctx, r[sp] + kDeviceWord, t0);
-  hw_sw(ctx, r[s0] + file_block::kDevice, r[t0]);
   r[t9] = hw_lw(ctx, r[t0] + device_record::kErase, t9);
   r[a0] = r[s0];
   r[a1] = r[v0];
-  hw_cycles(ctx, 4);  // sw / move / jalr / move (delay slot)
-  HW_CALL_REG(9, r[t9]);
+  HW_SW_AT(0xBFC05164u, r[s0] + file_block::kDevice, r[t0]);  // the last store before the call
+  hw_cycles(ctx, 4);  // move / move / sw / jalr (the remainder in its slot)
+  HW_CALL_REG(10, r[t9]);
   hw_sw(ctx, r[s0] + file_block::kMode, 0);
   hw_cycles(ctx, 3);  // sw / beq / nop
   if (r[v0] == 0) HW_GOTO_AT(0xBFC05184u);
