@@ -28,6 +28,17 @@ constexpr hw::Frame kSetupFrame{24, {{s0, 16}, {ra, 20}}};
 constexpr hw::Frame kListFrame{40, {{s0, 24}, {s1, 28}, {ra, 32}}};
 constexpr hw::Frame kFindFrame{40, {{s0, 16}, {s1, 20}, {s2, 24}, {s3, 28}, {ra, 32}}};
 constexpr hw::Frame kAddFrame{32, {{s0, 16}, {s1, 20}, {s2, 24}, {ra, 28}}};
+
+// The lookup's and the removal's registers: the name kept, the first slot,
+// the A0 vector, the table's end.
+void walk_slots(CPUState* ctx) {
+  uint32_t* const r = ctx->gpr;
+  r[s1] = r[a0];
+  r[s0] = kDeviceTable;
+  r[s2] = kA0CallVector;
+  r[s3] = kDeviceTableEnd;
+  hw_cycles(ctx, 4);  // est: the name kept, the table, the vector, the end
+}
 }  // namespace
 
 // Set-up: a0 the console mode. The device table is left as it is.
@@ -141,11 +152,7 @@ HW_BIOS_ROM(1FC041D0, kRemoveDevice, HW_NO_FLAGS,
 HW_BODY(VedoDAZU_func_1FC041D0) {
   HW_BEGIN(VedoDAZU_func_1FC041D0);
   hw_frame_open(ctx, kFindFrame);
-  r[s1] = r[a0];
-  r[s0] = kDeviceTable;
-  r[s2] = kA0CallVector;
-  r[s3] = kDeviceTableEnd;
-  hw_cycles(ctx, 4);  // est: the name kept, the table, the vector, the end
+  walk_slots(ctx);
   HW_LABEL_AT(0xBFC041FCu);
   r[v0] = hw_lw(ctx, r[s0] + device_record::kName, v0);
   hw_cycles(ctx, 3);  // nop / bne / nop
@@ -197,11 +204,7 @@ HW_BIOS_ROM(1FC04270, kFileBlockOf, HW_NO_FLAGS,
 HW_BODY(VedoDAZU_func_1FC04270) {
   HW_BEGIN(VedoDAZU_func_1FC04270);
   hw_frame_open(ctx, kFindFrame);
-  r[s1] = r[a0];
-  r[s0] = kDeviceTable;
-  r[s2] = kA0CallVector;
-  r[s3] = kDeviceTableEnd;
-  hw_cycles(ctx, 4);  // est: the name kept, the table, the vector, the end
+  walk_slots(ctx);
   HW_LABEL_AT(0xBFC04298u);
   r[v0] = hw_lw(ctx, r[s0] + device_record::kName, v0);
   hw_cycles(ctx, 3);  // nop / beq / nop

@@ -358,6 +358,25 @@ HW_BODY(VedoDAZU_func_1FC046C0) {
   HW_END();
 }
 
+// The descriptor's block (kept in s0) and the test that it is open; a bad
+// descriptor or a free block goes on at `bad`, an open one at `open`.
+namespace {
+struct Mapped {
+  uint32_t mode, bad, open;
+};
+}  // namespace
+
+#define BIOS_FILE_MAPPED(M)                                                    \
+  HW_CALL(0, kFileBlockOf);                                                    \
+  r[s0] = r[v0];                                                               \
+  hw_cycles(ctx, 2); /* beq / move (delay slot) */                             \
+  if (r[v0] == 0) HW_GOTO_AT(M.bad);                                           \
+  HW_LABEL_AT(M.mode);                                                         \
+  r[v1] = hw_lw(ctx, r[s0] + file_block::kMode, v1);                           \
+  hw_cycles(ctx, 4); /* nop / nop / bne / nop */                               \
+  if (r[v1] != 0) HW_GOTO_AT(M.open);                                          \
+  HW_LABEL_AT(M.bad);
+
 // Seek: a0 descriptor, a1 offset, a2 origin (0 from the start, 1 from the
 // position, 2 the position as it is); the new position, or -1 (9 bad
 // descriptor; 22 in the error word and the block for any other origin).
@@ -372,15 +391,7 @@ HW_BODY(VedoDAZU_func_1FC04790) {
   r[s1] = r[a1];
   r[s2] = r[a2];
   hw_cycles(ctx, 3);  // est: offset and origin kept, the call's slot
-  HW_CALL(0, kFileBlockOf);
-  r[s0] = r[v0];
-  hw_cycles(ctx, 2);  // beq / move (delay slot)
-  if (r[v0] == 0) HW_GOTO_AT(0xBFC047C8u);
-  HW_LABEL_AT(0xBFC047B0u);
-  r[v1] = hw_lw(ctx, r[s0] + file_block::kMode, v1);
-  hw_cycles(ctx, 5);  // est: nop, the test, its slot, two no-ops
-  if (r[v1] != 0) HW_GOTO_AT(0xBFC047D4u);
-  HW_LABEL_AT(0xBFC047C8u);  // not an open descriptor
+  BIOS_FILE_MAPPED((Mapped{0xBFC047B0u, 0xBFC047C8u, 0xBFC047D4u}))
   hw_sw(ctx, kFileError, file_block::kBadDescriptor);
   r[v0] = 0xFFFFFFFFu;
   hw_frame_close(ctx, kOperationFrame);
@@ -467,15 +478,7 @@ constexpr Transfer kWrite{device_record::kWrite, 2,
   r[s1] = r[a1];                                                                               \
   r[s2] = r[a2];                                                                               \
   hw_cycles(ctx, 3); /* est: buffer and count kept, the call's slot */                         \
-  HW_CALL(0, kFileBlockOf);                                                                    \
-  r[s0] = r[v0];                                                                               \
-  hw_cycles(ctx, 2); /* beq / move (delay slot) */                                             \
-  if (r[v0] == 0) HW_GOTO_AT(P.bad);                                                           \
-  HW_LABEL_AT(P.mode);                                                                         \
-  r[v1] = hw_lw(ctx, r[s0] + file_block::kMode, v1);                                           \
-  hw_cycles(ctx, 4); /* nop / nop / bne / nop */                                               \
-  if (r[v1] != 0) HW_GOTO_AT(P.pass);                                                          \
-  HW_LABEL_AT(P.bad); /* not an open descriptor */                                             \
+  BIOS_FILE_MAPPED((Mapped{P.mode, P.bad, P.pass}))                                            \
   hw_sw(ctx, kFileError, file_block::kBadDescriptor);                                          \
   r[v0] = 0xFFFFFFFFu;                                                                         \
   hw_cycles(ctx, 4); /* addiu / sw / b / addiu (delay slot) */                                 \
@@ -587,15 +590,7 @@ HW_BODY(VedoDAZU_func_1FC04AA8) {
   hw_frame_open(ctx, kOperationFrame);
   r[s1] = r[a0];
   hw_cycles(ctx, 2);  // jal / move (delay slot)
-  HW_CALL(0, kFileBlockOf);
-  r[s0] = r[v0];
-  hw_cycles(ctx, 2);  // beq / move (delay slot)
-  if (r[v0] == 0) HW_GOTO_AT(0xBFC04AD8u);
-  HW_LABEL_AT(0xBFC04AC4u);
-  r[v1] = hw_lw(ctx, r[s0] + file_block::kMode, v1);
-  hw_cycles(ctx, 4);  // nop / nop / bne / nop
-  if (r[v1] != 0) HW_GOTO_AT(0xBFC04AFCu);
-  HW_LABEL_AT(0xBFC04AD8u);  // not an open descriptor
+  BIOS_FILE_MAPPED((Mapped{0xBFC04AC4u, 0xBFC04AD8u, 0xBFC04AFCu}))
   r[v0] = file_block::kBadDescriptor;
   hw_cycles(ctx, 1);  // addiu
   HW_LABEL_AT(0xBFC04AE0u);  // v0 is the error code
@@ -640,15 +635,7 @@ HW_BODY(VedoDAZU_func_1FC04C0C) {
   r[s1] = r[a1];
   r[s2] = r[a2];
   hw_cycles(ctx, 2);  // jal / move (delay slot)
-  HW_CALL(0, kFileBlockOf);
-  r[s0] = r[v0];
-  hw_cycles(ctx, 2);  // beq / move (delay slot)
-  if (r[v0] == 0) HW_GOTO_AT(0xBFC04C3Cu);
-  HW_LABEL_AT(0xBFC04C28u);
-  r[v1] = hw_lw(ctx, r[s0] + file_block::kMode, v1);
-  hw_cycles(ctx, 4);  // nop / nop / bne / nop
-  if (r[v1] != 0) HW_GOTO_AT(0xBFC04C4Cu);
-  HW_LABEL_AT(0xBFC04C3Cu);  // not an open descriptor
+  BIOS_FILE_MAPPED((Mapped{0xBFC04C28u, 0xBFC04C3Cu, 0xBFC04C4Cu}))
   hw_sw(ctx, kFileError, file_block::kBadDescriptor);
   r[v0] = 0xFFFFFFFFu;
   hw_cycles(ctx, 4);  // addiu / sw / b / addiu (delay slot)

@@ -391,23 +391,23 @@ HW_BODY(VedoDAZU_func_1FC07CA4) {
 
 // The two registrations: a device record of the image to B0 call 0x47, whose
 // result is the caller's.
+#define BIOS_SERIAL_REGISTRATION(RECORD)                                   \
+  r[t1] = 0x47u;                                                           \
+  r[a0] = RECORD;                                                          \
+  hw_cycles(ctx, 5); /* addiu / lui / addiu / j / addiu (delay slot) */    \
+  HW_EXIT_TO(kB0CallVector);
+
 HW_BIOS_ROM(1FC07D94, kRegisterSecondSerialDevice, HW_LEAF)
 HW_BODY(VedoDAZU_func_1FC07D94) {
   HW_BEGIN(VedoDAZU_func_1FC07D94);
-  r[t1] = 0x47u;
-  r[a0] = kFirstRecord;
-  hw_cycles(ctx, 5);  // addiu / lui / addiu / j / addiu (delay slot)
-  HW_EXIT_TO(kB0CallVector);
+  BIOS_SERIAL_REGISTRATION(kFirstRecord)
   HW_END();
 }
 
 HW_BIOS_ROM(1FC07DA8, kPatchHash, HW_LEAF)
 HW_BODY(VedoDAZU_func_1FC07DA8) {
   HW_BEGIN(VedoDAZU_func_1FC07DA8);
-  r[t1] = 0x47u;
-  r[a0] = kSecondRecord;
-  hw_cycles(ctx, 5);  // addiu / lui / addiu / j / addiu (delay slot)
-  HW_EXIT_TO(kB0CallVector);
+  BIOS_SERIAL_REGISTRATION(kSecondRecord)
   HW_END();
 }
 
