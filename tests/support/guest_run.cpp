@@ -109,7 +109,7 @@ const std::vector<const HwFunction*>* s_handwritten = nullptr;  // run_guest_pro
 }  // namespace
 
 GuestMachine run_guest_program(const std::string& elf_path, const CompiledProgram* compiled, uint64_t budget,
-                               bool record_checks) {
+                               bool record_checks, const std::function<void(CPUState&)>& on_start) {
   Elf elf = read_elf(elf_path);
   GuestMachine m;
   reset_core(&m.cpu);
@@ -168,6 +168,7 @@ GuestMachine run_guest_program(const std::string& elf_path, const CompiledProgra
     g_psx_irq_check_observer = note_check;
   }
   uint32_t pc = s_entry ? s_entry : elf.entry;
+  if (on_start) on_start(m.cpu);
   for (; m.dispatches < budget; m.dispatches++) {
     if (pc == elf.exit_pc) {
       m.finished = true;
@@ -191,6 +192,8 @@ GuestMachine run_guest_program(const std::string& elf_path, const CompiledProgra
   m.ram.assign(memory_get_ram_ptr(), memory_get_ram_ptr() + 0x200000);
   m.scratch.assign(memory_get_scratchpad_ptr(), memory_get_scratchpad_ptr() + 0x400);
   if (s_handwritten) hw_uninstall();
+  // m is returned by copy: its context here is not the caller's.
+  release_core();
   psx_game_tables_install(nullptr, 0, nullptr, 0);
   text_ref_image = nullptr;
   psx_bios_active = nullptr;

@@ -323,7 +323,7 @@ struct Emitter {
             line = S + "ctx->cop0[" + std::to_string(rd) + "] = " + R(rt) + ";";
           if (rd == 12 || rd == 13)
             line += " if ((ctx->cop0[12] & ctx->cop0[13] & 0x300u) && (ctx->cop0[12] & 1u)) { "
-                    "psx_cyc_batch_flush(); if (psx_check_interrupts_at(ctx, " + h(pc + 4) + ")) goto out; }";
+                    "psx_cyc_batch_flush(); if (psx_check_interrupts_at(ctx, " + h(pc + 4) + ")) { goto out; } }";
         } else {
           line = S + "ctx->cop0[12] = (ctx->cop0[12] & ~0xFu) | ((ctx->cop0[12] >> 2) & 0xFu); psx_rfe_mark_escape();";
         }
@@ -385,7 +385,7 @@ struct Emitter {
   // Block transfer to a guest address after the block's delay slot.
   void goto_target(const Function& f, uint32_t target, const std::string& indent) {
     // A handler that sent the guest elsewhere leaves the function with ctx->pc.
-    o << indent << "if (psx_check_interrupts_at(ctx, " << h(target) << ")) goto out; ";
+    o << indent << "if (psx_check_interrupts_at(ctx, " << h(target) << ")) { goto out; }\n" << indent;
     if (f.leaders.count(target))
       o << "goto " << label(target) << ";\n";
     else
@@ -440,7 +440,7 @@ struct Emitter {
         if (open && a != f.start) {
           // A block that runs into the next leader ends there too.
           flush_block_end("  ");
-          o << "  if (psx_check_interrupts_at(ctx, " << h(a) << ")) goto out;\n";
+          o << "  if (psx_check_interrupts_at(ctx, " << h(a) << ")) { goto out; }\n";
         }
         close_line();
         block_start(f, a);
@@ -498,7 +498,7 @@ struct Emitter {
           o << "  }\n";
           if (next < f.end) goto_target(f, next, "  ");
           else {
-            o << "  if (psx_check_interrupts_at(ctx, " << h(next) << ")) goto out;\n";
+            o << "  if (psx_check_interrupts_at(ctx, " << h(next) << ")) { goto out; }\n";
             fall_into_next(f, next, "  ");
           }
           break;
@@ -506,10 +506,10 @@ struct Emitter {
           goto_target(f, target, "  ");
           break;
         case CALL:
-          o << "  if (!psx_check_interrupts_at(ctx, " << h(target) << ")) ctx->pc = " << h(target) << ";\n  goto out;\n";
+          o << "  if (!psx_check_interrupts_at(ctx, " << h(target) << ")) { ctx->pc = " << h(target) << "; }\n  goto out;\n";
           break;
         case REG: {
-          o << "  if (psx_check_interrupts_at(ctx, t)) goto out;\n";
+          o << "  if (psx_check_interrupts_at(ctx, t)) { goto out; }\n";
           std::vector<uint32_t> table;
           if (rs != 31) table = jump_table_targets(img, a, f.start, f.end);
           if (!table.empty()) {
@@ -522,7 +522,7 @@ struct Emitter {
           break;
         }
         case REGCALL:
-          o << "  if (!psx_check_interrupts_at(ctx, t)) ctx->pc = t;\n  goto out;\n";
+          o << "  if (!psx_check_interrupts_at(ctx, t)) { ctx->pc = t; }\n  goto out;\n";
           break;
       }
       open = false;
