@@ -6,10 +6,14 @@
 // handler of the device's record; failures leave a code in the file error
 // word, which a success never clears.
 //
-// Guest quirks kept: the splitter copies the device name into its 32-byte
-// stack buffer without a bound; a mode of 0 opens a block that still counts
-// as free; seek's origin 2 keeps the position; a block device with a block
-// size of 0 reaches the divisions' break instruction (code 7).
+// Guest quirks kept: a mode of 0 opens a block that still counts as free;
+// seek's origin 2 keeps the position; a block device with a block size of 0
+// reaches the divisions' break instruction (code 7).
+//
+// Mended: the splitter copied the device part of a path into its 32-byte
+// stack buffer without a bound, so a longer part overwrote its saved
+// registers and its caller's words; it now keeps the first 31 bytes (the
+// name then matches no device) and still finds the colon and the remainder.
 //
 // Timing basis: the described steps, one cycle per instruction a compiler
 // makes of each block between the resume points (est:, the blocks' lengths
@@ -36,6 +40,7 @@ constexpr hw::Frame kRaFrame{24, {{ra, 20}}};
 // in their home slots.
 constexpr hw::Frame kSplitFrame{56, {{s0, 48}, {ra, 52}}};
 constexpr uint32_t kNameBuffer = 16, kDeviceHome = 60, kUnitHome = 64;
+constexpr uint32_t kNameRoom = 31;  // bytes of the name the buffer keeps before its zero
 // The pass: the descriptor at sp+16 across each call.
 constexpr hw::Frame kPassFrame{40, {{s0, 32}, {ra, 36}}};
 constexpr uint32_t kPassIndex = 16;
@@ -134,7 +139,7 @@ HW_BODY(VedoDAZU_func_1FC043D0) {
   r[a0] += 1;
   hw_cycles(ctx, 2);  // b / addiu (delay slot)
   HW_GOTO_AT(0xBFC043E4u);
-  HW_LABEL_AT(0xBFC043FCu);  // the name up to the colon or the end, unbounded
+  HW_LABEL_AT(0xBFC043FCu);  // the name up to the colon or the end
   r[t0] = r[sp] + kNameBuffer;
   r[t1] = kColon;
   hw_cycles(ctx, 4);  // est: the buffer, the colon, two no-ops
@@ -146,8 +151,11 @@ HW_BODY(VedoDAZU_func_1FC043D0) {
   hw_cycles(ctx, 1);  // beq
   if (r[v0] == 0) HW_GOTO_AT(0xBFC04424u);
   HW_LABEL_AT(0xBFC04418u);
-  hw_sb(ctx, r[t0], r[v0]);
-  r[t0] += 1;
+  hw_cycles(ctx, 2);  // est: the buffer's bound and its test
+  if (r[t0] != r[sp] + kNameBuffer + kNameRoom) {  // past the bound the bytes are passed over
+    hw_sb(ctx, r[t0], r[v0]);
+    r[t0] += 1;
+  }
   r[a0] += 1;
   hw_cycles(ctx, 4);  // sb / addiu / b / addiu (delay slot)
   HW_GOTO_AT(0xBFC0440Cu);

@@ -85,6 +85,33 @@ TEST(FileOperations, PathSplittingFindsDeviceUnitAndRemainder) {
   }
 }
 
+// A device part longer than the 32-byte name buffer: the splitter keeps its
+// first 31 bytes and leaves its own saved registers and its caller's words
+// alone (the guest's copy had no bound and ran over both).
+TEST(FileOperations, AnOverlongDeviceNameStaysInsideTheNameBuffer) {
+  const std::string long_name(60, 'n');
+  const std::string paths[] = {long_name + ":REST", long_name};
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    Layer l;
+    l.h.write_string(kPath, path);
+    l.h.write32(kWords, 0xDEAD0001u);
+    l.h.write32(kWords + 4, 0xDEAD0002u);
+    const std::vector<uint32_t> caller_words = {0x5EA10001u, 0x5EA10002u, 0x5EA10003u, 0x5EA10004u};
+    const HwRun run = l.h.call(kSplitPath, {kPath, kWords, kWords + 4}, caller_words);
+    ASSERT_TRUE(run.completed) << run.missing;
+    EXPECT_TRUE(run.kept.empty()) << run.kept[0];
+    EXPECT_EQ(run.reg(v0), 0xFFFFFFFFu);
+    EXPECT_EQ(l.h.read32(kWords), 0u) << "the finder's 0 through the caller's pointer";
+    EXPECT_EQ(l.h.read32(kWords + 4), 0u);
+    const std::vector<HwStubCall> compares = calls_to(run, kA0CallVector);
+    ASSERT_FALSE(compares.empty());
+    EXPECT_EQ(l.h.read_string(compares[0].a[1]), long_name.substr(0, 31));
+    for (uint32_t i = 0; i < caller_words.size(); i++)
+      EXPECT_EQ(l.h.read32(HwHarness::kStackTop + 16 + 4 * i), caller_words[i]) << "caller's word " << i;
+  }
+}
+
 TEST(FileOperations, OpenFillsTheBlockBeforeTheHandlerAndClearsThePositionAfterIt) {
   Layer l;
   l.h.write32(block_addr(0), 1);  // descriptors 0 and 1 in use
