@@ -112,6 +112,35 @@ TEST(ConsoleStreams, ReopenClosesBothAndOpensTheConsolePathTwice) {
   }
 }
 
+// Resumed after the first close, with the frame in place: descriptor 1
+// closed, the console path opened with mode 1 returning into the routine,
+// then the tail-called open with mode 2; the frame is undone.
+TEST(ConsoleStreams, ResumingAfterTheFirstCloseGoesOnWithTheSecondCloseAndTheOpens) {
+  HwHarness h(all());
+  h.stub(kCloseFile, 0xFFFFFFFFu);
+  h.stub(kOpenFile, 0);
+  const uint32_t frame = HwHarness::kStackTop - 24;
+  h.write32(frame + 16, 0x5A5A0016u);
+  h.write32(frame + 20, HwHarness::kSentinel);
+  h.cpu().gpr[sp] = frame;
+  h.cpu().gpr[s0] = 0;
+  const HwRun run = h.run_from(0xBFC04B40u);
+  ASSERT_TRUE(run.completed) << run.missing;
+  ASSERT_EQ(run.calls.size(), 3u);
+  EXPECT_EQ(run.calls[0].target, kCloseFile);
+  EXPECT_EQ(run.calls[0].a[0], 1u);
+  EXPECT_EQ(run.calls[0].ra, 0xBFC04B4Cu);
+  for (uint32_t i : {1u, 2u}) {
+    EXPECT_EQ(run.calls[i].target, kOpenFile);
+    EXPECT_EQ(run.calls[i].a[0], 0xBFC097A0u);
+    EXPECT_EQ(run.calls[i].a[1], i);
+  }
+  EXPECT_EQ(run.calls[1].ra, 0xBFC04B58u);
+  EXPECT_EQ(run.calls[2].ra, HwHarness::kSentinel) << "a tail call";
+  EXPECT_EQ(run.reg(sp), HwHarness::kStackTop);
+  EXPECT_EQ(run.reg(s0), 0x5A5A0016u);
+}
+
 TEST(ConsoleStreams, OneByteReadAndWrite) {
   struct Case {
     std::vector<uint8_t> input;
