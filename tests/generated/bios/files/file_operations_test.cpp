@@ -439,8 +439,11 @@ TEST(FileOperations, RestartsAtEverySafePointEndTheSame) {
     std::vector<uint32_t> args;
   };
   l.h.write_string(kPath, "  bu1x:SAVE");
+  const uint32_t long_path = kPath + 0x40;  // a device part past the name buffer's bound
+  l.h.write_string(long_path, std::string(40, 'n') + ":X");
   const Case cases[] = {
-      {kSplitPath, {kPath, kWords, kWords + 4}}, {kOpenFile, {kPath, 2}},   {kReadFile, {3, kBuf, 4096}},
+      {kSplitPath, {kPath, kWords, kWords + 4}}, {kSplitPath, {long_path, kWords, kWords + 4}},
+      {kOpenFile, {kPath, 2}},                   {kReadFile, {3, kBuf, 4096}},
       {kWriteFile, {3, kBuf, 2048}},             {kSeekFile, {3, 1, 9}},     {kSeekFile, {3, 1, 1}},
       {kCloseFile, {4}},                         {kControlFile, {4, 1, 2}}, {kDrainBeforeTransfer, {}},
       {kIsConsole, {3}},
