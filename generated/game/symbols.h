@@ -393,8 +393,8 @@ inline constexpr uint32_t kScreenFadeRecord = 0x800BF050u;  // the screen fade r
 inline constexpr uint32_t kDisplayContext = 0x800BF070u;  // the display context
 inline constexpr uint32_t kCurrentBufferRecord = 0x800BF098u;  // word: the frame's buffer record (its word +4 the ordering table)
 inline constexpr uint32_t kDisplayFlag = 0x800BF8A0u;  // u16: display flag, 0 keeps the picture dark, 1 shows it
+inline constexpr uint32_t kGameGpuCommands = 0x800E54F0u;  // GameGpuCommand[64]: the GPU command ring
 inline constexpr uint32_t kScreenHeight = 0x800E6D9Eu;  // s16: the screen height in lines
 inline constexpr uint32_t kPacketPointer = 0x800E6F30u;  // word: where the next GPU primitive packet is built
-inline constexpr uint32_t kGameGpuCommands = 0x800E54F0u;  // GameGpuCommand[64]: the GPU command ring
 
 }  // namespace game_symbols
