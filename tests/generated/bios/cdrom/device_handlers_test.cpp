@@ -432,6 +432,13 @@ TEST(CdDevice, RestartsEndTheSame) {
     EXPECT_TRUE(rep.differences.empty()) << rep.differences[0];
   }
   {
+    Device d;  // a path past the open's buffer, given up on inside the copy
+    d.h.write_string(kPath, std::string(60, 'p'));
+    const auto rep = d.h.call_restarting(kCdDeviceOpen, {kFcb, kPath, 1});
+    EXPECT_GT(rep.restarts, 30u);
+    EXPECT_TRUE(rep.differences.empty()) << rep.differences[0];
+  }
+  {
     Device d;
     d.h.write_string(kPath, "r*");
     const auto rep = d.h.call_restarting(kCdDeviceFirstEntry, {kFcb, kPath, kEntry});

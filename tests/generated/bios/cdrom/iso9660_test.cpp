@@ -270,6 +270,10 @@ TEST(IsoLookup, RestartsEndTheSame) {
   rep = h.call_restarting(kIsoLookup, {0, kPath});
   EXPECT_GT(rep.restarts, 100u);
   EXPECT_TRUE(rep.differences.empty()) << rep.differences[0];
+  h.write_string(kPath, "\\DATA\\" + std::string(50, 'C'));  // given up on inside the component
+  rep = h.call_restarting(kIsoLookup, {0, kPath});
+  EXPECT_GT(rep.restarts, 50u);
+  EXPECT_TRUE(rep.differences.empty()) << rep.differences[0];
 }
 
 }  // namespace iso9660_test
