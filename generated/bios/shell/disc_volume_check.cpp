@@ -144,10 +144,11 @@ HW_BODY(VedoDAZU_func_1FC0B594) {
   // The compare of the record at s1 (the scan's loop enters here): a call of
   // A0 0x18 for identifiers of 9 or 12 characters, v0 = 1 when it returns 0.
   HW_ENTRY_AT(kRecordCompare);
+  // The lengths are compared with constants; v0 is the match flag and keeps
+  // its value for a record that gets no call.
   r[v1] = hw_lbu(ctx, r[s1] + kIdLength, v1);
-  r[v0] = 9u;
   hw_cycles(ctx, 3);  // est: the constant, the branch and its slot
-  if (r[v1] != r[v0]) HW_GOTO_AT(ram(0x1244));
+  if (r[v1] != 9u) HW_GOTO_AT(ram(0x1244));
   HW_LABEL_AT(ram(0x1200));
   r[a1] = r[s4] + (kName9 - 0x80040000u);
   r[a2] = 9u;
@@ -174,9 +175,8 @@ HW_BODY(VedoDAZU_func_1FC0B594) {
   hw_cycles(ctx, 2);  // est: the jump, the state in its slot
   HW_EXIT_TO(kStoreStateTail);
   HW_LABEL_AT(ram(0x1244));
-  r[v0] = 12u;
   hw_cycles(ctx, 3);  // est: the constant, the branch and its slot
-  if (r[v1] != r[v0]) HW_GOTO_AT(ram(0x121C));  // neither length: no call, v0 stays 0
+  if (r[v1] != 12u) HW_GOTO_AT(ram(0x121C));  // neither length: no call, v0 stays 0
   HW_LABEL_AT(ram(0x1250));
   r[a1] = r[s5];
   r[a2] = 12u;
