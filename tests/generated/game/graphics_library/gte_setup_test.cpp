@@ -108,13 +108,11 @@ TEST(GfxGteSetUp, TheSettersWriteTheirRegistersAndKeepTheShiftedArguments) {
   cases.push_back(offset);
   HwListingCase distance{"projection distance", {1000}};
   distance.entry = kSetGteProjectionDistance;
-  distance.check = [](HwHarness& h, const HwRun& run) {
-    EXPECT_EQ(run.cpu.cop2_ctrl[26], 1000u);
-    EXPECT_EQ(h.call(kProjectionDistance).reg(v0), 1000u);
-  };
+  distance.check = [](HwHarness&, const HwRun& run) { EXPECT_EQ(run.cpu.cop2_ctrl[26], 1000u); };
   cases.push_back(distance);
   HwListingCase read{"projection distance read", {}, {}, [](HwHarness& h) { h.cpu().cop2_ctrl[26] = 0xFFFFu; }};
   read.entry = kProjectionDistance;
+  read.check = [](HwHarness&, const HwRun& run) { EXPECT_EQ(run.reg(v0), 0xFFFFu); };
   cases.push_back(read);
   c.exact_cycles = true;
   hw_expect_listing(c, cases);
