@@ -307,7 +307,7 @@ void primitive(CPUState* ctx, const Kind& k) {
       link(ctx, k, packet);
     }
     r[pkt_reg] = packet + k.packet_size;
-    hw_cycles(ctx, 8);  // est: the late swc2s, addiu
+    hw_cycles(ctx, 6);  // est: the late swc2s, addiu
   }
   // Step 12; the reloading kinds read the next words after a kept one.
   r[count_reg(k)] -= 1;

@@ -471,3 +471,484 @@ arctangent:
     subu  $v1, $zero, $v1
 8:  jr    $ra
     move  $v0, $v1
+
+# ---- per-primitive routines, 0x800812D0 to 0x8008200C ---------------------------
+# Unlit form: a0 record, a1 vertices, a2 packet, a3 count; lit form: a0
+# record, a1 vertices, a2 normals, a3 packet, t6 count. t7 depth offset, t8
+# depth shift, t9 the ordering table; t0-t3 the index words; t4 and t5
+# addresses kept across the next record's index words.
+
+    # \dst = \table + 8 x the index in the low or high half of \word
+    .macro ix dst, word, high, table
+    .if \high
+    srl   \dst, \word, 16
+    .else
+    andi  \dst, \word, 0xFFFF
+    .endif
+    sll   \dst, \dst, 3
+    addu  \dst, \dst, \table
+    .endm
+
+    .macro ldv0 addr
+    lwc2  $0, 0(\addr)
+    lwc2  $1, 4(\addr)
+    .endm
+    .macro ldv1 addr
+    lwc2  $2, 0(\addr)
+    lwc2  $3, 4(\addr)
+    .endm
+    .macro ldv2 addr
+    lwc2  $4, 0(\addr)
+    lwc2  $5, 4(\addr)
+    .endm
+
+    # \dst = the command byte << 24: the code with the semi-transparency bit
+    .macro cmd dst, unlit
+    lui   $at, %hi(0x800E6F3C)
+    lw    $at, %lo(0x800E6F3C)($at)
+    lb    \dst, 3($a0)
+    sll   $at, $at, 1
+    or    \dst, \dst, $at
+    .if \unlit
+    andi  \dst, \dst, 0xFE
+    .else
+    andi  \dst, \dst, 0xFF
+    .endif
+    sll   \dst, \dst, 24
+    .endm
+
+    # v0 = the unlit command word with colour0 at \colour
+    .macro cmdword colour
+    cmd   $v0, 1
+    lw    $v1, \colour($a0)
+    lui   $at, 0xFF
+    ori   $at, $at, 0xFFFF
+    and   $v1, $v1, $at
+    or    $v0, $v0, $v1
+    .endm
+
+    # RGBC = the lit command byte over 128, 128, 128
+    .macro rgbc
+    cmd   $v0, 0
+    lui   $at, 0x80
+    ori   $at, $at, 0x8080
+    or    $v0, $v0, $at
+    mtc2  $v0, $6
+    .endm
+
+    .macro flagtest drop
+    cfc2  $v0, $31
+    nop
+    bltz  $v0, \drop
+    nop
+    .endm
+
+    .macro facing drop
+    mfc2  $v0, $24
+    nop
+    blez  $v0, \drop
+    nop
+    .endm
+
+    # the packet at the head of its depth's list
+    .macro link pkt, tag
+    mfc2  $v0, $7
+    lui   $at, 0xFF
+    subu  $v0, $v0, $t7
+    srlv  $v0, $v0, $t8
+    andi  $v0, $v0, 0xFFFF
+    sll   $v0, $v0, 2
+    addu  $v0, $v0, $t9
+    lw    $v1, 0($v0)
+    ori   $at, $at, 0xFFFF
+    and   $t4, $v1, $at
+    lui   $t5, (\tag << 8)
+    or    $t4, $t4, $t5
+    sw    $t4, 0(\pkt)
+    and   $t5, \pkt, $at
+    srl   $v1, $v1, 24
+    sll   $v1, $v1, 24
+    or    $v1, $v1, $t5
+    sw    $v1, 0($v0)
+    .endm
+
+    .macro copy from, to, pkt
+    lw    $v0, \from($a0)
+    nop
+    sw    $v0, \to(\pkt)
+    .endm
+
+    .macro copy2 from1, to1, from2, to2, pkt
+    lw    $v0, \from1($a0)
+    lw    $v1, \from2($a0)
+    sw    $v0, \to1(\pkt)
+    sw    $v1, \to2(\pkt)
+    .endm
+
+    .macro unlit_args
+    lw    $v1, 20($sp)
+    lw    $t8, 16($sp)
+    lw    $t9, 4($v1)
+    beq   $a3, $zero, 9f
+    nop
+    lw    $t7, 8($v1)
+    .endm
+
+    .macro lit_args
+    lw    $v1, 24($sp)
+    lw    $t6, 16($sp)
+    lw    $t8, 20($sp)
+    lw    $t9, 4($v1)
+    beq   $t6, $zero, 9f
+    nop
+    lw    $t7, 8($v1)
+    .endm
+
+# unlit textured flat triangles
+    .org 0x12D0
+    unlit_args
+    lw    $t0, 20($a0)
+    lw    $t1, 24($a0)
+1:  ix    $v0, $t0, 0, $a1
+    ix    $v1, $t0, 1, $a1
+    ix    $at, $t1, 0, $a1
+    ldv0  $v0
+    ldv1  $v1
+    ldv2  $at
+    c2    0x280030
+    cmdword 16
+    mtc2  $v0, $22
+    copy2 4, 12, 8, 20, $a2
+    copy  12, 28, $a2
+    addiu $a0, $a0, 28
+    lw    $t0, 20($a0)
+    lw    $t1, 24($a0)
+    flagtest 8f
+    c2    0x1400006
+    facing 8f
+    c2    0x158002D
+    link  $a2, 7
+    swc2  $22, 4($a2)
+    swc2  $12, 8($a2)
+    swc2  $13, 16($a2)
+    swc2  $14, 24($a2)
+    addiu $a2, $a2, 32
+8:  addiu $a3, $a3, -1
+    bne   $a3, $zero, 1b
+    nop
+9:  jr    $ra
+    move  $v0, $a2
+
+# lit textured flat triangles
+    .org 0x1440
+    lit_args
+    lw    $t0, 16($a0)
+    lw    $t1, 20($a0)
+1:  ix    $v0, $t0, 1, $a1
+    ix    $v1, $t1, 0, $a1
+    ix    $at, $t1, 1, $a1
+    ldv0  $v0
+    ldv1  $v1
+    ldv2  $at
+    ix    $t4, $t0, 0, $a2
+    c2    0x280030
+    rgbc
+    copy2 4, 12, 8, 20, $a3
+    copy  12, 28, $a3
+    addiu $a0, $a0, 24
+    lw    $t0, 16($a0)
+    lw    $t1, 20($a0)
+    flagtest 8f
+    c2    0x1400006
+    facing 8f
+    c2    0x158002D
+    ldv0  $t4
+    c2    0x108041B
+    link  $a3, 7
+    swc2  $12, 8($a3)
+    swc2  $13, 16($a3)
+    swc2  $14, 24($a3)
+    swc2  $22, 4($a3)
+    addiu $a3, $a3, 32
+8:  addiu $t6, $t6, -1
+    bne   $t6, $zero, 1b
+    nop
+9:  jr    $ra
+    move  $v0, $a3
+
+# unlit textured flat quads
+    .org 0x15B0
+    unlit_args
+    lw    $t0, 24($a0)
+    lw    $t1, 28($a0)
+1:  ix    $v0, $t0, 0, $a1
+    ix    $v1, $t0, 1, $a1
+    ix    $at, $t1, 0, $a1
+    ldv0  $v0
+    ldv1  $v1
+    ldv2  $at
+    ix    $t5, $t1, 1, $a1
+    c2    0x280030
+    cmdword 20
+    sw    $v0, 4($a2)
+    addiu $a0, $a0, 32
+    lw    $t0, 24($a0)
+    lw    $t1, 28($a0)
+    flagtest 8f
+    c2    0x1400006
+    ldv0  $t5
+    facing 8f
+    swc2  $12, 8($a2)
+    swc2  $13, 16($a2)
+    swc2  $14, 24($a2)
+    c2    0x180001
+    copy2 -28, 12, -24, 20, $a2
+    copy2 -20, 28, -16, 36, $a2
+    flagtest 8f
+    c2    0x168002E
+    swc2  $14, 32($a2)
+    link  $a2, 9
+    addiu $a2, $a2, 40
+8:  addiu $a3, $a3, -1
+    bne   $a3, $zero, 1b
+    nop
+9:  jr    $ra
+    move  $v0, $a2
+
+# lit textured flat quads
+    .org 0x1750
+    lit_args
+    lw    $t0, 20($a0)
+    lw    $t1, 24($a0)
+    lw    $t2, 28($a0)
+1:  ix    $v0, $t0, 1, $a1
+    ix    $v1, $t1, 0, $a1
+    ix    $at, $t1, 1, $a1
+    ldv0  $v0
+    ldv1  $v1
+    ldv2  $at
+    ix    $t5, $t2, 0, $a1
+    ix    $t4, $t0, 0, $a2
+    c2    0x280030
+    rgbc
+    addiu $a0, $a0, 32
+    lw    $t0, 20($a0)
+    lw    $t1, 24($a0)
+    lw    $t2, 28($a0)
+    flagtest 8f
+    c2    0x1400006
+    ldv0  $t5
+    facing 8f
+    swc2  $12, 8($a3)
+    swc2  $13, 16($a3)
+    swc2  $14, 24($a3)
+    c2    0x180001
+    copy2 -28, 12, -24, 20, $a3
+    copy2 -20, 28, -16, 36, $a3
+    flagtest 8f
+    c2    0x168002E
+    ldv0  $t4
+    c2    0x108041B
+    link  $a3, 9
+    swc2  $14, 32($a3)
+    swc2  $22, 4($a3)
+    addiu $a3, $a3, 40
+8:  addiu $t6, $t6, -1
+    bne   $t6, $zero, 1b
+    nop
+9:  jr    $ra
+    move  $v0, $a3
+
+# unlit textured gouraud triangles
+    .org 0x1900
+    unlit_args
+    lw    $t0, 28($a0)
+    lw    $t1, 32($a0)
+1:  ix    $v0, $t0, 0, $a1
+    ix    $v1, $t0, 1, $a1
+    ix    $at, $t1, 0, $a1
+    ldv0  $v0
+    ldv1  $v1
+    ldv2  $at
+    c2    0x280030
+    cmdword 16
+    mtc2  $v0, $20
+    lwc2  $21, 20($a0)
+    lwc2  $22, 24($a0)
+    copy2 4, 12, 8, 24, $a2
+    copy  12, 36, $a2
+    addiu $a0, $a0, 36
+    lw    $t0, 28($a0)
+    lw    $t1, 32($a0)
+    flagtest 8f
+    c2    0x1400006
+    facing 8f
+    c2    0x158002D
+    swc2  $12, 8($a2)
+    swc2  $13, 20($a2)
+    swc2  $14, 32($a2)
+    swc2  $20, 4($a2)
+    swc2  $21, 16($a2)
+    swc2  $22, 28($a2)
+    link  $a2, 9
+    addiu $a2, $a2, 40
+8:  addiu $a3, $a3, -1
+    bne   $a3, $zero, 1b
+    nop
+9:  jr    $ra
+    move  $v0, $a2
+
+# lit textured gouraud triangles (the index words reloaded)
+    .org 0x1A80
+    lit_args
+0:  lw    $t0, 16($a0)
+    lw    $t1, 20($a0)
+    lw    $t2, 24($a0)
+1:  ix    $v0, $t0, 1, $a1
+    ix    $v1, $t1, 1, $a1
+    ix    $at, $t2, 1, $a1
+    ldv0  $v0
+    ldv1  $v1
+    ldv2  $at
+    c2    0x280030
+    rgbc
+    addiu $a0, $a0, 28
+    flagtest 8f
+    c2    0x1400006
+    facing 8f
+    c2    0x158002D
+    ix    $v0, $t0, 0, $a2
+    ix    $v1, $t1, 0, $a2
+    ix    $at, $t2, 0, $a2
+    ldv0  $v0
+    ldv1  $v1
+    ldv2  $at
+    c2    0x118043F
+    link  $a3, 9
+    copy2 -24, 12, -20, 24, $a3
+    copy  -16, 36, $a3
+    swc2  $12, 8($a3)
+    swc2  $13, 20($a3)
+    swc2  $14, 32($a3)
+    swc2  $20, 4($a3)
+    swc2  $21, 16($a3)
+    swc2  $22, 28($a3)
+    addiu $a3, $a3, 40
+    addiu $t6, $t6, -1
+    lw    $t0, 16($a0)
+    lw    $t1, 20($a0)
+    bne   $t6, $zero, 1b
+    lw    $t2, 24($a0)
+    b     9f
+    nop
+8:  addiu $t6, $t6, -1
+    bne   $t6, $zero, 0b
+    nop
+9:  jr    $ra
+    move  $v0, $a3
+
+# unlit textured gouraud quads
+    .org 0x1C40
+    unlit_args
+    lw    $t0, 36($a0)
+    lw    $t1, 40($a0)
+1:  ix    $v0, $t0, 0, $a1
+    ix    $v1, $t0, 1, $a1
+    ix    $at, $t1, 0, $a1
+    ldv0  $v0
+    ldv1  $v1
+    ldv2  $at
+    ix    $t5, $t1, 1, $a1
+    c2    0x280030
+    cmdword 20
+    mtc2  $v0, $20
+    lwc2  $21, 24($a0)
+    lwc2  $22, 28($a0)
+    lwc2  $6, 32($a0)
+    addiu $a0, $a0, 44
+    lw    $t0, 36($a0)
+    lw    $t1, 40($a0)
+    flagtest 8f
+    c2    0x1400006
+    ldv0  $t5
+    facing 8f
+    swc2  $12, 8($a2)
+    swc2  $13, 20($a2)
+    swc2  $14, 32($a2)
+    c2    0x180001
+    flagtest 8f
+    c2    0x168002E
+    copy2 -40, 12, -36, 24, $a2
+    copy2 -32, 36, -28, 48, $a2
+    swc2  $14, 44($a2)
+    swc2  $20, 4($a2)
+    swc2  $21, 16($a2)
+    swc2  $22, 28($a2)
+    swc2  $6, 40($a2)
+    link  $a2, 12
+    addiu $a2, $a2, 52
+8:  addiu $a3, $a3, -1
+    bne   $a3, $zero, 1b
+    nop
+9:  jr    $ra
+    move  $v0, $a2
+
+# lit textured gouraud quads (the index words reloaded)
+    .org 0x1E00
+    lit_args
+0:  lw    $t0, 20($a0)
+    lw    $t1, 24($a0)
+    lw    $t2, 28($a0)
+    lw    $t3, 32($a0)
+1:  ix    $v0, $t0, 1, $a1
+    ix    $v1, $t1, 1, $a1
+    ix    $at, $t2, 1, $a1
+    ldv0  $v0
+    ldv1  $v1
+    ldv2  $at
+    ix    $t5, $t3, 1, $a1
+    c2    0x280030
+    rgbc
+    addiu $a0, $a0, 36
+    flagtest 8f
+    c2    0x1400006
+    ldv0  $t5
+    facing 8f
+    swc2  $12, 8($a3)
+    swc2  $13, 20($a3)
+    swc2  $14, 32($a3)
+    c2    0x180001
+    ix    $v1, $t1, 0, $a2
+    ix    $at, $t2, 0, $a2
+    ldv1  $v1
+    ldv2  $at
+    flagtest 8f
+    c2    0x168002E
+    ix    $v0, $t3, 0, $a2
+    ldv0  $v0
+    c2    0x108041B
+    copy2 -32, 12, -28, 24, $a3
+    copy2 -24, 36, -20, 48, $a3
+    swc2  $22, 40($a3)
+    ix    $v0, $t0, 0, $a2
+    ldv0  $v0
+    c2    0x118043F
+    link  $a3, 12
+    swc2  $14, 44($a3)
+    swc2  $20, 4($a3)
+    swc2  $21, 16($a3)
+    swc2  $22, 28($a3)
+    addiu $a3, $a3, 52
+    addiu $t6, $t6, -1
+    lw    $t0, 20($a0)
+    lw    $t1, 24($a0)
+    lw    $t2, 28($a0)
+    bne   $t6, $zero, 1b
+    lw    $t3, 32($a0)
+    b     9f
+    nop
+8:  addiu $t6, $t6, -1
+    bne   $t6, $zero, 0b
+    nop
+9:  jr    $ra
+    move  $v0, $a3
