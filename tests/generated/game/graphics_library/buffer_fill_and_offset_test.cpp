@@ -58,6 +58,8 @@ TEST(GfxBufferFill, TheCurrentBuffersPacketTakesColourAndRectangleAndIsLinked) {
     EXPECT_EQ(run.calls[0].target, kLinkPacket);
     EXPECT_EQ(run.calls[0].a[0], kEntry);
     EXPECT_EQ(run.calls[0].a[1], p);
+    const auto report = h.call_restarting(kQueueBufferFill, {1, 2, 3, kTableRecord});
+    EXPECT_TRUE(report.differences.empty()) << report.differences[0];
   }
 }
 

@@ -89,6 +89,8 @@ TEST(GfxBufferOrigins, TheCentreIsHalfTheScreenAndTheModeIsReset) {
     EXPECT_EQ(h.read32(kDepthShift), 10u);
     EXPECT_EQ(h.read32(kObjectDrawMode), 0u);
     EXPECT_EQ(h.read32(kDepthLimit), 0x3FFFu);
+    const auto report = h.call_restarting(kCentreProjection);
+    EXPECT_TRUE(report.differences.empty()) << report.differences[0];
   }
 }
 
@@ -104,8 +106,10 @@ TEST(GfxBufferOrigins, TheProjectionDistanceIsHandedOnUnchanged) {
   EXPECT_EQ(run.calls[0].sp, HwHarness::kStackTop - 24);
   h.stub(kPutDrawEnv, 0);
   h.stub(kApplyDrawOffset, 0);
-  const auto report = h.call_restarting(kSetBufferOrigins, {1, 2, 3, 4});
-  EXPECT_TRUE(report.differences.empty()) << report.differences[0];
+  for (uint32_t entry : {kSetBufferOrigins, kSetProjection}) {
+    const auto report = h.call_restarting(entry, {1, 2, 3, 4});
+    EXPECT_TRUE(report.differences.empty()) << report.differences[0];
+  }
 }
 
 }  // namespace buffer_origins_test

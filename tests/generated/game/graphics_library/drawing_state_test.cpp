@@ -40,6 +40,8 @@ TEST(GfxDrawingState, TheModeIsStoredForZeroToThreeAndReportedOtherwise) {
       EXPECT_EQ(run.calls[0].a[0], kBadModeFormat);
       EXPECT_EQ(run.calls[0].a[1], c.mode);
     }
+    const auto report = h.call_restarting(kSetObjectDrawMode, {c.mode});
+    EXPECT_TRUE(report.differences.empty()) << report.differences[0];
   }
 }
 
@@ -59,6 +61,8 @@ TEST(GfxDrawingState, TheAmbientColourComesDownToMultiplesOf16) {
   EXPECT_EQ(negative.cpu.cop2_ctrl[13], 0xFFFFFFF0u);
   EXPECT_EQ(negative.cpu.cop2_ctrl[14], 0xFFFFFFF0u);
   EXPECT_EQ(negative.cpu.cop2_ctrl[15], 16u);
+  const auto report = h.call_restarting(kSetAmbientColour, {4095, 4096, 15});
+  EXPECT_TRUE(report.differences.empty()) << report.differences[0];
 }
 
 TEST(GfxDrawingState, TheSetUpClearsFarColourOffsetAndItsRecord) {

@@ -62,6 +62,11 @@ TEST(GfxGteSetUp, TheSetUpEnablesTheGteAndWritesItsDefaults) {
   };
   c.exact_cycles = true;
   hw_expect_listing(c, {interrupts_on, second});
+  HwHarness h(all());
+  h.stub(kPatchExceptionHandler, 0);
+  const auto report = h.call_restarting(kGteSetUp);
+  EXPECT_GT(report.restarts, 1u);
+  EXPECT_TRUE(report.differences.empty()) << report.differences[0];
 }
 
 TEST(GfxGteSetUp, TheSettersWriteTheirRegistersAndKeepTheShiftedArguments) {

@@ -163,6 +163,8 @@ TEST(GfxLibrarySetUp, TheModeChangeRewritesOnlyItsFieldsAndTheDefaults) {
   EXPECT_EQ(h.read16(kOffsetMode), 4u);
   EXPECT_EQ(h.read16(kAspect + 8), 8192u);
   EXPECT_EQ(h.read32(kCoordStamp), 1u);
+  const auto report = h.call_restarting(kGraphicsDisplayMode, {320, 240, 4, 0}, {0});
+  EXPECT_TRUE(report.differences.empty()) << report.differences[0];
 }
 
 TEST(GfxLibrarySetUp, TheScreenSizeRebuildsMatricesAspectAndHeaders) {

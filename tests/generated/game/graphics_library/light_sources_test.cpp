@@ -205,6 +205,8 @@ TEST(GfxLightSources, TheColourMatrixIsStoredLoadedAndFetched) {
   run = h.call(kGetLightColours, {kOut});
   ASSERT_TRUE(run.completed);
   for (uint32_t k = 0; k < 8; k++) EXPECT_EQ(h.read32(kOut + 4 * k), h.read32(kMatrix + 4 * k)) << k;
+  const auto report = h.call_restarting(kSetLightColours, {kMatrix});
+  EXPECT_TRUE(report.differences.empty()) << report.differences[0];
 }
 
 }  // namespace light_sources_test

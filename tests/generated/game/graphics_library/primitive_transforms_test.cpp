@@ -224,7 +224,7 @@ TEST(GfxPrimitiveTransforms, EachRoutineKeepsTheFacingPrimitivesAsTheListingDoes
   }
 }
 
-TEST(GfxPrimitiveTransforms, ARunOfZeroReturnsThePointerAndWritesNothing) {
+TEST(GfxPrimitiveTransforms, ARunOfZeroWritesNothingAndRunsRestartTheSame) {
   for (const Routine& r : kRoutines) {
     SCOPED_TRACE(r.name);
     HwHarness h(all());
@@ -238,6 +238,10 @@ TEST(GfxPrimitiveTransforms, ARunOfZeroReturnsThePointerAndWritesNothing) {
     EXPECT_EQ(run.reg(v0), kPackets);
     EXPECT_EQ(h.read_bytes(kPackets, 0x100), packets);
     EXPECT_EQ(h.read_bytes(kTable, 0x100), table);
+    lay_out(h, r, {{kFacing, kBackFacing, kFacing}});
+    const std::vector<uint32_t> b = args(r, 3);
+    const auto report = h.call_restarting(r.entry, {b[0], b[1], b[2], b[3]}, stack(r, 3, 0));
+    EXPECT_TRUE(report.differences.empty()) << report.differences[0];
   }
 }
 

@@ -140,6 +140,8 @@ TEST(GfxAxisRotation, EachLetterWritesItsAxisIntoTheTemplate) {
     EXPECT_EQ(h.read16(kOut + 18), 0x1234u);
     EXPECT_EQ(h.read32(kOut + 20), 7u);
     EXPECT_EQ(h.read32(kOut + 28), 9u);
+    const auto report = h.call_restarting(kAxisRotation, {kOut, s, c, k.letter});
+    EXPECT_TRUE(report.differences.empty()) << report.differences[0];
   }
 }
 
