@@ -23,47 +23,51 @@ constexpr uint32_t kProduct = 16;    // the compose routines' product vector
 constexpr hw::Frame kWalkFrame{32, {{s0, 16}, {s1, 20}, {s2, 24}, {ra, 28}}};
 constexpr hw::Frame kComposeFrame{48, {{s0, 32}, {s1, 36}, {ra, 40}}};
 
-// Eight words in ascending order.
-void copy_matrix(CPUState* ctx, uint32_t from, uint32_t to) {
-  uint32_t* const r = ctx->gpr;
-  for (uint32_t k = 0; k < geom_matrix::kWords; k++) {
-    r[v0] = hw_lw(ctx, from + 4 * k, v0);
-    hw_sw(ctx, to + 4 * k, r[v0]);
-  }
-  hw_cycles(ctx, 8);  // est: the eight stores
-}
-
 uint32_t stamp(CPUState* ctx, unsigned rt) {
   hw_cycles(ctx, 1);  // est: the address half
   return hw_lw(ctx, kCoordStamp, rt);
 }
+
+// The two compose routines differ in the product routine they call and the
+// operand (s0 = A, s1 = B) that takes the result.
+struct Compose {
+  uint32_t product;
+  unsigned result;
+};
+constexpr Compose kIntoSecond{kMatrixProductIntoRight, s1};
+constexpr Compose kIntoFirst{kMatrixProductIntoLeft, s0};
 }  // namespace
+
+// tmp = A.R x B.t before the rotation changes; then the product; then the
+// result's translation = tmp + A.t.
+#define COMPOSE(P)                                                                             \
+  hw_frame_open(ctx, kComposeFrame);                                                            \
+  r[s0] = r[a0];                                                                                \
+  r[s1] = r[a1];                                                                                \
+  r[a1] = r[s1] + geom_matrix::kTranslation;                                                    \
+  r[a2] = r[sp] + kProduct;                                                                     \
+  hw_cycles(ctx, 6); /* est: two copies, two arguments, the call and its delay slot */         \
+  HW_CALL(0, kMatrixTimesLongVector);                                                           \
+  r[a0] = r[s0];                                                                                \
+  r[a1] = r[s1];                                                                                \
+  hw_cycles(ctx, 3); /* est: an argument, the call and the other in its delay slot */          \
+  HW_CALL(1, P.product);                                                                        \
+  for (uint32_t i = 0; i < 3; i++) {                                                            \
+    r[v0] = hw_lw(ctx, r[sp] + kProduct + 4 * i, v0);                                           \
+    r[v1] = hw_lw(ctx, r[s0] + geom_matrix::kTranslation + 4 * i, v1);                          \
+    hw_sw(ctx, r[P.result] + geom_matrix::kTranslation + 4 * i, r[v0] + r[v1]);                 \
+    hw_cycles(ctx, 2); /* est: the addition and the store */                                    \
+  }                                                                                             \
+  hw_frame_close(ctx, kComposeFrame);                                                           \
+  hw_cycles(ctx, 1); /* est: the return */                                                      \
+  HW_RETURN();
 
 // B := A o B. a0 = A, a1 = B.
 HW_GAME(8007F820, kCoordWorldMatrix, HW_NO_RESULT, hw_call(kMatrixTimesLongVector).with_args(3),
         hw_call(kMatrixProductIntoRight).with_args(2))
 HW_BODY(func_8007F820) {
   HW_BEGIN(func_8007F820);
-  hw_frame_open(ctx, kComposeFrame);
-  r[s0] = r[a0];
-  r[s1] = r[a1];
-  r[a1] = r[s1] + geom_matrix::kTranslation;
-  r[a2] = r[sp] + kProduct;
-  hw_cycles(ctx, 6);  // est: two copies, two arguments, the call and its delay slot
-  HW_CALL(0, kMatrixTimesLongVector);
-  r[a0] = r[s0];
-  r[a1] = r[s1];
-  hw_cycles(ctx, 3);  // est: an argument, the call and the other in its delay slot
-  HW_CALL(1, kMatrixProductIntoRight);
-  for (uint32_t i = 0; i < 3; i++) {
-    r[v0] = hw_lw(ctx, r[sp] + kProduct + 4 * i, v0);
-    r[v1] = hw_lw(ctx, r[s0] + geom_matrix::kTranslation + 4 * i, v1);
-    hw_sw(ctx, r[s1] + geom_matrix::kTranslation + 4 * i, r[v0] + r[v1]);
-    hw_cycles(ctx, 2);  // est: the addition and the store
-  }
-  hw_frame_close(ctx, kComposeFrame);
-  hw_cycles(ctx, 1);  // est: the return
-  HW_RETURN();
+  COMPOSE(kIntoSecond)
   HW_END();
 }
 
@@ -87,7 +91,7 @@ HW_BODY(func_8007F8A0) {
     r[t3] = stamp(ctx, t3);
     hw_cycles(ctx, 2);  // est: the compare and its delay slot
     if (r[t2] == r[t3]) {
-      copy_matrix(ctx, r[a0] + kWorld, r[s0]);
+      geom_matrix::copy(ctx, r[a0] + kWorld, r[s0], v0);
       r[s1] = r[v1];
       hw_cycles(ctx, 3);  // est: the start, the jump and its delay slot
       goto compose;
@@ -107,8 +111,8 @@ HW_BODY(func_8007F8A0) {
   r[t3] = stamp(ctx, t3);
   hw_cycles(ctx, 4);  // est: two compares and their delay slots
   if (r[t2] == r[t3] || r[t2] == 0) {
-    copy_matrix(ctx, r[a0] + kLocal, r[a0] + kWorld);
-    copy_matrix(ctx, r[a0] + kWorld, r[s0]);
+    geom_matrix::copy(ctx, r[a0] + kLocal, r[a0] + kWorld, v0);
+    geom_matrix::copy(ctx, r[a0] + kWorld, r[s0], v0);
     r[t3] = stamp(ctx, t3);
     hw_sw(ctx, r[a0] + kStamp, r[t3]);
     r[s1] = r[v1];
@@ -118,13 +122,13 @@ HW_BODY(func_8007F8A0) {
     if (r[t0] == kNoChange) {
       // Nothing on the chain changed: the asked node's cache as it is.
       r[a0] = hw_lw(ctx, kCoordPath, a0);
-      copy_matrix(ctx, r[a0] + kWorld, r[s0]);
+      geom_matrix::copy(ctx, r[a0] + kWorld, r[s0], v0);
       r[s1] = 0;
       hw_cycles(ctx, 4);  // est: the address half, the start, the jump and its delay slot
     } else {
       r[s1] = r[t0] + 1;
       r[a0] = hw_lw(ctx, kCoordPath + 4 * r[s1], a0);
-      copy_matrix(ctx, r[a0] + kWorld, r[s0]);
+      geom_matrix::copy(ctx, r[a0] + kWorld, r[s0], v0);
       hw_cycles(ctx, 4);  // est: the start, the scaling, the address halves
     }
   }
@@ -138,7 +142,7 @@ compose:
     r[a1] = r[s2] + kLocal;
     hw_cycles(ctx, 8);  // est: the count, the scaling, the address halves, the arguments, the call and its delay slot
     HW_CALL(0, kComposeIntoFirst);
-    copy_matrix(ctx, r[s0], r[s2] + kWorld);
+    geom_matrix::copy(ctx, r[s0], r[s2] + kWorld, v0);
     r[v0] = stamp(ctx, v0);
     hw_sw(ctx, r[s2] + kStamp, r[v0]);
     hw_cycles(ctx, 4);  // est: the store, the test, the branch and its delay slot
@@ -154,27 +158,10 @@ HW_GAME(8007FB60, kPrepareObjectRuns, HW_NO_RESULT, hw_call(kMatrixTimesLongVect
         hw_call(kMatrixProductIntoLeft).with_args(2))
 HW_BODY(func_8007FB60) {
   HW_BEGIN(func_8007FB60);
-  hw_frame_open(ctx, kComposeFrame);
-  r[s0] = r[a0];
-  r[s1] = r[a1];
-  r[a1] = r[s1] + geom_matrix::kTranslation;
-  r[a2] = r[sp] + kProduct;
-  hw_cycles(ctx, 6);  // est: two copies, two arguments, the call and its delay slot
-  HW_CALL(0, kMatrixTimesLongVector);
-  r[a0] = r[s0];
-  r[a1] = r[s1];
-  hw_cycles(ctx, 3);  // est: an argument, the call and the other in its delay slot
-  HW_CALL(1, kMatrixProductIntoLeft);
-  for (uint32_t i = 0; i < 3; i++) {
-    r[v0] = hw_lw(ctx, r[sp] + kProduct + 4 * i, v0);
-    r[v1] = hw_lw(ctx, r[s0] + geom_matrix::kTranslation + 4 * i, v1);
-    hw_sw(ctx, r[s0] + geom_matrix::kTranslation + 4 * i, r[v0] + r[v1]);
-    hw_cycles(ctx, 2);  // est: the addition and the store
-  }
-  hw_frame_close(ctx, kComposeFrame);
-  hw_cycles(ctx, 1);  // est: the return
-  HW_RETURN();
+  COMPOSE(kIntoFirst)
   HW_END();
 }
+
+#undef COMPOSE
 
 HW_PART_END(game_graphics_library_coordinate_hierarchy)

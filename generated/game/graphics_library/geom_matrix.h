@@ -8,6 +8,8 @@
 // the vertex and normal tables, two LWC2 loads apart.
 #include <cstdint>
 
+#include "handwritten/authoring.h"
+
 namespace geom_matrix {
 
 constexpr uint32_t entry(uint32_t row, uint32_t column) { return 2 * (3 * row + column); }
@@ -15,6 +17,16 @@ inline constexpr uint32_t kPad = 18;
 inline constexpr uint32_t kTranslation = 20;  // x, y, z words
 inline constexpr uint32_t kBytes = 32, kWords = 8;
 inline constexpr uint32_t kOne = 4096;
+
+// The eight words of one record into another in ascending order, each
+// through the guest register `scratch`.
+inline void copy(CPUState* ctx, uint32_t from, uint32_t to, unsigned scratch) {
+  for (uint32_t k = 0; k < kWords; k++) {
+    ctx->gpr[scratch] = hw_lw(ctx, from + 4 * k, scratch);
+    hw_sw(ctx, to + 4 * k, ctx->gpr[scratch]);
+  }
+  hw_cycles(ctx, kWords);  // est: the eight stores
+}
 
 }  // namespace geom_matrix
 

@@ -3,6 +3,8 @@
 // numbers MTC2/MFC2 (data) and CTC2/CFC2 (control) take.
 #include <cstdint>
 
+#include "handwritten/authoring.h"
+
 namespace gte_reg {
 
 // Data registers.
@@ -30,5 +32,13 @@ inline constexpr uint32_t kNccs = 0x108041Bu, kNcct = 0x118043Fu, kGpf = 0x19800
 inline constexpr uint32_t kMvmvaIr = 0x41E012u;         // rotation x IR, no shift
 inline constexpr uint32_t kMvmvaIrShifted = 0x49E012u;  // rotation x IR, >> 12
 inline constexpr uint32_t kMvmvaV0Shifted = 0x486012u;  // rotation x V0, >> 12
+
+// IR1-IR3 into three guest registers.
+inline void read_ir(CPUState* ctx, unsigned a, unsigned b, unsigned c) {
+  ctx->gpr[a] = hw_mfc2(ctx, kIr1, a);
+  ctx->gpr[b] = hw_mfc2(ctx, kIr2, b);
+  ctx->gpr[c] = hw_mfc2(ctx, kIr3, c);
+  hw_cycles(ctx, 3);  // est: three mfc2
+}
 
 }  // namespace gte_reg

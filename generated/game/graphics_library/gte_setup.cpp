@@ -91,29 +91,35 @@ HW_BODY(func_80080D80) {
   HW_END();
 }
 
-// The three-register colour setters: a0-a2 << 4 into three control registers.
-#define GTE_COLOUR_SETTER(HEX, FIRST)                    \
-  HW_GAME(HEX, 0x##HEX##u + 32, HW_LEAF | HW_NO_RESULT) \
-  HW_BODY(func_##HEX) {                                  \
-    HW_BEGIN(func_##HEX);                                \
-    r[a0] <<= 4;                                         \
-    r[a1] <<= 4;                                         \
-    r[a2] <<= 4;                                         \
-    hw_cycles(ctx, 3); /* est: sll / sll / sll */            \
-    hw_ctc2(ctx, (FIRST), r[a0]);                        \
-    hw_ctc2(ctx, (FIRST) + 1, r[a1]);                    \
-    hw_ctc2(ctx, (FIRST) + 2, r[a2]);                    \
-    hw_cycles(ctx, 5); /* est: ctc2 / ctc2 / ctc2 / jr / nop */ \
-    HW_RETURN();                                         \
-    HW_END();                                            \
-  }
+// The colour setters: a0-a2 << 4 into three control registers from `first`.
+#define COLOUR_SETTER(FIRST)                                   \
+  r[a0] <<= 4;                                                 \
+  r[a1] <<= 4;                                                 \
+  r[a2] <<= 4;                                                 \
+  hw_cycles(ctx, 3); /* est: sll, sll, sll */                  \
+  hw_ctc2(ctx, (FIRST), r[a0]);                                \
+  hw_ctc2(ctx, (FIRST) + 1, r[a1]);                            \
+  hw_ctc2(ctx, (FIRST) + 2, r[a2]);                            \
+  hw_cycles(ctx, 5); /* est: ctc2, ctc2, ctc2, jr, nop */      \
+  HW_RETURN();
 
-// Background colour, control 13-15 (the entry + 32 bytes).
-GTE_COLOUR_SETTER(80080D90, gte_reg::kBackRed)
-// Far colour, control 21-23 (the entry + 32 bytes).
-GTE_COLOUR_SETTER(80080DB0, gte_reg::kFarRed)
+// Background colour, control 13-15.
+HW_GAME(80080D90, kSetGteBackColour + 32, HW_LEAF | HW_NO_RESULT)  // the entry + 32 bytes
+HW_BODY(func_80080D90) {
+  HW_BEGIN(func_80080D90);
+  COLOUR_SETTER(gte_reg::kBackRed)
+  HW_END();
+}
 
-#undef GTE_COLOUR_SETTER
+// Far colour, control 21-23.
+HW_GAME(80080DB0, kSetGteFarColour + 32, HW_LEAF | HW_NO_RESULT)  // the entry + 32 bytes
+HW_BODY(func_80080DB0) {
+  HW_BEGIN(func_80080DB0);
+  COLOUR_SETTER(gte_reg::kFarRed)
+  HW_END();
+}
+
+#undef COLOUR_SETTER
 
 // a0, a1 = the offset in pixels: control 24, 25 = a0 << 16, a1 << 16.
 HW_GAME(80080DD0, kSetGteScreenOffset + 24, HW_LEAF | HW_NO_RESULT)  // the entry + 24 bytes

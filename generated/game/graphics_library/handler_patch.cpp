@@ -89,28 +89,29 @@ flush:
 // A0 call 0x44, the kernel's cache flush: the kernel returns to the caller.
 HW_GAME_KERNEL_CALL(800812A0, kEnterCritical, kA0CallVector, 0x44u)
 
-// a0 = 1: the critical section begins; v0 = the interrupts' previous enable bit.
+// The critical-section system calls: a0 = 1 begins one (v0 = the
+// interrupts' previous enable bit), a0 = 2 ends it (v0 = 0).
+#define CRITICAL_SECTION_CALL(FUNCTION)                          \
+  r[a0] = (FUNCTION);                                            \
+  hw_cycles(ctx, 2); /* est: the argument, the system call */    \
+  HW_SYSCALL(0, 0);                                              \
+  hw_cycles(ctx, 2); /* est: the return and its delay slot */    \
+  HW_RETURN();
+
 HW_GAME(800812B0, kExitCritical, HW_NO_FLAGS, hw_syscall_site())
 HW_BODY(func_800812B0) {
   HW_BEGIN(func_800812B0);
-  r[a0] = kEnter;
-  hw_cycles(ctx, 2);  // est: the argument, the system call
-  HW_SYSCALL(0, 0);
-  hw_cycles(ctx, 2);  // est: the return and its delay slot
-  HW_RETURN();
+  CRITICAL_SECTION_CALL(kEnter)
   HW_END();
 }
 
-// a0 = 2: the critical section ends; v0 = 0.
 HW_GAME(800812C0, kExitCritical + 16, HW_NO_FLAGS, hw_syscall_site())  // the entry + 16 bytes
 HW_BODY(func_800812C0) {
   HW_BEGIN(func_800812C0);
-  r[a0] = kLeave;
-  hw_cycles(ctx, 2);  // est: the argument, the system call
-  HW_SYSCALL(0, 0);
-  hw_cycles(ctx, 2);  // est: the return and its delay slot
-  HW_RETURN();
+  CRITICAL_SECTION_CALL(kLeave)
   HW_END();
 }
+
+#undef CRITICAL_SECTION_CALL
 
 HW_PART_END(game_graphics_library_handler_patch)

@@ -38,16 +38,6 @@ constexpr hw::Frame kResetFrame{40, {{s0, 16}, {s1, 20}, {s2, 24}, {s3, 28}, {s4
 constexpr uint32_t kResetColour = 40 + 16;
 constexpr hw::Frame kModeFrame{24, {{ra, 16}}};
 constexpr uint32_t kModeColour = 24 + 16;
-
-// Eight words from one matrix record to another, in ascending order.
-void copy_matrix(CPUState* ctx, uint32_t from, uint32_t to) {
-  uint32_t* const r = ctx->gpr;
-  for (uint32_t k = 0; k < geom_matrix::kWords; k++) {
-    r[t0] = hw_lw(ctx, from + 4 * k, t0);
-    hw_sw(ctx, to + 4 * k, r[t0]);
-  }
-  hw_cycles(ctx, 8);  // est: the eight stores
-}
 }  // namespace
 
 HW_GAME(8007E6E0, kGraphicsSetUp + 116, HW_NO_RESULT,  // the entry + 116 bytes
@@ -197,13 +187,13 @@ HW_BODY(func_8007E8D8) {
   for (uint32_t k = 0; k < 3; k++) hw_sw(ctx, T + geom_matrix::kTranslation + 4 * k, 0);
   for (uint32_t d = 0; d < 3; d++) hw_sh(ctx, T + geom_matrix::entry(d, d), geom_matrix::kOne);
   hw_cycles(ctx, 14);  // est: the address halves, the constant, twelve stores
-  copy_matrix(ctx, T, kAspectMatrix);
-  copy_matrix(ctx, T, kLightDirectionMatrix);
+  geom_matrix::copy(ctx, T, kAspectMatrix, t0);
+  geom_matrix::copy(ctx, T, kLightDirectionMatrix, t0);
   hw_sh(ctx, kLightDirectionMatrix + geom_matrix::entry(2, 2), 0);
   hw_sh(ctx, kLightDirectionMatrix + geom_matrix::entry(1, 1), 0);
   hw_sh(ctx, kLightDirectionMatrix + geom_matrix::entry(0, 0), 0);
   hw_cycles(ctx, 4);  // est: the address half, three stores
-  copy_matrix(ctx, kLightDirectionMatrix, kLightColourMatrix);
+  geom_matrix::copy(ctx, kLightDirectionMatrix, kLightColourMatrix, t0);
   hw_sh(ctx, kGteBufferOriginX, 0);
   hw_sh(ctx, kGteBufferOriginX + 2, 0);
   hw_sh(ctx, kGteBufferOriginY, 0);

@@ -25,16 +25,6 @@ constexpr hw::Frame kStoreFrame{24, {{ra, 16}}};
 
 int32_t s32(uint32_t v) { return static_cast<int32_t>(v); }
 
-// Eight words in ascending order.
-void copy_matrix(CPUState* ctx, uint32_t from, uint32_t to) {
-  uint32_t* const r = ctx->gpr;
-  for (uint32_t k = 0; k < geom_matrix::kWords; k++) {
-    r[v0] = hw_lw(ctx, from + 4 * k, v0);
-    hw_sw(ctx, to + 4 * k, r[v0]);
-  }
-  hw_cycles(ctx, 8);  // est: the eight stores
-}
-
 // One direction component: ((-c) << 12) / len, the low 16 bits stored.
 void direction(CPUState* ctx, uint32_t component, uint32_t to) {
   uint32_t* const r = ctx->gpr;
@@ -71,7 +61,7 @@ HW_BODY(func_8007EF70) {
   r[s2] = hw_lbu(ctx, r[s1] + kVectorRed, s2);
   r[s3] = hw_lbu(ctx, r[s1] + kVectorGreen, s3);
   r[s4] = hw_lbu(ctx, r[s1] + kVectorBlue, s4);
-  copy_matrix(ctx, kLightDirectionMatrix, r[sp] + kDirection);
+  geom_matrix::copy(ctx, kLightDirectionMatrix, r[sp] + kDirection, v0);
   r[a0] = r[sp] + kColours;
   hw_cycles(ctx, 4);  // est: the address halves, the argument, the call and its delay slot
   HW_CALL(0, kGetLightColours);
@@ -104,7 +94,7 @@ HW_BODY(func_8007EF70) {
     colour(ctx, r[s3], column + geom_matrix::entry(1, 0));
     colour(ctx, r[s4], column + geom_matrix::entry(2, 0));
   }
-  copy_matrix(ctx, r[sp] + kDirection, kLightDirectionMatrix);
+  geom_matrix::copy(ctx, r[sp] + kDirection, kLightDirectionMatrix, v0);
   r[a0] = r[sp] + kColours;
   hw_cycles(ctx, 3);  // est: the argument, the call and its delay slot
   HW_CALL(2, kSetLightColours);
@@ -123,7 +113,7 @@ HW_GAME(8007F428, kGetLightColours, HW_NO_RESULT, hw_call(kSetGteLightColours).w
 HW_BODY(func_8007F428) {
   HW_BEGIN(func_8007F428);
   hw_frame_open(ctx, kStoreFrame);
-  copy_matrix(ctx, r[a0], kLightColourMatrix);
+  geom_matrix::copy(ctx, r[a0], kLightColourMatrix, v0);
   hw_cycles(ctx, 3);  // est: the address half, the call and its delay slot
   HW_CALL(0, kSetGteLightColours);
   hw_frame_close(ctx, kStoreFrame);
@@ -137,7 +127,7 @@ HW_GAME(8007F48C, kGetLightColours + 76, HW_LEAF | HW_NO_RESULT)  // the entry +
 HW_BODY(func_8007F48C) {
   HW_BEGIN(func_8007F48C);
   hw_cycles(ctx, 1);  // est: the address half
-  copy_matrix(ctx, kLightColourMatrix, r[a0]);
+  geom_matrix::copy(ctx, kLightColourMatrix, r[a0], v0);
   hw_cycles(ctx, 2);  // est: the return and its delay slot
   HW_RETURN();
   HW_END();

@@ -82,14 +82,6 @@ void run_column(CPUState* ctx) {
   hw_gte_command(ctx, gte_reg::kMvmvaV0Shifted);
 }
 
-// IR1-IR3 into three registers.
-void read_ir(CPUState* ctx, unsigned a, unsigned b, unsigned c) {
-  uint32_t* const r = ctx->gpr;
-  r[a] = hw_mfc2(ctx, gte_reg::kIr1, a);
-  r[b] = hw_mfc2(ctx, gte_reg::kIr2, b);
-  r[c] = hw_mfc2(ctx, gte_reg::kIr3, c);
-  hw_cycles(ctx, 3);  // est: three mfc2
-}
 
 // The product of the matrices at a0 and a1 into the one at `out`: R read
 // whole before the stores, the last word stored from IR3 (R[2][2] with its
@@ -100,10 +92,10 @@ void product(CPUState* ctx, uint32_t out) {
   load_column(ctx, r[a1], 0);
   run_column(ctx);
   load_column(ctx, r[a1], 1);
-  read_ir(ctx, t3, t4, t5);  // column 0: R00, R10, R20
+  gte_reg::read_ir(ctx, t3, t4, t5);  // column 0: R00, R10, R20
   run_column(ctx);
   load_column(ctx, r[a1], 2);
-  read_ir(ctx, t6, t7, t8);  // column 1: R01, R11, R21
+  gte_reg::read_ir(ctx, t6, t7, t8);  // column 1: R01, R11, R21
   run_column(ctx);
   r[t0] = hw_mfc2(ctx, gte_reg::kIr1, t0);  // R02
   r[t1] = hw_mfc2(ctx, gte_reg::kIr2, t1);  // R12

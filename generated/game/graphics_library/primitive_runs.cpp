@@ -39,7 +39,30 @@ void step(CPUState* ctx, uint32_t plain, uint32_t large) {
   r[s0] += (r[s1] & primitive_record::kLargeLayout) ? large : plain;
   hw_cycles(ctx, 2);  // est: the jump back and the addition in its delay slot
 }
+
+// The size targets: their entry, the size, the size with flag bit 2.
+struct Step {
+  uint32_t entry, plain, large;
+};
+constexpr Step kSteps[] = {
+    {kRunStep16Or24, 16, 24},
+    {kRunStep24, 24, 24},
+    {kRunStep20Or28, 20, 28},
+    {kRunStep28, 28, 28},
+    {kRunStep20Or32, 20, 32},
+    {kRunStep32, 32, 32},
+    {kRunStep16, 16, 16},
+    {kRunStep44, 44, 44},
+    {kRunStep24Or36, 24, 36},
+    {kRunStep36, 36, 36},
+};
 }  // namespace
+
+// A size target: the step, then on at the pass's end.
+#define RUN_STEP(P)          \
+  HW_ENTRY_AT(P.entry);        \
+  step(ctx, P.plain, P.large); \
+  HW_GOTO_AT(kLoopTail)
 
 // a0 = the first ModelObjectRecord, a1 = the ObjectHandle, a2 = the index.
 HW_ALIAS_BODY(8007FBE0, kPrepareObjectRuns + 388, HW_NO_RESULT,  // the entry + 388 bytes
@@ -91,36 +114,16 @@ pass:
   }
   goto unknown;
 
-  HW_ENTRY_AT(kRunStep16Or24);
-  step(ctx, 16, 24);
-  HW_GOTO_AT(kLoopTail);
-  HW_ENTRY_AT(kRunStep24);
-  step(ctx, 24, 24);
-  HW_GOTO_AT(kLoopTail);
-  HW_ENTRY_AT(kRunStep20Or28);
-  step(ctx, 20, 28);
-  HW_GOTO_AT(kLoopTail);
-  HW_ENTRY_AT(kRunStep28);
-  step(ctx, 28, 28);
-  HW_GOTO_AT(kLoopTail);
-  HW_ENTRY_AT(kRunStep20Or32);
-  step(ctx, 20, 32);
-  HW_GOTO_AT(kLoopTail);
-  HW_ENTRY_AT(kRunStep32);
-  step(ctx, 32, 32);
-  HW_GOTO_AT(kLoopTail);
-  HW_ENTRY_AT(kRunStep16);
-  step(ctx, 16, 16);
-  HW_GOTO_AT(kLoopTail);
-  HW_ENTRY_AT(kRunStep44);
-  step(ctx, 44, 44);
-  HW_GOTO_AT(kLoopTail);
-  HW_ENTRY_AT(kRunStep24Or36);
-  step(ctx, 24, 36);
-  HW_GOTO_AT(kLoopTail);
-  HW_ENTRY_AT(kRunStep36);
-  step(ctx, 36, 36);
-  HW_GOTO_AT(kLoopTail);
+  RUN_STEP(kSteps[0]);
+  RUN_STEP(kSteps[1]);
+  RUN_STEP(kSteps[2]);
+  RUN_STEP(kSteps[3]);
+  RUN_STEP(kSteps[4]);
+  RUN_STEP(kSteps[5]);
+  RUN_STEP(kSteps[6]);
+  RUN_STEP(kSteps[7]);
+  RUN_STEP(kSteps[8]);
+  RUN_STEP(kSteps[9]);
 
   HW_ENTRY_AT(kRunStepUnknown);
 unknown:
@@ -147,6 +150,8 @@ done:
   HW_RETURN();
   HW_END();
 }
+
+#undef RUN_STEP
 
 // The routine's entry, then the size table's targets: the first takes every
 // resume point of the body.

@@ -57,13 +57,6 @@ void gpf(CPUState* ctx, unsigned ir0, unsigned a, unsigned b, unsigned c) {
   hw_cycles(ctx, 4);  // est: four mtc2
 }
 
-void read_ir(CPUState* ctx, unsigned a, unsigned b, unsigned c) {
-  uint32_t* const r = ctx->gpr;
-  r[a] = hw_mfc2(ctx, gte_reg::kIr1, a);
-  r[b] = hw_mfc2(ctx, gte_reg::kIr2, b);
-  r[c] = hw_mfc2(ctx, gte_reg::kIr3, c);
-  hw_cycles(ctx, 3);  // est: three mfc2
-}
 
 // (low, high) of a word of the matrix at a1 + off.
 void store_pair(CPUState* ctx, unsigned low, unsigned high, uint32_t off) {
@@ -73,10 +66,23 @@ void store_pair(CPUState* ctx, unsigned low, unsigned high, uint32_t off) {
   hw_cycles(ctx, 4);  // est: andi, sll, or, sw
 }
 
-// The quotient n / d with the compiler's guards (a zero divisor, the most
-// negative value by -1: never taken here) into v1, then the table entry.
-void atan_entry(CPUState* ctx) {
+// atan_table at the tangent n / d x 1024 (registers n <= d): n << 10 / d,
+// or n / (d >> 10) where n << 10 would not fit 31 bits; the quotient with
+// the compiler's guards (a zero divisor, the most negative value by -1:
+// never taken here), the entry into v1.
+void tangent_entry(CPUState* ctx, unsigned n, unsigned d) {
   uint32_t* const r = ctx->gpr;
+  r[v0] = r[n] & kLargeMask;
+  hw_cycles(ctx, 3);  // est: and, beq, nop
+  if (r[v0] != 0) {
+    r[v0] = sra(r[d], 10);
+    r[v1] = r[n];
+    hw_cycles(ctx, 3);  // est: sra, b, move
+  } else {
+    r[v1] = r[n] << 10;
+    r[v0] = r[d];
+    hw_cycles(ctx, 2);  // est: sll, move
+  }
   hw_div(ctx, r[v1], r[v0]);
   r[at] = 0x80000000u;
   hw_cycles(ctx, 8);  // est: div, bnez, nop, addiu, bne, lui, bne, nop
@@ -108,7 +114,7 @@ HW_BODY(func_80080E40) {
   hw_gte_command(ctx, gte_reg::kGpf);
   hw_mult(ctx, r[a3], r[t6]);
   hw_cycles(ctx, 1);  // est: mult
-  read_ir(ctx, t0, t1, t2);
+  gte_reg::read_ir(ctx, t0, t1, t2);
   r[v0] = hw_mflo(ctx);
   hw_cycles(ctx, 1);  // est: mflo
   // sy.(sx, sz, cz); cx x sy.
@@ -118,7 +124,7 @@ HW_BODY(func_80080E40) {
   hw_gte_command(ctx, gte_reg::kGpf);
   hw_mult(ctx, r[a3], r[t7]);
   hw_cycles(ctx, 1);  // est: mult
-  read_ir(ctx, t3, t6, t7);
+  gte_reg::read_ir(ctx, t3, t6, t7);
   r[v1] = 0u - r[v1];  // m12
   hw_cycles(ctx, 1);  // est: subu
   r[a0] = hw_mflo(ctx);
@@ -128,12 +134,12 @@ HW_BODY(func_80080E40) {
   r[a0] = sra(r[a0], 12);  // m02
   hw_cycles(ctx, 2);  // est: sra, cop2
   hw_gte_command(ctx, gte_reg::kGpf);
-  read_ir(ctx, a2, t4, at);
+  gte_reg::read_ir(ctx, a2, t4, at);
   // sz.(cx, sy.sx, cy.sx).
   gpf(ctx, t5, a3, t3, t0);
   hw_cycles(ctx, 2);  // est: nop, cop2
   hw_gte_command(ctx, gte_reg::kGpf);
-  read_ir(ctx, t5, t3, t0);
+  gte_reg::read_ir(ctx, t5, t3, t0);
   r[t2] += r[t3];  // m00
   r[t4] -= r[t1];  // m01
   r[t0] -= r[t7];  // m20
@@ -180,33 +186,11 @@ HW_BODY(func_80081040) {
   hw_cycles(ctx, 3);  // est: slt, beq, lui
   if (s32(r[a0]) < s32(r[a1])) {
     // Below the diagonal: the tangent y/x.
-    r[v0] = r[a0] & kLargeMask;
-    hw_cycles(ctx, 3);  // est: and, beq, nop
-    if (r[v0] != 0) {
-      r[v0] = sra(r[a1], 10);
-      r[v1] = r[a0];
-      hw_cycles(ctx, 3);  // est: sra, b, move
-    } else {
-      r[v1] = r[a0] << 10;
-      r[v0] = r[a1];
-      hw_cycles(ctx, 2);  // est: sll, move
-    }
-    atan_entry(ctx);
+    tangent_entry(ctx, a0, a1);
     hw_cycles(ctx, 2);  // est: b, nop
   } else {
     // On or above it: 1024 less the angle of x/y.
-    r[v0] = r[a1] & kLargeMask;
-    hw_cycles(ctx, 3);  // est: and, beq, nop
-    if (r[v0] != 0) {
-      r[v0] = sra(r[a0], 10);
-      r[v1] = r[a1];
-      hw_cycles(ctx, 3);  // est: sra, b, move
-    } else {
-      r[v1] = r[a1] << 10;
-      r[v0] = r[a0];
-      hw_cycles(ctx, 2);  // est: sll, move
-    }
-    atan_entry(ctx);
+    tangent_entry(ctx, a1, a0);
     r[at] = 1024;
     r[v1] = r[at] - r[v1];
     hw_cycles(ctx, 2);  // est: addiu, subu

@@ -21,15 +21,6 @@ constexpr uint32_t kViewParent = 32;
 // The view routine's frame: the parent's world matrix W, the inverse I, the product T.
 constexpr uint32_t kW = 16, kI = 48, kT = 80;
 constexpr hw::Frame kViewFrame{112, {{s0, 96}, {s1, 100}, {ra, 104}}};
-
-void copy_matrix(CPUState* ctx, uint32_t from, uint32_t to) {
-  uint32_t* const r = ctx->gpr;
-  for (uint32_t k = 0; k < geom_matrix::kWords; k++) {
-    r[v0] = hw_lw(ctx, from + 4 * k, v0);
-    hw_sw(ctx, to + 4 * k, r[v0]);
-  }
-  hw_cycles(ctx, 8);  // est: the eight stores
-}
 }  // namespace
 
 // a0 = a GeomView; v0 = 0.
@@ -41,7 +32,7 @@ HW_BODY(func_8007F6C0) {
   hw_frame_open(ctx, kViewFrame);
   r[s0] = r[a0];
   hw_cycles(ctx, 2);  // est: the copy, the address half
-  copy_matrix(ctx, r[s0], kWorldScreenMatrix);
+  geom_matrix::copy(ctx, r[s0], kWorldScreenMatrix, v0);
   r[s1] = hw_lw(ctx, r[s0] + kViewParent, s1);
   hw_cycles(ctx, 2);  // est: the test and its delay slot
   if (r[s1] != 0) {
@@ -67,9 +58,9 @@ HW_BODY(func_8007F6C0) {
     r[a1] = r[sp] + kI;
     hw_cycles(ctx, 4);  // est: the address halves, the call and the argument in its delay slot
     HW_CALL(3, kComposeIntoSecond);
-    copy_matrix(ctx, r[sp] + kI, kWorldScreenMatrix);
+    geom_matrix::copy(ctx, r[sp] + kI, kWorldScreenMatrix, v0);
   }
-  copy_matrix(ctx, kWorldScreenMatrix, kWorldScreenMatrixCopy);
+  geom_matrix::copy(ctx, kWorldScreenMatrix, kWorldScreenMatrixCopy, v0);
   r[v0] = 0;
   hw_cycles(ctx, 1);  // est: the result
   hw_frame_close(ctx, kViewFrame);
