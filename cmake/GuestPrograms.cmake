@@ -1,6 +1,6 @@
 # Guest test programs: C and assembly built for the R3000 with Debian's mipsel
 # cross toolchain, linked at 0x80010000 and flattened to a raw binary.
-#   tessarin_guest_program(NAME SOURCES a.c b.S [NO_CRT0])
+#   tessarin_guest_program(NAME SOURCES a.c b.S [NO_CRT0] [DEPENDS included.c])
 # produces ${TESSARIN_GUEST_DIR}/NAME.elf and NAME.bin, both built by the
 # target tessarin_guest_programs.
 find_program(MIPSEL_GCC mipsel-linux-gnu-gcc REQUIRED)
@@ -18,8 +18,13 @@ add_custom_target(tessarin_guest_programs ALL)
 file(MAKE_DIRECTORY ${TESSARIN_GUEST_DIR})
 
 function(tessarin_guest_program name)
-  cmake_parse_arguments(ARG "NO_CRT0" "" "SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "NO_CRT0" "" "SOURCES;DEPENDS" ${ARGN})
   set(srcs)
+  set(deps)
+  foreach(d IN LISTS ARG_DEPENDS)
+    get_filename_component(abs ${d} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    list(APPEND deps ${abs})
+  endforeach()
   foreach(s IN LISTS ARG_SOURCES)
     get_filename_component(abs ${s} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
     list(APPEND srcs ${abs})
@@ -34,7 +39,7 @@ function(tessarin_guest_program name)
     COMMAND ${MIPSEL_GCC} ${TESSARIN_GUEST_CFLAGS} -T ${TESSARIN_GUEST_SUPPORT}/guest.ld
             -Wl,--build-id=none -o ${elf} ${srcs} -lgcc
     COMMAND ${MIPSEL_OBJCOPY} -O binary ${elf} ${bin}
-    DEPENDS ${srcs} ${TESSARIN_GUEST_SUPPORT}/guest.ld ${TESSARIN_GUEST_SUPPORT}/guest.h
+    DEPENDS ${srcs} ${deps} ${TESSARIN_GUEST_SUPPORT}/guest.ld ${TESSARIN_GUEST_SUPPORT}/guest.h
     COMMENT "guest program ${name}"
     VERBATIM)
   add_custom_target(guest_${name} DEPENDS ${elf} ${bin})

@@ -1,6 +1,9 @@
 // Display, present and screenshot commands, the display ring the frame
 // recorder fills, and the one rule for every command that writes a file:
 // relative names only, below the debug output folder.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -390,13 +393,29 @@ bool debug_output_path(const char* name, fs::path* out) {
   if (n.find('\\') != std::string::npos || !TessarinV4::safe_archive_name(n)) return false;
   // Stricter than the archive rule, which normalises first: every element as
   // given must be a plain name.
+  std::vector<std::string> parts;
   size_t start = 0;
   for (;;) {
     const size_t end = n.find('/', start);
     const std::string part = n.substr(start, end == std::string::npos ? std::string::npos : end - start);
     if (part.empty() || part == "." || part == "..") return false;
+    parts.push_back(part);
     if (end == std::string::npos) break;
     start = end + 1;
+  }
+  // No element below the output folder may be a symbolic link: one there
+  // (a folder or the file itself) would carry the write anywhere, and the
+  // writers follow links on purpose for the user's own files. Below the
+  // first element that does not exist yet nothing can be a link.
+  fs::path walk = s_output_dir;
+  for (const std::string& part : parts) {
+    walk /= part;
+    struct stat st;
+    if (::lstat(walk.c_str(), &st) != 0) {
+      if (errno == ENOENT) break;
+      return false;
+    }
+    if (S_ISLNK(st.st_mode)) return false;
   }
   *out = TessarinV4::package_asset_path(s_output_dir, n);
   return true;

@@ -154,7 +154,10 @@ void cmd_overlay_dump(int id, const char* line) {
       crc = crc32_compute(ram + addr, size);
       char name[16];
       snprintf(name, sizeof name, "%08X.bin", crc);
-      platform_atomic_replace(dir / name, ram + addr, size, false);
+      // Each file is checked as its folder was: a link planted there is not followed.
+      fs::path file;
+      if (debug_output_path((std::string(dir_name) + "/" + name).c_str(), &file))
+        platform_atomic_replace(file, ram + addr, size, false);
     }
     snprintf(piece, sizeof piece, "%s{\"addr\":\"0x%08X\",\"size\":%u,\"crc32\":\"0x%08X\",\"file\":\"%08X.bin\"}",
              n ? "," : "", addr, size, crc, crc);

@@ -7,16 +7,17 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <pthread.h>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "debug/debug_server_internal.h"
 #include "debug/debug_trace_rings.h"
@@ -32,7 +33,6 @@ constexpr int kDefaultPort = 4370;
 constexpr size_t kLineCapacity = 8192;  // a request line is at most 8,191 bytes
 constexpr size_t kReplyStartCapacity = 65536;
 constexpr size_t kReplyMaxCapacity = 67108864;
-constexpr int kSendTimeoutMs = 2000;
 constexpr uint64_t kSendLimitMs = 15000;
 constexpr size_t kSendChunk = 1048576;
 constexpr char kPong[] = "{\"id\":0,\"ok\":true,\"pong\":true,\"io_thread\":true}\n";
@@ -41,7 +41,7 @@ constexpr char kTooLong[] = "{\"id\":0,\"ok\":false,\"error\":\"request too long
 
 int s_port = kDefaultPort;
 std::atomic<int> s_listen{kPlatformNoSocket};
-std::atomic<int> s_client{kPlatformNoSocket};  // the connection being served
+std::atomic<int> s_client{kPlatformNoSocket};  // a connection open now, if any
 int s_listen_err = 0;
 std::atomic<bool> s_io_running{false};
 std::thread s_io_thread;
@@ -57,7 +57,6 @@ std::atomic<int> s_line_deadline_ms{5000};
 // reply never reaches the next client.
 enum class IoState { idle, posted, running, done };
 std::mutex s_io_mutex;
-std::condition_variable s_io_resp_cv;
 IoState s_io_state = IoState::idle;
 uint64_t s_io_seq = 0;      // number of the request in s_io_req
 std::string s_io_req;       // the posted line
@@ -129,107 +128,237 @@ void dispatch(const char* line) {
   debug_reply_error(id, "unknown command");
 }
 
-void send_all_blocking(int socket, const char* data, size_t length) {
-  uint64_t start = psx_host_mono_ms();
-  size_t sent = 0;
-  while (sent < length && psx_host_mono_ms() - start <= kSendLimitMs) {
-    size_t chunk = length - sent < kSendChunk ? length - sent : kSendChunk;
-    long n = platform_socket_send(socket, data + sent, chunk);
-    if (n <= 0) break;
-    sent += static_cast<size_t>(n);
-  }
-  s_tcp_send_stall_ms.fetch_add(psx_host_mono_ms() - start, std::memory_order_relaxed);
-}
+// ---- Connection thread -----------------------------------------------------
+//
+// One thread serves every connection at once, waiting on all of them: a
+// client that connects and sends nothing (or reads its reply slowly) holds
+// no one else up. Each connection reads its line, waits its turn for the
+// emulation thread (one request is posted at a time; pings are answered at
+// once), sends its reply without blocking, then ends its sending side and
+// reads what the client still sends until it closes (at most kDrainMs), so
+// that unread input never turns the close into a reset that loses the reply.
 
-enum class LineResult { line, too_long, dropped };
+constexpr size_t kMaxConnections = 256;  // more wait in the listen backlog
+constexpr uint64_t kDrainMs = 2000;
+constexpr int kWaitTickMs = 100;
 
-// Reads one request line: up to the first newline, without one carriage
-// return before it. A client that sends nothing within the deadline, closes
-// early or fails is dropped without a reply.
-LineResult read_line(int socket, std::string& line) {
+enum class Phase { reading, queued, serving, sending, draining, closed };
+
+struct Connection {
+  int socket = kPlatformNoSocket;
+  Phase phase = Phase::reading;
   char buf[kLineCapacity];
   size_t used = 0;
-  uint64_t deadline = psx_host_mono_ms() + static_cast<uint64_t>(s_line_deadline_ms.load(std::memory_order_relaxed));
-  for (;;) {
-    if (psx_host_mono_ms() > deadline || !s_io_running.load(std::memory_order_relaxed)) return LineResult::dropped;
-    long n = platform_socket_recv(socket, buf + used, sizeof buf - used);
-    if (n <= 0) return LineResult::dropped;
-    size_t before = used;
-    used += static_cast<size_t>(n);
-    if (const void* nl = memchr(buf + before, '\n', used - before)) {
-      size_t len = static_cast<size_t>(static_cast<const char*>(nl) - buf);
-      if (len > 0 && buf[len - 1] == '\r') --len;
-      line.assign(buf, len);
-      return LineResult::line;
-    }
-    if (used >= kLineCapacity) return LineResult::too_long;
-  }
+  std::string line;
+  std::string reply;
+  size_t sent = 0;
+  uint64_t deadline = 0;    // reading: the line deadline; sending: the send limit; draining: the drain limit
+  uint64_t send_start = 0;
+  uint64_t queued_at = 0;   // order of the requests waiting for the emulation thread
+  bool served = false;      // its reply came from the emulation thread
+};
+
+std::atomic<int> s_wake{-1};  // signalled when a reply is ready and at shutdown
+
+void start_sending(Connection& c, std::string reply, uint64_t now) {
+  c.reply = std::move(reply);
+  c.sent = 0;
+  c.send_start = now;
+  c.deadline = now + kSendLimitMs;
+  c.phase = Phase::sending;
 }
 
-// Posts the line and waits for its reply; the busy reply when the emulation
-// thread does not finish it in time or the server stops.
-void serve_on_emulation_thread(const std::string& line, std::string& reply) {
-  std::unique_lock<std::mutex> lock(s_io_mutex);
-  uint64_t seq = ++s_io_seq;
-  s_io_req = line;
+void start_draining(Connection& c, uint64_t now) {
+  platform_socket_shutdown_send(c.socket);
+  c.deadline = now + kDrainMs;
+  c.phase = Phase::draining;
+}
+
+void finish_send(Connection& c, uint64_t now) {
+  s_tcp_send_stall_ms.fetch_add(now - c.send_start, std::memory_order_relaxed);
+  if (c.served) s_connections_done.fetch_add(1, std::memory_order_release);
+  start_draining(c, now);
+}
+
+// Reads what has arrived: a whole line, a line too long, or the end.
+void read_some(Connection& c, uint64_t now, uint64_t* order) {
+  const long n = platform_socket_recv_nowait(c.socket, c.buf + c.used, sizeof c.buf - c.used);
+  if (n == kPlatformSocketAgain) return;
+  if (n <= 0) {  // closed early or failed: no reply
+    c.phase = Phase::closed;
+    return;
+  }
+  const size_t before = c.used;
+  c.used += static_cast<size_t>(n);
+  if (const void* nl = memchr(c.buf + before, '\n', c.used - before)) {
+    size_t len = static_cast<size_t>(static_cast<const char*>(nl) - c.buf);
+    if (len > 0 && c.buf[len - 1] == '\r') --len;
+    c.line.assign(c.buf, len);
+    if (s_line_is_ping(c.line.c_str())) {
+      start_sending(c, kPong, now);
+    } else if (c.line.empty()) {
+      start_draining(c, now);  // an empty line has an empty reply
+    } else {
+      c.phase = Phase::queued;
+      c.queued_at = ++*order;
+    }
+    return;
+  }
+  if (c.used >= kLineCapacity) start_sending(c, kTooLong, now);
+}
+
+void send_some(Connection& c, uint64_t now) {
+  while (c.sent < c.reply.size()) {
+    const size_t chunk = c.reply.size() - c.sent < kSendChunk ? c.reply.size() - c.sent : kSendChunk;
+    const long n = platform_socket_send_nowait(c.socket, c.reply.data() + c.sent, chunk);
+    if (n == kPlatformSocketAgain) return;
+    if (n <= 0) break;  // the rest is dropped
+    c.sent += static_cast<size_t>(n);
+  }
+  finish_send(c, now);
+}
+
+void drain_some(Connection& c) {
+  char sink[4096];
+  for (;;) {
+    const long n = platform_socket_recv_nowait(c.socket, sink, sizeof sink);
+    if (n == kPlatformSocketAgain) return;
+    if (n <= 0) break;
+  }
+  c.phase = Phase::closed;
+}
+
+// The one request handed to the emulation thread.
+struct InFlight {
+  Connection* conn = nullptr;
+  uint64_t seq = 0;
+  uint64_t posted_at = 0;
+};
+
+void post_request(InFlight& f, Connection& c, uint64_t now) {
+  std::lock_guard<std::mutex> lock(s_io_mutex);
+  f.conn = &c;
+  f.seq = ++s_io_seq;
+  f.posted_at = now;
+  s_io_req = c.line;
   s_io_state = IoState::posted;
   s_io_posted.store(true, std::memory_order_release);
-  const int max_timeouts = s_wait_timeouts.load(std::memory_order_relaxed);
-  const auto tick = std::chrono::milliseconds(s_wait_tick_ms.load(std::memory_order_relaxed));
-  int timeouts = 0;
-  while (!(s_io_state == IoState::done && s_io_seq == seq) && s_io_running.load(std::memory_order_relaxed)) {
-    if (s_io_resp_cv.wait_for(lock, tick) == std::cv_status::timeout) {
-      if (++timeouts >= max_timeouts) break;
-    }
-  }
-  if (s_io_state == IoState::done && s_io_seq == seq) {
+  c.phase = Phase::serving;
+}
+
+// The reply when it is ready; the busy reply once the wait is over or the
+// server stops (the request is then withdrawn: when not taken yet it never
+// runs, and a running handler finds its number stale and drops its reply).
+bool take_reply(InFlight& f, uint64_t now, std::string& reply) {
+  const uint64_t limit = static_cast<uint64_t>(s_wait_timeouts.load(std::memory_order_relaxed)) *
+                         static_cast<uint64_t>(s_wait_tick_ms.load(std::memory_order_relaxed));
+  std::lock_guard<std::mutex> lock(s_io_mutex);
+  if (s_io_state == IoState::done && s_io_seq == f.seq) {
     reply.swap(s_io_reply);
     s_io_reply.clear();
-  } else {
+  } else if (now - f.posted_at >= limit || !s_io_running.load(std::memory_order_relaxed)) {
     reply = kBusy;
+  } else {
+    return false;
   }
-  // Withdrawn when not taken yet; a running handler finds its number stale
-  // and drops its reply.
   s_io_state = IoState::idle;
   s_io_posted.store(false, std::memory_order_relaxed);
+  return true;
 }
 
 void io_thread_main() {
   pthread_setname_np(pthread_self(), "psx-dbg-io");
-  std::string line;
-  std::string reply;
+  const int listen = s_listen.load(std::memory_order_relaxed);
+  platform_socket_set_nonblocking(listen);
+  std::vector<std::unique_ptr<Connection>> conns;
+  std::vector<PlatformSocketWait> waits;
+  InFlight flight;
+  uint64_t order = 0;
   while (s_io_running.load(std::memory_order_relaxed)) {
-    int c = platform_tcp_accept(s_listen.load(std::memory_order_relaxed));
-    if (c == kPlatformNoSocket) {
-      if (!s_io_running.load(std::memory_order_relaxed)) break;
-      psx_host_sleep_ms(5);
-      continue;
+    uint64_t now = psx_host_mono_ms();
+    // The reply of the request in flight, or the next request.
+    if (flight.conn) {
+      std::string reply;
+      if (take_reply(flight, now, reply)) {
+        flight.conn->served = true;
+        start_sending(*flight.conn, std::move(reply), now);
+        send_some(*flight.conn, now);
+        flight.conn = nullptr;
+      }
     }
-    s_client.store(c, std::memory_order_relaxed);
-    const int deadline = s_line_deadline_ms.load(std::memory_order_relaxed);
-    const int rcv = deadline < 5000 ? deadline : 5000;
-    platform_socket_set_timeouts(c, rcv > 0 ? rcv : 1, kSendTimeoutMs);
-    reply.clear();
-    switch (read_line(c, line)) {
-      case LineResult::dropped:
-        break;
-      case LineResult::too_long:
-        reply = kTooLong;
-        break;
-      case LineResult::line:
-        if (s_line_is_ping(line.c_str()))
-          reply = kPong;
-        else if (!line.empty())
-          serve_on_emulation_thread(line, reply);
-        break;
+    if (!flight.conn) {
+      Connection* next = nullptr;
+      for (auto& c : conns)
+        if (c->phase == Phase::queued && (!next || c->queued_at < next->queued_at)) next = c.get();
+      if (next) post_request(flight, *next, now);
     }
-    // Sent outside the hand-over lock: a client that does not read must not
-    // hold up the emulation thread's next poll.
-    if (!reply.empty()) send_all_blocking(c, reply.data(), reply.size());
-    s_client.store(kPlatformNoSocket, std::memory_order_relaxed);
-    platform_socket_close(c);
-    s_connections_done.fetch_add(1, std::memory_order_release);
+    // Wait for the sockets, the wake channel or the nearest deadline.
+    uint64_t nearest = now + kWaitTickMs;
+    waits.clear();
+    waits.push_back({});
+    waits.back().socket = s_wake.load(std::memory_order_relaxed);
+    waits.back().want_read = true;
+    const bool accepting = conns.size() < kMaxConnections;
+    waits.push_back({});
+    waits.back().socket = accepting ? listen : kPlatformNoSocket;
+    waits.back().want_read = accepting;
+    for (auto& c : conns) {
+      PlatformSocketWait w;
+      w.socket = c->socket;
+      w.want_read = c->phase == Phase::reading || c->phase == Phase::draining;
+      w.want_write = c->phase == Phase::sending;
+      if (!w.want_read && !w.want_write) w.socket = kPlatformNoSocket;  // waiting for its turn
+      else if (c->deadline < nearest) nearest = c->deadline;
+      waits.push_back(w);
+    }
+    const int timeout = nearest > now ? static_cast<int>(nearest - now) : 0;
+    if (platform_socket_wait(waits.data(), waits.size(), timeout) < 0) psx_host_sleep_ms(5);
+    if (!s_io_running.load(std::memory_order_relaxed)) break;
+    now = psx_host_mono_ms();
+    if (waits[0].readable) platform_wake_clear(s_wake.load(std::memory_order_relaxed));
+    for (size_t i = 0; i < conns.size(); ++i) {
+      Connection& c = *conns[i];
+      const PlatformSocketWait& w = waits[i + 2];
+      if (c.phase == Phase::reading && w.readable) read_some(c, now, &order);
+      else if (c.phase == Phase::sending && w.writable) send_some(c, now);
+      else if (c.phase == Phase::draining && w.readable) drain_some(c);
+      if (c.phase == Phase::sending && c.sent < c.reply.size() && now > c.deadline) finish_send(c, now);
+      // A client that sends nothing within the deadline is dropped without a
+      // reply; a drain that does not end is cut off.
+      if ((c.phase == Phase::reading || c.phase == Phase::draining) && now > c.deadline) c.phase = Phase::closed;
+    }
+    for (auto it = conns.begin(); it != conns.end();) {
+      if ((*it)->phase == Phase::closed) {
+        platform_socket_close((*it)->socket);
+        it = conns.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    if (accepting && waits[1].readable) {
+      const uint64_t line_ms = static_cast<uint64_t>(s_line_deadline_ms.load(std::memory_order_relaxed));
+      while (conns.size() < kMaxConnections) {
+        const int c = platform_tcp_accept(listen);
+        if (c == kPlatformNoSocket) break;
+        auto conn = std::make_unique<Connection>();
+        conn->socket = c;
+        conn->deadline = now + line_ms;
+        conns.push_back(std::move(conn));
+      }
+    }
+    // "Connected" while any client is (the watchpoint checks report only then).
+    s_client.store(conns.empty() ? kPlatformNoSocket : conns.front()->socket, std::memory_order_relaxed);
   }
+  // Stopping: the request in flight gets the busy reply if the socket takes
+  // it now; every connection is closed.
+  if (flight.conn) {
+    platform_socket_send_nowait(flight.conn->socket, kBusy, sizeof kBusy - 1);
+    std::lock_guard<std::mutex> lock(s_io_mutex);
+    s_io_state = IoState::idle;
+    s_io_posted.store(false, std::memory_order_relaxed);
+  }
+  s_client.store(kPlatformNoSocket, std::memory_order_relaxed);
+  for (auto& c : conns) platform_socket_close(c->socket);
 }
 
 bool s_line_is_ping(const char* line) {
@@ -439,6 +568,7 @@ void debug_server_init(int port) {
     s_io_posted.store(false, std::memory_order_relaxed);
     s_io_ready = true;
   }
+  if (s_wake.load() < 0) s_wake.store(platform_wake_create());
   s_io_running.store(true, std::memory_order_relaxed);
   try {
     s_io_thread = std::thread(io_thread_main);
@@ -472,7 +602,7 @@ void debug_server_poll(void) {
     if (s_io_state == IoState::running && s_io_seq == seq) {
       s_io_reply.swap(s_resp);
       s_io_state = IoState::done;
-      s_io_resp_cv.notify_all();
+      platform_wake_signal(s_wake.load(std::memory_order_relaxed));
     }
     s_resp.clear();
   }
@@ -526,18 +656,16 @@ void debug_server_get_tcp_counters(uint64_t* send_stall_ms, uint32_t* clients_dr
 void debug_server_shutdown(void) {
   s_io_running.store(false, std::memory_order_relaxed);
   int l = s_listen.exchange(kPlatformNoSocket, std::memory_order_relaxed);
-  // shutdown() wakes the accepting thread; close() alone does not on Linux.
+  // The connection thread wakes, sends the busy reply to a request still in
+  // flight and closes its connections.
   platform_socket_shutdown(l);
-  platform_socket_shutdown(s_client.load(std::memory_order_relaxed));
+  platform_wake_signal(s_wake.load());
   if (s_io_thread.joinable()) {
-    {
-      std::lock_guard<std::mutex> lock(s_io_mutex);
-      s_io_resp_cv.notify_all();
-    }
     if (s_io_thread.get_id() == std::this_thread::get_id()) s_io_thread.detach();
     else s_io_thread.join();
   }
   platform_socket_close(l);
+  platform_wake_close(s_wake.exchange(-1));
   debug_phase_sampler_stop();
   std::lock_guard<std::mutex> lock(s_io_mutex);
   s_io_ready = false;

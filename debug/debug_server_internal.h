@@ -74,8 +74,9 @@ extern const DebugCommand g_debug_widescreen_commands[];
 extern const DebugCommand g_debug_overlay_commands[];
 
 // Files written on request: `name` must be relative (no absolute path,
-// backslash, drive prefix, "..", ".", empty element or NUL); the result lies
-// below the debug output folder. False refuses the name.
+// backslash, drive prefix, "..", ".", empty element or control byte), and no
+// element of it that exists below the debug output folder may be a symbolic
+// link; the result lies below that folder. False refuses the name.
 bool debug_output_path(const char* name, std::filesystem::path* out);
 
 // Runs one request line as debug_server_poll would and returns its reply

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <set>
 #include <system_error>
 
 #include "mods/mod_packages.h"
@@ -129,6 +130,7 @@ bool read_directory(const std::vector<uint8_t>& zip, std::vector<ZipEntry>& entr
 
   uint64_t at = directory_offset;
   uint64_t expanded = 0;
+  std::set<std::string> names;
   for (uint64_t i = 0; i < count; ++i) {
     if (!fits(at, 46, size) || u32(&zip[at]) != 0x02014B50u) return fail(error, "ZIP entry record is invalid");
     const uint8_t* h = &zip[at];
@@ -164,6 +166,11 @@ bool read_directory(const std::vector<uint8_t>& zip, std::vector<ZipEntry>& entr
     e.is_directory = !e.name.empty() && e.name.back() == '/';
     const std::string checked = e.is_directory ? e.name.substr(0, e.name.size() - 1) : e.name;
     if (!safe_archive_name(checked)) return fail(error, "unsafe ZIP path: " + shown(e.name));
+    // Two entries naming one file (after "\\" became "/" and the name was
+    // normalised): which one is extracted would depend on their order, so
+    // a second manifest.toml could replace the one that was checked.
+    if (!names.insert(package_asset_path(fs::path(), checked).string()).second)
+      return fail(error, "duplicate ZIP entry: " + shown(e.name));
     if (e.uncompressed_size > kExpandedLimit - expanded) return fail(error, "expanded archive exceeds the size limit");
     expanded += e.uncompressed_size;
     entries.push_back(std::move(e));

@@ -1,14 +1,18 @@
 // Image fingerprints and the derived disc built by the trusted xdelta3 decoder.
 #include "mods/mod_derived_disc.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <vector>
 
 #include "mods/mod_packages.h"
+#include "platform/crash_host.h"
+#include "platform/fs.h"
 #include "platform/process.h"
 #include "platform/switches.h"
 #include "runtime/devices/disc_path.h"
@@ -124,6 +128,8 @@ bool sha256_file(const fs::path& path, std::string& fingerprint, std::string& er
     uint8_t sector[kRawSector];
     const uint32_t count = reader.GetSectorCount();
     for (uint32_t lba = 0; lba < count; ++lba) {
+      if ((lba & 1023) == 0 && platform_quit_requested())
+        return fail(error, "fingerprinting interrupted by the quit request: " + where.mount_path.string());
       if (!reader.ReadRawSector(lba, sector))
         return fail(error, "cannot finish decoding image fingerprint: " + where.mount_path.string());
       psx_sha256_update(&ctx, sector, kRawSector);
@@ -131,14 +137,29 @@ bool sha256_file(const fs::path& path, std::string& fingerprint, std::string& er
     fingerprint = hex_digest(ctx);
     return true;
   }
-  std::ifstream file(where.data_path, std::ios::binary);
-  if (!file) return fail(error, "cannot fingerprint image: " + where.data_path.string());
-  std::vector<char> block(1048576);
-  while (file.read(block.data(), std::streamsize(block.size())) || file.gcount() > 0) {
-    psx_sha256_update(&ctx, block.data(), uint64_t(file.gcount()));
-    if (!file) break;
+  // A regular file only, read to the size it had when opened: a FIFO would
+  // block start-up and a device (/dev/zero) never ends. A quit request (the
+  // first SIGINT or SIGTERM) ends a long hash.
+  uint64_t size = 0;
+  const int fd = platform_open_regular(where.data_path, &size);
+  if (fd < 0) return fail(error, "cannot fingerprint image: " + where.data_path.string());
+  std::vector<uint8_t> block(1048576);
+  uint64_t left = size;
+  while (left > 0) {
+    if (platform_quit_requested()) {
+      ::close(fd);
+      return fail(error, "fingerprinting interrupted by the quit request: " + where.data_path.string());
+    }
+    const ssize_t n = ::read(fd, block.data(), size_t(std::min<uint64_t>(left, block.size())));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ::close(fd);
+      return fail(error, "cannot finish fingerprinting image: " + where.data_path.string());
+    }
+    psx_sha256_update(&ctx, block.data(), uint64_t(n));
+    left -= uint64_t(n);
   }
-  if (!file.eof()) return fail(error, "cannot finish fingerprinting image: " + where.data_path.string());
+  ::close(fd);
   fingerprint = hex_digest(ctx);
   return true;
 }
@@ -233,11 +254,16 @@ bool materialize_derived_disc(const RuntimeMods& state, const ModResolution& pla
   const fs::path cache_file = cache_dir / (plan.plan_id + ".bin");
   std::error_code ec;
   if (fs::is_regular_file(cache_file, ec)) {
+    // Reused only when it is still the disc the manifest describes: a cache
+    // file cut short, damaged or replaced is built again.
     const uintmax_t size = fs::file_size(cache_file, ec);
-    if (!ec && size == disc.output_size) {
+    std::string cached_sha;
+    if (!ec && size == disc.output_size && sha256_file(cache_file, cached_sha, ignored) &&
+        cached_sha == disc.output_sha256) {
       output = cache_file;
       return true;
     }
+    if (platform_quit_requested()) return fail(error, "derived-disc check interrupted by the quit request");
   }
   ec.clear();
   fs::create_directories(cache_dir, ec);
@@ -268,8 +294,20 @@ bool materialize_derived_disc(const RuntimeMods& state, const ModResolution& pla
                                          fs::absolute(source, ec).string(), fs::absolute(disc.patch, ec).string(),
                                          fs::absolute(temp.path, ec).string()};
   int code = 0, err = 0;
-  if (!platform_run_program(argv, &code, &err))
+  // The output is bounded while the decoder runs: a patch that expands
+  // without end must not fill the disk before its size is checked.
+  const std::string temp_name = temp.path.string();
+  const uint64_t limit = disc.output_size;
+  bool stopped = false;
+  if (!platform_run_program_watched(
+          argv, &code, &err,
+          [&] {
+            struct stat st;
+            return ::stat(temp_name.c_str(), &st) != 0 || uint64_t(st.st_size) <= limit;
+          },
+          &stopped))
     return fail(error, "cannot start trusted xdelta3 decoder (error " + std::to_string(err) + ")");
+  if (stopped) return fail(error, disc.package_id + ": derived disc grows past its stated output size");
   if (code != 0)
     return fail(error, "trusted xdelta3 decoder failed with exit code " + std::to_string(unsigned(code)));
 

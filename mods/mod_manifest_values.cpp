@@ -109,8 +109,13 @@ bool is_linked_lui_ori_pair(const uint8_t* bytes) {
 
 bool safe_archive_name(const std::string& name) {
   if (name.empty() || name.size() > 512) return false;
-  // The host cuts a name at a NUL: the file opened would not be the one checked.
-  if (name.find('\0') != std::string::npos) return false;
+  // No control byte: the host cuts a name at a NUL (the file opened would not
+  // be the one checked), and a line feed or escape in a name misleads every
+  // listing and message that shows it.
+  for (const char ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7F) return false;
+  }
   if (is_separator(name[0])) return false;
   const bool letter = (name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z');
   if (name.size() >= 2 && letter && name[1] == ':') return false;

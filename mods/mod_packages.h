@@ -192,7 +192,8 @@ bool option_range_fits_encoding(const ModOption& option, ModValueEncoding encodi
 // Whether 8 bytes hold LUI rt,imm followed by ORI rt,rt,imm (rt not $zero).
 bool is_linked_lui_ori_pair(const uint8_t* bytes);
 // Whether a relative asset or archive entry name stays inside its folder:
-// not empty, at most 512 bytes, no NUL, not absolute, no drive prefix, and
+// not empty, at most 512 bytes, no control byte (below 0x20, or 0x7F), not
+// absolute, no drive prefix, and
 // after lexical normalisation ("/" and "\" alike) no empty, "." or ".."
 // element.
 bool safe_archive_name(const std::string& name);

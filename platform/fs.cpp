@@ -166,7 +166,7 @@ bool PlatformAtomicFile::write(const void* data, size_t size, std::string* error
   return true;
 }
 
-bool PlatformAtomicFile::commit(bool durable, std::string* error) {
+bool PlatformAtomicFile::prepare(bool durable, std::string* error) {
   if (fd_ < 0 || failed_) {
     set_error(error, "cannot write " + dest_.string() + ": an earlier write failed");
     abort();
@@ -177,9 +177,22 @@ bool PlatformAtomicFile::commit(bool durable, std::string* error) {
   const int closed = ::close(fd_);
   fd_ = -1;
   if (closed != 0 && why.empty()) why = std::string("close: ") + std::strerror(errno);
-  if (why.empty() && ::rename(tmp_.c_str(), dest_.c_str()) != 0) why = std::string("rename: ") + std::strerror(errno);
   if (!why.empty()) {
     set_error(error, "cannot write " + dest_.string() + ": " + why);
+    abort();
+    return false;
+  }
+  return true;
+}
+
+bool PlatformAtomicFile::publish(bool durable, std::string* error) {
+  if (fd_ >= 0 || tmp_.empty()) {
+    set_error(error, "cannot write " + dest_.string() + ": the file is not ready");
+    abort();
+    return false;
+  }
+  if (::rename(tmp_.c_str(), dest_.c_str()) != 0) {
+    set_error(error, "cannot write " + dest_.string() + ": rename: " + std::strerror(errno));
     abort();
     return false;
   }
@@ -197,6 +210,10 @@ bool PlatformAtomicFile::commit(bool durable, std::string* error) {
   return true;
 }
 
+bool PlatformAtomicFile::commit(bool durable, std::string* error) {
+  return prepare(durable, error) && publish(durable, error);
+}
+
 void PlatformAtomicFile::abort() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
@@ -208,6 +225,57 @@ bool platform_atomic_replace(const fs::path& target, const void* data, size_t si
                              std::string* error) {
   PlatformAtomicFile f;
   return f.open(target, error) && f.write(data, size, error) && f.commit(durable, error);
+}
+
+namespace {
+
+// A name for a file kept aside beside `path`, of the temporaries' form.
+fs::path aside_name(const fs::path& path) {
+  static std::atomic<uint32_t> s_counter{0};
+  fs::path dir = path.parent_path();
+  if (dir.empty()) dir = ".";
+  return dir / ("." + path.filename().string() + ".tmp" + std::to_string(::getpid()) + "_aside" +
+                std::to_string(s_counter.fetch_add(1)));
+}
+
+}  // namespace
+
+bool platform_atomic_replace_both(const fs::path& first, const void* first_data, size_t first_size,
+                                  const fs::path& second, const void* second_data, size_t second_size,
+                                  bool durable, std::string* error) {
+  PlatformAtomicFile a, b;
+  if (!a.open(first, error) || !b.open(second, error) || !a.write(first_data, first_size, error) ||
+      !b.write(second_data, second_size, error) || !a.prepare(durable, error) || !b.prepare(durable, error))
+    return false;
+  return platform_atomic_publish_both(a, b, durable, error);
+}
+
+bool platform_atomic_publish_both(PlatformAtomicFile& a, PlatformAtomicFile& b, bool durable, std::string* error) {
+  const fs::path& second = b.destination();
+  // Both are complete. The second goes first, its old file kept aside (a hard
+  // link, so that the name never goes missing) until the first is in place.
+  const fs::path old_second = aside_name(b.destination());
+  bool kept = ::link(b.destination().c_str(), old_second.c_str()) == 0;
+  const bool had_second = kept || errno != ENOENT;
+  if (!kept && had_second) {
+    // No hard links on this file system: the old file is moved aside instead.
+    kept = ::rename(b.destination().c_str(), old_second.c_str()) == 0;
+    if (!kept) {
+      set_error(error, "cannot write " + second.string() + ": cannot keep the old file: " + std::strerror(errno));
+      return false;
+    }
+  }
+  if (!b.publish(durable, error)) {
+    if (kept) ::rename(old_second.c_str(), b.destination().c_str());
+    return false;
+  }
+  if (!a.publish(durable, error)) {
+    if (kept) ::rename(old_second.c_str(), b.destination().c_str());
+    else ::unlink(b.destination().c_str());
+    return false;
+  }
+  if (kept) ::unlink(old_second.c_str());
+  return true;
 }
 
 bool platform_replace_open(PlatformReplaceFile* file, const char* target) {

@@ -29,8 +29,18 @@ class PlatformAtomicFile {
   // Appends bytes; false (with `error`) on a write failure, after which only
   // abort() is left.
   bool write(const void* data, size_t size, std::string* error = nullptr);
-  // Flushes (and fsyncs when `durable`) and renames over the target.
+  // Flushes (and fsyncs when `durable`) and renames over the target:
+  // prepare() and publish() in one.
   bool commit(bool durable = true, std::string* error = nullptr);
+  // Flushes (fsyncs when `durable`) and closes the temporary, which stays
+  // ready for publish(); false (with `error`, the temporary removed) on failure.
+  bool prepare(bool durable = true, std::string* error = nullptr);
+  // Renames the prepared temporary over the target; false (with `error`, the
+  // temporary removed and the target as it was) on failure.
+  bool publish(bool durable = true, std::string* error = nullptr);
+  // The temporary's descriptor while it is being written (-1 otherwise): a
+  // caller may lock the new file before it is published.
+  int descriptor() const { return fd_; }
   // Drops the temporary; the target is left as it was.
   void abort();
   // The file that commit() replaces (the link's target for a link).
@@ -52,6 +62,21 @@ inline bool platform_atomic_replace(const std::filesystem::path& target, const s
                                     bool durable = true, std::string* error = nullptr) {
   return platform_atomic_replace(target, text.data(), text.size(), durable, error);
 }
+
+// Replaces two files together, as one: both are written to temporaries and
+// prepared, and only then renamed over their targets, the second first with
+// its old file kept aside until the first is in place. A failure at any step
+// leaves both targets as they were (false, with `error`); a process killed
+// between the two renames leaves the new second file and a ".NAME.tmp*" file
+// beside it.
+bool platform_atomic_replace_both(const std::filesystem::path& first, const void* first_data, size_t first_size,
+                                  const std::filesystem::path& second, const void* second_data,
+                                  size_t second_size, bool durable = true, std::string* error = nullptr);
+// Its last step alone, for a caller that prepared the two files itself (one
+// while it was still making the other): renames them over their targets as
+// above. Both must have been written and prepared.
+bool platform_atomic_publish_both(PlatformAtomicFile& first, PlatformAtomicFile& second, bool durable = true,
+                                  std::string* error = nullptr);
 
 // The same replace for callers in signal context (the crash report, freeze
 // dumps): only system calls and the caller's fixed buffers, streamed. Open

@@ -3,9 +3,14 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace {
 
@@ -93,6 +98,74 @@ long platform_socket_send(int socket, const void* data, size_t length) {
     if (n >= 0) return static_cast<long>(n);
     if (errno != EINTR) return -1;
   }
+}
+
+long platform_socket_recv_nowait(int socket, void* buffer, size_t capacity) {
+  for (;;) {
+    ssize_t n = recv(socket, buffer, capacity, MSG_DONTWAIT);
+    if (n >= 0) return static_cast<long>(n);
+    if (errno == EINTR) continue;
+    return errno == EAGAIN || errno == EWOULDBLOCK ? kPlatformSocketAgain : -1;
+  }
+}
+
+long platform_socket_send_nowait(int socket, const void* data, size_t length) {
+  for (;;) {
+    ssize_t n = send(socket, data, length, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n >= 0) return static_cast<long>(n);
+    if (errno == EINTR) continue;
+    return errno == EAGAIN || errno == EWOULDBLOCK ? kPlatformSocketAgain : -1;
+  }
+}
+
+void platform_socket_shutdown_send(int socket) {
+  if (socket >= 0) shutdown(socket, SHUT_WR);
+}
+
+bool platform_socket_set_nonblocking(int socket) {
+  const int flags = socket >= 0 ? fcntl(socket, F_GETFL) : -1;
+  return flags >= 0 && fcntl(socket, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+int platform_socket_wait(PlatformSocketWait* items, size_t count, int timeout_ms) {
+  std::vector<pollfd> fds(count);
+  for (size_t i = 0; i < count; ++i) {
+    fds[i].fd = items[i].socket;
+    fds[i].events = short((items[i].want_read ? POLLIN : 0) | (items[i].want_write ? POLLOUT : 0));
+    items[i].readable = items[i].writable = false;
+  }
+  int n;
+  do {
+    n = poll(fds.data(), nfds_t(count), timeout_ms);
+  } while (n < 0 && errno == EINTR);
+  if (n <= 0) return n;
+  for (size_t i = 0; i < count; ++i) {
+    const short r = fds[i].revents;
+    const bool failed = (r & (POLLERR | POLLHUP | POLLNVAL)) != 0;
+    items[i].readable = (r & POLLIN) != 0 || failed;
+    items[i].writable = (r & POLLOUT) != 0 || failed;
+  }
+  return n;
+}
+
+int platform_wake_create(void) { return eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); }
+
+void platform_wake_signal(int wake) {
+  if (wake < 0) return;
+  const uint64_t one = 1;
+  while (write(wake, &one, sizeof one) < 0 && errno == EINTR) {
+  }
+}
+
+void platform_wake_clear(int wake) {
+  if (wake < 0) return;
+  uint64_t v;
+  while (read(wake, &v, sizeof v) < 0 && errno == EINTR) {
+  }
+}
+
+void platform_wake_close(int wake) {
+  if (wake >= 0) close(wake);
 }
 
 void platform_socket_shutdown(int socket) {

@@ -25,6 +25,36 @@ bool platform_socket_set_timeouts(int socket, int receive_ms, int send_ms);
 long platform_socket_recv(int socket, void* buffer, size_t capacity);
 // Bytes sent (>0) or -1; never raises SIGPIPE.
 long platform_socket_send(int socket, const void* data, size_t length);
+// Without waiting: bytes received (>0), 0 when the peer closed, -1 on error,
+// kPlatformSocketAgain when nothing has arrived yet.
+constexpr long kPlatformSocketAgain = -2;
+long platform_socket_recv_nowait(int socket, void* buffer, size_t capacity);
+// Without waiting: bytes sent (>0), -1 on error, kPlatformSocketAgain when
+// the socket takes nothing now; never raises SIGPIPE.
+long platform_socket_send_nowait(int socket, const void* data, size_t length);
+// Ends the sending direction only: the peer reads the end of the data, and
+// what it still sends can be read (and dropped) before the close.
+void platform_socket_shutdown_send(int socket);
+// Accepting without waiting needs a non-blocking listening socket.
+bool platform_socket_set_nonblocking(int socket);
+
+// Waiting on several sockets (or wake channels) at once.
+struct PlatformSocketWait {
+  int socket = kPlatformNoSocket;
+  bool want_read = false, want_write = false;
+  bool readable = false, writable = false;  // results; a closed or failed socket counts as both
+};
+// Waits at most `timeout_ms` (0: not at all) until one of them is ready;
+// the count of ready ones, 0 on time-out, -1 on error.
+int platform_socket_wait(PlatformSocketWait* items, size_t count, int timeout_ms);
+// A wake channel another thread can signal to end a platform_socket_wait
+// early (an eventfd); its descriptor goes in a PlatformSocketWait with
+// want_read. -1 when none can be made.
+int platform_wake_create(void);
+void platform_wake_signal(int wake);
+void platform_wake_clear(int wake);
+void platform_wake_close(int wake);
+
 // Wakes every thread blocked on the socket (accept, receive, send).
 void platform_socket_shutdown(int socket);
 void platform_socket_close(int socket);

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 extern char** environ;
 
@@ -219,6 +220,12 @@ bool platform_group_alive(pid_t group) {
 }
 
 bool platform_run_program(const std::vector<std::string>& argv, int* exit_code, int* error_number) {
+  return platform_run_program_watched(argv, exit_code, error_number, {}, nullptr);
+}
+
+bool platform_run_program_watched(const std::vector<std::string>& argv, int* exit_code, int* error_number,
+                                  const std::function<bool()>& keep_going, bool* stopped) {
+  if (stopped) *stopped = false;
   if (exit_code) *exit_code = 0;
   if (error_number) *error_number = 0;
   if (argv.empty() || argv[0].empty()) {
@@ -242,11 +249,24 @@ bool platform_run_program(const std::vector<std::string>& argv, int* exit_code, 
     return false;
   }
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno == EINTR) continue;
-    if (error_number) *error_number = errno;
-    if (exit_code) *exit_code = 1;
-    return true;
+  bool killed = false;
+  for (;;) {
+    const pid_t got = waitpid(pid, &status, keep_going && !killed ? WNOHANG : 0);
+    if (got == pid) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      if (error_number) *error_number = errno;
+      if (exit_code) *exit_code = 1;
+      return true;
+    }
+    if (!keep_going()) {
+      ::kill(pid, SIGKILL);
+      killed = true;
+      if (stopped) *stopped = true;
+      continue;
+    }
+    const timespec tick{0, 20 * 1000 * 1000};
+    nanosleep(&tick, nullptr);
   }
   int code = 1;
   if (WIFEXITED(status)) code = WEXITSTATUS(status);

@@ -3,6 +3,7 @@
 // process group of their own so that the whole tree can be ended at once.
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,3 +48,8 @@ std::string platform_find_executable(const std::string& name);
 // ended it. False when it could not be started: `error_number` holds the
 // errno value.
 bool platform_run_program(const std::vector<std::string>& argv, int* exit_code, int* error_number);
+// The same, asking `keep_going` about every 20 ms while the program runs
+// (when given): once it answers false the program is killed (SIGKILL) and
+// waited for, `stopped` (optional) is set and the exit code is 128 + 9.
+bool platform_run_program_watched(const std::vector<std::string>& argv, int* exit_code, int* error_number,
+                                  const std::function<bool()>& keep_going, bool* stopped);

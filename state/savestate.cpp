@@ -16,8 +16,10 @@
 #include <vector>
 
 #include "platform/fs.h"
+#include "runtime/core/dispatch.h"
 #include "runtime/core/hooks.h"
 #include "runtime/core/interrupts.h"
+#include "runtime/core/memory.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/psx_fiber.h"
 #include "runtime/core/scheduler.h"
@@ -156,9 +158,36 @@ void migrate(uint32_t vedodazu_wordsum) {
                 skipped, s_root);
 }
 
+// Where guest code can resume: RAM in any of its mirrors (the memory map's
+// own decode) or the BIOS ROM, but not the kernel's vectors and tables in the
+// first 0x500 bytes of RAM, where no code is resumed (the kernel-call vector
+// stubs aside, which the dispatcher runs itself). Anything else (an I/O
+// register, past RAM, the kernel segment above 0xBFFFFFFF) has no code to
+// dispatch to: such a state would stop the program at every start.
+bool resumable_address(uint32_t pc) {
+  if (pc > 0xBFFFFFFFu) return false;
+  if ((pc & 0x1F800000u) == 0) {
+    const uint32_t off = pc & (PSX_RAM_SIZE - 1);
+    return off >= PSX_KERNEL_BLESS_KEY_LO || off == 0xA0u || off == 0xB0u || off == 0xC0u;
+  }
+  const uint32_t phys = pc & 0x1FFFFFFFu;
+  return phys >= 0x1FC00000u && phys < 0x1FC00000u + PSX_BIOS_SIZE;
+}
+
+// A save killed between writing and publishing leaves its temporaries
+// (".state_....pst.tmp<pid>_<n>", and the picture's); nothing will ever
+// publish them.
+void remove_stale_temporaries() {
+  const fs::path dir = s_dir[0] ? fs::path(s_dir) : fs::path(".");
+  for (const std::string& name : platform_list_files(dir, ".state_*.tmp*")) {
+    std::error_code ec;
+    fs::remove(dir / name, ec);
+  }
+}
+
 bool usable_pc(uint32_t pc) {
   return pc != 0 && pc != 0x80000000u && !(pc & 3u) && pc != 0x80000080u && pc != 0xBFC00180u &&
-         psx_is_dispatchable(pc);
+         resumable_address(pc) && psx_is_dispatchable(pc);
 }
 
 void finish_status(int ok) {
@@ -197,7 +226,9 @@ void load_failed(int slot) {
   finish_status(0);
 }
 
-void do_load(CPUState* ctx) {
+// Applies the queued load to the machine; 1 when it did (the guest then
+// resumes at ctx->pc), 0 after reporting the failure.
+int apply_load(CPUState* ctx) {
   const int slot = s_load_pending;
   s_load_pending = -1;
   const double t0 = now_ms();
@@ -213,14 +244,14 @@ void do_load(CPUState* ctx) {
   } else if (!s_configured || !slot_ok(slot)) {
     std::fprintf(stderr, "savestate: LOAD FAILED slot %d (no path)\n", slot);
     load_failed(slot);
-    return;
+    return 0;
   } else {
     name = slot_file(slot, "pst");
     uint8_t* bytes = nullptr;
     if (!boot_state_read_file(name.c_str(), &bytes, &len)) {
       std::fprintf(stderr, "savestate: LOAD FAILED slot %d %s\n", slot, name.c_str());
       load_failed(slot);
-      return;
+      return 0;
     }
     data.reset(bytes);
   }
@@ -230,13 +261,13 @@ void do_load(CPUState* ctx) {
     std::fprintf(stderr, "savestate: LOAD FAILED slot %d \xE2\x80\x94 resume pc=0x%08X (null/undispatchable)%s\n", slot, pc,
                  blob ? " [blob]" : "");
     load_failed(slot);
-    return;
+    return 0;
   }
   if (!ctx || !boot_state_load_buffer(data.get(), len, s_bios_checksum, s_entry_pc, ctx)) {
     if (blob) std::fprintf(stderr, "savestate: LOAD FAILED blob (%zu bytes, entry=%08X)\n", size_t(len), s_entry_pc);
     else std::fprintf(stderr, "savestate: LOAD FAILED slot %d %s\n", slot, name.c_str());
     load_failed(slot);
-    return;
+    return 0;
   }
   data.reset();
   const double t1 = now_ms();
@@ -252,7 +283,14 @@ void do_load(CPUState* ctx) {
   std::fprintf(stderr, "savestate: LOADED slot %d -> resuming pc=0x%08X (boot=%.1f frontend=%.1f poll_total=%.1f ms)%s\n",
                slot, ctx->pc, t1 - t0, t2 - t1, t2 - t0, blob ? " [blob]" : "");
   g_psx_hooks.savestate_notify(1, slot, 1);
-  psx_scheduler_resume_at(ctx->pc);
+  return 1;
+}
+
+// The resume abandons every host frame up to the scheduler's, so no object
+// with a destructor (the slot's path, the state's bytes) may live in this one:
+// they live in apply_load's, which has returned.
+void do_load(CPUState* ctx) {
+  if (apply_load(ctx)) psx_scheduler_resume_at(ctx->pc);
 }
 
 void do_save(CPUState* ctx, uint32_t hint) {
@@ -284,13 +322,23 @@ void do_save(CPUState* ctx, uint32_t hint) {
     const std::string name = slot_file(slot, "pst");
     uint8_t* state = nullptr;
     uint64_t len = 0;
-    bool ok = boot_state_save_buffer(&copy, s_bios_checksum, s_entry_pc, &state, &len) != 0;
+    BootStateSave* save = boot_state_save_begin(&copy, s_bios_checksum, s_entry_pc);
+    bool ok = save != nullptr;
     if (ok) {
-      // The thumbnail goes first, so that a new state never shows an older picture.
-      savestate_capture_thumb(slot);
+      // The state and its picture are published together or not at all, so
+      // that a slot never shows a picture of another state; the picture's
+      // file is written while the state's sections compress.
+      const std::vector<uint8_t> thumb = thumbnail_bytes();
       std::string error;
-      ok = platform_atomic_replace(name, state, size_t(len), true, &error);
-      if (!ok) std::fprintf(stderr, "savestate: %s\n", error.c_str());
+      PlatformAtomicFile picture, file;
+      const bool picture_ok = picture.open(slot_file(slot, "thumb"), &error) &&
+                              picture.write(thumb.data(), thumb.size(), &error) && picture.prepare(true, &error);
+      ok = boot_state_save_finish(save, &state, &len) != 0;
+      if (ok) {
+        ok = picture_ok && file.open(name, &error) && file.write(state, size_t(len), &error) &&
+             file.prepare(true, &error) && platform_atomic_publish_both(file, picture, true, &error);
+        if (!ok) std::fprintf(stderr, "savestate: %s\n", error.c_str());
+      }
     }
     std::free(state);
     if (ok) {
@@ -353,6 +401,7 @@ void savestate_configure(const char* root, uint32_t bios_checksum, uint32_t entr
   if (!bios_token || !*bios_token) {
     copy_text(s_dir, sizeof s_dir, root);
     make_dirs(s_dir);
+    remove_stale_temporaries();
     return;
   }
   copy_text(s_root, sizeof s_root, root);
@@ -364,6 +413,7 @@ void savestate_configure(const char* root, uint32_t bios_checksum, uint32_t entr
   if (std::snprintf(s_dir, sizeof s_dir, "%s/%s", s_root, s_bios_token) >= int(sizeof s_dir))
     copy_text(s_dir, sizeof s_dir, s_root);
   make_dirs(s_dir);
+  remove_stale_temporaries();
   if (s_disc_token[0]) {
     int unscoped = 0;
     for (const std::string& name : platform_list_files(s_dir, "state_*.pst"))
@@ -556,12 +606,24 @@ int savestate_slot_compatible(int slot, char* why, size_t cap) {
     return 0;
   }
   uint8_t head[kBootStateHeaderBytes];
-  const long got = slot_ok(slot) ? read_head(slot_file(slot, "pst"), head, sizeof head) : -1;
+  const std::string name = slot_ok(slot) ? slot_file(slot, "pst") : std::string();
+  const long got = slot_ok(slot) ? read_head(name, head, sizeof head) : -1;
   if (got < 0) {
     say("missing");
     return 0;
   }
-  return boot_state_check_buffer(head, uint64_t(got), s_bios_checksum, s_entry_pc, why, cap);
+  if (!boot_state_check_buffer(head, uint64_t(got), s_bios_checksum, s_entry_pc, why, cap)) return 0;
+  // The load refuses a state it could not resume; so does the check.
+  std::vector<uint8_t> bytes;
+  uint32_t pc = 0;
+  if (platform_read_file(name, bytes, kBootStateMaxBytes) && boot_state_peek_pc(bytes.data(), bytes.size(), &pc) &&
+      !usable_pc(pc)) {
+    char text[64];
+    std::snprintf(text, sizeof text, "resume_pc=%08X(not resumable)", pc);
+    say(text);
+    return 0;
+  }
+  return 1;
 }
 
 int savestate_write_slot(int slot, const uint8_t* bytes, size_t len) {

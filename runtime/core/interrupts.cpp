@@ -62,6 +62,9 @@ uint32_t s_no_snapshot = 0;
 // Maintenance polls that fell due at such a point: the next full safe point
 // runs them.
 uint32_t s_polls_owed = 0;
+// Checks inside a handler with interrupts off: no vertical blank comes there
+// (and so no host frame), so every 16,384th of them polls the debug server.
+uint32_t s_handler_quiet_checks = 0;
 uint16_t s_last = 0;
 uint32_t s_last_istat = 0;
 uint64_t s_irq_path_entry = 0, s_irq_path_fast_sr = 0, s_irq_path_fast_none = 0, s_irq_path_eval = 0;
@@ -491,6 +494,7 @@ __attribute__((noinline)) void check_rest(CPUState* ctx) {
   const uint32_t S = sr & ctx->cop0[PSX_COP0_CAUSE] & 0x300u;
   if (in_exception) {
     if (sr & 1u) check_body(ctx, true, P, S);
+    else if ((++s_handler_quiet_checks & 0x3FFFu) == 0) g_psx_hooks.debug_server_poll();
     return;
   }
   // Quick paths while nothing can be delivered: the maintenance count, and

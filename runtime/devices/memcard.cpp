@@ -1,5 +1,7 @@
 #include "runtime/devices/memcard.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -50,14 +52,64 @@ SaveFailure s_save_failure[2];
 
 constexpr long kImageMissing = -1;   // nothing at all at the path: a card may be created there
 constexpr long kImageRefused = -2;   // something is there that must not be read or replaced
+constexpr long kImageBusy = -3;      // another running instance holds the card
+
+// Each bound card file is held with an advisory lock (flock) for the run, so
+// that a second instance on the same card folder leaves the card alone
+// instead of rewriting it from its own stale copy. A replace publishes a new
+// file: its lock is taken on the temporary before the rename, so the card's
+// name is never unlocked. -1: no lock held (none taken, or the file system
+// has no locks, when the card is used all the same).
+int s_lock_fd[2] = {-1, -1};
+
+// Unlocked explicitly, not only closed: a forked copy of this process shares
+// the lock, and a new binding must not find its own old card held.
+void release_lock(int slot) {
+  if (s_lock_fd[slot] >= 0) {
+    ::flock(s_lock_fd[slot], LOCK_UN);
+    ::close(s_lock_fd[slot]);
+  }
+  s_lock_fd[slot] = -1;
+}
+
+void keep_lock(int slot, int fd) {
+  release_lock(slot);
+  s_lock_fd[slot] = fd;
+}
+
+void report_busy(int slot, const char* path) {
+  psx_log_runtime_warn("memory card %d: %s is in use by another running instance of the program; no card is "
+                       "inserted in this slot and the file is left as it is",
+                       slot + 1, path);
+}
+
+// Whether `path` still names the file open at `fd` (not replaced since).
+bool names_open_file(const char* path, int fd) {
+  struct stat a, b;
+  return ::stat(path, &a) == 0 && ::fstat(fd, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 // Reads up to one card's bytes; kImageMissing when nothing is at the path,
 // kImageRefused (with `why`) when something is there that cannot be read as a
 // file (no permission, a dangling link, a FIFO, a folder...), else the count
 // read. A file longer than a card counts one byte more: it is some other
-// format, and taking it as a card would truncate it at the next write.
-long read_image(const char* path, uint8_t* data, std::string* why) {
-  const int fd = platform_open_regular(path, nullptr, why);
+// format, and taking it as a card would truncate it at the next write. With
+// `lock_out` the file is first locked for the run (its descriptor stored
+// there); kImageBusy when another process holds it.
+long read_image(const char* path, uint8_t* data, std::string* why, int* lock_out = nullptr) {
+  int fd = -1;
+  for (int attempt = 0;; ++attempt) {
+    fd = platform_open_regular(path, nullptr, why);
+    if (fd < 0 || !lock_out) break;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      if (errno != EWOULDBLOCK) break;  // no locks here: used unlocked
+      ::close(fd);
+      return kImageBusy;
+    }
+    // Locked; but the holder may have published a new file in between.
+    if (names_open_file(path, fd) || attempt == 4) break;
+    ::close(fd);
+  }
   if (fd < 0) {
     struct stat st;
     // A link whose target is missing (a card on an unplugged drive) is not a
@@ -78,7 +130,8 @@ long read_image(const char* path, uint8_t* data, std::string* why) {
     got += static_cast<size_t>(n);
     if (got > static_cast<size_t>(kMemcardBytes)) break;
   }
-  ::close(fd);
+  if (lock_out) *lock_out = fd;
+  else ::close(fd);
   return static_cast<long>(got);
 }
 
@@ -89,13 +142,33 @@ bool write_image(const char* path, const uint8_t* data, std::string* why = nullp
   return platform_atomic_replace(path, data, kMemcardBytes, true, why);
 }
 
+// The same for a slot's card: the new file is locked before it replaces the
+// old one, and that lock is kept for the run.
+bool write_slot_image(int slot, const char* path, const uint8_t* data, std::string* why = nullptr) {
+  PlatformAtomicFile f;
+  if (!f.open(path, why) || !f.write(data, kMemcardBytes, why)) return false;
+  // A second descriptor of the temporary's open file: the lock lives on it
+  // after the temporary is closed and renamed.
+  int lock = ::fcntl(f.descriptor(), F_DUPFD_CLOEXEC, 0);
+  if (lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+    ::close(lock);
+    lock = -1;
+  }
+  if (!f.commit(true, why)) {
+    if (lock >= 0) ::close(lock);
+    return false;
+  }
+  if (lock >= 0) keep_lock(slot, lock);
+  return true;
+}
+
 // A failed save keeps the card's data in memory and dirty, so the next write
 // (or the flush at exit) tries again; the player hears of it once, not at
 // every sector the game writes.
 void write_back(int slot, memcard_slot& c) {
   SaveFailure& f = s_save_failure[slot];
   std::string why;
-  if (write_image(c.path, c.data, &why)) {
+  if (write_slot_image(slot, c.path, c.data, &why)) {
     c.dirty = 0;
     if (f.reported) psx_log_runtime_warn("memory card %d: saved to %s again", slot + 1, c.path);
     f = SaveFailure{};
@@ -160,6 +233,8 @@ void memcard_ensure_dir(const char* path) {
 }
 
 void memcard_init_slots(const char* folder, const memcard_slot_config* settings) {
+  release_lock(0);
+  release_lock(1);
   std::memset(cards, 0, sizeof(cards));
   for (SaveFailure& f : s_save_failure) f = SaveFailure{};
   if (folder && *folder) memcard_ensure_dir(folder);
@@ -188,7 +263,17 @@ void memcard_init_slots(const char* folder, const memcard_slot_config* settings)
       continue;
     }
     std::string why;
-    long got = read_image(c.path, c.data, &why);
+    int lock = -1;
+    long got = read_image(c.path, c.data, &why, &lock);
+    if (got >= 0) keep_lock(i, lock);
+    if (got == kImageBusy) {
+      // Another instance on this card: its saves would be overwritten from a
+      // stale copy here (and ours by it). The file stays as it is.
+      report_busy(i, c.path);
+      std::memset(c.data, 0, sizeof(c.data));
+      c.path[0] = '\0';
+      continue;
+    }
     if (got == kImageRefused) {
       // Whatever is there stays as it is: the slot is left empty and the path is
       // never written.
@@ -204,8 +289,16 @@ void memcard_init_slots(const char* folder, const memcard_slot_config* settings)
       continue;
     }
     memcard_format(c.data);
-    c.present = write_image(c.path, c.data, &why) ? 1 : 0;
+    c.present = write_slot_image(i, c.path, c.data, &why) ? 1 : 0;
     if (!c.present) psx_log_runtime_warn("memory card %d: cannot create a new card: %s", i + 1, why.c_str());
+    // Two instances creating one card at once: the later file is the card.
+    if (c.present && s_lock_fd[i] >= 0 && !names_open_file(c.path, s_lock_fd[i])) {
+      report_busy(i, c.path);
+      release_lock(i);
+      std::memset(c.data, 0, sizeof(c.data));
+      c.path[0] = '\0';
+      c.present = 0;
+    }
   }
 }
 
@@ -323,7 +416,7 @@ int memcard_import_raw(int slot, const uint8_t* src) {
   memcard_slot& c = cards[slot];
   // The file is written first: a failed import is reported and leaves the card
   // as it was, in memory and on disk.
-  if (!write_image(c.path, src)) return -1;
+  if (!write_slot_image(slot, c.path, src)) return -1;
   std::memcpy(c.data, src, kMemcardBytes);
   c.present = 1;
   c.dirty = 0;

@@ -4,8 +4,9 @@
 // time to the card protocol and rewritten whole (crash-safe) after each change.
 // A player's saves come first: a file that is there but cannot be read (no
 // permission, a link to an unplugged drive, a FIFO...) leaves its slot empty and
-// is never written, two slots on one file are refused, and a save that cannot
-// be written is reported, kept in memory and tried again.
+// is never written, two slots on one file are refused, a card another running
+// instance holds (each bound card is locked for the run) is left alone, and a
+// save that cannot be written is reported, kept in memory and tried again.
 #include <cstddef>
 #include <cstdint>
 

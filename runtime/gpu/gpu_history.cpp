@@ -33,6 +33,9 @@ int32_t ws_census_on = 1;
 
 namespace {
 
+// Both histories are allocated whole on first use and become resident as
+// they fill: at most 104 MiB and 48 MiB, reached once they have gone round
+// (README, Memory).
 constexpr uint32_t kRingSize = 0x100000;
 constexpr uint32_t kCensusSize = 0x200000;
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <future>
 #include <nlohmann/json.hpp>
 #define STB_IMAGE_STATIC
@@ -12,6 +13,7 @@
 #include <stb/stb_image.h>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "debug/debug_server.h"
 #include "debug/debug_server_internal.h"
@@ -164,6 +166,57 @@ TEST_F(DebugServerTcp, ASilentClientIsDroppedAfterTheLineDeadlineAndDoesNotBlock
   char c;
   EXPECT_EQ(platform_socket_recv(silent, &c, 1), 0);  // closed without a reply
   platform_socket_close(silent);
+}
+
+// Connections are served side by side: clients that connect and send
+// nothing, send half a line or do not read a long reply hold up no one else
+// (each used to hold the one connection thread for its whole deadline).
+TEST_F(DebugServerTcp, IdleClientsDoNotDelayAnother) {
+  std::vector<int> idle;
+  for (int i = 0; i < 17; ++i) idle.push_back(platform_tcp_connect_loopback(port_));
+  const int half = platform_tcp_connect_loopback(port_);
+  platform_socket_send(half, "{\"cmd\":\"fr", 11);
+  const int deaf = platform_tcp_connect_loopback(port_);
+  const char big[] = "{\"cmd\":\"read_ram\",\"addr\":\"0x80000000\",\"len\":2097152}\n";
+  platform_socket_send(deaf, big, sizeof big - 1);
+  for (int i = 0; i < 3; ++i) {
+    const uint64_t start = psx_host_mono_ms();
+    const json j = command(R"({"cmd":"frame","id":7})");
+    EXPECT_EQ(j["id"], 7);
+    EXPECT_LT(psx_host_mono_ms() - start, 1000u) << "round " << i;
+    // A ping is answered by the connection thread even while others wait.
+    const uint64_t ping_start = psx_host_mono_ms();
+    EXPECT_EQ(json::parse(exchange(port_, "{\"cmd\":\"ping\"}\n"))["pong"], true);
+    EXPECT_LT(psx_host_mono_ms() - ping_start, 1000u);
+  }
+  for (int s : idle) platform_socket_close(s);
+  platform_socket_close(half);
+  platform_socket_close(deaf);
+}
+
+// A line longer than the server takes gets its "too long" reply even while
+// the client is still sending: the rest is read and dropped before the close
+// (closing with unread input would reset the connection and lose the reply).
+TEST_F(DebugServerTcp, AnOverLongLineGetsItsReplyWhileTheClientStillSends) {
+  const int s = platform_tcp_connect_loopback(port_);
+  ASSERT_GE(s, 0);
+  platform_socket_set_timeouts(s, 10000, 10000);
+  // Sent in pieces over half a second: the server has answered long before
+  // the client is done.
+  const std::string junk(64 * 1024, 'x');
+  size_t sent = 0;
+  for (int piece = 0; piece < 10; ++piece) {
+    const long n = platform_socket_send(s, junk.data(), junk.size());
+    if (n <= 0) break;
+    sent += size_t(n);
+    psx_host_sleep_ms(50);
+  }
+  EXPECT_EQ(sent, 10 * junk.size()) << "the server reset the connection";
+  std::string reply;
+  char buf[4096];
+  for (long n; (n = platform_socket_recv(s, buf, sizeof buf)) > 0;) reply.append(buf, size_t(n));
+  platform_socket_close(s);
+  EXPECT_EQ(reply, "{\"id\":0,\"ok\":false,\"error\":\"request too long\"}\n");
 }
 
 TEST_F(DebugServerTcp, AStalledLoopGetsTheBusyReplyAndItsLateReplyReachesNoOne) {
@@ -439,6 +492,48 @@ TEST_F(DebugServerTcp, ScreenshotsAreTheDisplayedPixelsBelowTheOutputFolder) {
   EXPECT_FALSE(std::filesystem::exists(dir.parent_path() / "x.png"));
   // A folder that is not there: the write fails and says so.
   EXPECT_EQ(command(R"({"cmd":"screenshot_file","path":"missing/b.png"})")["error"], "png encode failed");
+  debug_server_set_output_dir(".");
+}
+
+// A symbolic link below the output folder (a folder or the named file
+// itself) is never followed by a command that writes a file: the name is
+// refused and nothing is written where the link points.
+TEST_F(DebugServerTcp, FileWritingCommandsDoNotFollowLinksOutOfTheOutputFolder) {
+  namespace fs = std::filesystem;
+  const fs::path root = test_support::temp_dir(), dir = root / "out", outside = root / "outside";
+  fs::create_directories(dir / "real");
+  fs::create_directories(outside);
+  fs::create_directory_symlink(outside, dir / "linkdir");
+  fs::create_directory_symlink(outside, dir / "real" / "linkdir");
+  fs::create_symlink(outside / "target", dir / "link.out");
+  std::ofstream(outside / "target") << "keep";
+  debug_server_set_output_dir(dir);
+  const char* const kCommands[] = {"dirty_insn_dump_file", "dirty_block_dump_file", "screenshot_file",
+                                   "screenshot_hires",     "audio_wav",             "dump_buffer",
+                                   "overlay_fp_dump",      "event_ring_dump",       "display_ring_aux"};
+  for (const char* cmd : kCommands) {
+    for (const char* name : {"linkdir/f.out", "real/linkdir/f.out", "link.out"}) {
+      SCOPED_TRACE(std::string(cmd) + " " + name);
+      const json r =
+          command(std::string(R"({"cmd":")") + cmd + R"(","id":3,"frame":0,"tap":0,"path":")" + name + "\"}");
+      EXPECT_EQ(r["ok"], false);
+      EXPECT_NE(r.dump().find("path refused"), std::string::npos) << r.dump();
+    }
+  }
+  for (const char* name : {"linkdir", "real/linkdir"}) {
+    const json r = command(std::string(R"({"cmd":"overlay_dump","id":4,"dir":")") + name + "\"}");
+    EXPECT_EQ(r["error"], "path refused") << name;
+  }
+  std::vector<std::string> written;
+  for (const auto& e : fs::directory_iterator(outside)) written.push_back(e.path().filename().string());
+  EXPECT_EQ(written, std::vector<std::string>{"target"});
+  std::ifstream in(outside / "target");
+  std::string text;
+  std::getline(in, text);
+  EXPECT_EQ(text, "keep");
+  // A plain name in a real folder is still written.
+  EXPECT_EQ(command(R"({"cmd":"event_ring_dump","id":5,"path":"real/ring.json"})")["ok"], true);
+  EXPECT_TRUE(fs::exists(dir / "real" / "ring.json"));
   debug_server_set_output_dir(".");
 }
 

@@ -2,6 +2,7 @@
 // start-up sequence with a synthetic BIOS back end that ends the guest run.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -215,6 +216,50 @@ TEST_F(SyntheticRun, WithoutAGameDescriptionAMissingDiscLeavesTheDriveEmpty) {
     EXPECT_EQ(r.err.find(warning, at + 1), std::string::npos) << "said once:\n" << r.err;
     const auto calls = lines_of(read_text(dir_ / "calls.txt"));
     EXPECT_NE(index_of(calls, "psx_scheduler_run"), std::string::npos);
+  }
+}
+
+// The disc and the executable are fingerprinted at every start (for mods
+// bound to them): a device or FIFO in their place must not hang start-up.
+// The child is ended by an alarm if it does.
+TEST_F(SyntheticRun, ADeviceOrFifoAsTheDiscOrExecutableDoesNotHangStartUp) {
+  ASSERT_EQ(::mkfifo((dir_ / "fifo.exe").c_str(), 0644), 0);
+  ASSERT_EQ(::mkfifo((dir_ / "fifo.bin").c_str(), 0644), 0);
+  // The game description's cases have a readable disc.
+  fs::create_directories(dir_ / "iso");
+  write_text(dir_ / "iso" / "README.TXT", "not a game\n");
+  const std::string mk = "genisoimage -quiet -o '" + (dir_ / "disc.iso").string() + "' '" + (dir_ / "iso").string() +
+                         "' > /dev/null 2>&1";
+  ASSERT_EQ(std::system(mk.c_str()), 0);
+  std::string game = kGameToml;
+  game.insert(game.find("[recompiler]"), "discs = [\"disc.iso\"]\n");
+  struct Case {
+    const char* name;
+    const char* exe;   // the game description's executable; null: no game description
+    const char* disc;  // --disc; null: none
+  } cases[] = {{"a device as the disc", nullptr, "/dev/zero"},
+               {"a FIFO as the disc", nullptr, "fifo.bin"},
+               {"a device as the executable", "/dev/zero", nullptr},
+               {"a FIFO as the executable", "fifo.exe", nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"--headless", "--bios", bios_.image.string(), "--memcard-dir",
+                                     (dir_ / "cards").string()};
+    if (c.exe) {
+      std::string text = game;
+      text.replace(text.find("GAME.EXE"), 8, c.exe);
+      write_text(dir_ / "game.toml", text);
+      args.insert(args.end(), {"--game", "game.toml"});
+    }
+    if (c.disc) args.insert(args.end(), {"--disc", c.disc});
+    const SyntheticBios b = bios_;
+    const ProcResult r = run_startup_child(args, dir_, [b] {
+      ::alarm(60);
+      register_synthetic_backend(b);
+    });
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    const auto calls = lines_of(read_text(dir_ / "calls.txt"));
+    EXPECT_NE(index_of(calls, "psx_scheduler_run"), std::string::npos) << r.err;
   }
 }
 

@@ -38,6 +38,11 @@
 #define MFC2(reg, out) __asm__ volatile("mfc2 %0, $" #reg "\n\tnop" : "=r"(out))
 #define COP2(cmd) __asm__ volatile("nop\n\t.word 0x4A000000 | " #cmd "\n\tnop\n\tnop")
 
+/* The long-run variant (soak_mix.c) never stops. */
+#ifndef STATE_MIX_ENDLESS
+#define STATE_MIX_ENDLESS 0
+#endif
+
 enum { kFrames = 1400, kOt = 32, kSectorWords = 512 };
 
 static u32 ot[kOt];
@@ -200,7 +205,7 @@ int main(void) {
   I_MASK = 0x7FF;
   cd_command(0x0A, 0, 0); /* Init */
   cd_state = 4;
-  for (u32 frame = 0; frame < kFrames; frame++) {
+  for (u32 frame = 0; STATE_MIX_ENDLESS || frame < kFrames; frame++) {
     while (!(I_STAT & 1u)) {
       cd_poll(frame);
       burn();
@@ -214,6 +219,14 @@ int main(void) {
     fold(H(0x1F801C0Cu));
     GUEST_OUT[0] = sum;
     GUEST_OUT[1] = frame + 1;
+    /* The long run also draws, as a game does: flat triangles fill the
+     * GPU's packet and primitive histories at a game's pace. */
+    for (int i = 0; STATE_MIX_ENDLESS && i < 32; i++) {
+      GP0 = 0x20000000u | (frame * 0x030201u + (u32)i) & 0xFFFFFFu;
+      GP0 = (u32)(i * 8) << 16 | (frame & 0xFFu);
+      GP0 = (u32)(i * 8) << 16 | ((frame + 40u) & 0x1FFu);
+      GP0 = (u32)(i * 8 + 30) << 16 | ((frame + 20u) & 0x1FFu);
+    }
   }
   return 0;
 }

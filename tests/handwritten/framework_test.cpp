@@ -5,13 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-
+#include <cstring>
+#include <new>
 #include <vector>
 
 #include "handwritten/registry.h"
 #include "runtime/core/hooks.h"
 #include "runtime/core/interpreter.h"
 #include "runtime/core/interrupts.h"
+#include "runtime/core/memory.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/scheduler.h"
 #include "tests/handwritten/samples.h"
@@ -376,6 +378,24 @@ TEST(HarnessChecks, AMissingStubFailsTheTestNamingTheTargetAndTheCall) {
   EXPECT_FALSE(run.completed);
   EXPECT_NE(run.missing.find(want), std::string::npos) << run.missing;
   EXPECT_EQ(run.calls.size(), 1u);  // A, then the run stopped
+}
+
+// A harness's context lives in a test frame that the test reuses once the
+// harness is gone: the memory map's status word and the interrupt
+// controller's cause word must no longer point into it. (Bit 10 cleared in a
+// reused slot turned a test's results into host-pointer halves and freed a
+// wrong block.)
+TEST(HarnessChecks, AGoneHarnessLeavesNothingPointingIntoItsContext) {
+  alignas(HwHarness) unsigned char place[sizeof(HwHarness)];
+  auto* h = new (place) HwHarness({&seq});
+  stub_callees(*h);
+  ASSERT_TRUE(h->call(kSeq, {7}).completed);
+  h->~HwHarness();
+  std::memset(place, 0xA5, sizeof place);  // the frame reused: IEc, IsC and IP2 all set
+  psx_irq_raise(PSX_IRQ_VBLANK, 0);        // masked: clears CAUSE.IP2 of the registered context
+  psx_write_word(0x80001000u, 0x1234u);    // reads the status word's cache isolation
+  for (size_t i = 0; i < sizeof place; i++) ASSERT_EQ(place[i], 0xA5u) << "byte " << i;
+  EXPECT_EQ(psx_read_word(0x80001000u), 0x1234u);
 }
 
 // Up to 16 stack argument words of a call are recorded, and the I/O writes in order.

@@ -3,10 +3,17 @@
 // fail).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
 
 #include "mods/mod_derived_disc.h"
 #include "mods/mod_packages.h"
 #include "mods/mod_runtime.h"
+#include "platform/crash_host.h"
 #include "platform/process.h"
 #include "tests/mods/mod_test_files.h"
 #include "tests/support/core_machine.h"
@@ -120,6 +127,39 @@ TEST(ImageFingerprints, RangesFollowTheTargetSpace) {
   EXPECT_EQ(error, "cannot fingerprint image: " + (dir / "none.bin").string());
 }
 
+// A device or FIFO is no image to hash (/dev/zero would never end, a FIFO
+// would block), and the quit request (SIGTERM) ends a long hash. The quit
+// handler is installed in a child only.
+TEST(ImageFingerprints, DevicesFifosAndTheQuitRequestEndTheHash) {
+  const fs::path dir = test_support::temp_dir();
+  ASSERT_EQ(::mkfifo((dir / "fifo.bin").c_str(), 0600), 0);
+  for (const fs::path& p : {fs::path("/dev/zero"), dir / "fifo.bin"}) {
+    std::string got = "untouched", error;
+    EXPECT_FALSE(sha256_file(p, got, error)) << p;
+    EXPECT_EQ(error, "cannot fingerprint image: " + p.string());
+  }
+  // 4 GiB of holes: seconds of hashing unless the request ends it.
+  const fs::path big = dir / "big.bin";
+  { std::ofstream(big.string()).close(); }
+  fs::resize_file(big, uint64_t(4) << 30);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    platform_install_quit_signals();
+    std::raise(SIGTERM);
+    std::string got, error;
+    const auto t0 = std::chrono::steady_clock::now();
+    const bool ok = sha256_file(big, got, error);
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+    const bool said = error == "fingerprinting interrupted by the quit request: " + big.string();
+    ::_exit(!ok && said && ms < 1000 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 // chdman from the stock BIN's sheet: its exit code, or -1 when it could not run.
 int make_chd(const fs::path& cue, const fs::path& chd) {
   int code = -1, err = 0;
@@ -194,16 +234,19 @@ TEST_F(DerivedDisc, TheFirstCommitBuildsTheCacheAndTheNextReusesIt) {
   EXPECT_EQ(out, "tessarin: building derived disc for p...\ntessarin: cached derived disc " + cache.string() + "\n");
   EXPECT_EQ(cache_files(), std::vector<std::string>{cache.filename().string()}) << "no temporary is left";
 
-  // Trusted by its size alone: a cache file of the right size is used as it is.
-  write_file(cache, std::string(derived.size(), 'x'));
+  // The intact cache is used as it is.
   ASSERT_TRUE(commit(stock, why, &out)) << why;
   EXPECT_EQ(out, "");
   EXPECT_EQ(mod_runtime_effective_disc_path(), cache);
-  EXPECT_EQ(slurp(cache), std::string(derived.size(), 'x'));
-  // One of another size is rebuilt.
-  write_file(cache, "short");
-  ASSERT_TRUE(commit(stock, why, &out)) << why;
-  EXPECT_EQ(slurp(cache), std::string(derived.begin(), derived.end()));
+  // A cache file of the right size but other bytes (damaged, replaced), or of
+  // another size, is not the disc the manifest describes: it is built again.
+  for (const std::string& bad : {std::string(derived.size(), 'x'), std::string("short")}) {
+    write_file(cache, bad);
+    ASSERT_TRUE(commit(stock, why, &out)) << why;
+    EXPECT_EQ(out, "tessarin: building derived disc for p...\ntessarin: cached derived disc " + cache.string() + "\n");
+    EXPECT_EQ(mod_runtime_effective_disc_path(), cache);
+    EXPECT_EQ(slurp(cache), std::string(derived.begin(), derived.end()));
+  }
 }
 
 TEST_F(DerivedDisc, AChangedPatchFailsEvenWithACache) {
@@ -226,6 +269,11 @@ TEST_F(DerivedDisc, FailingDecodersLeaveNoTemporary) {
        "trusted xdelta3 decoder failed with exit code 137"},
       {"wrong size", "#!/bin/sh\nfor a; do last=$a; done\necho partial > \"$last\"\n",
        "p: derived disc has the wrong output size"},
+      // Stopped while it runs, long before its 25 MiB (over two seconds) are written.
+      {"growing past the size",
+       "#!/bin/sh\nfor a; do last=$a; done\ni=0\nwhile [ $i -lt 400 ]; do head -c 65536 /dev/zero; sleep 0.005; "
+       "i=$((i+1)); done > \"$last\"\n",
+       "p: derived disc grows past its stated output size"},
       {"missing", "", "this mod needs the trusted xdelta3 decoder, but it is missing: "},
       {"not executable", "-", "cannot start trusted xdelta3 decoder (error 13)"},
   };

@@ -168,6 +168,10 @@ TEST(ManifestValues, SafeArchiveNames) {
       {"a\\..\\..\\b", false},
       {std::string("a\0b", 3), false},          // the host would open "a"
       {std::string("ok.bin\0/../../x", 15), false},
+      {"a\nb", false},                         // any control byte, not only NUL
+      {"a\x1F", false},
+      {"a\x7F", false},
+      {"caf\xC3\xA9.bin", true},                // UTF-8 is no control byte
   };
   for (const auto& [name, safe] : cases) {
     std::string shown = name;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <csignal>
 #include <cstring>
@@ -245,6 +246,8 @@ TEST_F(Slots, ASaveWithoutASafeResumePcWaitsTwoSecondsThenFails) {
   EXPECT_FALSE(platform_path_exists(slot_path(1)));
 }
 
+// A slot's state and its picture are published together or not at all: a
+// save that cannot write both fails and leaves the previous pair.
 TEST_F(Slots, AFailedWriteKeepsThePreviousSlotAndThumbnail) {
   savestate_configure(dir_.c_str(), kBios, kEntry, "vedodazu", 0);
   ASSERT_EQ(savestate_request_save(0), 1);
@@ -254,37 +257,69 @@ TEST_F(Slots, AFailedWriteKeepsThePreviousSlotAndThumbnail) {
   const std::string pst = slot_path(0), thumb = pst.substr(0, pst.size() - 3) + "thumb";
   const std::vector<uint8_t> old_state = file_bytes(pst), old_thumb = file_bytes(thumb);
   ASSERT_FALSE(old_state.empty());
+  ASSERT_EQ(old_thumb.size(), 49164u);
+  // The next picture differs from the old (black) one: a displayed test card.
+  gpu_write_gp1(0x08000001u);
+  gpu_write_gp1(0x06C60260u);
+  gpu_write_gp1(0x07040010u);
+  gpu_write_gp1(0x05000000u);
+  gpu_write_gp1(0x03000000u);
+  std::vector<uint16_t> vram(1024 * 512, 0x7C1F);
+  gr_vram_transfer_in(0, 0, 1024, 512, vram.data());
   ctx_.gpr[8] = 0xFEEDu;
   struct Case {
     const char* name;
-    int skip;  // atomic replaces before the one that fails: the thumbnail is written first
-    bool saved;
-  } cases[] = {{"the state file fails mid-write", 1, false}, {"the thumbnail fails mid-write", 0, true}};
+    int fail_skip;             // replaces opened before the one that fails (the state opens first); -1: none
+    const char* read_only;     // "pst" or "thumb": that file made read-only; null: none
+  } cases[] = {{"the state file fails mid-write", 0, nullptr},
+               {"the picture fails mid-write (a full disk)", 1, nullptr},
+               {"the state file is read-only", -1, "pst"},
+               {"the picture is read-only", -1, "thumb"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    platform_atomic_replace_fail_after(1000, c.skip);
+    const std::string locked = c.read_only ? (std::string(c.read_only) == "pst" ? pst : thumb) : std::string();
+    if (!locked.empty()) fs::permissions(locked, fs::perms::owner_read);
+    if (c.fail_skip >= 0) platform_atomic_replace_fail_after(1000, c.fail_skip);
     ASSERT_EQ(savestate_request_save(0), 1);
     testing::internal::CaptureStderr();
     savestate_poll(&ctx_, 0x80010200u);
     const std::string err = testing::internal::GetCapturedStderr();
     platform_atomic_replace_fail_after(-1);
-    EXPECT_EQ(state_test::lines_with(err, c.saved ? "savestate: SAVED slot 0" : "savestate: SAVE FAILED slot 0").size(),
-              1u)
-        << err;
-    if (c.saved) {
-      EXPECT_EQ(file_bytes(thumb), old_thumb);
-    } else {
-      EXPECT_EQ(file_bytes(pst), old_state);
-    }
-    EXPECT_EQ(file_bytes(thumb).size(), 49164u);
-    CPUState loaded{};
-    psx_cpu_state_init(&loaded);
-    EXPECT_EQ(boot_state_load(pst.c_str(), kBios, kEntry, &loaded), 1);
-    EXPECT_EQ(loaded.gpr[8], c.saved ? 0xFEEDu : 0u);
-    std::vector<uint32_t> px(128 * 96);
-    EXPECT_EQ(savestate_read_thumb(0, px.data(), 128, 96), 1);
+    if (!locked.empty()) fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(state_test::lines_with(err, "savestate: SAVE FAILED slot 0").size(), 1u) << err;
+    EXPECT_EQ(savestate_take_save_failed(), 1);
+    EXPECT_EQ(file_bytes(pst), old_state);
+    EXPECT_EQ(file_bytes(thumb), old_thumb);
     EXPECT_TRUE(platform_list_files(fs::path(pst).parent_path(), ".*tmp*").empty());
   }
+  // Once both can be written, both are new.
+  ASSERT_EQ(savestate_request_save(0), 1);
+  testing::internal::CaptureStderr();
+  savestate_poll(&ctx_, 0x80010200u);
+  testing::internal::GetCapturedStderr();
+  CPUState loaded{};
+  psx_cpu_state_init(&loaded);
+  EXPECT_EQ(boot_state_load(pst.c_str(), kBios, kEntry, &loaded), 1);
+  EXPECT_EQ(loaded.gpr[8], 0xFEEDu);
+  EXPECT_NE(file_bytes(thumb), old_thumb);
+  EXPECT_EQ(file_bytes(thumb).size(), 49164u);
+}
+
+// A save killed before it published leaves its temporaries; the next start
+// removes them, and nothing else.
+TEST_F(Slots, TemporariesOfAKilledSaveGoAtStartUp) {
+  fs::create_directories(dir_ / "vedodazu");
+  put_file(dir_ / ".pst_bios_isolated", {'x'});
+  const std::vector<std::string> stale = {".state_80010000_slot00.pst.tmp4242_0",
+                                          ".state_80010000_slot00.thumb.tmp4242_1",
+                                          ".state_80010000_slot00.thumb.tmp4242_aside2"};
+  for (const std::string& name : stale) put_file(dir_ / "vedodazu" / name, {1, 2, 3});
+  put_file(dir_ / "vedodazu" / ".card1.mcd.tmp4242_0", {1});
+  put_file(dir_ / "vedodazu" / "state_80010000_slot00.pst", {1});
+  savestate_configure(dir_.c_str(), kBios, kEntry, "vedodazu", 0);
+  for (const std::string& name : stale) EXPECT_FALSE(fs::exists(dir_ / "vedodazu" / name)) << name;
+  EXPECT_TRUE(fs::exists(dir_ / "vedodazu" / ".card1.mcd.tmp4242_0"));
+  EXPECT_TRUE(fs::exists(dir_ / "vedodazu" / "state_80010000_slot00.pst"));
 }
 
 TEST_F(Slots, AResumePcFromTheContextAndAStateThatCannotBeResumed) {
@@ -312,6 +347,46 @@ TEST_F(Slots, AResumePcFromTheContextAndAStateThatCannotBeResumed) {
   EXPECT_EQ(memory_get_ram_ptr()[0], 0x33);
   EXPECT_EQ(savestate_take_load_failed(), 1);
   EXPECT_EQ(savestate_take_load_failed(), 0);
+}
+
+// A resume PC with no code to dispatch to (an I/O register, past RAM, the
+// kernel segment, the kernel's tables) is refused by the load, with the
+// machine untouched, and by the compatibility check; RAM in any mirror and
+// the BIOS are resumed.
+TEST_F(Slots, AResumePcOutsideRamAndTheBiosIsRefused) {
+  savestate_configure(dir_.c_str(), kBios, kEntry, "vedodazu", 0);
+  struct Case {
+    uint32_t pc;
+    bool resumable;
+  } cases[] = {{0x1F801070u, false}, {0x80800000u, false}, {0xFFFFFFFCu, false}, {0xC0000000u, false},
+               {0x00000100u, false}, {0x80000400u, false}, {0x1F800000u, false}, {0x9FC80000u, false},
+               {0x80010200u, true},  {0x00010200u, true},  {0xA0010200u, true},  {0x80610200u, true},
+               {0xBFC00000u, true},  {0x9FC7FFFCu, true},  {0x80000500u, true},  {0x800000B0u, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.pc);
+    CPUState odd = ctx_;
+    odd.pc = c.pc;
+    ASSERT_EQ(boot_state_save(&odd, kBios, kEntry, slot_path(9).c_str()), 1);
+    char why[96];
+    EXPECT_EQ(savestate_slot_compatible(9, why, sizeof why), c.resumable ? 1 : 0);
+    if (!c.resumable) {
+      char expected[64];
+      std::snprintf(expected, sizeof expected, "resume_pc=%08X(not resumable)", c.pc);
+      EXPECT_STREQ(why, expected);
+      std::memset(memory_get_ram_ptr(), 0x44, 64);
+      ASSERT_EQ(savestate_request_load(9), 1);
+      testing::internal::CaptureStderr();
+      savestate_poll(&ctx_, 0x80010200u);
+      const std::string err = testing::internal::GetCapturedStderr();
+      char line[120];
+      std::snprintf(line, sizeof line,
+                    "savestate: LOAD FAILED slot 9 \xE2\x80\x94 resume pc=0x%08X (null/undispatchable)\n", c.pc);
+      EXPECT_EQ(err, line);
+      EXPECT_EQ(memory_get_ram_ptr()[0], 0x44);
+      EXPECT_EQ(ctx_.pc, 0x80010200u);
+      EXPECT_EQ(savestate_take_load_failed(), 1);
+    }
+  }
 }
 
 std::vector<uint8_t> legacy_state(uint32_t wordsum) {
@@ -402,6 +477,68 @@ TEST(SlotsProgram, LoadSlotAtStartUpResumesTheSavedRun) {
   const int loaded = std::stoi(frontend_test::read_text(run.dir / "loaded_frames.txt"));
   EXPECT_GE(loaded, std::stoi(saved));
   EXPECT_LE(loaded, std::stoi(saved) + 5);
+}
+
+
+// The same state file with its CPU record's resume PC replaced (the record
+// stored uncompressed, which the container also reads).
+std::vector<uint8_t> with_resume_pc(const std::vector<uint8_t>& in, uint32_t pc) {
+  std::vector<uint8_t> out(in.begin(), in.begin() + 36);
+  size_t pos = 36;
+  while (pos + 16 <= in.size()) {
+    uint32_t id, compressed;
+    uint64_t len;
+    std::memcpy(&id, &in[pos], 4);
+    std::memcpy(&compressed, &in[pos + 4], 4);
+    std::memcpy(&len, &in[pos + 8], 8);
+    const uint8_t* payload = &in[pos + 16];
+    if (id == 1) {
+      std::vector<uint8_t> cpu(PSX_CPU_SAVE_BYTES);
+      if (compressed) {
+        uLongf got = uLongf(cpu.size());
+        EXPECT_EQ(uncompress(cpu.data(), &got, payload + 4, uLong(len - 4)), Z_OK);
+      } else {
+        std::memcpy(cpu.data(), payload, cpu.size());
+      }
+      std::memcpy(&cpu[offsetof(CPUState, pc)], &pc, 4);
+      const uint32_t head[2] = {1, 0};
+      const uint64_t size = cpu.size();
+      out.insert(out.end(), reinterpret_cast<const uint8_t*>(head), reinterpret_cast<const uint8_t*>(head) + 8);
+      out.insert(out.end(), reinterpret_cast<const uint8_t*>(&size), reinterpret_cast<const uint8_t*>(&size) + 8);
+      out.insert(out.end(), cpu.begin(), cpu.end());
+    } else {
+      out.insert(out.end(), in.begin() + long(pos), in.begin() + long(pos + 16 + len));
+    }
+    pos += 16 + size_t(len);
+  }
+  return out;
+}
+
+// A state that cannot be resumed in the PSX_LOAD_SLOT slot is refused and the
+// program starts as it would without it (it used to stop at every start).
+TEST(SlotsProgram, LoadSlotWithAnUnresumableStateStartsNormally) {
+  const state_test::GuestProgramRun run = state_test::prepare_guest_program_run();
+  const auto first = state_test::run_guest_program(run, {}, [] { state_test::on_each_frame(save_then_quit); });
+  ASSERT_EQ(first.status, 0) << first.err;
+  const fs::path slot = run.dir / "cards" / "scph1001" / "state_80010000_slot05.pst";
+  const std::vector<uint8_t> saved = file_bytes(slot);
+  ASSERT_FALSE(saved.empty());
+  for (const uint32_t pc : {0x1F801070u, 0x00000100u}) {
+    SCOPED_TRACE(testing::Message() << std::hex << pc);
+    put_file(slot, with_resume_pc(saved, pc));
+    fs::remove(run.dir / "loaded_frames.txt");
+    const auto r =
+        state_test::run_guest_program(run, {"PSX_LOAD_SLOT=5"}, [] { state_test::on_each_frame(report_then_quit); });
+    EXPECT_EQ(r.status, 0) << r.err;
+    char line[100];
+    std::snprintf(line, sizeof line, "savestate: LOAD FAILED slot 5 \xE2\x80\x94 resume pc=0x%08X", pc);
+    EXPECT_EQ(state_test::lines_with(r.err, line).size(), 1u) << r.err;
+    EXPECT_EQ(r.err.find("FAIL-FAST"), std::string::npos) << r.err;
+    // The guest ran from its own start.
+    const std::string frames = frontend_test::read_text(run.dir / "loaded_frames.txt");
+    ASSERT_FALSE(frames.empty()) << r.err;
+    EXPECT_LE(std::stoi(frames), 5);
+  }
 }
 
 }  // namespace

@@ -50,11 +50,11 @@ GuestProgramRun prepare_guest_program_run(const fs::path& dir) {
 }
 
 ProcResult run_guest_program(const GuestProgramRun& run, const std::vector<std::string>& env,
-                             const std::function<void()>& setup) {
+                             const std::function<void()>& setup, const char* program_name) {
   const std::vector<std::string> args = {"--headless", "--bios",       run.bios.image.string(), "--memcard-dir",
                                          (run.dir / "cards").string(), "--game", "game.toml"};
   const SyntheticBios bios = run.bios;
-  const fs::path program = test_support::guest_dir() / "state_mix.bin";
+  const fs::path program = test_support::guest_dir() / program_name;
   return run_startup_child(args, run.dir, [bios, program, env, setup] {
     for (const std::string& e : env) {
       const size_t eq = e.find('=');

@@ -24,9 +24,11 @@ GuestProgramRun prepare_guest_program_run(const std::filesystem::path& dir = {})
 
 // Runs the program in a forked child. `setup` runs in the child before
 // start-up (after the guest program's back end is registered); `env` entries
-// ("NAME=value") are set in the child only.
+// ("NAME=value") are set in the child only. `program` names the guest program
+// in the guest folder (soak_mix.bin runs without end).
 frontend_test::ProcResult run_guest_program(const GuestProgramRun& run, const std::vector<std::string>& env,
-                                            const std::function<void()>& setup = {});
+                                            const std::function<void()>& setup = {},
+                                            const char* program = "state_mix.bin");
 
 // Calls `on_frame(frame)` in the child once per emulated frame, at the first
 // safe point after the host frame counter moved (set up in `setup`).

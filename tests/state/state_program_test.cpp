@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <map>
 #include <string>
 
@@ -346,6 +347,62 @@ TEST(StateProgram, AStoppedFrameCounterWritesOneHardFreezeDump) {
   EXPECT_EQ(json_refused(files), "");
   EXPECT_NE(read_text(run.dir / "psx_freeze_heartbeat.json").find("\"automatic_freeze_dumps\":" + std::to_string(dumps.size())),
             std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Two instances on one writable-state folder: the first holds both cards for
+// its run, so the second starts with both slots empty, says so once per
+// slot, and never writes them (it used to rewrite each card from its own
+// stale copy at exit and wipe the first instance's saves).
+void hold_until_told(uint64_t frame) {
+  if (frame == 2) write_text(fs::absolute("a_running.txt"), "1");
+  if (fs::exists("b_done.txt") || frame > 20000) std::raise(SIGTERM);
+}
+void report_cards(uint64_t frame) {
+  if (frame != 2) return;
+  write_text(fs::absolute("b_cards.txt"),
+             std::to_string(memcard_is_present(0)) + " " + std::to_string(memcard_is_present(1)));
+  memcard_flush_all();
+  std::raise(SIGTERM);
+}
+
+TEST(StateProgram, ASecondInstanceLeavesTheCardsTheFirstHoldsAlone) {
+  const GuestProgramRun run = prepare_guest_program_run();
+  auto first = std::async(std::launch::async, [&run] {
+    return run_guest_program(run, {}, [] { on_each_frame(hold_until_told); }, "soak_mix.bin");
+  });
+  const uint64_t give_up = psx_host_mono_ms() + 60000;
+  while (!fs::exists(run.dir / "a_running.txt") && psx_host_mono_ms() < give_up) psx_host_sleep_ms(20);
+  ASSERT_TRUE(fs::exists(run.dir / "a_running.txt"));
+  const std::string card1 = read_text(run.dir / "cards" / "card1.mcd");
+  const std::string card2 = read_text(run.dir / "cards" / "card2.mcd");
+  ASSERT_EQ(card1.size(), 131072u);
+  // The second instance works in a folder of its own (its reports), on the
+  // first one's card folder.
+  const GuestProgramRun other = prepare_guest_program_run(run.dir / "b");
+  fs::remove_all(other.dir / "cards");
+  fs::create_directory_symlink(run.dir / "cards", other.dir / "cards");
+  const ProcResult second = run_guest_program(other, {}, [] { on_each_frame(report_cards); });
+  write_text(run.dir / "b_done.txt", "1");
+  const ProcResult a = first.get();
+  EXPECT_EQ(a.status, 0) << a.err;
+  EXPECT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(read_text(other.dir / "b_cards.txt"), "0 0") << second.err;
+  for (int n = 1; n <= 2; ++n) {
+    const std::string line = "memory card " + std::to_string(n) + ": " + (other.dir / "cards").string() + "/card" +
+                             std::to_string(n) + ".mcd is in use by another running instance of the program";
+    EXPECT_EQ(lines_with(second.err, line).size(), 1u) << second.err;
+  }
+  EXPECT_EQ(lines_with(a.err, "is in use by another running instance").size(), 0u) << a.err;
+  EXPECT_EQ(read_text(run.dir / "cards" / "card1.mcd"), card1);
+  EXPECT_EQ(read_text(run.dir / "cards" / "card2.mcd"), card2);
+  // Once the first has ended, the cards are free again.
+  const ProcResult third = run_guest_program(other, {}, [] { on_each_frame(report_cards); });
+  EXPECT_EQ(third.status, 0) << third.err;
+  EXPECT_EQ(read_text(other.dir / "b_cards.txt"), "1 1") << third.err;
 }
 
 }  // namespace

@@ -31,6 +31,11 @@ void reset_core(CPUState* ctx, const std::vector<uint8_t>* bios) {
   machine_build(config, ctx);
 }
 
+void release_core() {
+  memory_set_sr_ptr(nullptr);
+  psx_irq_set_cause_ptr(nullptr);
+}
+
 ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {
   const char* old = std::getenv(name);
   had_old_ = old != nullptr;

@@ -14,6 +14,11 @@ namespace test_support {
 // start-up state with SR and CAUSE registered.
 void reset_core(CPUState* ctx = nullptr, const std::vector<uint8_t>* bios = nullptr);
 
+// Forgets the context reset_core registered (its status and cause words):
+// for a context about to go (a test frame's), through which the memory map
+// and the interrupt controller would otherwise go on reading and writing.
+void release_core();
+
 // Sets (or, with nullptr, unsets) an environment switch for the lifetime of
 // the object and makes the core read it afresh.
 class ScopedEnv {

@@ -83,6 +83,7 @@ const PsxBiosImage kNoBiosImage{};
 const PsxBiosBackend kNoBios{&kNoBiosImage, no_bios_dispatch, no_bios_dispatch_call, nullptr, 0};
 
 uint32_t s_entry = 0;  // run_guest_program_at's start (0: the ELF's)
+void (*s_tweak)() = nullptr;
 
 std::vector<IrqCheck>* s_checks = nullptr;
 void note_check(uint32_t pc, uint64_t cycle, int entry) {
@@ -109,10 +110,11 @@ const std::vector<const HwFunction*>* s_handwritten = nullptr;  // run_guest_pro
 }  // namespace
 
 GuestMachine run_guest_program(const std::string& elf_path, const CompiledProgram* compiled, uint64_t budget,
-                               bool record_checks) {
+                               bool record_checks, const std::function<void(CPUState&)>& on_start) {
   Elf elf = read_elf(elf_path);
   GuestMachine m;
   reset_core(&m.cpu);
+  if (s_tweak) s_tweak();
   dirty_ram_interp_reset_for_tests();
   g_psx_call_bail = 0;
   psx_bios_activate(&kNoBios);
@@ -168,6 +170,7 @@ GuestMachine run_guest_program(const std::string& elf_path, const CompiledProgra
     g_psx_irq_check_observer = note_check;
   }
   uint32_t pc = s_entry ? s_entry : elf.entry;
+  if (on_start) on_start(m.cpu);
   for (; m.dispatches < budget; m.dispatches++) {
     if (pc == elf.exit_pc) {
       m.finished = true;
@@ -191,6 +194,8 @@ GuestMachine run_guest_program(const std::string& elf_path, const CompiledProgra
   m.ram.assign(memory_get_ram_ptr(), memory_get_ram_ptr() + 0x200000);
   m.scratch.assign(memory_get_scratchpad_ptr(), memory_get_scratchpad_ptr() + 0x400);
   if (s_handwritten) hw_uninstall();
+  // m is returned by copy: its context here is not the caller's.
+  release_core();
   psx_game_tables_install(nullptr, 0, nullptr, 0);
   text_ref_image = nullptr;
   psx_bios_active = nullptr;
@@ -210,6 +215,8 @@ GuestMachine run_guest_program_handwritten(const std::string& elf_path, const Co
   s_handwritten = nullptr;
   return m;
 }
+
+void set_machine_tweak(void (*tweak)()) { s_tweak = tweak; }
 
 GuestMachine run_guest_program_at(const std::string& elf_path, uint32_t entry, const CompiledProgram* compiled,
                                   uint64_t budget, bool record_checks) {

@@ -2,6 +2,7 @@
 // Runs a guest test program (ELF from tests/guest) on the execution core,
 // interpreted or through its compiled form, and captures the final machine.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,9 +70,11 @@ struct CompiledProgram {
 // dispatcher) or the dispatch budget runs out. Interpreted, the image is code
 // loaded into RAM at run time, so the interpreter follows calls and returns in
 // one run the way compiled code returns each of them to one dispatcher loop.
-// record_checks fills GuestMachine::checks.
+// record_checks fills GuestMachine::checks; on_start, when given, sees the
+// machine set up just before the first dispatch (hooks of the test's own).
 GuestMachine run_guest_program(const std::string& elf_path, const CompiledProgram* compiled,
-                               uint64_t budget = 50'000'000, bool record_checks = false);
+                               uint64_t budget = 50'000'000, bool record_checks = false,
+                               const std::function<void(CPUState&)>& on_start = {});
 
 // The compiled program with hand-written functions in place of the compiled
 // code they cover: the resolver matches them against the program's bytes
@@ -80,6 +83,10 @@ GuestMachine run_guest_program(const std::string& elf_path, const CompiledProgra
 GuestMachine run_guest_program_handwritten(const std::string& elf_path, const CompiledProgram* compiled,
                                            const std::vector<const HwFunction*>& functions,
                                            uint64_t budget = 50'000'000);
+
+// A change made to the machine right after it is put up for each run (null:
+// none), such as a device table of a test's own.
+void set_machine_tweak(void (*tweak)());
 
 // The same, starting at entry (one of several programs in an image) rather
 // than the ELF's start address.

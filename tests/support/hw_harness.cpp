@@ -150,6 +150,7 @@ const PsxBiosBackend kBackend{&kImage, psx_dispatch_installed, psx_dispatch_call
 
 uint32_t s_safe_points = 0, s_loop_points = 0, s_restart_at = 0;
 std::function<void(uint32_t)> s_on_loop_point;
+std::function<void(uint32_t, uint32_t)> s_on_safe_point;
 
 void observe(uint32_t pc, uint64_t, int entry) {
   if (entry == PSX_IRQ_CHECK_NO_SNAPSHOT) {
@@ -159,6 +160,7 @@ void observe(uint32_t pc, uint64_t, int entry) {
   }
   if (pc == 0 || psx_get_in_exception() || !psx_is_dispatchable(pc)) return;
   s_safe_points++;
+  if (s_on_safe_point) s_on_safe_point(s_safe_points, pc);
   if (s_restart_at && s_safe_points == s_restart_at) {
     // As a state load would: the machine stays as saved here, every host frame
     // above the scheduler is abandoned, and the guest resumes at pc.
@@ -321,6 +323,7 @@ HwHarness::HwHarness(std::vector<const HwFunction*> functions, HwHarnessOptions 
   }
 
   s_on_loop_point = opt.on_loop_point;
+  s_on_safe_point = opt.on_safe_point;
   psx_bios_activate(&kBackend);
   hw_install(functions_, hw_machine_images(), opt.resolve);
   for (const PsxDispatchEntry& row : tables().bios_rows) rows_.push_back(row);
@@ -373,6 +376,9 @@ HwHarness::~HwHarness() {
   s_stub_count = 0;
   s_run = nullptr;
   s_on_loop_point = nullptr;
+  s_on_safe_point = nullptr;
+  // The context goes with the harness (often a test frame the test reuses).
+  release_core();
 }
 
 const HwTables& HwHarness::tables() const { return *hw_installed(); }
@@ -556,14 +562,14 @@ HwRestartReport HwHarness::call_restarting(uint32_t entry, std::initializer_list
         why += b;
       }
     if (again.cpu.hi != first.cpu.hi || again.cpu.lo != first.cpu.lo) why += " hi/lo";
+    // memcmp first: a byte loop over 2 MiB per restart dominates the sanitized run.
     const uint8_t* ram = memory_get_ram_ptr();
-    for (size_t a = 0; a < ram1.size(); a++)
-      if (ram[a] != ram1[a]) {
-        char b[48];
-        std::snprintf(b, sizeof b, " RAM[0x%06zX]=0x%02X(want 0x%02X)", a, ram[a], ram1[a]);
-        why += b;
-        break;
-      }
+    if (std::memcmp(ram, ram1.data(), ram1.size()) != 0) {
+      const size_t a = static_cast<size_t>(std::mismatch(ram1.begin(), ram1.end(), ram).first - ram1.begin());
+      char b[48];
+      std::snprintf(b, sizeof b, " RAM[0x%06zX]=0x%02X(want 0x%02X)", a, ram[a], ram1[a]);
+      why += b;
+    }
     if (std::memcmp(memory_get_scratchpad_ptr(), scratch1.data(), scratch1.size()) != 0) why += " scratchpad";
     if (!why.empty()) {
       char b[64];

@@ -87,6 +87,9 @@ struct HwHarnessOptions {
   // Called as the n-th no-snapshot safe point of a run starts (n from 1),
   // before it looks for interrupts: a test may raise one there.
   std::function<void(uint32_t n)> on_loop_point;
+  // Called as the n-th full safe point of a run starts (n from 1), with the
+  // PC it resumes at: a test may queue a state save or load there.
+  std::function<void(uint32_t n, uint32_t pc)> on_safe_point;
 };
 
 class HwHarness {

@@ -305,7 +305,7 @@ struct CEmitter {
     o << indent << "flush(); ctx->pc = " << hx(pc) << "; return;\n";
   }
   void transfer_to(uint32_t target, const char* indent) {
-    o << indent << "flush(); cb->check_interrupts_at(ctx, " << hx(target) << "); if (ctx->pc) return; ";
+    o << indent << "flush(); cb->check_interrupts_at(ctx, " << hx(target) << "); if (ctx->pc) { return; }\n" << indent;
     if (inside(target) && leaders.count(target)) o << "goto " << label(target) << ";\n";
     else o << "ctx->pc = " << hx(target) << "; return;\n";
   }
@@ -524,7 +524,7 @@ struct CEmitter {
         else exit_to(a + 8);
         break;
       case REG:
-        o << "  flush(); cb->check_interrupts_at(ctx, t); if (!ctx->pc) ctx->pc = t; return;\n";
+        o << "  flush(); cb->check_interrupts_at(ctx, t); if (!ctx->pc) { ctx->pc = t; }\n  return;\n";
         break;
     }
   }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <sstream>
 
+#include "runtime/core/poll_skip.h"
 #include "runtime/core/psx_run_helpers.h"
 #include "runtime/core/r3000_isa.h"
 
@@ -323,7 +324,7 @@ struct Emitter {
             line = S + "ctx->cop0[" + std::to_string(rd) + "] = " + R(rt) + ";";
           if (rd == 12 || rd == 13)
             line += " if ((ctx->cop0[12] & ctx->cop0[13] & 0x300u) && (ctx->cop0[12] & 1u)) { "
-                    "psx_cyc_batch_flush(); if (psx_check_interrupts_at(ctx, " + h(pc + 4) + ")) goto out; }";
+                    "psx_cyc_batch_flush(); if (psx_check_interrupts_at(ctx, " + h(pc + 4) + ")) { goto out; } }";
         } else {
           line = S + "ctx->cop0[12] = (ctx->cop0[12] & ~0xFu) | ((ctx->cop0[12] >> 2) & 0xFu); psx_rfe_mark_escape();";
         }
@@ -385,11 +386,22 @@ struct Emitter {
   // Block transfer to a guest address after the block's delay slot.
   void goto_target(const Function& f, uint32_t target, const std::string& indent) {
     // A handler that sent the guest elsewhere leaves the function with ctx->pc.
-    o << indent << "if (psx_check_interrupts_at(ctx, " << h(target) << ")) goto out; ";
+    o << indent << "if (psx_check_interrupts_at(ctx, " << h(target) << ")) { goto out; }\n" << indent;
     if (f.leaders.count(target))
       o << "goto " << label(target) << ";\n";
     else
       o << "ctx->pc = " << h(target) << "; goto out;\n";
+  }
+
+  // A branch at `branch` back to `top`, a block start, closing a loop of the
+  // runtime's polling shape.
+  bool polling_loop(const Function& f, uint32_t top, uint32_t branch) const {
+    if (top > branch || !f.leaders.count(top) || branch + 8 > f.end) return false;
+    const uint32_t count = (branch - top) / 4 + 2;
+    if (count > PSX_POLL_LOOP_MAX_WORDS) return false;
+    uint32_t words[PSX_POLL_LOOP_MAX_WORDS];
+    for (uint32_t i = 0; i < count; ++i) words[i] = prog.image.word(top + 4 * i);
+    return psx_poll_loop_shape(words, count) != 0;
   }
 
   void fall_into_next(const Function& f, uint32_t next, const std::string& indent) {
@@ -440,7 +452,7 @@ struct Emitter {
         if (open && a != f.start) {
           // A block that runs into the next leader ends there too.
           flush_block_end("  ");
-          o << "  if (psx_check_interrupts_at(ctx, " << h(a) << ")) goto out;\n";
+          o << "  if (psx_check_interrupts_at(ctx, " << h(a) << ")) { goto out; }\n";
         }
         close_line();
         block_start(f, a);
@@ -494,11 +506,17 @@ struct Emitter {
       switch (kind) {
         case COND:
           o << "  if (c) {\n";
-          goto_target(f, target, "    ");
+          if (polling_loop(f, target, a)) {
+            // A loop that only polls: its top learns it and may skip passes.
+            o << "    psx_check_interrupts_at(ctx, " << h(target) << "); psx_poll_skip_at(ctx, " << h(target) << ", "
+              << h(a) << "); goto " << label(target) << ";\n";
+          } else {
+            goto_target(f, target, "    ");
+          }
           o << "  }\n";
           if (next < f.end) goto_target(f, next, "  ");
           else {
-            o << "  if (psx_check_interrupts_at(ctx, " << h(next) << ")) goto out;\n";
+            o << "  if (psx_check_interrupts_at(ctx, " << h(next) << ")) { goto out; }\n";
             fall_into_next(f, next, "  ");
           }
           break;
@@ -506,10 +524,10 @@ struct Emitter {
           goto_target(f, target, "  ");
           break;
         case CALL:
-          o << "  if (!psx_check_interrupts_at(ctx, " << h(target) << ")) ctx->pc = " << h(target) << ";\n  goto out;\n";
+          o << "  if (!psx_check_interrupts_at(ctx, " << h(target) << ")) { ctx->pc = " << h(target) << "; }\n  goto out;\n";
           break;
         case REG: {
-          o << "  if (psx_check_interrupts_at(ctx, t)) goto out;\n";
+          o << "  if (psx_check_interrupts_at(ctx, t)) { goto out; }\n";
           std::vector<uint32_t> table;
           if (rs != 31) table = jump_table_targets(img, a, f.start, f.end);
           if (!table.empty()) {
@@ -522,7 +540,7 @@ struct Emitter {
           break;
         }
         case REGCALL:
-          o << "  if (!psx_check_interrupts_at(ctx, t)) ctx->pc = t;\n  goto out;\n";
+          o << "  if (!psx_check_interrupts_at(ctx, t)) { ctx->pc = t; }\n  goto out;\n";
           break;
       }
       open = false;
@@ -651,6 +669,7 @@ std::vector<OutputFile> emit(const Program& prog, const Options& opt) {
     o << "#include \"runtime/core/dispatch.h\"\n";
     o << "#include \"runtime/core/code_guards.h\"\n#include \"runtime/core/interrupts.h\"\n";
     o << "#include \"runtime/core/psx_icache.h\"\n#include \"runtime/core/precise_slice.h\"\n";
+    o << "#include \"runtime/core/poll_skip.h\"\n";
     o << "#include \"runtime/core/traps.h\"\n#include \"runtime/geometry/gte.h\"\n";
     o << "#include \"runtime/geometry/gte_precision.h\"\n#include \"runtime/core/dma.h\"\n";
     o << "#include \"runtime/core/memory.h\"\n#include \"runtime/core/hooks.h\"\n\n";

@@ -12,32 +12,45 @@
 // Timing basis: the documented steps (no listing); each routine is charged
 // the instructions a compiler makes of them, loads timed by their helpers and
 // the multiplies and divides by theirs, erring low.
+#include "generated/game/symbols.h"
 #include "handwritten/authoring.h"
 
 HW_PART_BEGIN(game_presentation_plane_grids)
 
 namespace {
-constexpr uint32_t kViewDepth = 0x80044E88u;   // W: the projection centre's depth
-constexpr uint32_t kPlaneDistance = 0x80080D80u;  // H
-constexpr uint32_t kPacketPointer = 0x800E6F30u;
 constexpr uint32_t kPacketSize = 52, kPacketWords = 12;
 constexpr uint32_t kGouraudTexturedQuad = 0x3C, kSemiTransparent = 0x02;
 constexpr int32_t kCentreX = 160, kCentreY = 120;
 
-// The routine's frame.
-constexpr uint32_t kFrame = 72;
+// The routine's frame: ra saved, and the words it keeps between its calls.
+constexpr hw::Frame kGridFrame{72, {{ra, 64}}};
 constexpr uint32_t kTemp = 16;    // W or H fetched before the other
 constexpr uint32_t kFirst = 20;   // first-stage values of arguments 4, 5, 6
 constexpr uint32_t kFar = 32, kNear = 36;
 constexpr uint32_t kCorner = 40;  // the six corner values in the order computed
-constexpr uint32_t kReturn = 64;
 
-int32_t s16(uint32_t v) { return static_cast<int16_t>(v); }
+// What tells the two routines apart: the plane (a wall has x constant), the
+// arguments of the first stage in their order, and the six corner values in
+// the order computed, each an argument projected at the far or near depth.
+struct Corner {
+  uint32_t argument;
+  bool far;
+};
+struct GridShape {
+  bool side;
+  uint32_t first_stage[3];
+  Corner corners[6];
+};
+constexpr GridShape kFloor{false, {4, 5, 6}, {{4, true}, {6, true}, {5, true}, {4, false}, {6, false}, {5, false}}};
+constexpr GridShape kWall{true, {5, 6, 4}, {{4, true}, {5, true}, {4, false}, {5, false}, {6, true}, {6, false}}};
+
+// A value's low halfword as a signed number.
+int32_t s16(uint32_t v) { return static_cast<int32_t>(hw_sext16(v)); }
 
 // Argument k (1..18): the first four were put in their home words at entry.
 uint32_t arg(CPUState* ctx, uint32_t k) {
   const uint32_t sp = ctx->gpr[hw::regs::sp];
-  return hw_lw(ctx, sp + kFrame + (k <= 4 ? 4 * (k - 1) : 16 + 4 * (k - 5)), hw::regs::t0);
+  return hw_lw(ctx, sp + kGridFrame.size + (k <= 4 ? 4 * (k - 1) : 16 + 4 * (k - 5)), hw::regs::t0);
 }
 
 // First stage of argument k: ((p x -W) x 4) / H, W from the frame, H in v0.
@@ -52,14 +65,15 @@ void first_stage(CPUState* ctx, uint32_t k) {
   hw_cycles(ctx, 5);  // est: the negation, the shift, the divisor's move, the store's address
 }
 
-// Second stage: corner value j of argument k at depth zf or zn,
+// Second stage: corner value j, its argument k at depth zf or zn,
 // ((Q as 16-bit) x H) / ((z as 16-bit) - W), H from the frame, W in v0.
-void second_stage(CPUState* ctx, uint32_t j, uint32_t k, bool far) {
+void second_stage(CPUState* ctx, uint32_t j, const Corner& c) {
+  const uint32_t k = c.argument;
   const uint32_t sp = ctx->gpr[hw::regs::sp];
   const uint32_t h = hw_lw(ctx, sp + kTemp, hw::regs::t1);
   const uint32_t w = ctx->gpr[hw::regs::v0];
   const uint32_t q = hw_lw(ctx, sp + kFirst + 4 * (k - 4), hw::regs::t2);
-  const uint32_t z = hw_lw(ctx, sp + (far ? kFar : kNear), hw::regs::t3);
+  const uint32_t z = hw_lw(ctx, sp + (c.far ? kFar : kNear), hw::regs::t3);
   hw_mult(ctx, static_cast<uint32_t>(s16(q)), h);
   const uint32_t product = hw_mflo(ctx);
   hw_div(ctx, product, static_cast<uint32_t>(s16(z)) - w);
@@ -122,8 +136,9 @@ void build_grid(CPUState* ctx, bool side) {
   const int32_t b_f = side ? c[4] : c[2], b_n = side ? c[5] : c[5];
   const int32_t centre_plane = side ? kCentreX : kCentreY, centre_across = side ? kCentreY : kCentreX;
   uint32_t plane[5], across[5][5], texture[5], colour[5];
-  const uint32_t t_a = hw_lbu(ctx, ctx->gpr[hw::regs::sp] + kFrame + 16 + 4 * ((side ? 10 : 9) - 5), hw::regs::t0);
-  const uint32_t t_b = hw_lbu(ctx, ctx->gpr[hw::regs::sp] + kFrame + 16 + 4 * ((side ? 11 : 10) - 5), hw::regs::t0);
+  const uint32_t args = ctx->gpr[hw::regs::sp] + kGridFrame.size + 16;  // argument 5's word
+  const uint32_t t_a = hw_lbu(ctx, args + 4 * ((side ? 10 : 9) - 5), hw::regs::t0);
+  const uint32_t t_b = hw_lbu(ctx, args + 4 * ((side ? 11 : 10) - 5), hw::regs::t0);
   uint32_t k_far[3], k_near[3];
   for (uint32_t m = 0; m < 3; m++) {
     k_far[m] = arg(ctx, 12 + m) & 0xFFu;
@@ -140,8 +155,9 @@ void build_grid(CPUState* ctx, bool side) {
     texture[i] = static_cast<uint32_t>(lerp4(static_cast<int32_t>(t_a), static_cast<int32_t>(t_b), i)) & 0xFFu;
     colour[i] = 0;
     for (uint32_t m = 0; m < 3; m++)
-      colour[i] |= (static_cast<uint32_t>(lerp4(static_cast<int32_t>(k_far[m]), static_cast<int32_t>(k_near[m]), i)) & 0xFFu)
-                   << (8 * m);
+      colour[i] |=
+          (static_cast<uint32_t>(lerp4(static_cast<int32_t>(k_far[m]), static_cast<int32_t>(k_near[m]), i)) & 0xFFu)
+          << (8 * m);
   }
   hw_cycles(ctx, 5 * 7 * 4 + 5 * 40);  // est: seven multiplies by the step per step, the shifts and sums
 
@@ -152,7 +168,7 @@ void build_grid(CPUState* ctx, bool side) {
   const uint32_t command = kGouraudTexturedQuad | ((mode & 4u) ? kSemiTransparent : 0u);
   const uint32_t fixed = arg(ctx, side ? 9 : 11) & 0xFFu;  // the coordinate that is the same everywhere
   uint32_t p = hw_lw(ctx, kPacketPointer, hw::regs::t7);
-  hw_cycles(ctx, 8);
+  hw_cycles(ctx, 8);  // est: the masks, the page's OR and shift, the command's test
   for (uint32_t r = 0; r < 4; r++) {
     for (uint32_t col = 0; col < 4; col++) {
       Vertex vx[4];
@@ -172,14 +188,13 @@ void build_grid(CPUState* ctx, bool side) {
     }
   }
   hw_sw(ctx, kPacketPointer, p);
-  hw_cycles(ctx, 2);
+  hw_cycles(ctx, 2);  // est: the address half and the store
 }
 
+// The four argument registers into their home words in the caller's frame.
 void save_arguments(CPUState* ctx) {
   uint32_t* const r = ctx->gpr;
-  for (uint32_t k = 0; k < 4; k++) hw_sw(ctx, r[hw::regs::sp] + kFrame + 4 * k, r[hw::regs::a0 + k]);
-  hw_sw(ctx, r[hw::regs::sp] + kReturn, r[hw::regs::ra]);
-  hw_cycles(ctx, 1);  // est: the frame
+  for (uint32_t k = 0; k < 4; k++) hw_sw(ctx, r[hw::regs::sp] + kGridFrame.size + 4 * k, r[hw::regs::a0 + k]);
 }
 
 void keep(CPUState* ctx) {
@@ -194,81 +209,82 @@ bool at_centre(CPUState* ctx, uint32_t k) {
 }  // namespace
 
 #define GRID_POINTS                                                                                               \
-  hw_call(kViewDepth).with_args(0), hw_call(kPlaneDistance).with_args(0), hw_call(kViewDepth).with_args(0),     \
-      hw_call(kPlaneDistance).with_args(0), hw_call(kViewDepth).with_args(0),                                  \
-      hw_call(kPlaneDistance).with_args(0), hw_call(kViewDepth).with_args(0), hw_call(kViewDepth).with_args(0), \
-      hw_call(kPlaneDistance).with_args(0), hw_call(kViewDepth).with_args(0),                                  \
-      hw_call(kPlaneDistance).with_args(0), hw_call(kViewDepth).with_args(0),                                  \
-      hw_call(kPlaneDistance).with_args(0), hw_call(kViewDepth).with_args(0),                                  \
-      hw_call(kPlaneDistance).with_args(0), hw_call(kViewDepth).with_args(0),                                  \
-      hw_call(kPlaneDistance).with_args(0), hw_call(kViewDepth).with_args(0),                                  \
-      hw_call(kPlaneDistance).with_args(0), hw_call(kViewDepth).with_args(0)
+  hw_call(kViewCentreDepth).with_args(0), hw_call(kProjectionDistance).with_args(0),                             \
+      hw_call(kViewCentreDepth).with_args(0), hw_call(kProjectionDistance).with_args(0),                         \
+      hw_call(kViewCentreDepth).with_args(0), hw_call(kProjectionDistance).with_args(0),                         \
+      hw_call(kViewCentreDepth).with_args(0), hw_call(kViewCentreDepth).with_args(0),                            \
+      hw_call(kProjectionDistance).with_args(0), hw_call(kViewCentreDepth).with_args(0),                         \
+      hw_call(kProjectionDistance).with_args(0), hw_call(kViewCentreDepth).with_args(0),                         \
+      hw_call(kProjectionDistance).with_args(0), hw_call(kViewCentreDepth).with_args(0),                         \
+      hw_call(kProjectionDistance).with_args(0), hw_call(kViewCentreDepth).with_args(0),                         \
+      hw_call(kProjectionDistance).with_args(0), hw_call(kViewCentreDepth).with_args(0),                         \
+      hw_call(kProjectionDistance).with_args(0), hw_call(kViewCentreDepth).with_args(0)
 
-// The whole routine; P0..P2 the arguments of the first stage in order, then
-// the six corner values as (argument, far) pairs.
-#define GRID_BODY(F, SIDE, P0, P1, P2, K0, F0, K1, F1, K2, F2, K3, F3, K4, F4, K5, F5) \
-  HW_BEGIN(F);                                                                          \
-  r[sp] -= kFrame;                                                                      \
-  save_arguments(ctx);                                                                  \
-  HW_CALL(0, kViewDepth);                                                               \
-  keep(ctx);                                                                            \
-  HW_CALL(1, kPlaneDistance);                                                           \
-  first_stage(ctx, P0);                                                                 \
-  HW_CALL(2, kViewDepth);                                                               \
-  keep(ctx);                                                                            \
-  HW_CALL(3, kPlaneDistance);                                                           \
-  first_stage(ctx, P1);                                                                 \
-  HW_CALL(4, kViewDepth);                                                               \
-  keep(ctx);                                                                            \
-  HW_CALL(5, kPlaneDistance);                                                           \
-  first_stage(ctx, P2);                                                                 \
-  HW_CALL(6, kViewDepth);                                                               \
-  if (at_centre(ctx, 7)) goto done;                                                     \
-  HW_CALL(7, kViewDepth);                                                               \
-  if (at_centre(ctx, 8)) goto done;                                                     \
-  order_depths(ctx);                                                                    \
-  HW_CALL(8, kPlaneDistance);                                                           \
-  keep(ctx);                                                                            \
-  HW_CALL(9, kViewDepth);                                                               \
-  second_stage(ctx, 0, K0, F0);                                                         \
-  HW_CALL(10, kPlaneDistance);                                                          \
-  keep(ctx);                                                                            \
-  HW_CALL(11, kViewDepth);                                                              \
-  second_stage(ctx, 1, K1, F1);                                                         \
-  HW_CALL(12, kPlaneDistance);                                                          \
-  keep(ctx);                                                                            \
-  HW_CALL(13, kViewDepth);                                                              \
-  second_stage(ctx, 2, K2, F2);                                                         \
-  HW_CALL(14, kPlaneDistance);                                                          \
-  keep(ctx);                                                                            \
-  HW_CALL(15, kViewDepth);                                                              \
-  second_stage(ctx, 3, K3, F3);                                                         \
-  HW_CALL(16, kPlaneDistance);                                                          \
-  keep(ctx);                                                                            \
-  HW_CALL(17, kViewDepth);                                                              \
-  second_stage(ctx, 4, K4, F4);                                                         \
-  HW_CALL(18, kPlaneDistance);                                                          \
-  keep(ctx);                                                                            \
-  HW_CALL(19, kViewDepth);                                                              \
-  second_stage(ctx, 5, K5, F5);                                                         \
-  build_grid(ctx, SIDE);                                                                \
-  done:                                                                                 \
-  r[ra] = hw_lw(ctx, r[sp] + kReturn, ra);                                              \
-  r[sp] += kFrame;                                                                      \
-  hw_cycles(ctx, 2); /* the return and the frame's release */                           \
-  HW_RETURN();                                                                          \
-  HW_END()
+// The whole routine for the grid shape P.
+#define GRID_BODY(P)                                                   \
+  hw_frame_open(ctx, kGridFrame);                                      \
+  save_arguments(ctx);                                                 \
+  HW_CALL(0, kViewCentreDepth);                                        \
+  keep(ctx);                                                           \
+  HW_CALL(1, kProjectionDistance);                                     \
+  first_stage(ctx, P.first_stage[0]);                                  \
+  HW_CALL(2, kViewCentreDepth);                                        \
+  keep(ctx);                                                           \
+  HW_CALL(3, kProjectionDistance);                                     \
+  first_stage(ctx, P.first_stage[1]);                                  \
+  HW_CALL(4, kViewCentreDepth);                                        \
+  keep(ctx);                                                           \
+  HW_CALL(5, kProjectionDistance);                                     \
+  first_stage(ctx, P.first_stage[2]);                                  \
+  HW_CALL(6, kViewCentreDepth);                                        \
+  if (at_centre(ctx, 7)) goto done;                                    \
+  HW_CALL(7, kViewCentreDepth);                                        \
+  if (at_centre(ctx, 8)) goto done;                                    \
+  order_depths(ctx);                                                   \
+  HW_CALL(8, kProjectionDistance);                                     \
+  keep(ctx);                                                           \
+  HW_CALL(9, kViewCentreDepth);                                        \
+  second_stage(ctx, 0, P.corners[0]);                                  \
+  HW_CALL(10, kProjectionDistance);                                    \
+  keep(ctx);                                                           \
+  HW_CALL(11, kViewCentreDepth);                                       \
+  second_stage(ctx, 1, P.corners[1]);                                  \
+  HW_CALL(12, kProjectionDistance);                                    \
+  keep(ctx);                                                           \
+  HW_CALL(13, kViewCentreDepth);                                       \
+  second_stage(ctx, 2, P.corners[2]);                                  \
+  HW_CALL(14, kProjectionDistance);                                    \
+  keep(ctx);                                                           \
+  HW_CALL(15, kViewCentreDepth);                                       \
+  second_stage(ctx, 3, P.corners[3]);                                  \
+  HW_CALL(16, kProjectionDistance);                                    \
+  keep(ctx);                                                           \
+  HW_CALL(17, kViewCentreDepth);                                       \
+  second_stage(ctx, 4, P.corners[4]);                                  \
+  HW_CALL(18, kProjectionDistance);                                    \
+  keep(ctx);                                                           \
+  HW_CALL(19, kViewCentreDepth);                                       \
+  second_stage(ctx, 5, P.corners[5]);                                  \
+  build_grid(ctx, P.side);                                             \
+  done:                                                                \
+  hw_frame_close(ctx, kGridFrame);                                     \
+  hw_cycles(ctx, 1); /* est: the return */                             \
+  HW_RETURN();
 
 // Floor or ceiling strip: y constant, x across, u from argument 9 to 10.
 HW_GAME(80013750, 0x80013F84u, HW_NO_RESULT, GRID_POINTS)
 HW_BODY(func_80013750) {
-  GRID_BODY(func_80013750, false, 4, 5, 6, 4, true, 6, true, 5, true, 4, false, 6, false, 5, false);
+  HW_BEGIN(func_80013750);
+  GRID_BODY(kFloor)
+  HW_END();
 }
 
 // Side wall: x constant, y across, v from argument 10 to 11.
 HW_GAME(80013F84, 0x800147C0u, HW_NO_RESULT, GRID_POINTS)
 HW_BODY(func_80013F84) {
-  GRID_BODY(func_80013F84, true, 5, 6, 4, 4, true, 5, true, 4, false, 5, false, 6, true, 6, false);
+  HW_BEGIN(func_80013F84);
+  GRID_BODY(kWall)
+  HW_END();
 }
 
 #undef GRID_BODY

@@ -7,16 +7,19 @@
 // Timing basis: the documented steps (no listing); each routine is charged
 // the instructions a compiler makes of them, loads timed by their helpers,
 // erring low.
+//
+// The copy loop of a bank text lives in a helper function, which has no safe
+// point (a safe point must be able to leave the body): interrupts wait for
+// the next block end of the body.
+#include "generated/game/symbols.h"
 #include "handwritten/authoring.h"
 
 HW_PART_BEGIN(game_presentation_text_buffer_building)
 
 namespace {
 constexpr uint32_t kEnd = 0xFF, kLineFeed = 0x82, kSpace = 0x81;
-constexpr uint32_t kCodeTable = 0x80099600u;  // zero-terminated character codes, by glyph index
 constexpr uint32_t kDivide25 = 0x51EB851Fu;   // i / 25 = high word of i x this, >> 3
 constexpr uint32_t kFirstRow = 6, kPerRow = 25;
-constexpr uint32_t kCodeToGlyph = 0x8001A690u, kCompare = 0x8001A6B8u, kNext = 0x8001A718u, kNotFound = 0x8001A730u;
 
 // The text's start: bank + the offset of text n (low 16 bits).
 uint32_t text_address(CPUState* ctx, uint32_t bank, uint32_t n) {
@@ -35,7 +38,6 @@ uint32_t copy_text(CPUState* ctx, uint32_t from, uint32_t to) {
     from += 1;
     to += 1;
     hw_cycles(ctx, 3);  // est: the store and two additions
-    hw_loop_safe_point(ctx);
   }
 }
 
@@ -93,20 +95,20 @@ HW_BODY(func_8001A450) {
         hw_sb(ctx, r[v0], kSpace);
         r[t0] += 1;
         r[v0] += 1;
-        hw_cycles(ctx, 4);
+        hw_cycles(ctx, 4);  // est: the constant, the store, two additions
       } else {
         hw_sb(ctx, r[v0], r[v1]);
         r[v1] = hw_lbu(ctx, r[t0] + 1, v1);
         hw_sb(ctx, r[v0] + 1, r[v1]);
         r[t0] += 2;
         r[v0] += 2;
-        hw_cycles(ctx, 4);
+        hw_cycles(ctx, 4);  // est: two stores, two additions
       }
       r[t1] = (r[t1] + 1u) & 0xFFFFu;
       hw_cycles(ctx, 3);  // est: the increment, the compare and its branch
       if (r[t1] > r[a3]) break;
       r[v1] = hw_lbu(ctx, r[t0], v1);
-      hw_cycles(ctx, 2);
+      hw_cycles(ctx, 2);  // est: the compare and its delay slot
       if (r[v1] == kEnd) break;
       HW_LOOP_SAFE_POINT();
     }
@@ -123,7 +125,7 @@ HW_BODY(func_8001A4F4) {
   HW_BEGIN(func_8001A4F4);
   r[v0] = r[a0];
   r[a1] &= 0xFFFFu;
-  hw_cycles(ctx, 3);
+  hw_cycles(ctx, 3);  // est: the copy, the mask, the test
   while (r[a1] != 0) {
     hw_sb(ctx, r[v0], kLineFeed);
     r[v0] += 1;
@@ -132,7 +134,7 @@ HW_BODY(func_8001A4F4) {
     HW_LOOP_SAFE_POINT();
   }
   hw_sb(ctx, r[v0], kEnd);
-  hw_cycles(ctx, 3);
+  hw_cycles(ctx, 3);  // est: the constant, the store, the return
   HW_RETURN();
   HW_END();
 }
@@ -143,16 +145,16 @@ HW_BODY(func_8001A52C) {
   HW_BEGIN(func_8001A52C);
   r[v0] = r[a0];
   r[a1] &= 0xFFFFu;
-  hw_cycles(ctx, 3);
+  hw_cycles(ctx, 3);  // est: the copy, the mask, the test
   while (r[a1] != 0) {
     hw_sb(ctx, r[v0], kSpace);
     r[v0] += 1;
     r[a1] -= 1;
-    hw_cycles(ctx, 4);
+    hw_cycles(ctx, 4);  // est: the store, two additions, the branch
     HW_LOOP_SAFE_POINT();
   }
   hw_sb(ctx, r[v0], kEnd);
-  hw_cycles(ctx, 3);
+  hw_cycles(ctx, 3);  // est: the constant, the store, the return
   HW_RETURN();
   HW_END();
 }
@@ -164,7 +166,7 @@ HW_BODY(func_8001A5F8) {
   HW_BEGIN(func_8001A5F8);
   r[v0] = r[a2];
   r[t1] = 0;
-  hw_cycles(ctx, 2);
+  hw_cycles(ctx, 2);  // est: the copy and the counter
   do {
     r[t0] = hw_lbu(ctx, r[a0] + r[t1], t0);
     r[t2] = glyph_item(ctx, r[t0]);
@@ -176,7 +178,7 @@ HW_BODY(func_8001A5F8) {
     HW_LOOP_SAFE_POINT();
   } while (((r[a1] - r[t1]) & 0xFFFFu) != 0);
   hw_sb(ctx, r[v0], kEnd);
-  hw_cycles(ctx, 3);
+  hw_cycles(ctx, 3);  // est: the constant, the store, the return
   HW_RETURN();
   HW_END();
 }
@@ -191,44 +193,47 @@ HW_BODY(func_8001A5F8) {
 HW_GAME(8001A690, 0x8001A6B8u, HW_LEAF | HW_FALLS_INTO_NEXT)
 HW_BODY(func_8001A690) {
   HW_BEGIN(func_8001A690);
-  r[a2] = kCodeTable;
+  r[a2] = kCharacterCodeTable;
   r[v0] = hw_lbu(ctx, r[a2], v0);
   r[a0] &= 0xFFu;
   r[a1] = r[a2];
   r[a3] = kDivide25;
   r[v1] = 0;
   hw_cycles(ctx, 7);  // est: the table's halves, the mask, the copies, the multiplier's halves, the test
-  if (r[v0] == 0) HW_EXIT_TO(kNotFound);
-  HW_FALL_INTO(kCompare);
+  if (r[v0] == 0) HW_EXIT_TO(kCodeToGlyphNotFound);
+  HW_FALL_INTO(kCodeToGlyphCompare);
   HW_END();
 }
 
-HW_GAME(8001A6B8, 0x8001A718u, HW_LEAF | HW_FALLS_INTO_NEXT)
+// Its compare of one position: the glyph item when the code matches.
+HW_GAME(8001A6B8, 0x8001A718u, HW_LEAF | HW_FALLS_INTO_NEXT | HW_PIECE)
 HW_BODY(func_8001A6B8) {
   HW_BEGIN(func_8001A6B8);
   r[v0] = hw_lbu(ctx, r[a1], v0);
   hw_cycles(ctx, 2);  // est: the compare and its delay slot
-  if (r[v0] != r[a0]) HW_FALL_INTO(kNext);
+  if (r[v0] != r[a0]) HW_FALL_INTO(kCodeToGlyphNext);
   r[v0] = glyph_item(ctx, r[v1] & 0xFFFFu);
-  r[v0] = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(r[v0])));
+  r[v0] = hw_sext16(r[v0]);
   hw_cycles(ctx, 4);  // est: the sign extension's pair, the return and its delay slot
   HW_RETURN();
   HW_END();
 }
 
-HW_GAME(8001A718, 0x8001A730u, HW_LEAF | HW_FALLS_INTO_NEXT)
+// Its step to the next position, with the end-of-table test.
+HW_GAME(8001A718, 0x8001A730u, HW_LEAF | HW_FALLS_INTO_NEXT | HW_PIECE)
 HW_BODY(func_8001A718) {
   HW_BEGIN(func_8001A718);
   r[v1] = (r[v1] + 1u) & 0xFFFFu;
   r[a1] = r[a2] + r[v1];
   r[v0] = hw_lbu(ctx, r[a1], v0);
   hw_cycles(ctx, 5);  // est: the increment, its mask, the address, the test and its delay slot
-  if (r[v0] != 0) HW_EXIT_TO(kCompare);
-  HW_FALL_INTO(kNotFound);
+  if (r[v0] != 0) HW_EXIT_TO(kCodeToGlyphCompare);
+  HW_FALL_INTO(kCodeToGlyphNotFound);
   HW_END();
 }
 
-HW_GAME(8001A730, 0x8001A738u, HW_LEAF)
+// Its not-found return.
+HW_GAME(8001A730, 0x8001A738u, HW_LEAF | HW_PIECE)
 HW_BODY(func_8001A730) {
   HW_BEGIN(func_8001A730);
   r[v0] = 0;
@@ -238,16 +243,15 @@ HW_BODY(func_8001A730) {
 }
 
 // Codes to glyph items, halfword by halfword, then the halfword 0x00FF.
-HW_GAME(8001A738, 0x8001A79Cu, 0, hw_call(kCodeToGlyph).with_args(1))
+constexpr hw::Frame kCodesFrame{32, {{s0, 16}, {s1, 20}, {ra, 24}}};
+
+HW_GAME(8001A738, 0x8001A79Cu, HW_NO_FLAGS, hw_call(kCodeToGlyph).with_args(1))
 HW_BODY(func_8001A738) {
   HW_BEGIN(func_8001A738);
-  r[sp] -= 32;
-  hw_sw(ctx, r[sp] + 16, r[s0]);
-  hw_sw(ctx, r[sp] + 20, r[s1]);
+  hw_frame_open(ctx, kCodesFrame);
   r[s0] = r[a0];
   r[s1] = r[a1];
-  hw_sw(ctx, r[sp] + 24, r[ra]);
-  hw_cycles(ctx, 6);  // est: the frame, three stores, the copies
+  hw_cycles(ctx, 2);  // est: the copies
   for (;;) {
     r[a0] = hw_lbu(ctx, r[s0], a0);
     hw_cycles(ctx, 2);  // est: the test and its delay slot
@@ -261,11 +265,8 @@ HW_BODY(func_8001A738) {
   }
   hw_sh(ctx, r[s1], kEnd);
   r[v0] = r[s1];
-  r[ra] = hw_lw(ctx, r[sp] + 24, ra);
-  r[s1] = hw_lw(ctx, r[sp] + 20, s1);
-  r[s0] = hw_lw(ctx, r[sp] + 16, s0);
-  r[sp] += 32;
-  hw_cycles(ctx, 4);  // est: the constant, the store, the return and the frame's release
+  hw_frame_close(ctx, kCodesFrame);
+  hw_cycles(ctx, 3);  // est: the constant, the store and the return
   HW_RETURN();
   HW_END();
 }

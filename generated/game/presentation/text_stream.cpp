@@ -11,25 +11,18 @@
 // the instructions a compiler makes of them, loads timed by their helpers,
 // erring low.
 #include "generated/game/presentation/text_window_layout.h"
+#include "generated/game/symbols.h"
 #include "handwritten/authoring.h"
 
 HW_PART_BEGIN(game_presentation_text_stream)
 
 namespace {
 using namespace text_window;
-constexpr uint32_t kPaletteWord = 0x8007E340u, kLineFeedFn = 0x800196E0u, kClear = 0x80019190u,
-                   kTextAddress = 0x800192DCu;
 constexpr uint32_t kEnd = 0xFF, kSpace = 0x81, kLineFeed = 0x82, kSetPeriod = 0x83, kWaitCode = 0x84,
                    kColourCode = 0x85, kTag = 0x86;
 constexpr uint32_t kHalfSpace = 0x100, kFadeIn = 0x200, kCentreLines = 0x20, kGapped = 0x80, kKeepText = 0x1;
 constexpr uint32_t kHalfWidth = 1, kNormal = 2, kWide = 3;
 constexpr uint32_t kShown = 0x80;  // brightness of the font's own colours
-
-uint32_t window_address(CPUState* ctx, uint32_t n) {
-  const uint32_t base = hw_lw(ctx, kWindows, hw::regs::v1);
-  hw_cycles(ctx, 4);  // est: the mask, the multiply by shifts and adds
-  return base + (n & 0xFFFFu) * kWindowSize;
-}
 
 uint32_t kind_of(uint32_t b0) { return (b0 & 0x10u) ? kHalfWidth : (b0 & 0x0Cu) ? kWide : kNormal; }
 }  // namespace
@@ -52,15 +45,15 @@ HW_BODY(func_800196E0) {
   HW_BEGIN(func_800196E0);
   r[v0] = hw_lhu(ctx, r[a0] + kLineCells, v0);
   r[v1] = hw_lhu(ctx, r[a0] + kWidest, v1);
-  hw_cycles(ctx, 2);
+  hw_cycles(ctx, 2);  // est: the compare and its branch
   if (r[v0] > r[v1]) {
     hw_sh(ctx, r[a0] + kWidest, r[v0]);
-    hw_cycles(ctx, 1);
+    hw_cycles(ctx, 1);  // est: the store
   }
   r[t0] = hw_lhu(ctx, r[a0] + kAttributes, t0);
-  hw_cycles(ctx, 2);
+  hw_cycles(ctx, 2);  // est: the test and its delay slot
   if (r[t0] & kCentreLines) {
-    r[t1] = hw_lhu(ctx, kCellWidth, t1);
+    r[t1] = hw_lhu(ctx, kGlyphCellWidth, t1);
     if (r[t0] & kGapped) {
       r[t2] = 385u - r[v0] * (r[t1] + 1u);
     } else {
@@ -91,31 +84,28 @@ HW_BODY(func_800196E0) {
   } else {
     hw_sb(ctx, r[a0] + kRingLine, 0);
     hw_sh(ctx, r[a0] + kNextFill, r[t3]);
-    hw_cycles(ctx, 2);
+    hw_cycles(ctx, 2);  // est: two stores
   }
   hw_cycles(ctx, 2);  // est: the return and its delay slot
   HW_RETURN();
   HW_END();
 }
 
+constexpr hw::Frame kTypeFrame{40, {{s0, 16}, {s1, 20}, {s2, 24}, {s3, 28}, {ra, 32}}};
+
 // The typing step: items up to one that ends the step (a glyph, a space, a
 // wait, the end), with the window-full test after every item; returns the
 // window's next state (1 ended, 3 type on, 4 page full, 5 scroll a line in).
 // The position lives in s1, "the step has ended" in s2 and "a line feed is
 // due" in s3.
-HW_GAME(800197F0, 0x80019C98u, 0, hw_call(kPaletteWord).with_args(2), hw_call(kLineFeedFn).with_args(1),
-        hw_call(kLineFeedFn).with_args(1))
+HW_GAME(800197F0, 0x80019C98u, HW_NO_FLAGS, hw_call(kColourTableWord).with_args(2), hw_call(kTextLineFeed).with_args(1),
+        hw_call(kTextLineFeed).with_args(1))
 HW_BODY(func_800197F0) {
   HW_BEGIN(func_800197F0);
-  r[sp] -= 40;
-  hw_sw(ctx, r[sp] + 16, r[s0]);
-  hw_sw(ctx, r[sp] + 20, r[s1]);
-  hw_sw(ctx, r[sp] + 24, r[s2]);
-  hw_sw(ctx, r[sp] + 28, r[s3]);
-  hw_sw(ctx, r[sp] + 32, r[ra]);
+  hw_frame_open(ctx, kTypeFrame);
   r[s0] = r[a0];
   r[s2] = 0;
-  hw_cycles(ctx, 8);  // est: the frame, five stores, the copy, the flag
+  hw_cycles(ctx, 2);  // est: the copy, the flag
   for (;;) {
     r[s1] = hw_lw(ctx, r[s0] + kText, s1);
     r[s3] = 0;
@@ -124,16 +114,16 @@ HW_BODY(func_800197F0) {
     if (r[t0] < 0x80u) {
       // A glyph: its palette from the window's colour and the item's line offset.
       r[t1] = hw_lbu(ctx, r[s0] + kColour, t1);
-      r[t2] = hw_lhu(ctx, kPaletteX, t2);
-      r[t3] = hw_lhu(ctx, kPaletteY, t3);
-      r[t4] = hw_lhu(ctx, kPaletteShift, t4);
+      r[t2] = hw_lhu(ctx, kGlyphPaletteX, t2);
+      r[t3] = hw_lhu(ctx, kGlyphPaletteY, t3);
+      r[t4] = hw_lhu(ctx, kGlyphPaletteShift, t4);
       r[a0] = ((r[t1] >> 2) << 4) + r[t2];
       r[a1] = r[t3] + ((r[t1] & 3u) << (r[t4] & 31u)) + ((r[t0] >> 2) & 3u);
       hw_cycles(ctx, 12);  // est: the shifts, masks and sums of both coordinates, the call and its delay slot
-      HW_CALL(0, kPaletteWord);
+      HW_CALL(0, kColourTableWord);
       r[t0] = hw_lbu(ctx, r[s1], t0);
       r[t5] = hw_lbu(ctx, r[s1] + 1, t5);
-      r[t1] = hw_lw(ctx, kCells, t1);
+      r[t1] = hw_lw(ctx, kGlyphCells, t1);
       r[t2] = hw_lhu(ctx, r[s0] + kNextFill, t2);
       r[t1] += r[t2] * kCellSize;
       hw_sh(ctx, r[t1] + kGlyph, ((r[t0] & 3u) << 8) + r[t5]);
@@ -150,7 +140,7 @@ HW_BODY(func_800197F0) {
       hw_sb(ctx, r[t1] + kCellY, r[t4] + r[t8]);
       hw_sb(ctx, r[t1] + kBrightness, (r[t3] & kFadeIn) ? 0 : kShown);
       hw_cycles(ctx, 22);  // est: the index arithmetic, the glyph number, the kind's tests, the sums, seven stores
-      r[t4] = hw_lhu(ctx, kCellWidth, t4);
+      r[t4] = hw_lhu(ctx, kGlyphCellWidth, t4);
       r[t4] = r[t6] == kHalfWidth ? r[t4] >> 1 : r[t6] == kWide ? r[t4] + 2u : r[t4];
       hw_sh(ctx, r[s0] + kCursorX, r[t7] + r[t4]);
       hw_sh(ctx, r[s0] + kNextFill, r[t2] + 1u);
@@ -164,11 +154,11 @@ HW_BODY(func_800197F0) {
       if (r[t2] >= r[t3]) {
         // A full line wraps unless a control code or a glyph marked to stay follows.
         r[t4] = hw_lbu(ctx, r[s1], t4);
-        hw_cycles(ctx, 2);
+        hw_cycles(ctx, 2);  // est: the test and its delay slot
         if ((r[t4] & 0xC0u) == 0) r[s3] = 1;
       }
     } else if (r[t0] == kSpace) {
-      r[t1] = hw_lhu(ctx, kCellWidth, t1);
+      r[t1] = hw_lhu(ctx, kGlyphCellWidth, t1);
       r[t2] = hw_lhu(ctx, r[s0] + kAttributes, t2);
       if (r[t2] & kHalfSpace) r[t1] >>= 1;
       r[t3] = hw_lhu(ctx, r[s0] + kCursorX, t3);
@@ -184,19 +174,19 @@ HW_BODY(func_800197F0) {
     } else if (r[t0] == kLineFeed) {
       r[s3] = 1;
       r[s1] += 1;
-      hw_cycles(ctx, 3);
+      hw_cycles(ctx, 3);  // est: the flag, the addition and the branch
     } else if (r[t0] == kSetPeriod) {
       r[t1] = hw_lbu(ctx, r[s1] + 1, t1);
       hw_sh(ctx, r[s0] + kPeriod, r[t1]);
       r[s1] += 2;
-      hw_cycles(ctx, 4);
+      hw_cycles(ctx, 4);  // est: the store, the addition, the compare's branch and its slot
     } else if (r[t0] == kWaitCode) {
       r[t1] = hw_lbu(ctx, r[s1] + 1, t1);
       r[t2] = hw_lbu(ctx, r[s1] + 2, t2);
       hw_sh(ctx, r[s0] + kWait, (r[t1] << 8) + r[t2]);
       r[s1] += 3;
       r[s2] = 1;
-      hw_cycles(ctx, 6);
+      hw_cycles(ctx, 6);  // est: the shift, the sum, the store, the addition, the flag, the branch
     } else if (r[t0] == kColourCode) {
       r[t1] = hw_lbu(ctx, r[s1] + 1, t1);
       hw_sb(ctx, r[s0] + kColour, r[t1]);
@@ -212,19 +202,19 @@ HW_BODY(func_800197F0) {
       }
     } else if (r[t0] == kTag) {
       r[s1] += 2;
-      hw_cycles(ctx, 2);
+      hw_cycles(ctx, 2);  // est: the addition and the branch
     } else if (r[t0] == kEnd) {
       r[s3] = 1;  // the position stays on the end mark
       r[s2] = 1;
-      hw_cycles(ctx, 3);
+      hw_cycles(ctx, 3);  // est: two flags and the branch
     } else {
       r[s1] += 1;  // codes without a meaning
-      hw_cycles(ctx, 2);
+      hw_cycles(ctx, 2);  // est: the addition and the branch
     }
     if (r[s3] != 0) {
       r[a0] = r[s0];
-      hw_cycles(ctx, 3);
-      HW_CALL(1, kLineFeedFn);
+      hw_cycles(ctx, 3);  // est: the argument, the call and its delay slot
+      HW_CALL(1, kTextLineFeed);
     }
     hw_sw(ctx, r[s0] + kText, r[s1]);
     r[t0] = hw_lh(ctx, r[s0] + kLineY, t0);
@@ -233,7 +223,7 @@ HW_BODY(func_800197F0) {
     hw_cycles(ctx, 5);  // est: the store, the multiply's issue and read, the compare and its branch
     if (static_cast<int32_t>(r[t0]) >= static_cast<int32_t>(r[t1] * r[t2])) {
       r[t3] = hw_lbu(ctx, r[s0] + kLinesBegun, t3);
-      hw_cycles(ctx, 2);
+      hw_cycles(ctx, 2);  // est: the compare and its delay slot
       if (r[t3] < r[t2]) {
         hw_sb(ctx, r[s0] + kScroll, 0);
         r[v0] = kScrolling;
@@ -241,104 +231,97 @@ HW_BODY(func_800197F0) {
         hw_sb(ctx, r[s0] + kLinesBegun, 0);
         r[v0] = kPageFull;
       }
-      hw_cycles(ctx, 2);
+      hw_cycles(ctx, 2);  // est: the store and the result
       break;
     }
     if (r[s2] != 0) {
       r[t0] = hw_lbu(ctx, r[s1], t0);
-      hw_cycles(ctx, 2);
+      hw_cycles(ctx, 2);  // est: the compare and its delay slot
       if (r[t0] != kEnd) {
         r[v0] = kTyping;
-        hw_cycles(ctx, 1);
+        hw_cycles(ctx, 1);  // est: the result
         break;
       }
       r[a0] = r[s0];
-      hw_cycles(ctx, 3);
-      HW_CALL(2, kLineFeedFn);
+      hw_cycles(ctx, 3);  // est: the argument, the call and its delay slot
+      HW_CALL(2, kTextLineFeed);
       r[v0] = kIdle;
-      hw_cycles(ctx, 1);
+      hw_cycles(ctx, 1);  // est: the result
       break;
     }
     hw_cycles(ctx, 1);  // est: the branch back
     HW_LOOP_SAFE_POINT();
   }
-  r[ra] = hw_lw(ctx, r[sp] + 32, ra);
-  r[s3] = hw_lw(ctx, r[sp] + 28, s3);
-  r[s2] = hw_lw(ctx, r[sp] + 24, s2);
-  r[s1] = hw_lw(ctx, r[sp] + 20, s1);
-  r[s0] = hw_lw(ctx, r[sp] + 16, s0);
-  r[sp] += 40;
-  hw_cycles(ctx, 2);  // est: the return and the frame's release
+  hw_frame_close(ctx, kTypeFrame);
+  hw_cycles(ctx, 1);  // est: the return
   HW_RETURN();
   HW_END();
 }
 
+constexpr hw::Frame kTagFrame{24, {{ra, 16}}};
+
 // A text's tag: the parameter of a 0x86 that opens it, else -1.
-HW_GAME(8001A274, 0x8001A2BCu, 0, hw_call(kTextAddress).with_args(2))
+HW_GAME(8001A274, 0x8001A2BCu, HW_NO_FLAGS, hw_call(kBankTextAddress).with_args(2))
 HW_BODY(func_8001A274) {
   HW_BEGIN(func_8001A274);
-  r[sp] -= 24;
-  hw_sw(ctx, r[sp] + 16, r[ra]);
+  hw_frame_open(ctx, kTagFrame);
   r[v0] = r[a0];
   r[a0] = r[a1] & 0xFFFFu;
   r[a1] = r[v0];
-  hw_cycles(ctx, 6);  // est: the frame, the store, the swap, the mask, the call and its delay slot
-  HW_CALL(0, kTextAddress);
+  hw_cycles(ctx, 4);  // est: the swap, the mask, the call and its delay slot
+  HW_CALL(0, kBankTextAddress);
   r[v1] = hw_lbu(ctx, r[v0], v1);
-  hw_cycles(ctx, 2);
+  hw_cycles(ctx, 2);  // est: the compare and its delay slot
   if (r[v1] == kTag) {
     r[v0] = hw_lbu(ctx, r[v0] + 1, v0);
   } else {
     r[v0] = 0xFFFFFFFFu;
-    hw_cycles(ctx, 1);
+    hw_cycles(ctx, 1);  // est: the result
   }
-  r[ra] = hw_lw(ctx, r[sp] + 16, ra);
-  r[sp] += 24;
-  hw_cycles(ctx, 2);  // est: the return and the frame's release
+  hw_frame_close(ctx, kTagFrame);
+  hw_cycles(ctx, 1);  // est: the return
   HW_RETURN();
   HW_END();
 }
 
+constexpr hw::Frame kStartFrame{24, {{s0, 16}, {ra, 20}}};
+
 // Starting a text by its address: the start rule of a bank text, without the
 // text number's check.
-HW_GAME(8001A564, 0x8001A5F8u, 0, hw_call(kClear).with_args(1))
+HW_GAME(8001A564, 0x8001A5F8u, HW_NO_FLAGS, hw_call(kClearTextWindow).with_args(1))
 HW_BODY(func_8001A564) {
   HW_BEGIN(func_8001A564);
-  r[sp] -= 24;
-  hw_sw(ctx, r[sp] + 16, r[s0]);
-  hw_sw(ctx, r[sp] + 20, r[ra]);
+  hw_frame_open(ctx, kStartFrame);
   r[s0] = r[a0] & 0xFFFFu;
   r[v1] = window_address(ctx, r[s0]);
   r[v0] = hw_lbu(ctx, r[v1] + kState, v0);
-  hw_cycles(ctx, 5);  // est: the frame, two stores, the compare and its branch
+  hw_cycles(ctx, 2);  // est: the compare and its branch
   if (r[v0] == kIdle) {
     hw_sw(ctx, r[v1] + kText, r[a1]);
     hw_sb(ctx, r[v1] + kLinesBegun, 0);
     r[v0] = hw_lhu(ctx, r[v1] + kAttributes, v0);
-    hw_cycles(ctx, 4);
+    hw_cycles(ctx, 4);  // est: two stores, the test and its delay slot
     if ((r[v0] & kKeepText) == 0) {
       r[a0] = r[s0];
-      hw_cycles(ctx, 3);
-      HW_CALL(0, kClear);
+      hw_cycles(ctx, 3);  // est: the argument, the call and its delay slot
+      HW_CALL(0, kClearTextWindow);
       hw_sb(ctx, window_address(ctx, r[s0]) + kState, kTyping);
-      hw_cycles(ctx, 1);
+      hw_cycles(ctx, 1);  // est: the state's store
     } else {
       r[v0] = hw_lh(ctx, r[v1] + kLineY, v0);
-      hw_cycles(ctx, 2);
+      hw_cycles(ctx, 2);  // est: the test and its delay slot
       if (r[v0] != 0) {
         hw_sb(ctx, r[v1] + kScroll, 0);
         hw_sb(ctx, r[v1] + kState, kScrolling);
       } else {
         hw_sb(ctx, r[v1] + kState, kTyping);
       }
-      hw_cycles(ctx, 2);
+      hw_cycles(ctx, 2);  // est: the stores
     }
   }
   r[v0] = 0;
-  r[ra] = hw_lw(ctx, r[sp] + 20, ra);
-  r[s0] = hw_lw(ctx, r[sp] + 16, s0);
-  r[sp] += 24;
-  hw_cycles(ctx, 3);  // est: the result, the return and the frame's release
+  hw_frame_close(ctx, kStartFrame);
+  hw_cycles(ctx, 2);  // est: the result and the return
   HW_RETURN();
   HW_END();
 }

@@ -11,21 +11,21 @@
 // the instructions a compiler makes of them, loads timed by their helpers,
 // erring low.
 #include "generated/game/presentation/text_window_layout.h"
+#include "generated/game/symbols.h"
 #include "handwritten/authoring.h"
 
 HW_PART_BEGIN(game_presentation_text_window_drawing)
 
 namespace {
 using namespace text_window;
-constexpr uint32_t kPacketPointer = 0x800E6F30u;
 constexpr uint32_t kPacketSize = 40, kPacketWords = 9;
 constexpr uint32_t kTexturedQuad = 0x2C, kSemiTransparent = 0x02;
 constexpr uint32_t kFadeIn = 0x200, kFadeOut = 0x400;
 constexpr uint32_t kLastFadingKind = 15;
 constexpr uint32_t kScrollSpeed = 2;
-constexpr uint32_t kLineRestart = 0x80019268u;
 
-int32_t s16(uint32_t v) { return static_cast<int16_t>(v); }
+// A value's low halfword as a signed number.
+int32_t s16(uint32_t v) { return static_cast<int32_t>(hw_sext16(v)); }
 
 // One glyph cell of window w on display row `row`: fades its brightness,
 // then builds and links its primitive unless it is clipped away.
@@ -42,11 +42,11 @@ void draw_cell(CPUState* ctx, uint32_t w, uint32_t cell, uint32_t ring_row) {
     if ((attributes & kFadeIn) && bright < 0x80u) {
       bright = (bright + step) & 0xFFu;
       hw_sb(ctx, cell + kBrightness, bright);
-      hw_cycles(ctx, 1);
+      hw_cycles(ctx, 1);  // est: the store
     } else if ((attributes & kFadeOut) && bright != 0) {
       bright = (bright - step) & 0xFFu;
       hw_sb(ctx, cell + kBrightness, bright);
-      hw_cycles(ctx, 1);
+      hw_cycles(ctx, 1);  // est: the store
     }
   }
   const uint32_t rows = hw_lbu(ctx, w + kRows, t2);
@@ -58,7 +58,7 @@ void draw_cell(CPUState* ctx, uint32_t w, uint32_t cell, uint32_t ring_row) {
   uint32_t top = window_y + display_row * pitch;
   const uint32_t x = hw_lhu(ctx, cell + kCellX, t6);
   const uint32_t glyph = hw_lhu(ctx, cell + kGlyph, t7);
-  const uint32_t gw = hw_lhu(ctx, kCellWidth, t8);
+  const uint32_t gw = hw_lhu(ctx, kGlyphCellWidth, t8);
   const uint32_t column = glyph & 31u;
   uint32_t width, u;
   if (kind == 1) {
@@ -73,30 +73,30 @@ void draw_cell(CPUState* ctx, uint32_t w, uint32_t cell, uint32_t ring_row) {
   }
   if (s16(u) + static_cast<int32_t>(gw) >= 255) width -= 1;
   hw_cycles(ctx, 16);  // est: the display row's sum, the row's multiply, the kind's tests, the u multiply, the test
-  const uint32_t gh = hw_lhu(ctx, kCellHeight, t9);
+  const uint32_t gh = hw_lhu(ctx, kGlyphCellHeight, t9);
   const uint32_t font_row = (glyph & 0x3E0u) >> 5;
   const uint32_t scroll = hw_lbu(ctx, w + kScroll, t0);
   uint32_t v = font_row * gh, height = gh;
-  hw_cycles(ctx, 5);
+  hw_cycles(ctx, 5);  // est: the mask and shift, the multiply's issue and read, the scroll's test
   if (scroll != 0) {
     const uint32_t raised = top - scroll;
-    hw_cycles(ctx, 3);
+    hw_cycles(ctx, 3);  // est: the difference, the sign extension, the compare
     if (s16(raised) >= static_cast<int32_t>(window_y)) {
       top = raised;
       if (s16(v) + s16(height) >= 256) height -= 1;
-      hw_cycles(ctx, 3);
+      hw_cycles(ctx, 3);  // est: the sum's test and the decrement
     } else {
       // Clipped at the window's top edge, one pixel row shorter than the rest.
       const uint32_t cut = window_y - raised;
       height = gh - 1u - cut;
-      hw_cycles(ctx, 3);
+      hw_cycles(ctx, 3);  // est: the difference, the decrement, the test
       if (static_cast<int32_t>(height) < 0) return;
       v += cut;
       top = window_y;
-      hw_cycles(ctx, 2);
+      hw_cycles(ctx, 2);  // est: the sum and the copy
     }
   }
-  hw_cycles(ctx, 2);
+  hw_cycles(ctx, 2);  // est: the height's test and its delay slot
   if (s16(height) <= 0) return;
 
   const uint32_t p = hw_lw(ctx, kPacketPointer, t1);
@@ -107,7 +107,7 @@ void draw_cell(CPUState* ctx, uint32_t w, uint32_t cell, uint32_t ring_row) {
   hw_sb(ctx, p + 7, kTexturedQuad);
   hw_sb(ctx, p + 7, kTexturedQuad | kSemiTransparent);
   const uint32_t clut = hw_lhu(ctx, cell + kCellPalette, t2);
-  const uint32_t tpage = hw_lhu(ctx, kTexturePage, t3);
+  const uint32_t tpage = hw_lhu(ctx, kGlyphTexturePage, t3);
   hw_sh(ctx, p + 8, x);
   hw_sh(ctx, p + 10, top);
   hw_sb(ctx, p + 12, u);
@@ -152,7 +152,7 @@ HW_BODY(func_80019268) {
   r[t3] = 0;
   hw_cycles(ctx, 5);  // est: the multiply's issue and read, the sum, the counter, the test
   while (r[t3] < r[t0]) {
-    r[v0] = hw_lw(ctx, kCells, v0);
+    r[v0] = hw_lw(ctx, kGlyphCells, v0);
     hw_sb(ctx, r[v0] + (r[t2] + r[t3]) * kCellSize + kKind, 0);
     r[t3] += 1;
     hw_cycles(ctx, 6);  // est: the index arithmetic, the store, the increment and the branch
@@ -165,17 +165,17 @@ HW_BODY(func_80019268) {
   HW_END();
 }
 
+constexpr hw::Frame kScrollFrame{24, {{s0, 16}, {ra, 20}}};
+
 // Scroll step: 2 pixels per call; a whole line moves the cells' y up by the
 // pitch, restarts the typed row and moves the ring's top on by one.
-HW_GAME(80019C98, 0x80019DB8u, HW_NO_RESULT, hw_call(kLineRestart).with_args(1))
+HW_GAME(80019C98, 0x80019DB8u, HW_NO_RESULT, hw_call(kRestartTextLine).with_args(1))
 HW_BODY(func_80019C98) {
   HW_BEGIN(func_80019C98);
-  r[sp] -= 24;
-  hw_sw(ctx, r[sp] + 16, r[s0]);
-  hw_sw(ctx, r[sp] + 20, r[ra]);
+  hw_frame_open(ctx, kScrollFrame);
   r[s0] = r[a0];
   r[v0] = hw_lbu(ctx, r[s0] + kState, v0);
-  hw_cycles(ctx, 5);  // est: the frame, two stores, the copy, the compare
+  hw_cycles(ctx, 2);  // est: the copy, the compare
   if (r[v0] != kScrolling) goto done;
   r[v0] = hw_lbu(ctx, r[s0] + kScroll, v0);
   r[v0] = (r[v0] + kScrollSpeed) & 0xFFu;
@@ -188,15 +188,15 @@ HW_BODY(func_80019C98) {
   r[t2] = hw_lbu(ctx, r[s0] + kRows, t2);
   r[t1] = r[t0] + r[t1] * r[t2];
   hw_cycles(ctx, 4);  // est: the multiply's issue and read, the sum, the compare
-  while (static_cast<int32_t>(static_cast<int16_t>(r[t0])) < static_cast<int32_t>(r[t1])) {
-    r[t3] = hw_lw(ctx, kCells, t3);
+  while (s16(r[t0]) < static_cast<int32_t>(r[t1])) {
+    r[t3] = hw_lw(ctx, kGlyphCells, t3);
     r[t3] += (r[t0] & 0xFFFFu) * kCellSize;
     r[t4] = hw_lbu(ctx, r[t3] + kKind, t4);
     hw_cycles(ctx, 4);  // est: the index arithmetic, the test
     if (r[t4] != 0) {
       r[t4] = hw_lbu(ctx, r[t3] + kCellY, t4);
       hw_sb(ctx, r[t3] + kCellY, r[t4] - r[v1]);
-      hw_cycles(ctx, 2);
+      hw_cycles(ctx, 2);  // est: the difference and the store
     }
     r[t0] = (r[t0] + 1u) & 0xFFFFu;
     hw_cycles(ctx, 3);  // est: the increment, its mask, the branch
@@ -209,19 +209,17 @@ HW_BODY(func_80019C98) {
   hw_sh(ctx, r[s0] + kLineY, r[t0] - r[v1]);
   r[a0] = r[s0];
   hw_cycles(ctx, 8);  // est: the constant, three stores, the difference, the argument, the call and its slot
-  HW_CALL(0, kLineRestart);
+  HW_CALL(0, kRestartTextLine);
   r[v0] = hw_lbu(ctx, r[s0] + kTopLine, v0);
   r[v0] = (r[v0] + 1u) & 0xFFu;
   r[v1] = hw_lbu(ctx, r[s0] + kRows, v1);
   hw_cycles(ctx, 3);  // est: the increment, the compare and its branch
   if (r[v0] >= r[v1]) r[v0] = 0;
   hw_sb(ctx, r[s0] + kTopLine, r[v0]);
-  hw_cycles(ctx, 1);
+  hw_cycles(ctx, 1);  // est: the store
 done:
-  r[ra] = hw_lw(ctx, r[sp] + 20, ra);
-  r[s0] = hw_lw(ctx, r[sp] + 16, s0);
-  r[sp] += 24;
-  hw_cycles(ctx, 2);  // est: the return and the frame's release
+  hw_frame_close(ctx, kScrollFrame);
+  hw_cycles(ctx, 1);  // est: the return
   HW_RETURN();
   HW_END();
 }
@@ -240,7 +238,7 @@ HW_BODY(func_80019DB8) {
     r[a3] = 0;               // column
     hw_cycles(ctx, 5);  // est: the multiply's issue and read, the sum, the counter, the test
     while (r[a3] < r[t9]) {
-      r[v0] = hw_lw(ctx, kCells, v0);
+      r[v0] = hw_lw(ctx, kGlyphCells, v0);
       draw_cell(ctx, r[a0], r[v0] + (r[a2] & 0xFFFFu) * kCellSize, r[a1]);
       r[a2] += 1;
       r[a3] = (r[a3] + 1u) & 0xFFFFu;

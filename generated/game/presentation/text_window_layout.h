@@ -1,28 +1,16 @@
 #pragma once
-// The text windows' shared layout: the small-data variables (gp = 0x800A6654)
-// and the offsets of the window record and the glyph cell, used by every
-// routine of the text windows.
+// The text windows' shared layout: the offsets of the window record
+// (TextWindow, 92 bytes, window n at the word gp+284 + 92 x n) and of the
+// glyph cell (GlyphCell, 12 bytes, cell i at the word gp+288 + 12 x i), the
+// window states, and the window address every routine of the text windows
+// forms. The small-data variables (gp+280 to gp+318) are in the game's symbol
+// header.
 #include <cstdint>
 
-namespace text_window {
+#include "generated/game/symbols.h"
+#include "handwritten/authoring.h"
 
-// Small-data variables.
-inline constexpr uint32_t kPack = 0x800A676Cu;          // gp+280: the pack the resource lookup searches
-inline constexpr uint32_t kWindows = 0x800A6770u;       // gp+284: window 0
-inline constexpr uint32_t kCells = 0x800A6774u;         // gp+288: glyph cell 0
-inline constexpr uint32_t kNextCell = 0x800A6778u;      // gp+292: u16, next free cell
-inline constexpr uint32_t kSheetX = 0x800A677Au;        // gp+294
-inline constexpr uint32_t kSheetY = 0x800A677Cu;        // gp+296
-inline constexpr uint32_t kPaletteX = 0x800A677Eu;      // gp+298
-inline constexpr uint32_t kPaletteY = 0x800A6780u;      // gp+300
-inline constexpr uint32_t kPaletteX16 = 0x800A6782u;    // gp+302: written only
-inline constexpr uint32_t kPaletteY2 = 0x800A6784u;     // gp+304: written only
-inline constexpr uint32_t kTexturePage = 0x800A6786u;   // gp+306
-inline constexpr uint32_t kCapacity = 0x800A6788u;      // gp+308: word, cells
-inline constexpr uint32_t kWindowCount = 0x800A678Cu;   // gp+312
-inline constexpr uint32_t kCellWidth = 0x800A678Eu;     // gp+314
-inline constexpr uint32_t kCellHeight = 0x800A6790u;    // gp+316
-inline constexpr uint32_t kPaletteShift = 0x800A6792u;  // gp+318
+namespace text_window {
 
 inline constexpr uint32_t kWindowSize = 92, kCellSize = 12;
 
@@ -40,5 +28,13 @@ inline constexpr uint32_t kFree = 0, kIdle = 1, kTyping = 3, kPageFull = 4, kScr
 // GlyphCell fields.
 inline constexpr uint32_t kGlyph = 0, kCellPalette = 2, kCellAttributes = 4, kKind = 6, kCellX = 8, kCellY = 10,
                           kBrightness = 11;
+
+// Window n's address: the table's word + 92 x (n & 0xFFFF). Every routine
+// forms it the same way; the number is never checked against the count.
+static inline uint32_t window_address(CPUState* ctx, uint32_t n) {
+  const uint32_t base = hw_lw(ctx, game_symbols::kTextWindows, hw::regs::v1);
+  hw_cycles(ctx, 5);  // est: the mask, the multiply by 92 in shifts and adds (three), the sum with the table
+  return base + (n & 0xFFFFu) * kWindowSize;
+}
 
 }  // namespace text_window

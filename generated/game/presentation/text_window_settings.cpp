@@ -5,19 +5,13 @@
 // Timing basis: the documented steps (no listing); each leaf is charged the
 // instructions a compiler makes of it, loads timed by their helpers.
 #include "generated/game/presentation/text_window_layout.h"
+#include "generated/game/symbols.h"
 #include "handwritten/authoring.h"
 
 HW_PART_BEGIN(game_presentation_text_window_settings)
 
 namespace {
 using namespace text_window;
-constexpr uint32_t kStateTail = 0x80019168u;
-
-uint32_t window_address(CPUState* ctx, uint32_t n) {
-  const uint32_t base = hw_lw(ctx, kWindows, hw::regs::v1);
-  hw_cycles(ctx, 5);  // est: the mask, the multiply by shifts and adds, the sum
-  return base + (n & 0xFFFFu) * kWindowSize;
-}
 }  // namespace
 
 // Free: no longer stepped or drawn.
@@ -47,7 +41,7 @@ HW_BODY(func_80018FEC) {
   r[v0] = window_address(ctx, r[a0]);
   hw_sh(ctx, r[v0] + kX, r[a1]);
   hw_sh(ctx, r[v0] + kY, r[a2]);
-  hw_cycles(ctx, 4);
+  hw_cycles(ctx, 4);  // est: two stores, the return and its delay slot
   HW_RETURN();
   HW_END();
 }
@@ -57,7 +51,7 @@ HW_GAME(80019018, 0x80019040u, HW_LEAF | HW_NO_RESULT)
 HW_BODY(func_80019018) {
   HW_BEGIN(func_80019018);
   hw_sh(ctx, window_address(ctx, r[a0]) + kPeriod, r[a1]);
-  hw_cycles(ctx, 3);
+  hw_cycles(ctx, 3);  // est: the store, the return and its delay slot
   HW_RETURN();
   HW_END();
 }
@@ -67,7 +61,7 @@ HW_GAME(80019040, 0x80019068u, HW_LEAF | HW_NO_RESULT)
 HW_BODY(func_80019040) {
   HW_BEGIN(func_80019040);
   hw_sh(ctx, window_address(ctx, r[a0]) + kAttributes, r[a1]);
-  hw_cycles(ctx, 3);
+  hw_cycles(ctx, 3);  // est: the store, the return and its delay slot
   HW_RETURN();
   HW_END();
 }
@@ -79,7 +73,7 @@ HW_BODY(func_80019068) {
   r[v0] = window_address(ctx, r[a0]);
   hw_sw(ctx, r[v0] + kLayer, r[a1]);
   hw_sb(ctx, r[v0] + kOtIndex, r[a2]);
-  hw_cycles(ctx, 4);
+  hw_cycles(ctx, 4);  // est: two stores, the return and its delay slot
   HW_RETURN();
   HW_END();
 }
@@ -89,7 +83,7 @@ HW_GAME(80019094, 0x800190BCu, HW_LEAF | HW_NO_RESULT)
 HW_BODY(func_80019094) {
   HW_BEGIN(func_80019094);
   hw_sh(ctx, window_address(ctx, r[a0]) + kCentreBase, r[a1]);
-  hw_cycles(ctx, 3);
+  hw_cycles(ctx, 3);  // est: the store, the return and its delay slot
   HW_RETURN();
   HW_END();
 }
@@ -114,7 +108,7 @@ HW_GAME(800190F4, 0x80019120u, HW_LEAF)
 HW_BODY(func_800190F4) {
   HW_BEGIN(func_800190F4);
   r[v0] = hw_lbu(ctx, window_address(ctx, r[a0]) + kState, v0);
-  hw_cycles(ctx, 2);
+  hw_cycles(ctx, 2);  // est: the return and its delay slot
   HW_RETURN();
   HW_END();
 }
@@ -130,7 +124,7 @@ HW_BODY(func_80019120) {
   hw_cycles(ctx, 3);  // est: the mask, the compare and its delay slot
   if (r[t0] == kIdle) {
     r[t1] = hw_lh(ctx, r[v1] + kLineY, t1);
-    hw_cycles(ctx, 2);
+    hw_cycles(ctx, 2);  // est: the test and its delay slot
     if (r[t1] != 0) {
       r[v0] = 2;
       hw_cycles(ctx, 2);  // est: the return and its delay slot
@@ -138,7 +132,7 @@ HW_BODY(func_80019120) {
     }
   }
   hw_cycles(ctx, 2);  // est: the branch to the tail and its delay slot
-  HW_EXIT_TO(kStateTail);
+  HW_EXIT_TO(kTextWindowStateTail);
   HW_END();
 }
 
@@ -147,7 +141,7 @@ HW_GAME(80019168, 0x80019190u, HW_LEAF)
 HW_BODY(func_80019168) {
   HW_BEGIN(func_80019168);
   r[v0] = hw_lbu(ctx, window_address(ctx, r[v0]) + kState, v0);
-  hw_cycles(ctx, 2);
+  hw_cycles(ctx, 2);  // est: the return and its delay slot
   HW_RETURN();
   HW_END();
 }
@@ -172,7 +166,7 @@ HW_BODY(func_80019438) {
   if (r[v0] == kTyping || r[v0] == kScrolling) {
     r[v0] = hw_lbu(ctx, r[v1] + kFinishNow, v0);
     hw_sb(ctx, r[v1] + kFinishNow, r[v0] + 1u);
-    hw_cycles(ctx, 2);
+    hw_cycles(ctx, 2);  // est: the increment and the store
   }
   hw_cycles(ctx, 2);  // est: the return and its delay slot
   HW_RETURN();
@@ -186,7 +180,7 @@ HW_BODY(func_80019488) {
   r[v0] = window_address(ctx, r[a0]);
   hw_sb(ctx, r[v0] + kBlinkShown, r[a1]);
   hw_sb(ctx, r[v0] + kBlinkHidden, r[a2]);
-  hw_cycles(ctx, 4);
+  hw_cycles(ctx, 4);  // est: two stores, the return and its delay slot
   HW_RETURN();
   HW_END();
 }

@@ -7,54 +7,43 @@
 // the instructions a compiler makes of them, loads timed by their helpers,
 // erring low.
 #include "generated/game/presentation/text_window_layout.h"
+#include "generated/game/symbols.h"
 #include "handwritten/authoring.h"
 
 HW_PART_BEGIN(game_presentation_text_window_stepping)
 
 namespace {
 using namespace text_window;
-constexpr uint32_t kType = 0x800197F0u, kScrollStep = 0x80019C98u, kDraw = 0x80019DB8u, kTextAddress = 0x800192DCu;
-constexpr uint32_t kClear = 0x80019190u, kResetAll = 0x80018DC8u, kOpen = 0x80018E68u;
-constexpr uint32_t kStep = 0x800194B4u, kStart = 0x800192F4u, kContinue = 0x800193C0u;
-constexpr uint32_t kStepAllBody = 0x80018B34u, kDrawAllBody = 0x80018BACu;
 constexpr uint32_t kDefaultPeriod = 16, kPeriodGain = 8;
 constexpr uint32_t kEndOfText = 0xFF;
 constexpr uint32_t kKeepText = 0x1, kAllAtOnce = 0x2, kAutoContinue = 0x8, kCentre = 0x10, kGapped = 0x80;
-
-uint32_t window_address(CPUState* ctx, uint32_t n) {
-  const uint32_t base = hw_lw(ctx, kWindows, hw::regs::v1);
-  hw_cycles(ctx, 4);  // est: the mask, the multiply by shifts and adds
-  return base + (n & 0xFFFFu) * kWindowSize;
-}
 }  // namespace
 
+constexpr hw::Frame kShowNowFrame{24, {{s0, 16}, {ra, 20}}};
+
 // Clear and show at once: typing goes on from the text pointer as it is.
-HW_GAME(80018A94, 0x80018B30u, HW_NO_RESULT, hw_call(kClear).with_args(1), hw_call(kStep).with_args(1),
-        hw_call(kDraw).with_args(1))
+HW_GAME(80018A94, 0x80018B30u, HW_NO_RESULT, hw_call(kClearTextWindow).with_args(1),
+        hw_call(kStepTextWindow).with_args(1), hw_call(kDrawTextWindow).with_args(1))
 HW_BODY(func_80018A94) {
   HW_BEGIN(func_80018A94);
-  r[sp] -= 24;
-  hw_sw(ctx, r[sp] + 16, r[s0]);
-  hw_sw(ctx, r[sp] + 20, r[ra]);
+  hw_frame_open(ctx, kShowNowFrame);
   r[s0] = r[a0] & 0xFFFFu;
   r[v0] = hw_lhu(ctx, r[a1] + 2, v0);
-  hw_cycles(ctx, 6);  // est: the frame, two stores, the mask, the compare and its branch
+  hw_cycles(ctx, 3);  // est: the mask, the compare and its branch
   if ((r[a2] & 0xFFFFu) < r[v0]) {
     r[a0] = r[s0];
-    hw_cycles(ctx, 3);
-    HW_CALL(0, kClear);
+    hw_cycles(ctx, 3);  // est: the argument, the call and its delay slot
+    HW_CALL(0, kClearTextWindow);
     hw_sb(ctx, window_address(ctx, r[s0]) + kState, kTyping);
     r[a0] = r[s0];
-    hw_cycles(ctx, 4);
-    HW_CALL(1, kStep);
+    hw_cycles(ctx, 4);  // est: the state, the argument, the call and its delay slot
+    HW_CALL(1, kStepTextWindow);
     r[a0] = window_address(ctx, r[s0]);
-    hw_cycles(ctx, 2);
-    HW_CALL(2, kDraw);
+    hw_cycles(ctx, 2);  // est: the call and its delay slot
+    HW_CALL(2, kDrawTextWindow);
   }
-  r[ra] = hw_lw(ctx, r[sp] + 20, ra);
-  r[s0] = hw_lw(ctx, r[sp] + 16, s0);
-  r[sp] += 24;
-  hw_cycles(ctx, 2);  // est: the return and the frame's release
+  hw_frame_close(ctx, kShowNowFrame);
+  hw_cycles(ctx, 1);  // est: the return
   HW_RETURN();
   HW_END();
 }
@@ -63,38 +52,34 @@ HW_BODY(func_80018A94) {
 HW_GAME(80018B30, 0x80018B34u, HW_LEAF | HW_FALLS_INTO_NEXT | HW_NO_RESULT)
 HW_BODY(func_80018B30) {
   HW_BEGIN(func_80018B30);
-  r[v0] = hw_lhu(ctx, kWindowCount, v0);
-  HW_FALL_INTO(kStepAllBody);
+  r[v0] = hw_lhu(ctx, kTextWindowCount, v0);
+  HW_FALL_INTO(kStepTextWindowsBody);
   HW_END();
 }
 
+constexpr hw::Frame kStepAllFrame{32, {{s0, 16}, {s1, 20}, {ra, 24}}};
+
 // Step of all windows (count in v0): every window that is not free, in order.
-HW_GAME(80018B34, 0x80018BA8u, HW_NO_RESULT, hw_call(kStep).with_args(1))
+HW_GAME(80018B34, 0x80018BA8u, HW_NO_RESULT, hw_call(kStepTextWindow).with_args(1))
 HW_BODY(func_80018B34) {
   HW_BEGIN(func_80018B34);
-  r[sp] -= 32;
-  hw_sw(ctx, r[sp] + 16, r[s0]);
-  hw_sw(ctx, r[sp] + 20, r[s1]);
-  hw_sw(ctx, r[sp] + 24, r[ra]);
+  hw_frame_open(ctx, kStepAllFrame);
   r[s1] = r[v0] & 0xFFFFu;
   r[s0] = 0;
-  hw_cycles(ctx, 7);  // est: the frame, three stores, the count, the index, the test
+  hw_cycles(ctx, 3);  // est: the count, the index, the test
   while (r[s0] < r[s1]) {
     r[v0] = hw_lbu(ctx, window_address(ctx, r[s0]) + kState, v0);
     hw_cycles(ctx, 2);  // est: the test and its delay slot
     if (r[v0] != kFree) {
       r[a0] = r[s0];
-      hw_cycles(ctx, 3);
-      HW_CALL(0, kStep);
+      hw_cycles(ctx, 3);  // est: the argument, the call and its delay slot
+      HW_CALL(0, kStepTextWindow);
     }
     r[s0] = (r[s0] + 1u) & 0xFFFFu;
     hw_cycles(ctx, 4);  // est: the increment, its mask, the compare and the branch
   }
-  r[ra] = hw_lw(ctx, r[sp] + 24, ra);
-  r[s1] = hw_lw(ctx, r[sp] + 20, s1);
-  r[s0] = hw_lw(ctx, r[sp] + 16, s0);
-  r[sp] += 32;
-  hw_cycles(ctx, 2);  // est: the return and the frame's release
+  hw_frame_close(ctx, kStepAllFrame);
+  hw_cycles(ctx, 1);  // est: the return
   HW_RETURN();
   HW_END();
 }
@@ -103,27 +88,26 @@ HW_BODY(func_80018B34) {
 HW_GAME(80018BA8, 0x80018BACu, HW_LEAF | HW_FALLS_INTO_NEXT | HW_NO_RESULT)
 HW_BODY(func_80018BA8) {
   HW_BEGIN(func_80018BA8);
-  r[v0] = hw_lhu(ctx, kWindowCount, v0);
-  HW_FALL_INTO(kDrawAllBody);
+  r[v0] = hw_lhu(ctx, kTextWindowCount, v0);
+  HW_FALL_INTO(kDrawTextWindowsBody);
   HW_END();
 }
 
+constexpr hw::Frame kDrawAllFrame{32, {{s0, 16}, {s1, 20}, {ra, 24}}};
+
 // Draw of all windows (count in v0) with blinking: the counter runs from 0
 // to shown + hidden, and the window is drawn while it is below shown.
-HW_GAME(80018BAC, 0x80018C7Cu, HW_NO_RESULT, hw_call(kDraw).with_args(1))
+HW_GAME(80018BAC, 0x80018C7Cu, HW_NO_RESULT, hw_call(kDrawTextWindow).with_args(1))
 HW_BODY(func_80018BAC) {
   HW_BEGIN(func_80018BAC);
-  r[sp] -= 32;
-  hw_sw(ctx, r[sp] + 16, r[s0]);
-  hw_sw(ctx, r[sp] + 20, r[s1]);
-  hw_sw(ctx, r[sp] + 24, r[ra]);
+  hw_frame_open(ctx, kDrawAllFrame);
   r[s1] = r[v0] & 0xFFFFu;
   r[s0] = 0;
-  hw_cycles(ctx, 7);  // est: the frame, three stores, the count, the index, the test
+  hw_cycles(ctx, 3);  // est: the count, the index, the test
   while (r[s0] < r[s1]) {
     r[a0] = window_address(ctx, r[s0]);
     r[v0] = hw_lbu(ctx, r[a0] + kState, v0);
-    hw_cycles(ctx, 2);
+    hw_cycles(ctx, 2);  // est: the test and its delay slot
     if (r[v0] != kFree) {
       r[t0] = hw_lbu(ctx, r[a0] + kBlinkShown, t0);
       r[t1] = hw_lbu(ctx, r[a0] + kBlinkHidden, t1);
@@ -137,52 +121,48 @@ HW_BODY(func_80018BAC) {
         if (r[t0] + r[t1] < r[t2]) {
           r[t2] = 0;
           hw_sb(ctx, r[a0] + kBlinkCounter, 0);
-          hw_cycles(ctx, 1);
+          hw_cycles(ctx, 1);  // est: the store
         }
         hw_cycles(ctx, 2);  // est: the compare and its branch
         r[t3] = r[t2] < r[t0];
       }
       if (r[t3] != 0) {
         hw_cycles(ctx, 2);  // est: the call and its delay slot
-        HW_CALL(0, kDraw);
+        HW_CALL(0, kDrawTextWindow);
       }
     }
     r[s0] = (r[s0] + 1u) & 0xFFFFu;
     hw_cycles(ctx, 4);  // est: the increment, its mask, the compare and the branch
   }
-  r[ra] = hw_lw(ctx, r[sp] + 24, ra);
-  r[s1] = hw_lw(ctx, r[sp] + 20, s1);
-  r[s0] = hw_lw(ctx, r[sp] + 16, s0);
-  r[sp] += 32;
-  hw_cycles(ctx, 2);  // est: the return and the frame's release
+  hw_frame_close(ctx, kDrawAllFrame);
+  hw_cycles(ctx, 1);  // est: the return
   HW_RETURN();
   HW_END();
 }
 
+constexpr hw::Frame kStartFrame{32, {{s0, 16}, {s1, 20}, {s2, 24}, {ra, 28}}};
+
 // Starting a text: only on an idle window and a number up to the bank's
 // count (equal passes). With the shown text kept, it scrolls up first when
 // there is any.
-HW_GAME(800192F4, 0x800193B8u, HW_NO_RESULT, hw_call(kTextAddress).with_args(2), hw_call(kClear).with_args(1))
+HW_GAME(800192F4, 0x800193B8u, HW_NO_RESULT, hw_call(kBankTextAddress).with_args(2),
+        hw_call(kClearTextWindow).with_args(1))
 HW_BODY(func_800192F4) {
   HW_BEGIN(func_800192F4);
-  r[sp] -= 32;
-  hw_sw(ctx, r[sp] + 16, r[s0]);
-  hw_sw(ctx, r[sp] + 20, r[s1]);
-  hw_sw(ctx, r[sp] + 24, r[s2]);
-  hw_sw(ctx, r[sp] + 28, r[ra]);
+  hw_frame_open(ctx, kStartFrame);
   r[s0] = r[a0] & 0xFFFFu;
   r[s1] = r[a1];
   r[s2] = r[a2] & 0xFFFFu;
   r[a0] = r[s2];
   r[a1] = r[s1];
-  hw_cycles(ctx, 12);  // est: the frame, four stores, the copies and masks, the arguments, the call and its slot
-  HW_CALL(0, kTextAddress);
+  hw_cycles(ctx, 7);  // est: the copies and masks, the arguments, the call and its slot
+  HW_CALL(0, kBankTextAddress);
   r[v1] = hw_lhu(ctx, r[s1] + 2, v1);
   hw_cycles(ctx, 2);  // est: the compare and its branch
   if (r[v1] >= r[s2]) {
     r[a0] = window_address(ctx, r[s0]);
     r[t0] = hw_lbu(ctx, r[a0] + kState, t0);
-    hw_cycles(ctx, 2);
+    hw_cycles(ctx, 2);  // est: the compare and its delay slot
     if (r[t0] == kIdle) {
       hw_sw(ctx, r[a0] + kText, r[v0]);
       hw_sb(ctx, r[a0] + kLinesBegun, 0);
@@ -190,110 +170,102 @@ HW_BODY(func_800192F4) {
       hw_cycles(ctx, 4);  // est: two stores, the test and its delay slot
       if ((r[t1] & kKeepText) == 0) {
         r[a0] = r[s0];
-        hw_cycles(ctx, 3);
-        HW_CALL(1, kClear);
+        hw_cycles(ctx, 3);  // est: the argument, the call and its delay slot
+        HW_CALL(1, kClearTextWindow);
         hw_sb(ctx, window_address(ctx, r[s0]) + kState, kTyping);
-        hw_cycles(ctx, 1);
+        hw_cycles(ctx, 1);  // est: the state's store
       } else {
         r[t2] = hw_lh(ctx, r[a0] + kLineY, t2);
-        hw_cycles(ctx, 2);
+        hw_cycles(ctx, 2);  // est: the test and its delay slot
         if (r[t2] != 0) {
           hw_sb(ctx, r[a0] + kScroll, 0);
           hw_sb(ctx, r[a0] + kState, kScrolling);
-          hw_cycles(ctx, 2);
+          hw_cycles(ctx, 2);  // est: two stores
         } else {
           hw_sb(ctx, r[a0] + kState, kTyping);
-          hw_cycles(ctx, 2);
+          hw_cycles(ctx, 2);  // est: the constant and the store
         }
       }
     }
   }
-  r[ra] = hw_lw(ctx, r[sp] + 28, ra);
-  r[s2] = hw_lw(ctx, r[sp] + 24, s2);
-  r[s1] = hw_lw(ctx, r[sp] + 20, s1);
-  r[s0] = hw_lw(ctx, r[sp] + 16, s0);
-  r[sp] += 32;
-  hw_cycles(ctx, 2);  // est: the return and the frame's release
+  hw_frame_close(ctx, kStartFrame);
+  hw_cycles(ctx, 1);  // est: the return
   HW_RETURN();
   HW_END();
 }
 
+constexpr hw::Frame kContinueFrame{24, {{s0, 16}, {ra, 20}}};
+
 // Continuing a full page: cleared and typed on, or scrolled when the shown
 // text is kept.
-HW_GAME(800193C0, 0x80019438u, HW_NO_RESULT, hw_call(kClear).with_args(1))
+HW_GAME(800193C0, 0x80019438u, HW_NO_RESULT, hw_call(kClearTextWindow).with_args(1))
 HW_BODY(func_800193C0) {
   HW_BEGIN(func_800193C0);
-  r[sp] -= 24;
-  hw_sw(ctx, r[sp] + 16, r[s0]);
-  hw_sw(ctx, r[sp] + 20, r[ra]);
+  hw_frame_open(ctx, kContinueFrame);
   r[s0] = r[a0] & 0xFFFFu;
   r[a1] = window_address(ctx, r[s0]);
   r[v0] = hw_lbu(ctx, r[a1] + kState, v0);
-  hw_cycles(ctx, 5);  // est: the frame, two stores, the compare and its branch
+  hw_cycles(ctx, 2);  // est: the compare and its branch
   if (r[v0] == kPageFull) {
     r[v0] = hw_lhu(ctx, r[a1] + kAttributes, v0);
-    hw_cycles(ctx, 2);
+    hw_cycles(ctx, 2);  // est: the test and its delay slot
     if ((r[v0] & kKeepText) == 0) {
       r[a0] = r[s0];
-      hw_cycles(ctx, 3);
-      HW_CALL(0, kClear);
+      hw_cycles(ctx, 3);  // est: the argument, the call and its delay slot
+      HW_CALL(0, kClearTextWindow);
       hw_sb(ctx, window_address(ctx, r[s0]) + kState, kTyping);
-      hw_cycles(ctx, 1);
+      hw_cycles(ctx, 1);  // est: the state's store
     } else {
       hw_sb(ctx, r[a1] + kScroll, 0);
       hw_sb(ctx, r[a1] + kState, kScrolling);
-      hw_cycles(ctx, 2);
+      hw_cycles(ctx, 2);  // est: two stores
     }
   }
-  r[ra] = hw_lw(ctx, r[sp] + 20, ra);
-  r[s0] = hw_lw(ctx, r[sp] + 16, s0);
-  r[sp] += 24;
-  hw_cycles(ctx, 2);  // est: the return and the frame's release
+  hw_frame_close(ctx, kContinueFrame);
+  hw_cycles(ctx, 1);  // est: the return
   HW_RETURN();
   HW_END();
 }
+
+constexpr hw::Frame kStepFrame{32, {{s0, 16}, {s1, 20}, {s2, 24}, {ra, 28}}};
 
 // One frame of one window. Waits count down first, in every state; a full
 // page may continue by itself; scrolling is the scroll step's; typing goes
 // all at once (finish-now or attribute) or by the period, 8 per frame into
 // the accumulator, the remainder carried over.
-HW_GAME(800194B4, 0x800196E0u, HW_NO_RESULT, hw_call(kContinue).with_args(1), hw_call(kScrollStep).with_args(1),
-        hw_call(kType).with_args(1), hw_call(kType).with_args(1))
+HW_GAME(800194B4, 0x800196E0u, HW_NO_RESULT, hw_call(kContinueTextPage).with_args(1),
+        hw_call(kScrollTextWindow).with_args(1), hw_call(kTypeText).with_args(1), hw_call(kTypeText).with_args(1))
 HW_BODY(func_800194B4) {
   HW_BEGIN(func_800194B4);
-  r[sp] -= 32;
-  hw_sw(ctx, r[sp] + 16, r[s0]);
-  hw_sw(ctx, r[sp] + 20, r[s1]);
-  hw_sw(ctx, r[sp] + 24, r[s2]);
-  hw_sw(ctx, r[sp] + 28, r[ra]);
+  hw_frame_open(ctx, kStepFrame);
   r[s0] = r[a0] & 0xFFFFu;
   r[s1] = window_address(ctx, r[s0]);
   r[s2] = hw_lhu(ctx, r[s1] + kPeriod, s2);
-  hw_cycles(ctx, 8);  // est: the frame, four stores, the mask, the test and the default
+  hw_cycles(ctx, 3);  // est: the mask, the test and the default
   if (r[s2] == 0) r[s2] = kDefaultPeriod;
   r[v0] = hw_lhu(ctx, r[s1] + kWait, v0);
-  hw_cycles(ctx, 2);
+  hw_cycles(ctx, 2);  // est: the test and its delay slot
   if (r[v0] != 0) {
     hw_sh(ctx, r[s1] + kWait, r[v0] - 1u);
-    hw_cycles(ctx, 2);
+    hw_cycles(ctx, 2);  // est: the decrement and the store
     goto done;
   }
   r[v0] = hw_lbu(ctx, r[s1] + kState, v0);
   hw_cycles(ctx, 4);  // est: the compares of the state
   if (r[v0] == kPageFull) {
     r[v1] = hw_lhu(ctx, r[s1] + kAttributes, v1);
-    hw_cycles(ctx, 2);
+    hw_cycles(ctx, 2);  // est: the test and its delay slot
     if (r[v1] & kAutoContinue) {
       r[a0] = r[s0];
-      hw_cycles(ctx, 3);
-      HW_CALL(0, kContinue);
+      hw_cycles(ctx, 3);  // est: the argument, the call and its delay slot
+      HW_CALL(0, kContinueTextPage);
     }
     goto done;
   }
   if (r[v0] == kScrolling) {
     r[a0] = r[s1];
-    hw_cycles(ctx, 3);
-    HW_CALL(1, kScrollStep);
+    hw_cycles(ctx, 3);  // est: the argument, the call and its delay slot
+    HW_CALL(1, kScrollTextWindow);
     goto done;
   }
   if (r[v0] != kTyping) goto done;
@@ -303,23 +275,23 @@ HW_BODY(func_800194B4) {
   if (r[v0] != 0 || (r[v1] & kAllAtOnce) != 0) {
     do {
       r[a0] = r[s1];
-      hw_cycles(ctx, 2);
-      HW_CALL(2, kType);
+      hw_cycles(ctx, 2);  // est: the call and its delay slot
+      HW_CALL(2, kTypeText);
       r[v0] &= 0xFFu;
       hw_sb(ctx, r[s1] + kState, r[v0]);
       hw_cycles(ctx, 3);  // est: the mask, the store, the compare
     } while (r[v0] == kTyping);
-    hw_cycles(ctx, 1);
+    hw_cycles(ctx, 1);  // est: the test after the loop
     if (r[v0] != kScrolling) {
       hw_sb(ctx, r[s1] + kFinishNow, 0);  // a scroll keeps the request for the next page
-      hw_cycles(ctx, 1);
+      hw_cycles(ctx, 1);  // est: the store
     }
     r[v1] = hw_lhu(ctx, r[s1] + kAttributes, v1);
-    hw_cycles(ctx, 2);
+    hw_cycles(ctx, 2);  // est: the test and its delay slot
     if (r[v1] & kCentre) {
       r[t0] = hw_lhu(ctx, r[s1] + kWidest, t0);
-      r[t1] = hw_lhu(ctx, kCellWidth, t1);
-      hw_cycles(ctx, 2);
+      r[t1] = hw_lhu(ctx, kGlyphCellWidth, t1);
+      hw_cycles(ctx, 2);  // est: the test and its delay slot
       if (r[v1] & kGapped) {
         r[t2] = 321u - r[t0] * (r[t1] + 1u);
       } else {
@@ -328,7 +300,7 @@ HW_BODY(func_800194B4) {
       r[t2] = static_cast<uint32_t>(static_cast<int32_t>(r[t2]) / 2);
       r[t3] = hw_lhu(ctx, r[s1] + kCentreBase, t3);
       hw_sh(ctx, r[s1] + kX, r[t3] + r[t2]);
-      hw_cycles(ctx, 10);  // est: the multiply's issue and read, the difference, the halving toward zero, the sum, the store
+      hw_cycles(ctx, 10);  // est: the multiply's issue and read, the difference, the halving, the sum, the store
     }
     goto done;
   }
@@ -339,17 +311,17 @@ HW_BODY(func_800194B4) {
   if (r[v0] < r[s2]) goto done;
   do {
     r[v0] = hw_lbu(ctx, r[s1] + kState, v0);
-    hw_cycles(ctx, 2);
+    hw_cycles(ctx, 2);  // est: the compare and its delay slot
     if (r[v0] == kTyping) {
       r[v1] = hw_lw(ctx, r[s1] + kText, v1);
       r[v1] = hw_lbu(ctx, r[v1], v1);
-      hw_cycles(ctx, 2);
+      hw_cycles(ctx, 2);  // est: the compare and its delay slot
       if (r[v1] != kEndOfText) {
         r[a0] = r[s1];
-        hw_cycles(ctx, 2);
-        HW_CALL(3, kType);
+        hw_cycles(ctx, 2);  // est: the call and its delay slot
+        HW_CALL(3, kTypeText);
         hw_sb(ctx, r[s1] + kState, r[v0] & 0xFFu);
-        hw_cycles(ctx, 2);
+        hw_cycles(ctx, 2);  // est: the mask and the store
       }
     }
     r[v0] = hw_lhu(ctx, r[s1] + kAccumulator, v0);
@@ -358,71 +330,59 @@ HW_BODY(func_800194B4) {
     hw_cycles(ctx, 4);  // est: the difference, its mask, the store, the compare and the branch
   } while (r[v0] >= r[s2]);
 done:
-  r[ra] = hw_lw(ctx, r[sp] + 28, ra);
-  r[s2] = hw_lw(ctx, r[sp] + 24, s2);
-  r[s1] = hw_lw(ctx, r[sp] + 20, s1);
-  r[s0] = hw_lw(ctx, r[sp] + 16, s0);
-  r[sp] += 32;
-  hw_cycles(ctx, 2);  // est: the return and the frame's release
+  hw_frame_close(ctx, kStepFrame);
+  hw_cycles(ctx, 1);  // est: the return
   HW_RETURN();
   HW_END();
 }
 
+constexpr hw::Frame kOneShotFrame{56, {{s0, 36}, {s1, 40}, {s2, 44}, {s3, 48}, {ra, 52}}};
+
 // One text in window 0 at once: the pool reset, window 0 opened to type its
 // page in one step, the text started, stepped and drawn, the pool reset again.
-HW_GAME(8001A2BC, 0x8001A3A4u, HW_NO_RESULT, hw_call(kResetAll).with_args(0), hw_call(kOpen),
-        hw_call(kStart).with_args(3), hw_call(kStep).with_args(1), hw_call(kDraw).with_args(1),
-        hw_call(kResetAll).with_args(0))
+HW_GAME(8001A2BC, 0x8001A3A4u, HW_NO_RESULT, hw_call(kResetTextWindows).with_args(0), hw_call(kOpenTextWindow),
+        hw_call(kStartBankText).with_args(3), hw_call(kStepTextWindow).with_args(1),
+        hw_call(kDrawTextWindow).with_args(1), hw_call(kResetTextWindows).with_args(0))
 HW_BODY(func_8001A2BC) {
   HW_BEGIN(func_8001A2BC);
-  r[sp] -= 56;
-  hw_sw(ctx, r[sp] + 36, r[s0]);
-  hw_sw(ctx, r[sp] + 40, r[s1]);
-  hw_sw(ctx, r[sp] + 44, r[s2]);
-  hw_sw(ctx, r[sp] + 48, r[s3]);
-  hw_sw(ctx, r[sp] + 52, r[ra]);
+  hw_frame_open(ctx, kOneShotFrame);
   r[s0] = r[a0];
   r[s1] = r[a1] & 0xFFFFu;
   r[s2] = r[a2] & 0xFFFFu;
   r[s3] = r[a3] & 0xFFFFu;
-  hw_cycles(ctx, 13);  // est: the frame, five stores, the copies and masks, the call and its delay slot
-  HW_CALL(0, kResetAll);
-  r[v0] = hw_lw(ctx, r[sp] + 56 + 20, v0);  // rows
+  hw_cycles(ctx, 7);  // est: the copies and masks, the call and its delay slot
+  HW_CALL(0, kResetTextWindows);
+  r[v0] = hw_lw(ctx, r[sp] + kOneShotFrame.size + 20, v0);  // rows
   hw_sw(ctx, r[sp] + 16, r[v0] & 0xFFFFu);
-  r[v0] = hw_lw(ctx, r[sp] + 56 + 24, v0);  // extra line spacing
+  r[v0] = hw_lw(ctx, r[sp] + kOneShotFrame.size + 24, v0);  // extra line spacing
   hw_sw(ctx, r[sp] + 20, r[v0] & 0xFFFFu);
   hw_sw(ctx, r[sp] + 24, kAllAtOnce);       // the whole page in one step
-  r[v0] = hw_lw(ctx, r[sp] + 56 + 28, v0);  // drawing-layer record
+  r[v0] = hw_lw(ctx, r[sp] + kOneShotFrame.size + 28, v0);  // drawing-layer record
   hw_sw(ctx, r[sp] + 28, r[v0]);
-  r[v0] = hw_lw(ctx, r[sp] + 56 + 32, v0);  // ordering-table index
+  r[v0] = hw_lw(ctx, r[sp] + kOneShotFrame.size + 32, v0);  // ordering-table index
   hw_sw(ctx, r[sp] + 32, r[v0] & 0xFFFFu);
-  r[a3] = hw_lw(ctx, r[sp] + 56 + 16, a3);  // columns
+  r[a3] = hw_lw(ctx, r[sp] + kOneShotFrame.size + 16, a3);  // columns
   r[a3] &= 0xFFFFu;
   r[a0] = 0;
   r[a1] = r[s2];
   r[a2] = r[s3];
   hw_cycles(ctx, 16);  // est: the masks, six stores, the arguments, the call and its delay slot
-  HW_CALL(1, kOpen);
+  HW_CALL(1, kOpenTextWindow);
   r[a0] = 0;
   r[a1] = r[s0];
   r[a2] = r[s1];
-  hw_cycles(ctx, 5);
-  HW_CALL(2, kStart);
+  hw_cycles(ctx, 5);  // est: the three arguments, the call and its delay slot
+  HW_CALL(2, kStartBankText);
   r[a0] = 0;
-  hw_cycles(ctx, 3);
-  HW_CALL(3, kStep);
-  r[a0] = hw_lw(ctx, kWindows, a0);
-  hw_cycles(ctx, 3);
-  HW_CALL(4, kDraw);
-  hw_cycles(ctx, 2);
-  HW_CALL(5, kResetAll);
-  r[ra] = hw_lw(ctx, r[sp] + 52, ra);
-  r[s3] = hw_lw(ctx, r[sp] + 48, s3);
-  r[s2] = hw_lw(ctx, r[sp] + 44, s2);
-  r[s1] = hw_lw(ctx, r[sp] + 40, s1);
-  r[s0] = hw_lw(ctx, r[sp] + 36, s0);
-  r[sp] += 56;
-  hw_cycles(ctx, 2);  // est: the return and the frame's release
+  hw_cycles(ctx, 3);  // est: the argument, the call and its delay slot
+  HW_CALL(3, kStepTextWindow);
+  r[a0] = hw_lw(ctx, kTextWindows, a0);
+  hw_cycles(ctx, 3);  // est: the call and its delay slot, the address half
+  HW_CALL(4, kDrawTextWindow);
+  hw_cycles(ctx, 2);  // est: the call and its delay slot
+  HW_CALL(5, kResetTextWindows);
+  hw_frame_close(ctx, kOneShotFrame);
+  hw_cycles(ctx, 1);  // est: the return
   HW_RETURN();
   HW_END();
 }

@@ -1,6 +1,8 @@
 // The configuration readers on files a user (or a damaged disk) could give
 // them: game.toml (with the PS-X EXE it names), settings.toml,
-// game_options.toml, the persisted options file and the BIOS profile. A
+// game_options.toml, the persisted options file, the BIOS profile, and the
+// front end's input files read at every start: input.ini (controller
+// mapping), keybinds.ini (keyboard bindings) and config.ini (hotkeys). A
 // refusal is an exception derived from std::exception; nothing else may
 // leave a reader.
 //
@@ -17,6 +19,9 @@
 
 #include "config/config_loader.h"
 #include "config/game_options.h"
+#include "frontend/host_input.h"
+#include "frontend/input_config.h"
+#include "frontend/keybinds.h"
 #include "tools/fuzz/device_ops.h"
 #include "tools/fuzz/harness.h"
 
@@ -57,7 +62,17 @@ void put(const std::string& path, const uint8_t* data, size_t size) {
   std::fclose(f);
 }
 
-enum Kind : uint32_t { kGame, kSettings, kOptionsToml, kOptionsFile, kBiosProfile, kKinds };
+enum Kind : uint32_t {
+  kGame,
+  kSettings,
+  kOptionsToml,
+  kOptionsFile,
+  kBiosProfile,
+  kInputIni,
+  kKeybindsIni,
+  kConfigIni,
+  kKinds
+};
 
 void read_one(Kind kind, const std::string& path) {
   switch (kind) {
@@ -80,11 +95,52 @@ void read_one(Kind kind, const std::string& path) {
       break;
     }
     case kBiosProfile: TessarinV4::load_bios_config(path); break;
+    case kInputIni: {
+      input_config_load_path(path);
+      // What the pad sampling reads of the maps.
+      size_t sources = 0;
+      for (const PsxButtonMap& m : controller_map) sources += m.sources.size();
+      for (const auto& [guid, map] : controller_maps_by_guid)
+        for (const PsxButtonMap& m : map) sources += m.sources.size() + (m.name ? std::strlen(m.name) : 0);
+      (void)sources;
+      break;
+    }
+    case kKeybindsIni: {
+      psx_keybinds_init_path(path);
+      static uint8_t keys[512];
+      for (size_t i = 0; i < sizeof keys; ++i) keys[i] = uint8_t(i % 3 == 0);
+      for (uint32_t player = 1; player <= uint32_t(kKeybindPlayers); ++player) {
+        psx_keybinds_pad_word(keys, player);
+        uint8_t sticks[4];
+        psx_keybinds_sticks(keys, player, sticks);
+        for (uint32_t i = 0; i < psx_keybinds_button_count(); ++i) {
+          psx_keybinds_code_text(psx_keybinds_get_button(player, i));
+          psx_keybinds_code_text(psx_keybinds_get_button_alt(player, i));
+        }
+      }
+      break;
+    }
+    case kConfigIni: {
+      host_keymap_load(path.c_str());
+      static uint8_t keys[512];
+      char label[64];
+      for (int action = kHotkeyFullscreen; action <= kHotkeyScanlines; ++action) {
+        host_keymap_label(action, label, sizeof label);
+        host_keymap_down(action, keys, 0);
+        for (int i = 0, n = host_keymap_binding_count(action); i < n; ++i) {
+          int key = 0, scancode = 0, mods = 0;
+          host_keymap_binding(action, i, &key, &scancode, &mods);
+          host_keymap_match_event(action, key, scancode, mods);
+        }
+      }
+      break;
+    }
     default: break;
   }
 }
 
-const char* const kNames[kKinds] = {"game.toml", "settings.toml", "game_options.toml", "game.options", "bios.toml"};
+const char* const kNames[kKinds] = {"game.toml",  "settings.toml", "game_options.toml", "game.options",
+                                    "bios.toml", "input.ini",     "keybinds.ini",      "config.ini"};
 
 std::vector<uint8_t> seed(Kind kind, const std::string& text, const std::vector<uint8_t>& exe = {}) {
   fuzz::InputWriter w;
@@ -105,6 +161,22 @@ std::vector<uint8_t> small_exe() {
   put32(0x1C, 2048);
   put32(0x30, 0x801FFFF0u);
   return b;
+}
+
+std::string input_ini() {
+  return std::string(kDefaultInputIni) +
+         "\n[Controller]\nenabled = yes\ndeadzone = 9000\nCross = a, rightx+\nL2 = lefttrigger\n"
+         "[Mapping.030000005e0400008e02000014010000]\nCircle = b\nStart = start, button7\nLeftStickUp = lefty-\n";
+}
+
+std::string keybinds_ini() {
+  return "[player1]\nup = W\ndown = S\ncross = Space, Mouse1\nstart = Return\nls_up = Up\n[player2]\n"
+         "circle = Keypad 5\nsquare = None\n[player5]\nl1 = Left Shift, Mouse5\n[player9]\nr1 = Q\n";
+}
+
+std::string config_ini() {
+  return "[General]\nx = 1\n[KeyMap]\nFullscreen = Alt+Return, F11\nTurbo = Tab\nVolumeUp = Ctrl+Shift+Up\n"
+         "SaveStateMenu = F1 ; menu\nScanlines = Unknown Key\n";
 }
 
 std::vector<std::vector<uint8_t>> seeds() {
@@ -149,6 +221,9 @@ std::vector<std::vector<uint8_t>> seeds() {
   return {seed(kGame, game, small_exe()), seed(kGame, game.substr(0, game.find("disc ="))),
           seed(kSettings, settings), seed(kOptionsToml, options), seed(kOptionsFile, persisted),
           seed(kBiosProfile, bios),
+          seed(kInputIni, input_ini()),
+          seed(kKeybindsIni, keybinds_ini()),
+          seed(kConfigIni, config_ini()),
           // A bad UTF-8 byte in a literal string (once read past the buffer).
           seed(kSettings, "[video]\nrenderer = '\xff'\n")};
 }

@@ -3,58 +3,35 @@
 // the draw and the getter.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
-#include "handwritten/registry.h"
+#include "generated/game/symbols.h"
 #include "tests/support/hw_harness.h"
 
 namespace grey_fade_test {
 
+using namespace game_symbols;
+using namespace hw::regs;
 using test_support::HwHarness;
 using test_support::HwRun;
 
-constexpr uint32_t kRecordPtr = 0x800A6690u, kRecord = 0x80115000u, kDisplayFlag = 0x800BF8A0u;
-constexpr uint32_t kSetUp = 0x8001A79Cu, kStep = 0x8001A8C4u, kGetMode = 0x8001A938u, kDraw = 0x8001A950u;
-constexpr uint32_t kRectangle = 0x8006D418u;
+constexpr uint32_t kRecord = 0x80115000u;
 
-const HwFunction* registered(const char* name) {
-  uint32_t count = 0;
-  const HwPart* const* parts = hw_generated_parts(&count);
-  for (const HwFunction* f : hw_functions_of(parts, count))
-    if (std::strcmp(f->name, name) == 0) return f;
-  return nullptr;
-}
-
-std::vector<const HwFunction*> all() {
-  std::vector<const HwFunction*> v;
-  for (const char* n : {"func_8001A79C", "func_8001A7C0", "func_8001A804", "func_8001A814", "func_8001A848",
-                        "func_8001A868", "func_8001A870", "func_8001A880", "func_8001A8C8", "func_8001A938",
-                        "func_8001A950"})
-    v.push_back(registered(n));
-  return v;
-}
+std::vector<const HwFunction*> all() { return test_support::hw_part("game/presentation/grey_fade"); }
 
 struct Rig {
   HwHarness h{all()};
   Rig() {
-    h.write32(kRecordPtr, kRecord);
+    h.write32(kGreyFadeRecordPtr, kRecord);
     h.write16(kDisplayFlag, 0x55);
   }
   uint32_t field(uint32_t offset) { return h.read16(kRecord + offset); }
 };
 
-TEST(GameGreyFade, EveryFunctionIsRegisteredAndAccepted) {
-  const auto fns = all();
-  for (const HwFunction* f : fns) ASSERT_NE(f, nullptr);
-  HwHarness h(fns);
-  for (const HwFunction* f : fns) EXPECT_EQ(h.verdict(*f).status, HW_ACCEPTED) << f->name << ": " << h.verdict(*f).reason;
-}
-
 TEST(GameGreyFade, SetUpStoresItsArgumentsAndLeavesTheLevel) {
   Rig g;
   for (uint32_t i = 0; i < 20; i += 2) g.h.write16(kRecord + i, 0x7777);
-  const HwRun run = g.h.call(kSetUp, {0x10001u, 0x20010u, 0x800BF070u, 0x30005u}, {0x12342040u});
+  const HwRun run = g.h.call(kSetUpGreyFade, {0x10001u, 0x20010u, kDisplayContext, 0x30005u}, {0x12342040u});
   ASSERT_TRUE(run.completed);
   EXPECT_EQ(g.field(0), 1u);
   EXPECT_EQ(g.field(2), 0u);
@@ -63,7 +40,7 @@ TEST(GameGreyFade, SetUpStoresItsArgumentsAndLeavesTheLevel) {
   EXPECT_EQ(g.field(8), 5u);
   EXPECT_EQ(g.field(10), 0x7777u);
   EXPECT_EQ(g.h.read32(kRecord + 12), 0x12342040u);
-  EXPECT_EQ(g.h.read32(kRecord + 16), 0x800BF070u);
+  EXPECT_EQ(g.h.read32(kRecord + 16), kDisplayContext);
 }
 
 // Whole fades: per step the result, the level and the display flag.
@@ -90,18 +67,18 @@ TEST(GameGreyFade, FadesStepByStep) {
     Rig g;
     g.h.write16(kRecord + 6, 0x1234);
     g.h.write16(kRecord + 2, 0);
-    ASSERT_TRUE(g.h.call(kSetUp, {c.mode, c.step, 0, 0}, {0}).completed);
+    ASSERT_TRUE(g.h.call(kSetUpGreyFade, {c.mode, c.step, 0, 0}, {0}).completed);
     for (size_t n = 0; n < c.result.size(); n++) {
       SCOPED_TRACE(n + 1);
-      const HwRun run = g.h.call(kStep);
+      const HwRun run = g.h.call(kStepGreyFade);
       ASSERT_TRUE(run.completed);
       EXPECT_TRUE(run.kept.empty()) << run.kept[0];
-      EXPECT_EQ(run.cpu.gpr[2], c.result[n]);
+      EXPECT_EQ(run.reg(v0), c.result[n]);
       EXPECT_EQ(g.field(6), c.level[n]);
       EXPECT_EQ(g.h.read16(kDisplayFlag), c.flag[n]);
       EXPECT_EQ(g.field(0), c.result[n]);
     }
-    EXPECT_EQ(g.h.call(kGetMode).cpu.gpr[2], c.result.back());
+    EXPECT_EQ(g.h.call(kGreyFadeMode).reg(v0), c.result.back());
   }
 }
 
@@ -110,13 +87,46 @@ TEST(GameGreyFade, StepsSurviveRestarts) {
     for (uint32_t phase : {0u, 1u, 2u}) {
       SCOPED_TRACE(testing::Message() << mode << "/" << phase);
       Rig g;
-      ASSERT_TRUE(g.h.call(kSetUp, {mode, 40, 0, 0}, {0}).completed);
+      ASSERT_TRUE(g.h.call(kSetUpGreyFade, {mode, 40, 0, 0}, {0}).completed);
       g.h.write16(kRecord + 2, phase);
       g.h.write16(kRecord + 6, 230);
-      const auto report = g.h.call_restarting(kStep);
+      const auto report = g.h.call_restarting(kStepGreyFade);
       EXPECT_GT(report.restarts, 0u);
       EXPECT_TRUE(report.differences.empty()) << report.differences[0];
     }
+  }
+}
+
+// The phase pieces the mode steps jump into, each entered on its own with the
+// record in a0 as the steps leave it there.
+TEST(GameGreyFade, PhasePiecesWorkOnTheRecordInA0) {
+  struct Case {
+    const char* what;
+    uint32_t entry, level, step;
+    uint32_t mode, phase, want_level, flag;
+  } cases[] = {
+      {"fade in shown", kGreyFadeInShown, 255, 10, 1, 2, 255, 1},
+      {"fade in falls", kGreyFadeInFall, 100, 30, 1, 0, 70, 0x55},
+      {"fade in falls to its end", kGreyFadeInFall, 20, 30, 0, 0, 0, 0x55},
+      {"fade out begins", kGreyFadeOutBegin, 77, 10, 2, 1, 0, 0x55},
+      {"fade out rises", kGreyFadeOutRise, 100, 30, 2, 0, 130, 0x55},
+      {"fade out rises to its end", kGreyFadeOutRise, 240, 30, 0, 0, 255, 0},
+      {"fade out's exit", kGreyFadeOutExit, 100, 30, 2, 0, 100, 0x55},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig g;
+    g.h.write16(kRecord + 0, c.entry == kGreyFadeInShown || c.entry == kGreyFadeInFall ? 1 : 2);
+    g.h.write16(kRecord + 2, 0);
+    g.h.write16(kRecord + 4, c.step);
+    g.h.write16(kRecord + 6, c.level);
+    const HwRun run = g.h.call(c.entry, {kRecord});
+    ASSERT_TRUE(run.completed);
+    EXPECT_TRUE(run.calls.empty());
+    EXPECT_EQ(g.field(0), c.mode);
+    EXPECT_EQ(g.field(2), c.phase);
+    EXPECT_EQ(g.field(6), c.want_level);
+    EXPECT_EQ(g.h.read16(kDisplayFlag), c.flag);
   }
 }
 
@@ -137,8 +147,8 @@ TEST(GameGreyFade, DrawIsAGreyTileAtTheRecordsDepth) {
     g.h.write32(kRecord + 12, c.flags);
     g.h.write32(kRecord + 16, kContext);
     uint32_t flags_arg = 0;
-    g.h.stub(kRectangle, [&](CPUState& cpu) { flags_arg = g.h.read32(cpu.gpr[29] + 32); });
-    const HwRun run = g.h.call(kDraw, {0xDEAD, kRecord});
+    g.h.stub(kDrawTile, [&](CPUState& cpu) { flags_arg = g.h.read32(cpu.gpr[sp] + 32); });
+    const HwRun run = g.h.call(kDrawGreyFade, {0xDEAD, kRecord});
     ASSERT_TRUE(run.completed);
     EXPECT_TRUE(run.kept.empty()) << run.kept[0];
     ASSERT_EQ(run.calls.size(), c.drawn ? 1u : 0u);

@@ -4,36 +4,27 @@
 // links, and a zero projection distance.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
-#include "handwritten/registry.h"
+#include "generated/game/symbols.h"
 #include "tests/support/hw_harness.h"
 
 namespace plane_grids_test {
 
+using namespace game_symbols;
+using namespace hw::regs;
 using test_support::HwHarness;
 using test_support::HwRun;
 
-constexpr uint32_t kFloor = 0x80013750u, kWall = 0x80013F84u;
-constexpr uint32_t kViewDepth = 0x80044E88u, kPlaneDistance = 0x80080D80u, kPacketPointer = 0x800E6F30u;
 constexpr uint32_t kEntry = 0x80120000u, kPackets = 0x80130000u;
 
-const HwFunction* registered(const char* name) {
-  uint32_t count = 0;
-  const HwPart* const* parts = hw_generated_parts(&count);
-  for (const HwFunction* f : hw_functions_of(parts, count))
-    if (std::strcmp(f->name, name) == 0) return f;
-  return nullptr;
-}
-
-std::vector<const HwFunction*> all() { return {registered("func_80013750"), registered("func_80013F84")}; }
+std::vector<const HwFunction*> all() { return test_support::hw_part("game/presentation/plane_grids"); }
 
 struct Rig {
   HwHarness h{all()};
   Rig(uint32_t w, uint32_t h_distance) {
-    h.stub(kViewDepth, w);
-    h.stub(kPlaneDistance, h_distance);
+    h.stub(kViewCentreDepth, w);
+    h.stub(kProjectionDistance, h_distance);
     h.write32(kEntry, 0x07ABCDEFu);
     h.write32(kPacketPointer, kPackets);
     for (uint32_t i = 0; i < 900; i += 4) h.write32(kPackets + i, 0xEEEEEEEEu);
@@ -59,19 +50,12 @@ std::vector<uint32_t> floor_args(uint32_t z7, uint32_t z8, uint32_t mode) {
   return {100, 50, z7, z8, 0, 64, 9, 200, 100, 0, 40, 100, 255, mode};
 }
 
-TEST(GamePlaneGrids, BothAreRegisteredAndAccepted) {
-  const auto fns = all();
-  for (const HwFunction* f : fns) ASSERT_NE(f, nullptr);
-  HwHarness h(fns);
-  for (const HwFunction* f : fns) EXPECT_EQ(h.verdict(*f).status, HW_ACCEPTED) << f->name << ": " << h.verdict(*f).reason;
-}
-
 TEST(GamePlaneGrids, ADepthAtTheProjectionCentreDrawsNothing) {
   struct Case {
     uint32_t z7, z8;
     size_t calls;
   } cases[] = {{0xFF9C, 400, 7}, {400, 0x1FF9C, 8}};  // -100 as 16 bits
-  for (uint32_t fn : {kFloor, kWall}) {
+  for (uint32_t fn : {kDrawFloorGrid, kDrawWallGrid}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << std::hex << fn << " " << c.z7 << " " << c.z8);
       Rig g(static_cast<uint32_t>(-100), 256);
@@ -88,13 +72,14 @@ TEST(GamePlaneGrids, FloorCornersColoursAndLinks) {
   for (bool swapped : {false, true}) {
     SCOPED_TRACE(swapped);
     Rig g(static_cast<uint32_t>(-100), 256);
-    const HwRun run = g.draw(kFloor, static_cast<uint32_t>(-100), floor_args(swapped ? 200 : 400, swapped ? 400 : 200, 6));
+    const HwRun run =
+        g.draw(kDrawFloorGrid, static_cast<uint32_t>(-100), floor_args(swapped ? 200 : 400, swapped ? 400 : 200, 6));
     std::vector<uint32_t> order;
     for (const auto& call : run.calls) order.push_back(call.target);
     std::vector<uint32_t> want;
-    for (int i = 0; i < 3; i++) want.insert(want.end(), {kViewDepth, kPlaneDistance});
-    want.insert(want.end(), {kViewDepth, kViewDepth});
-    for (int i = 0; i < 6; i++) want.insert(want.end(), {kPlaneDistance, kViewDepth});
+    for (int i = 0; i < 3; i++) want.insert(want.end(), {kViewCentreDepth, kProjectionDistance});
+    want.insert(want.end(), {kViewCentreDepth, kViewCentreDepth});
+    for (int i = 0; i < 6; i++) want.insert(want.end(), {kProjectionDistance, kViewCentreDepth});
     EXPECT_EQ(order, want);
     // Cell (0, 0) at the far edge, cell (3, 3) at the near one; the far colour first.
     EXPECT_EQ(g.vertex(0, 0), (std::vector<uint32_t>{140, 129, 0, 9, 200}));
@@ -120,7 +105,7 @@ TEST(GamePlaneGrids, FloorCornersColoursAndLinks) {
 TEST(GamePlaneGrids, WallCornersAndTextureAlongY) {
   // Wall at x -100, first y bound 100, second 50.
   Rig g(static_cast<uint32_t>(-100), 256);
-  g.draw(kWall, static_cast<uint32_t>(-100), {100, 50, 400, 200, 7, 0, 64, 200, 100, 0, 40, 100, 255, 3});
+  g.draw(kDrawWallGrid, static_cast<uint32_t>(-100), {100, 50, 400, 200, 7, 0, 64, 200, 100, 0, 40, 100, 255, 3});
   // x = S(-100): far -79 -> 140, near -133 -> 126; y0 = S(100): 79 -> 139 far, 133 -> 153 near;
   // y1 = S(50): 39 -> 129 far, 66 -> 136 near.
   EXPECT_EQ(g.vertex(0, 0), (std::vector<uint32_t>{140, 139, 7, 0, 200}));
@@ -133,7 +118,7 @@ TEST(GamePlaneGrids, WallCornersAndTextureAlongY) {
 }
 
 TEST(GamePlaneGrids, ZeroDistanceCollapsesOnTheCentre) {
-  for (uint32_t fn : {kFloor, kWall}) {
+  for (uint32_t fn : {kDrawFloorGrid, kDrawWallGrid}) {
     Rig g(static_cast<uint32_t>(-100), 0);
     g.draw(fn, 77, floor_args(400, 200, 0));
     for (uint32_t n = 0; n < 16; n++)
@@ -144,7 +129,7 @@ TEST(GamePlaneGrids, ZeroDistanceCollapsesOnTheCentre) {
       }
   }
   Rig g(static_cast<uint32_t>(-100), 256);
-  const auto report = g.h.call_restarting(kFloor, {kEntry, 0x7C30, 0x0105, static_cast<uint32_t>(-100)},
+  const auto report = g.h.call_restarting(kDrawFloorGrid, {kEntry, 0x7C30, 0x0105, static_cast<uint32_t>(-100)},
                                           floor_args(400, 200, 0));
   EXPECT_GT(report.restarts, 0u);
   EXPECT_TRUE(report.differences.empty()) << report.differences[0];

@@ -3,47 +3,38 @@
 // descriptor with its limit.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
-#include "handwritten/registry.h"
+#include "generated/game/symbols.h"
 #include "tests/support/hw_harness.h"
 
 namespace resource_lookup_test {
 
+using namespace game_symbols;
+using namespace hw::regs;
 using test_support::HwHarness;
 using test_support::HwRun;
 
-constexpr uint32_t kPackPtr = 0x800A676Cu, kPack = 0x80100000u;
-constexpr uint32_t kFind = 0x80018970u, kElement = 0x80018A10u;
-constexpr uint32_t kEntryCount = 0x8006FA44u, kEntryData = 0x8006FA6Cu, kFileRecord = 0x8001FAA8u;
+constexpr uint32_t kPack = 0x80100000u;
 
-const HwFunction* registered(const char* name) {
-  uint32_t count = 0;
-  const HwPart* const* parts = hw_generated_parts(&count);
-  for (const HwFunction* f : hw_functions_of(parts, count))
-    if (std::strcmp(f->name, name) == 0) return f;
-  return nullptr;
-}
-
-std::vector<const HwFunction*> all() { return {registered("func_80018970"), registered("func_80018A10")}; }
+std::vector<const HwFunction*> all() { return test_support::hw_part("game/presentation/resource_lookup"); }
 
 // The pack layer's two queries as the file layer answers them.
 struct Rig {
   HwHarness h{all()};
   Rig() {
-    h.write32(kPackPtr, kPack);
-    h.stub(kEntryCount, [this](CPUState& c) {
-      c.gpr[2] = h.read32(c.gpr[4]) == 0x00646461u ? h.read32(c.gpr[4] + 12) : 0xFFFFFFFFu;
+    h.write32(kResourcePack, kPack);
+    h.stub(kPackEntryCount, [this](CPUState& c) {
+      c.gpr[v0] = h.read32(c.gpr[a0]) == 0x00646461u ? h.read32(c.gpr[a0] + 12) : 0xFFFFFFFFu;
     });
-    h.stub(kEntryData, [this](CPUState& c) {
-      const uint32_t pack = c.gpr[5], index = c.gpr[4] & 0xFFFFu;
+    h.stub(kPackEntryData, [this](CPUState& c) {
+      const uint32_t pack = c.gpr[a1], index = c.gpr[a0] & 0xFFFFu;
       if (h.read32(pack) != 0x00646461u || index >= h.read32(pack + 12)) {
-        c.gpr[2] = 0;
+        c.gpr[v0] = 0;
         return;
       }
       const uint32_t first = h.read32(pack + h.read32(pack + 8) + 16 * index);
-      c.gpr[2] = first ? pack + first : 0;
+      c.gpr[v0] = first ? pack + first : 0;
     });
   }
   // Entries whose data are groups with these tags (0xFFFF: no data).
@@ -58,13 +49,6 @@ struct Rig {
     }
   }
 };
-
-TEST(GameResourceLookup, EveryFunctionIsRegisteredAndAccepted) {
-  const auto fns = all();
-  for (const HwFunction* f : fns) ASSERT_NE(f, nullptr);
-  HwHarness h(fns);
-  for (const HwFunction* f : fns) EXPECT_EQ(h.verdict(*f).status, HW_ACCEPTED) << f->name << ": " << h.verdict(*f).reason;
-}
 
 TEST(GameResourceLookup, GroupSearch) {
   struct Case {
@@ -88,16 +72,16 @@ TEST(GameResourceLookup, GroupSearch) {
     Rig g;
     g.pack(c.tags);
     if (c.bad_marker) g.h.write32(kPack, 0x00646462u);
-    const HwRun run = g.h.call(kFind, {c.id});
+    const HwRun run = g.h.call(kFindResourceGroup, {c.id});
     ASSERT_TRUE(run.completed);
     EXPECT_TRUE(run.kept.empty()) << run.kept[0];
-    EXPECT_EQ(run.cpu.gpr[2], c.found < 0 ? 0u : kPack + 0x400 + 0x100 * static_cast<uint32_t>(c.found));
+    EXPECT_EQ(run.reg(v0), c.found < 0 ? 0u : kPack + 0x400 + 0x100 * static_cast<uint32_t>(c.found));
     const size_t searched = c.bad_marker ? 0 : c.found < 0 ? c.tags.size() : static_cast<size_t>(c.found) + 1;
     EXPECT_EQ(run.calls.size(), 1 + searched) << "stops at the first match";
   }
   Rig g;
   g.pack({1, 2, 3});
-  const auto report = g.h.call_restarting(kFind, {0x1805});
+  const auto report = g.h.call_restarting(kFindResourceGroup, {0x1805});
   EXPECT_GT(report.restarts, 0u);
   EXPECT_TRUE(report.differences.empty()) << report.differences[0];
 }
@@ -120,17 +104,17 @@ TEST(GameResourceLookup, ElementDescriptorAndLimit) {
     g.h.write16(rec + 4, 0xC000);
     g.h.write32(kFileRec + 4, 0x80140000u);
     for (uint32_t i = 0; i < 12; i += 4) g.h.write32(kOut + i, 0xEEEEEEEEu);
-    g.h.stub(kFileRecord, kFileRec);
-    const HwRun run = g.h.call(kElement, {kGroup, c.id, kOut});
+    g.h.stub(kFindFileRecord, kFileRec);
+    const HwRun run = g.h.call(kResolveResourceElement, {kGroup, c.id, kOut});
     ASSERT_TRUE(run.completed);
     EXPECT_TRUE(run.kept.empty()) << run.kept[0];
     if (!c.resolved) {
-      EXPECT_EQ(run.cpu.gpr[2], 0xFFFFFFFFu);
+      EXPECT_EQ(run.reg(v0), 0xFFFFFFFFu);
       EXPECT_TRUE(run.calls.empty());
       for (uint32_t i = 0; i < 12; i += 4) EXPECT_EQ(g.h.read32(kOut + i), 0xEEEEEEEEu);
       continue;
     }
-    EXPECT_EQ(run.cpu.gpr[2], 0u);
+    EXPECT_EQ(run.reg(v0), 0u);
     ASSERT_EQ(run.calls.size(), 1u);
     EXPECT_EQ(run.calls[0].a[0], 0xD017u);
     EXPECT_EQ(g.h.read32(kOut + 0), 0x92u);
@@ -139,8 +123,8 @@ TEST(GameResourceLookup, ElementDescriptorAndLimit) {
   }
   Rig g;
   g.h.write16(kGroup + 2, 9);
-  g.h.stub(kFileRecord, kFileRec);
-  const auto report = g.h.call_restarting(kElement, {kGroup, 3, kOut});
+  g.h.stub(kFindFileRecord, kFileRec);
+  const auto report = g.h.call_restarting(kResolveResourceElement, {kGroup, 3, kOut});
   EXPECT_TRUE(report.differences.empty()) << report.differences[0];
 }
 

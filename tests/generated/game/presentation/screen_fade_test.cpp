@@ -4,40 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstring>
 #include <vector>
 
-#include "handwritten/registry.h"
+#include "generated/game/symbols.h"
 #include "tests/support/hw_harness.h"
 
 namespace screen_fade_test {
 
+using namespace game_symbols;
+using namespace hw::regs;
 using test_support::HwHarness;
 using test_support::HwRun;
 
-constexpr uint32_t kFade = 0x800BF050u, kDisplayFlag = 0x800BF8A0u, kFrameBuffer = 0x800BF098u,
-                   kScreenHeight = 0x800E6D9Eu, kStyleTable = 0x80099648u;
-constexpr uint32_t kReset = 0x8001AD6Cu, kStart = 0x8001ADA0u, kStep = 0x8001AE6Cu, kDraw = 0x8001AFC4u,
-                   kBlack = 0x8001B024u, kWhite = 0x8001B0D4u, kActive = 0x8001B16Cu, kStyle = 0x8001B17Cu,
-                   kDirection = 0x8001B18Cu;
-constexpr uint32_t kDisplayOff = 0x8001F53Cu, kRectangle = 0x8006D418u;
 constexpr uint32_t kBufferRecord = 0x80110000u, kTable = 0x80120000u;
 
-const HwFunction* registered(const char* name) {
-  uint32_t count = 0;
-  const HwPart* const* parts = hw_generated_parts(&count);
-  for (const HwFunction* f : hw_functions_of(parts, count))
-    if (std::strcmp(f->name, name) == 0) return f;
-  return nullptr;
-}
-
-std::vector<const HwFunction*> all() {
-  std::vector<const HwFunction*> v;
-  for (const char* n : {"func_8001AD6C", "func_8001ADA0", "func_8001AE6C", "func_8001AEAC", "func_8001AFC4",
-                        "func_8001B024", "func_8001B0D4", "func_8001B16C", "func_8001B17C", "func_8001B18C"})
-    v.push_back(registered(n));
-  return v;
-}
+std::vector<const HwFunction*> all() { return test_support::hw_part("game/presentation/screen_fade"); }
 
 using Rect = std::array<uint32_t, 9>;  // entry, left, top, right, bottom, red, green, blue, flags
 
@@ -45,30 +26,25 @@ struct Rig {
   HwHarness h{all()};
   std::vector<Rect> rects;
   Rig() {
-    h.write32(kStyleTable, kBlack);
-    h.write32(kStyleTable + 4, kWhite);
-    h.write32(kFrameBuffer, kBufferRecord);
+    h.write32(kScreenFadeStyles, kDrawBlackFade);
+    h.write32(kScreenFadeStyles + 4, kDrawWhiteFade);
+    h.write32(kCurrentBufferRecord, kBufferRecord);
     h.write32(kBufferRecord + 4, kTable);
     h.write16(kScreenHeight, 240);
-    h.stub(kDisplayOff, [this](CPUState&) { h.write16(kDisplayFlag, 0); });
-    h.stub(kRectangle, [this](CPUState& c) {
+    h.stub(kClearDisplayFlag, [this](CPUState&) { h.write16(kDisplayFlag, 0); });
+    h.stub(kDrawTile, [this](CPUState& c) {
       Rect r{};
-      for (int i = 0; i < 4; i++) r[i] = c.gpr[4 + i];
-      for (int i = 0; i < 5; i++) r[4 + i] = h.read32(c.gpr[29] + 16 + 4 * i);
+      for (int i = 0; i < 4; i++) r[i] = c.gpr[a0 + i];
+      for (int i = 0; i < 5; i++) r[4 + i] = h.read32(c.gpr[sp] + 16 + 4 * i);
       rects.push_back(r);
     });
   }
-  std::array<uint32_t, 3> colour() { return {h.read8(kFade + 24), h.read8(kFade + 25), h.read8(kFade + 26)}; }
-  uint32_t field(uint32_t offset) { return h.read16(kFade + offset); }
+  std::array<uint32_t, 3> colour() {
+    return {h.read8(kScreenFadeRecord + 24), h.read8(kScreenFadeRecord + 25), h.read8(kScreenFadeRecord + 26)};
+  }
+  uint32_t field(uint32_t offset) { return h.read16(kScreenFadeRecord + offset); }
   uint32_t flag() { return h.read16(kDisplayFlag); }
 };
-
-TEST(GameScreenFade, EveryFunctionIsRegisteredAndAccepted) {
-  const auto fns = all();
-  for (const HwFunction* f : fns) ASSERT_NE(f, nullptr);
-  HwHarness h(fns);
-  for (const HwFunction* f : fns) EXPECT_EQ(h.verdict(*f).status, HW_ACCEPTED) << f->name << ": " << h.verdict(*f).reason;
-}
 
 TEST(GameScreenFade, StartSetsEveryFieldByDirection) {
   struct Case {
@@ -81,10 +57,10 @@ TEST(GameScreenFade, StartSetsEveryFieldByDirection) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.direction << "," << c.style << "," << c.speed);
     Rig g;
-    g.h.write16(kFade + 10, 2);
-    g.h.write16(kFade + 28, 999);
-    g.h.write16(kFade + 12, 0xABCD);
-    const HwRun run = g.h.call(kStart, {c.direction, c.style, c.speed});
+    g.h.write16(kScreenFadeRecord + 10, 2);
+    g.h.write16(kScreenFadeRecord + 28, 999);
+    g.h.write16(kScreenFadeRecord + 12, 0xABCD);
+    const HwRun run = g.h.call(kStartScreenFade, {c.direction, c.style, c.speed});
     ASSERT_TRUE(run.completed);
     EXPECT_EQ(g.field(2), 1u);
     EXPECT_EQ(g.field(4), 1u);
@@ -97,9 +73,9 @@ TEST(GameScreenFade, StartSetsEveryFieldByDirection) {
     EXPECT_EQ(g.field(28), 0u);
     EXPECT_EQ(g.field(30), c.want_speed);
     for (int i = 0; i < 3; i++) {
-      EXPECT_EQ(g.h.read8(kFade + 16 + i), c.start);
-      EXPECT_EQ(g.h.read8(kFade + 20 + i), c.end);
-      EXPECT_EQ(g.h.read8(kFade + 24 + i), c.start);
+      EXPECT_EQ(g.h.read8(kScreenFadeRecord + 16 + i), c.start);
+      EXPECT_EQ(g.h.read8(kScreenFadeRecord + 20 + i), c.end);
+      EXPECT_EQ(g.h.read8(kScreenFadeRecord + 24 + i), c.start);
     }
   }
 }
@@ -124,21 +100,21 @@ TEST(GameScreenFade, FadesRunToTheirEndColourAndEndPhases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Rig g;
-    ASSERT_TRUE(g.h.call(kStart, {c.direction, c.style, c.speed}).completed);
+    ASSERT_TRUE(g.h.call(kStartScreenFade, {c.direction, c.style, c.speed}).completed);
     for (size_t n = 0; n < c.active.size(); n++) {
       SCOPED_TRACE(n + 1);
-      const HwRun run = g.h.call(kStep);
+      const HwRun run = g.h.call(kStepScreenFade);
       ASSERT_TRUE(run.completed);
       EXPECT_TRUE(run.kept.empty()) << run.kept[0];
-      EXPECT_EQ(static_cast<int32_t>(run.cpu.gpr[2]), c.active[n]);
+      EXPECT_EQ(static_cast<int32_t>(run.reg(v0)), c.active[n]);
       EXPECT_EQ(g.colour(), (std::array<uint32_t, 3>{c.colour[n], c.colour[n], c.colour[n]}));
       EXPECT_EQ(g.field(14), c.display[n]);
     }
     // Off: a further step updates nothing.
     const auto before = g.colour();
     const uint32_t phase = g.field(10);
-    const HwRun run = g.h.call(kStep);
-    EXPECT_EQ(run.cpu.gpr[2], 0u);
+    const HwRun run = g.h.call(kStepScreenFade);
+    EXPECT_EQ(run.reg(v0), 0u);
     EXPECT_EQ(g.colour(), before);
     EXPECT_EQ(g.field(10), phase);
   }
@@ -168,11 +144,11 @@ TEST(GameScreenFade, DrawingFollowsTheStyleAndTurnsOff) {
     SCOPED_TRACE(c.what);
     Rig g;
     g.h.write16(kScreenHeight, static_cast<uint32_t>(c.height));
-    ASSERT_TRUE(g.h.call(kReset, {0x10007u}).completed);
-    ASSERT_TRUE(g.h.call(kStart, {c.direction, c.style, c.speed}).completed);
+    ASSERT_TRUE(g.h.call(kResetScreenFade, {0x10007u}).completed);
+    ASSERT_TRUE(g.h.call(kStartScreenFade, {c.direction, c.style, c.speed}).completed);
     for (uint32_t n = 0; n < c.frames; n++) {
-      ASSERT_TRUE(g.h.call(kStep).completed);
-      const HwRun run = g.h.call(kDraw);
+      ASSERT_TRUE(g.h.call(kStepScreenFade).completed);
+      const HwRun run = g.h.call(kDrawScreenFade);
       ASSERT_TRUE(run.completed);
       EXPECT_TRUE(run.kept.empty()) << run.kept[0];
     }
@@ -195,39 +171,39 @@ TEST(GameScreenFade, DrawingFollowsTheStyleAndTurnsOff) {
 TEST(GameScreenFade, DrawPassesArgumentsThroughAndWritesTheFlagWhenOff) {
   Rig g;
   // Draw off: nothing called, the display value still goes to the flag.
-  g.h.write16(kFade + 4, 0);
-  g.h.write16(kFade + 14, 1);
+  g.h.write16(kScreenFadeRecord + 4, 0);
+  g.h.write16(kScreenFadeRecord + 14, 1);
   g.h.write16(kDisplayFlag, 0);
-  HwRun run = g.h.call(kDraw);
+  HwRun run = g.h.call(kDrawScreenFade);
   ASSERT_TRUE(run.completed);
   EXPECT_TRUE(run.calls.empty());
   EXPECT_EQ(g.flag(), 1u);
   // Draw on: the style's routine gets this function's argument registers, and
   // a display value it changes is the one written.
-  g.h.write32(kStyleTable + 8, 0x80140000u);
-  g.h.write16(kFade + 4, 1);
-  g.h.write16(kFade + 8, 2);
-  g.h.stub(0x80140000u, [&](CPUState&) { g.h.write16(kFade + 14, 5); });
-  run = g.h.call(kDraw, {11, 22, 33, 44});
+  g.h.write32(kScreenFadeStyles + 8, 0x80140000u);
+  g.h.write16(kScreenFadeRecord + 4, 1);
+  g.h.write16(kScreenFadeRecord + 8, 2);
+  g.h.stub(0x80140000u, [&](CPUState&) { g.h.write16(kScreenFadeRecord + 14, 5); });
+  run = g.h.call(kDrawScreenFade, {11, 22, 33, 44});
   ASSERT_TRUE(run.completed);
   ASSERT_EQ(run.calls.size(), 1u);
   EXPECT_EQ(run.calls[0].target, 0x80140000u);
   for (int i = 0; i < 4; i++) EXPECT_EQ(run.calls[0].a[i], 11u * (i + 1));
   EXPECT_EQ(g.flag(), 5u);
-  const auto report = g.h.call_restarting(kDraw, {11, 22, 33, 44});
+  const auto report = g.h.call_restarting(kDrawScreenFade, {11, 22, 33, 44});
   EXPECT_TRUE(report.differences.empty()) << report.differences[0];
 }
 
 TEST(GameScreenFade, ResetKeepsTheFadeSettingsAndDarkensTheDisplay) {
   Rig g;
-  ASSERT_TRUE(g.h.call(kStart, {1, 1, 1000}).completed);
-  ASSERT_TRUE(g.h.call(kStep).completed);
+  ASSERT_TRUE(g.h.call(kStartScreenFade, {1, 1, 1000}).completed);
+  ASSERT_TRUE(g.h.call(kStepScreenFade).completed);
   const auto colour = g.colour();
-  const HwRun run = g.h.call(kReset, {0xFFFF0003u});
+  const HwRun run = g.h.call(kResetScreenFade, {0xFFFF0003u});
   ASSERT_TRUE(run.completed);
   EXPECT_TRUE(run.kept.empty()) << run.kept[0];
   ASSERT_EQ(run.calls.size(), 1u);
-  EXPECT_EQ(run.calls[0].target, kDisplayOff);
+  EXPECT_EQ(run.calls[0].target, kClearDisplayFlag);
   EXPECT_EQ(g.field(0), 3u);
   EXPECT_EQ(g.field(2), 0u);
   EXPECT_EQ(g.field(4), 0u);
@@ -238,31 +214,31 @@ TEST(GameScreenFade, ResetKeepsTheFadeSettingsAndDarkensTheDisplay) {
   EXPECT_EQ(g.field(28), 1000u);
   EXPECT_EQ(g.field(30), 1000u);
   EXPECT_EQ(g.colour(), colour);
-  EXPECT_TRUE(g.h.call(kDraw).calls.empty());
-  const auto report = g.h.call_restarting(kReset, {3});
+  EXPECT_TRUE(g.h.call(kDrawScreenFade).calls.empty());
+  const auto report = g.h.call_restarting(kResetScreenFade, {3});
   EXPECT_TRUE(report.differences.empty()) << report.differences[0];
-  const auto step = g.h.call_restarting(kStep);
+  const auto step = g.h.call_restarting(kStepScreenFade);
   EXPECT_TRUE(step.differences.empty()) << step.differences[0];
 }
 
 TEST(GameScreenFade, GettersSignExtend) {
   struct Case {
     uint32_t entry, offset;
-  } cases[] = {{kActive, 2}, {kStyle, 8}, {kDirection, 6}};
+  } cases[] = {{kScreenFadeActive, 2}, {kScreenFadeStyle, 8}, {kScreenFadeDirection, 6}};
   for (const Case& c : cases) {
     for (uint32_t v : {0u, 1u, 0x7FFFu, 0xFFFFu, 0x8000u}) {
       SCOPED_TRACE(testing::Message() << std::hex << c.entry << " " << v);
       Rig g;
-      g.h.write16(kFade + c.offset, v);
+      g.h.write16(kScreenFadeRecord + c.offset, v);
       const HwRun run = g.h.call(c.entry);
       ASSERT_TRUE(run.completed);
-      EXPECT_EQ(run.cpu.gpr[2], static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(v))));
+      EXPECT_EQ(run.reg(v0), static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(v))));
     }
   }
   Rig g;
-  g.h.write16(kFade + 2, 0xFFFF);
-  g.h.write16(kFade + 10, 2);
-  EXPECT_EQ(g.h.call(kStep).cpu.gpr[2], 0u) << "the update of end phase 2 ends the fade";
+  g.h.write16(kScreenFadeRecord + 2, 0xFFFF);
+  g.h.write16(kScreenFadeRecord + 10, 2);
+  EXPECT_EQ(g.h.call(kStepScreenFade).reg(v0), 0u) << "the update of end phase 2 ends the fade";
 }
 
 }  // namespace screen_fade_test

@@ -3,39 +3,22 @@
 // a text by address, and a text's tag.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
-#include "handwritten/registry.h"
+#include "generated/game/symbols.h"
 #include "tests/support/hw_harness.h"
 
 namespace text_stream_test {
 
+using namespace game_symbols;
+using namespace hw::regs;
 using test_support::HwHarness;
 using test_support::HwRun;
 
-constexpr uint32_t kWindows = 0x800A6770u, kCells = 0x800A6774u, kPaletteX = 0x800A677Eu, kPaletteY = 0x800A6780u,
-                   kCellWidth = 0x800A678Eu, kPaletteShift = 0x800A6792u;
 constexpr uint32_t kPool = 0x80100000u, kCellTable = 0x80101000u, kText = 0x80111000u, kBank = 0x80112000u;
-constexpr uint32_t kTextAddress = 0x800192DCu, kLineFeed = 0x800196E0u, kType = 0x800197F0u, kTag = 0x8001A274u,
-                   kStart = 0x8001A564u;
-constexpr uint32_t kPaletteWord = 0x8007E340u, kClear = 0x80019190u;
 constexpr uint32_t kW = kPool + 92;  // window 1
 
-const HwFunction* registered(const char* name) {
-  uint32_t count = 0;
-  const HwPart* const* parts = hw_generated_parts(&count);
-  for (const HwFunction* f : hw_functions_of(parts, count))
-    if (std::strcmp(f->name, name) == 0) return f;
-  return nullptr;
-}
-
-std::vector<const HwFunction*> all() {
-  std::vector<const HwFunction*> v;
-  for (const char* n : {"func_800192DC", "func_800196E0", "func_800197F0", "func_8001A274", "func_8001A564"})
-    v.push_back(registered(n));
-  return v;
-}
+std::vector<const HwFunction*> all() { return test_support::hw_part("game/presentation/text_stream"); }
 
 using Bytes = std::vector<uint32_t>;
 
@@ -43,12 +26,12 @@ using Bytes = std::vector<uint32_t>;
 struct Rig {
   HwHarness h{all()};
   Rig() {
-    h.write32(kWindows, kPool);
-    h.write32(kCells, kCellTable);
-    h.write16(kPaletteX, 0x300);
-    h.write16(kPaletteY, 0x1F0);
-    h.write16(kCellWidth, 10);
-    h.write16(kPaletteShift, 0x21);  // only the low 5 bits: 1
+    h.write32(kTextWindows, kPool);
+    h.write32(kGlyphCells, kCellTable);
+    h.write16(kGlyphPaletteX, 0x300);
+    h.write16(kGlyphPaletteY, 0x1F0);
+    h.write16(kGlyphCellWidth, 10);
+    h.write16(kGlyphPaletteShift, 0x21);  // only the low 5 bits: 1
     for (uint32_t i = 0; i < 92; i++) h.write8(kW + i, 0);
     for (uint32_t i = 0; i < 40 * 12; i++) h.write8(kCellTable + i, 0xEE);
     h.write16(kW + 0, 40);
@@ -60,9 +43,10 @@ struct Rig {
     h.write16(kW + 16, 8);
     h.write16(kW + 18, 8);
     h.write32(kW + 44, kText);
-    h.stub(kPaletteWord, [](CPUState& c) { c.gpr[2] = (c.gpr[5] << 6) | ((static_cast<int32_t>(c.gpr[4]) >> 4) & 0x3F); });
-    h.stub(kClear, [this](CPUState& c) {
-      const uint32_t w = kPool + 92 * (c.gpr[4] & 0xFFFFu);
+    h.stub(kColourTableWord,
+           [](CPUState& c) { c.gpr[v0] = (c.gpr[a1] << 6) | ((static_cast<int32_t>(c.gpr[a0]) >> 4) & 0x3F); });
+    h.stub(kClearTextWindow, [this](CPUState& c) {
+      const uint32_t w = kPool + 92 * (c.gpr[a0] & 0xFFFFu);
       h.write16(w + 16, h.read16(w + 18));
       h.write16(w + 14, 0);
     });
@@ -71,10 +55,10 @@ struct Rig {
     for (uint32_t i = 0; i < bytes.size(); i++) h.write8(kText + i, bytes[i]);
   }
   uint32_t type() {
-    const HwRun run = h.call(kType, {kW});
+    const HwRun run = h.call(kTypeText, {kW});
     EXPECT_TRUE(run.completed);
     EXPECT_TRUE(run.kept.empty()) << run.kept[0];
-    return run.cpu.gpr[2];
+    return run.reg(v0);
   }
   uint32_t cell(uint32_t i, uint32_t off, int width) {
     const uint32_t a = kCellTable + 12 * i + off;
@@ -82,13 +66,6 @@ struct Rig {
   }
   uint32_t pos() { return h.read32(kW + 44) - kText; }
 };
-
-TEST(GameTextStream, EveryFunctionIsRegisteredAndAccepted) {
-  const auto fns = all();
-  for (const HwFunction* f : fns) ASSERT_NE(f, nullptr);
-  HwHarness h(fns);
-  for (const HwFunction* f : fns) EXPECT_EQ(h.verdict(*f).status, HW_ACCEPTED) << f->name << ": " << h.verdict(*f).reason;
-}
 
 TEST(GameTextStream, AGlyphFillsItsCell) {
   struct Case {
@@ -223,7 +200,7 @@ TEST(GameTextStream, AFullWindowScrollsOrWaitsForThePage) {
   }
   Rig g;
   g.text({0x00, 0x41, 0x81, 0x84, 0x00, 0x02, 0x00, 0x42, 0xFF});
-  const auto report = g.h.call_restarting(kType, {kW});
+  const auto report = g.h.call_restarting(kTypeText, {kW});
   EXPECT_GT(report.restarts, 0u);
   EXPECT_TRUE(report.differences.empty()) << report.differences[0];
 }
@@ -238,12 +215,12 @@ TEST(GameTextStream, LineFeedCentresLinesWhenAsked) {
     Rig g;
     for (uint32_t i = 0; i < 32; i++) g.h.write8(kW + 56 + i, 0xEE);
     g.h.write16(kW + 50, c.attributes);
-    g.h.write16(kCellWidth, c.width);
+    g.h.write16(kGlyphCellWidth, c.width);
     g.h.write16(kW + 8, c.line_cells);
     g.h.write16(kW + 10, 5);
     g.h.write8(kW + 22, 3);
     g.h.write8(kW + 20, 0);
-    ASSERT_TRUE(g.h.call(kLineFeed, {kW}).completed);
+    ASSERT_TRUE(g.h.call(kTextLineFeed, {kW}).completed);
     EXPECT_EQ(g.h.read16(kW + 56 + 6), c.offset);
     EXPECT_EQ(g.h.read16(kW + 10), c.line_cells);
     EXPECT_EQ(g.h.read8(kW + 22), 4u);
@@ -267,9 +244,9 @@ TEST(GameTextStream, StartByAddressTagAndTextAddress) {
     g.h.write16(kW + 50, c.attributes);
     g.h.write16(kW + 14, c.line_y);
     g.h.write8(kW + 22, 4);
-    const HwRun run = g.h.call(kStart, {0x10001u, 0x80140000u});
+    const HwRun run = g.h.call(kStartText, {0x10001u, 0x80140000u});
     ASSERT_TRUE(run.completed);
-    EXPECT_EQ(run.cpu.gpr[2], 0u);
+    EXPECT_EQ(run.reg(v0), 0u);
     EXPECT_EQ(g.h.read8(kW + 7), c.want_state);
     EXPECT_EQ(g.h.read32(kW + 44), c.started ? 0x80140000u : kText);
     EXPECT_EQ(g.h.read8(kW + 22), c.started ? 0u : 4u);
@@ -281,13 +258,13 @@ TEST(GameTextStream, StartByAddressTagAndTextAddress) {
   g.h.write8(kBank + 0x21, 0x07);
   g.h.write8(kBank + 0x30, 0x00);
   g.h.write8(kBank + 0x31, 0x86);
-  EXPECT_EQ(g.h.call(kTextAddress, {0x10003u, kBank}).cpu.gpr[2], kBank + 0x30);
-  EXPECT_EQ(g.h.call(kTag, {kBank, 0x10002u}).cpu.gpr[2], 7u);
-  EXPECT_EQ(g.h.call(kTag, {kBank, 3}).cpu.gpr[2], 0xFFFFFFFFu);
-  const auto tag = g.h.call_restarting(kTag, {kBank, 2});
+  EXPECT_EQ(g.h.call(kBankTextAddress, {0x10003u, kBank}).reg(v0), kBank + 0x30);
+  EXPECT_EQ(g.h.call(kTextTag, {kBank, 0x10002u}).reg(v0), 7u);
+  EXPECT_EQ(g.h.call(kTextTag, {kBank, 3}).reg(v0), 0xFFFFFFFFu);
+  const auto tag = g.h.call_restarting(kTextTag, {kBank, 2});
   EXPECT_TRUE(tag.differences.empty()) << tag.differences[0];
   g.h.write8(kW + 7, 1);
-  const auto start = g.h.call_restarting(kStart, {1, 0x80140000u});
+  const auto start = g.h.call_restarting(kStartText, {1, 0x80140000u});
   EXPECT_GT(start.restarts, 0u);
   EXPECT_TRUE(start.differences.empty()) << start.differences[0];
 }

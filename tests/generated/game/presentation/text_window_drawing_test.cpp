@@ -3,34 +3,22 @@
 // scrolling, the scroll step and the line restart.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
-#include "handwritten/registry.h"
+#include "generated/game/symbols.h"
 #include "tests/support/hw_harness.h"
 
 namespace text_window_drawing_test {
 
+using namespace game_symbols;
+using namespace hw::regs;
 using test_support::HwHarness;
 using test_support::HwRun;
 
-constexpr uint32_t kCells = 0x800A6774u, kTexturePage = 0x800A6786u, kCellWidth = 0x800A678Eu,
-                   kCellHeight = 0x800A6790u, kPacketPointer = 0x800E6F30u;
 constexpr uint32_t kW = 0x80100000u, kCellTable = 0x80101000u, kLayer = 0x80102000u, kOtRecord = 0x80102100u,
                    kTable = 0x80103000u, kPackets = 0x80110000u;
-constexpr uint32_t kRestart = 0x80019268u, kScroll = 0x80019C98u, kDraw = 0x80019DB8u;
 
-const HwFunction* registered(const char* name) {
-  uint32_t count = 0;
-  const HwPart* const* parts = hw_generated_parts(&count);
-  for (const HwFunction* f : hw_functions_of(parts, count))
-    if (std::strcmp(f->name, name) == 0) return f;
-  return nullptr;
-}
-
-std::vector<const HwFunction*> all() {
-  return {registered("func_80019268"), registered("func_80019C98"), registered("func_80019DB8")};
-}
+std::vector<const HwFunction*> all() { return test_support::hw_part("game/presentation/text_window_drawing"); }
 
 // A window at y 100 with 4 columns, 3 rows, pitch 12, cells from 4, all empty;
 // glyphs 10 x 12; ordering-table entry 5.
@@ -49,11 +37,11 @@ struct Rig {
     h.write32(kLayer + 40, kOtRecord);
     h.write32(kOtRecord + 4, kTable);
     h.write32(kTable + 20, 0x04ABCDEFu);
-    h.write32(kCells, kCellTable);
+    h.write32(kGlyphCells, kCellTable);
     for (uint32_t i = 0; i < 40 * 12; i++) h.write8(kCellTable + i, 0);
-    h.write16(kCellWidth, 10);
-    h.write16(kCellHeight, 12);
-    h.write16(kTexturePage, 0x2F);
+    h.write16(kGlyphCellWidth, 10);
+    h.write16(kGlyphCellHeight, 12);
+    h.write16(kGlyphTexturePage, 0x2F);
     h.write32(kPacketPointer, kPackets);
     for (uint32_t i = 0; i < 400; i++) h.write8(kPackets + i, 0xEE);
   }
@@ -67,7 +55,7 @@ struct Rig {
   }
   uint32_t drawn() { return (h.read32(kPacketPointer) - kPackets) / 40; }
   void draw() {
-    const HwRun run = h.call(kDraw, {kW});
+    const HwRun run = h.call(kDrawTextWindow, {kW});
     ASSERT_TRUE(run.completed);
     EXPECT_TRUE(run.kept.empty()) << run.kept[0];
   }
@@ -84,13 +72,6 @@ struct Rig {
     return out;
   }
 };
-
-TEST(GameTextWindowDrawing, EveryFunctionIsRegisteredAndAccepted) {
-  const auto fns = all();
-  for (const HwFunction* f : fns) ASSERT_NE(f, nullptr);
-  HwHarness h(fns);
-  for (const HwFunction* f : fns) EXPECT_EQ(h.verdict(*f).status, HW_ACCEPTED) << f->name << ": " << h.verdict(*f).reason;
-}
 
 TEST(GameTextWindowDrawing, EmptyWindowsDrawNothing) {
   for (uint32_t rows : {3u, 0u}) {
@@ -141,7 +122,7 @@ TEST(GameTextWindowDrawing, WidthsAndTextureCoordinatesByKind) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.kind << "/" << c.code);
     Rig g;
-    g.h.write16(kCellWidth, c.w);
+    g.h.write16(kGlyphCellWidth, c.w);
     g.glyph(4, c.code, c.kind, 0);
     g.draw();
     ASSERT_EQ(g.drawn(), 1u);
@@ -215,7 +196,7 @@ TEST(GameTextWindowDrawing, RingRowsAndScrollingClip) {
   // v + height reaching 256 takes a row off while scrolling.
   Rig low;
   low.h.write8(kW + 21, 2);
-  low.h.write16(kCellHeight, 16);
+  low.h.write16(kGlyphCellHeight, 16);
   low.glyph(8, 15 << 5, 2, 0);  // font row 15: v = 240
   low.draw();
   ASSERT_EQ(low.drawn(), 1u);
@@ -236,7 +217,7 @@ TEST(GameTextWindowDrawing, ScrollStepMovesTheRingOnAfterALine) {
   g.h.write8(kCellTable + 12 * 5 + 6, 0);  // an empty cell keeps its y
   for (uint32_t call = 1; call <= 6; call++) {
     SCOPED_TRACE(call);
-    const HwRun run = g.h.call(kScroll, {kW});
+    const HwRun run = g.h.call(kScrollTextWindow, {kW});
     ASSERT_TRUE(run.completed);
     EXPECT_TRUE(run.kept.empty()) << run.kept[0];
     if (call < 6) {
@@ -257,12 +238,12 @@ TEST(GameTextWindowDrawing, ScrollStepMovesTheRingOnAfterALine) {
   }
   // Not scrolling: nothing changes.
   g.h.write8(kW + 7, 4);
-  const HwRun idle = g.h.call(kScroll, {kW});
+  const HwRun idle = g.h.call(kScrollTextWindow, {kW});
   ASSERT_TRUE(idle.completed);
   EXPECT_EQ(g.h.read8(kW + 21), 0u);
   g.h.write8(kW + 7, 5);
   g.h.write8(kW + 21, 10);
-  const auto report = g.h.call_restarting(kScroll, {kW});
+  const auto report = g.h.call_restarting(kScrollTextWindow, {kW});
   EXPECT_GT(report.restarts, 0u);
   EXPECT_TRUE(report.differences.empty()) << report.differences[0];
 }

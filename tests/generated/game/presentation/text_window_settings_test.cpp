@@ -3,41 +3,27 @@
 // that tells an idle window still showing text.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
-#include "handwritten/registry.h"
+#include "generated/game/symbols.h"
 #include "tests/support/hw_harness.h"
 
 namespace text_window_settings_test {
 
+using namespace game_symbols;
+using namespace hw::regs;
 using test_support::HwHarness;
 using test_support::HwRun;
 
-constexpr uint32_t kWindows = 0x800A6770u, kPool = 0x80100000u;
+constexpr uint32_t kPool = 0x80100000u;
 constexpr uint32_t kWindow1 = kPool + 92;
 
-const HwFunction* registered(const char* name) {
-  uint32_t count = 0;
-  const HwPart* const* parts = hw_generated_parts(&count);
-  for (const HwFunction* f : hw_functions_of(parts, count))
-    if (std::strcmp(f->name, name) == 0) return f;
-  return nullptr;
-}
-
-std::vector<const HwFunction*> all() {
-  std::vector<const HwFunction*> v;
-  for (const char* n : {"func_80018D74", "func_80018D9C", "func_80018FEC", "func_80019018", "func_80019040",
-                        "func_80019068", "func_80019094", "func_800190BC", "func_800190F4", "func_80019120",
-                        "func_80019168", "func_800193B8", "func_80019438", "func_80019488"})
-    v.push_back(registered(n));
-  return v;
-}
+std::vector<const HwFunction*> all() { return test_support::hw_part("game/presentation/text_window_settings"); }
 
 struct Rig {
   HwHarness h{all()};
   Rig() {
-    h.write32(kWindows, kPool);
+    h.write32(kTextWindows, kPool);
     for (uint32_t i = 0; i < 3 * 92; i++) h.write8(kPool + i, 0x5A);
   }
   // Every byte of windows 0 to 2 other than [offset, offset + width) of window 1 still 0x5A.
@@ -49,13 +35,6 @@ struct Rig {
   }
 };
 
-TEST(GameTextWindowSettings, EveryFunctionIsRegisteredAndAccepted) {
-  const auto fns = all();
-  for (const HwFunction* f : fns) ASSERT_NE(f, nullptr);
-  HwHarness h(fns);
-  for (const HwFunction* f : fns) EXPECT_EQ(h.verdict(*f).status, HW_ACCEPTED) << f->name << ": " << h.verdict(*f).reason;
-}
-
 // Window 1 named as 0x10001: only the low 16 bits count.
 TEST(GameTextWindowSettings, SettersWriteTheirFieldOnly) {
   struct Case {
@@ -65,13 +44,13 @@ TEST(GameTextWindowSettings, SettersWriteTheirFieldOnly) {
     uint32_t offset, width;
     uint64_t value;  // little-endian bytes of the field
   } cases[] = {
-      {"free", 0x80018D74u, 0, 0, 7, 1, 0},
-      {"idle", 0x80018D9Cu, 0, 0, 7, 1, 1},
-      {"origin", 0x80018FECu, 0x12345, 0x6789A, 0, 4, 0x789A2345u},
-      {"period", 0x80019018u, 0x10020, 0, 28, 2, 0x20},
-      {"attributes", 0x80019040u, 0xF0309, 0, 50, 2, 0x309},
-      {"centre base", 0x80019094u, 0x10040, 0, 54, 2, 0x40},
-      {"blink", 0x80019488u, 0x103, 0x205, 35, 2, 0x0503},
+      {"free", kFreeTextWindow, 0, 0, 7, 1, 0},
+      {"idle", kIdleTextWindow, 0, 0, 7, 1, 1},
+      {"origin", kSetTextWindowOrigin, 0x12345, 0x6789A, 0, 4, 0x789A2345u},
+      {"period", kSetTextWindowPeriod, 0x10020, 0, 28, 2, 0x20},
+      {"attributes", kSetTextWindowAttributes, 0xF0309, 0, 50, 2, 0x309},
+      {"centre base", kSetTextWindowCentreBase, 0x10040, 0, 54, 2, 0x40},
+      {"blink", kSetTextWindowBlink, 0x103, 0x205, 35, 2, 0x0503},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -86,8 +65,8 @@ TEST(GameTextWindowSettings, SettersWriteTheirFieldOnly) {
   }
   // The layer: a word and a byte apart.
   Rig g;
-  ASSERT_TRUE(g.h.call(0x80019068u, {1, 0x800BF070u, 0x1234}).completed);
-  EXPECT_EQ(g.h.read32(kWindow1 + 40), 0x800BF070u);
+  ASSERT_TRUE(g.h.call(kSetTextWindowLayer, {1, kDisplayContext, 0x1234}).completed);
+  EXPECT_EQ(g.h.read32(kWindow1 + 40), kDisplayContext);
   EXPECT_EQ(g.h.read8(kWindow1 + 48), 0x34u);
   EXPECT_EQ(g.h.read8(kWindow1 + 49), 0x5Au);
 }
@@ -100,7 +79,7 @@ TEST(GameTextWindowSettings, FadeBitsReplaceBitsNineAndTen) {
     SCOPED_TRACE(c.before);
     Rig g;
     g.h.write16(kWindow1 + 50, c.before);
-    ASSERT_TRUE(g.h.call(0x800190BCu, {1, c.bits, 0x10000u | c.step}).completed);
+    ASSERT_TRUE(g.h.call(kSetTextWindowFades, {1, c.bits, 0x10000u | c.step}).completed);
     EXPECT_EQ(g.h.read16(kWindow1 + 50), c.after);
     EXPECT_EQ(g.h.read16(kWindow1 + 88), c.step);
   }
@@ -115,7 +94,7 @@ TEST(GameTextWindowSettings, FinishNowCountsOnlyWhileTyping) {
     Rig g;
     g.h.write8(kWindow1 + 7, c.state);
     g.h.write8(kWindow1 + 24, 0);
-    for (uint32_t i = 0; i < c.calls; i++) ASSERT_TRUE(g.h.call(0x80019438u, {1}).completed);
+    for (uint32_t i = 0; i < c.calls; i++) ASSERT_TRUE(g.h.call(kFinishTextNow, {1}).completed);
     EXPECT_EQ(g.h.read8(kWindow1 + 24), c.want);
     EXPECT_EQ(g.h.read8(kWindow1 + 7), c.state);
   }
@@ -130,23 +109,23 @@ TEST(GameTextWindowSettings, StateQueries) {
     Rig g;
     g.h.write8(kWindow1 + 7, c.state);
     g.h.write16(kWindow1 + 14, c.line_y);
-    HwRun run = g.h.call(0x800190F4u, {0x10001u});
+    HwRun run = g.h.call(kTextWindowState, {0x10001u});
     ASSERT_TRUE(run.completed);
-    EXPECT_EQ(run.cpu.gpr[2], c.plain);
-    run = g.h.call(0x80019120u, {0x10001u});
+    EXPECT_EQ(run.reg(v0), c.plain);
+    run = g.h.call(kTextWindowShownState, {0x10001u});
     ASSERT_TRUE(run.completed);
-    EXPECT_EQ(run.cpu.gpr[2], c.shown);
+    EXPECT_EQ(run.reg(v0), c.shown);
   }
   // The tail alone: the window number in v0.
   Rig g;
   g.h.write8(kWindow1 + 7, 4);
-  g.h.cpu().gpr[2] = 1;
-  g.h.cpu().gpr[31] = HwHarness::kSentinel;
-  const HwRun run = g.h.run_from(0x80019168u);
+  g.h.cpu().gpr[v0] = 1;
+  g.h.cpu().gpr[ra] = HwHarness::kSentinel;
+  const HwRun run = g.h.run_from(kTextWindowStateTail);
   ASSERT_TRUE(run.completed);
-  EXPECT_EQ(run.cpu.gpr[2], 4u);
+  EXPECT_EQ(run.reg(v0), 4u);
   // The empty routine writes nothing.
-  ASSERT_TRUE(g.h.call(0x800193B8u, {1, 2, 3}).completed);
+  ASSERT_TRUE(g.h.call(kEmptyTextRoutine, {1, 2, 3}).completed);
   g.h.write8(kWindow1 + 7, 0x5A);
   g.untouched_but(0, 0);
 }

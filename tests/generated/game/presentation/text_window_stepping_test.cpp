@@ -3,42 +3,28 @@
 // all windows with blinking, and the one-shot text.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <deque>
 #include <vector>
 
-#include "handwritten/registry.h"
+#include "generated/game/symbols.h"
 #include "tests/support/hw_harness.h"
 
 namespace text_window_stepping_test {
 
+using namespace game_symbols;
+using namespace hw::regs;
+using test_support::hw_function;
 using test_support::HwHarness;
 using test_support::HwRun;
 
-constexpr uint32_t kWindows = 0x800A6770u, kCells = 0x800A6774u, kCount = 0x800A678Cu, kCellWidth = 0x800A678Eu;
 constexpr uint32_t kPool = 0x80100000u, kCellTable = 0x80101000u, kBank = 0x80110000u, kText = 0x80111000u;
-constexpr uint32_t kShowNow = 0x80018A94u, kStepAll = 0x80018B30u, kDrawAll = 0x80018BA8u, kStart = 0x800192F4u,
-                   kContinue = 0x800193C0u, kStep = 0x800194B4u, kOneShot = 0x8001A2BCu;
-constexpr uint32_t kType = 0x800197F0u, kScrollStep = 0x80019C98u, kDraw = 0x80019DB8u, kTextAddress = 0x800192DCu,
-                   kClear = 0x80019190u, kResetAll = 0x80018DC8u, kOpen = 0x80018E68u;
 
-const HwFunction* registered(const char* name) {
-  uint32_t count = 0;
-  const HwPart* const* parts = hw_generated_parts(&count);
-  for (const HwFunction* f : hw_functions_of(parts, count))
-    if (std::strcmp(f->name, name) == 0) return f;
-  return nullptr;
-}
-
-std::vector<const HwFunction*> named(std::initializer_list<const char*> names) {
-  std::vector<const HwFunction*> v;
-  for (const char* n : names) v.push_back(registered(n));
-  return v;
-}
-
-// The step, start, continue and show-now routines with the real clear.
+// The step, start, continue and show-now routines with the real clear; the
+// routines of the step and draw of all windows and the one-shot text are
+// tested each on its own, their callees stubbed.
 std::vector<const HwFunction*> stepping() {
-  return named({"func_80018A94", "func_800192F4", "func_800193C0", "func_800194B4", "func_80019190"});
+  return {hw_function("func_80018A94"), hw_function("func_800192F4"), hw_function("func_800193C0"),
+          hw_function("func_800194B4"), hw_function("func_80019190")};
 }
 
 uint32_t window(uint32_t n) { return kPool + 92 * n; }
@@ -48,10 +34,10 @@ struct Rig {
   std::deque<uint32_t> typed;  // results the typing step gives, in turn (3 when none is left)
   uint32_t type_calls = 0;
   explicit Rig(std::vector<const HwFunction*> fns = stepping()) : h(std::move(fns)) {
-    h.write32(kWindows, kPool);
-    h.write32(kCells, kCellTable);
-    h.write16(kCount, 3);
-    h.write16(kCellWidth, 10);
+    h.write32(kTextWindows, kPool);
+    h.write32(kGlyphCells, kCellTable);
+    h.write16(kTextWindowCount, 3);
+    h.write16(kGlyphCellWidth, 10);
     for (uint32_t n = 0; n < 3; n++) {
       const uint32_t w = window(n);
       for (uint32_t i = 0; i < 92; i++) h.write8(w + i, 0);
@@ -62,35 +48,28 @@ struct Rig {
       h.write32(w + 44, kText);
     }
     h.write8(kText, 0x41);
-    h.stub(kType, [this](CPUState& c) {
+    h.stub(kTypeText, [this](CPUState& c) {
       type_calls++;
       uint32_t v = 3;
       if (!typed.empty()) {
         v = typed.front();
         typed.pop_front();
       }
-      c.gpr[2] = 0xABCD0000u | v;  // only the low byte is the state
+      c.gpr[v0] = 0xABCD0000u | v;  // only the low byte is the state
     });
-    h.stub(kScrollStep, 0);
-    h.stub(kDraw, 0);
-    h.stub(kTextAddress, [this](CPUState& c) { c.gpr[2] = c.gpr[5] + h.read16(c.gpr[5] + 4 + 2 * (c.gpr[4] & 0xFFFFu)); });
+    h.stub(kScrollTextWindow, 0);
+    h.stub(kDrawTextWindow, 0);
+    h.stub(kBankTextAddress,
+           [this](CPUState& c) { c.gpr[v0] = c.gpr[a1] + h.read16(c.gpr[a1] + 4 + 2 * (c.gpr[a0] & 0xFFFFu)); });
   }
   uint32_t state(uint32_t n) { return h.read8(window(n) + 7); }
   HwRun step(uint32_t n) {
-    const HwRun run = h.call(kStep, {n});
+    const HwRun run = h.call(kStepTextWindow, {n});
     EXPECT_TRUE(run.completed);
     EXPECT_TRUE(run.kept.empty()) << run.kept[0];
     return run;
   }
 };
-
-TEST(GameTextWindowStepping, EveryFunctionIsRegisteredAndAccepted) {
-  const auto fns = named({"func_80018A94", "func_80018B30", "func_80018B34", "func_80018BA8", "func_80018BAC",
-                          "func_800192F4", "func_800193C0", "func_800194B4", "func_8001A2BC"});
-  for (const HwFunction* f : fns) ASSERT_NE(f, nullptr);
-  HwHarness h(fns);
-  for (const HwFunction* f : fns) EXPECT_EQ(h.verdict(*f).status, HW_ACCEPTED) << f->name << ": " << h.verdict(*f).reason;
-}
 
 TEST(GameTextWindowStepping, TypingFollowsThePeriod) {
   struct Case {
@@ -117,7 +96,7 @@ TEST(GameTextWindowStepping, TypingFollowsThePeriod) {
       const HwRun run = g.step(1);
       EXPECT_EQ(g.type_calls - before, c.per_frame[f]);
       for (const auto& call : run.calls)
-        if (call.target == kType) {
+        if (call.target == kTypeText) {
           EXPECT_EQ(call.a[0], window(1));
         }
     }
@@ -231,13 +210,13 @@ TEST(GameTextWindowStepping, FullPagesScrollingAndOtherStates) {
     EXPECT_EQ(g.h.read16(w + 16), c.cleared ? 16u : 20u);
     EXPECT_EQ(g.h.read8(w + 21), c.want_state == 5 && !c.scrolled ? 0u : c.cleared ? 0u : 6u);
     size_t scrolls = 0;
-    for (const auto& call : run.calls) scrolls += call.target == kScrollStep && call.a[0] == w;
+    for (const auto& call : run.calls) scrolls += call.target == kScrollTextWindow && call.a[0] == w;
     EXPECT_EQ(scrolls, c.scrolled ? 1u : 0u);
   }
   Rig g;
   g.h.write8(window(1) + 7, 3);
   g.h.write16(window(1) + 28, 8);
-  const auto report = g.h.call_restarting(kStep, {1});
+  const auto report = g.h.call_restarting(kStepTextWindow, {1});
   EXPECT_GT(report.restarts, 0u);
   EXPECT_TRUE(report.differences.empty()) << report.differences[0];
 }
@@ -269,7 +248,7 @@ TEST(GameTextWindowStepping, StartingATextOnAnIdleWindow) {
     g.h.write8(w + 21, 4);
     g.h.write8(w + 22, 9);
     g.h.write16(w + 16, 12);
-    const HwRun run = g.h.call(kStart, {0x10001u, kBank, 0x10000u | c.number});
+    const HwRun run = g.h.call(kStartBankText, {0x10001u, kBank, 0x10000u | c.number});
     ASSERT_TRUE(run.completed);
     EXPECT_TRUE(run.kept.empty()) << run.kept[0];
     EXPECT_EQ(g.state(1), c.want_state);
@@ -281,10 +260,10 @@ TEST(GameTextWindowStepping, StartingATextOnAnIdleWindow) {
   Rig g;
   g.h.write16(kBank + 2, 5);
   g.h.write8(window(0) + 7, 1);
-  const auto report = g.h.call_restarting(kStart, {0, kBank, 2});
+  const auto report = g.h.call_restarting(kStartBankText, {0, kBank, 2});
   EXPECT_GT(report.restarts, 0u);
   EXPECT_TRUE(report.differences.empty()) << report.differences[0];
-  const auto shown = g.h.call_restarting(kShowNow, {0, kBank, 2});
+  const auto shown = g.h.call_restarting(kShowTextWindowNow, {0, kBank, 2});
   EXPECT_TRUE(shown.differences.empty()) << shown.differences[0];
 }
 
@@ -298,7 +277,7 @@ TEST(GameTextWindowStepping, ShowNowClearsStepsAndDraws) {
     g.h.write16(w + 50, 0x2);
     g.h.write16(w + 16, 21);
     g.typed = {1};
-    const HwRun run = g.h.call(kShowNow, {2, kBank, number});
+    const HwRun run = g.h.call(kShowTextWindowNow, {2, kBank, number});
     ASSERT_TRUE(run.completed);
     const bool shown = number < 5;
     EXPECT_EQ(g.type_calls, shown ? 1u : 0u);
@@ -306,26 +285,26 @@ TEST(GameTextWindowStepping, ShowNowClearsStepsAndDraws) {
     EXPECT_EQ(g.h.read16(w + 16), shown ? 16u : 21u);
     EXPECT_EQ(g.h.read32(w + 44), kText) << "the text pointer is not changed";
     size_t draws = 0;
-    for (const auto& call : run.calls) draws += call.target == kDraw && call.a[0] == w;
+    for (const auto& call : run.calls) draws += call.target == kDrawTextWindow && call.a[0] == w;
     EXPECT_EQ(draws, shown ? 1u : 0u);
   }
 }
 
 TEST(GameTextWindowStepping, StepAllStepsEveryWindowInUse) {
-  Rig g(named({"func_80018B30", "func_80018B34"}));
+  Rig g({hw_function("func_80018B30"), hw_function("func_80018B34")});
   const uint32_t states[] = {3, 0, 1};
   for (uint32_t n = 0; n < 3; n++) g.h.write8(window(n) + 7, states[n]);
-  g.h.stub(kStep, 0);
-  const HwRun run = g.h.call(kStepAll);
+  g.h.stub(kStepTextWindow, 0);
+  const HwRun run = g.h.call(kStepTextWindows);
   ASSERT_TRUE(run.completed);
   EXPECT_TRUE(run.kept.empty()) << run.kept[0];
   std::vector<uint32_t> stepped;
   for (const auto& call : run.calls) stepped.push_back(call.a[0]);
   EXPECT_EQ(stepped, (std::vector<uint32_t>{0, 2}));
-  g.h.write16(kCount, 0);
-  EXPECT_TRUE(g.h.call(kStepAll).calls.empty());
-  g.h.write16(kCount, 3);
-  const auto report = g.h.call_restarting(kStepAll);
+  g.h.write16(kTextWindowCount, 0);
+  EXPECT_TRUE(g.h.call(kStepTextWindows).calls.empty());
+  g.h.write16(kTextWindowCount, 3);
+  const auto report = g.h.call_restarting(kStepTextWindows);
   EXPECT_TRUE(report.differences.empty()) << report.differences[0];
 }
 
@@ -341,15 +320,15 @@ TEST(GameTextWindowStepping, DrawAllBlinks) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.shown << "/" << c.hidden);
-    Rig g(named({"func_80018BA8", "func_80018BAC"}));
+    Rig g({hw_function("func_80018BA8"), hw_function("func_80018BAC")});
     g.h.write8(window(0) + 7, 0);
     g.h.write8(window(2) + 7, 0);
     g.h.write8(window(1) + 7, 3);
     g.h.write8(window(1) + 35, c.shown);
     g.h.write8(window(1) + 36, c.hidden);
-    g.h.stub(kDraw, 0);
+    g.h.stub(kDrawTextWindow, 0);
     for (size_t f = 0; f < c.drawn.size(); f++) {
-      const HwRun run = g.h.call(kDrawAll);
+      const HwRun run = g.h.call(kDrawTextWindows);
       ASSERT_TRUE(run.completed);
       EXPECT_TRUE(run.kept.empty()) << run.kept[0];
       ASSERT_EQ(run.calls.size(), static_cast<size_t>(c.drawn[f])) << "frame " << f + 1;
@@ -357,37 +336,39 @@ TEST(GameTextWindowStepping, DrawAllBlinks) {
         EXPECT_EQ(run.calls[0].a[0], window(1));
       }
     }
-    const auto report = g.h.call_restarting(kDrawAll);
+    const auto report = g.h.call_restarting(kDrawTextWindows);
     EXPECT_TRUE(report.differences.empty()) << report.differences[0];
   }
 }
 
 TEST(GameTextWindowStepping, OneShotTextInWindowZero) {
-  Rig g(named({"func_8001A2BC"}));
-  for (uint32_t t : {kResetAll, kOpen, kStart, kStep, kDraw}) g.h.stub(t, 0);
+  Rig g({hw_function("func_8001A2BC")});
+  for (uint32_t t : {kResetTextWindows, kOpenTextWindow, kStartBankText, kStepTextWindow, kDrawTextWindow})
+    g.h.stub(t, 0);
   std::vector<uint32_t> open_stack;
-  g.h.stub(kOpen, [&](CPUState& c) {
-    for (uint32_t i = 0; i < 5; i++) open_stack.push_back(g.h.read32(c.gpr[29] + 16 + 4 * i));
+  g.h.stub(kOpenTextWindow, [&](CPUState& c) {
+    for (uint32_t i = 0; i < 5; i++) open_stack.push_back(g.h.read32(c.gpr[sp] + 16 + 4 * i));
   });
-  const HwRun run = g.h.call(kOneShot, {kBank, 0x10007, 0x10010, 0x200A8},
-                             {0x10020, 0x10003, 0x10001, 0x800BF070u, 0x10009});
+  const HwRun run = g.h.call(kShowOneShotText, {kBank, 0x10007, 0x10010, 0x200A8},
+                             {0x10020, 0x10003, 0x10001, kDisplayContext, 0x10009});
   ASSERT_TRUE(run.completed);
   EXPECT_TRUE(run.kept.empty()) << run.kept[0];
   std::vector<uint32_t> order;
   for (const auto& call : run.calls) order.push_back(call.target);
-  EXPECT_EQ(order, (std::vector<uint32_t>{kResetAll, kOpen, kStart, kStep, kDraw, kResetAll}));
+  EXPECT_EQ(order, (std::vector<uint32_t>{kResetTextWindows, kOpenTextWindow, kStartBankText, kStepTextWindow,
+                                          kDrawTextWindow, kResetTextWindows}));
   ASSERT_EQ(run.calls.size(), 6u);
   EXPECT_EQ(run.calls[1].a[0], 0u);
   EXPECT_EQ(run.calls[1].a[1], 0x10u);
   EXPECT_EQ(run.calls[1].a[2], 0xA8u);
   EXPECT_EQ(run.calls[1].a[3], 0x20u);
-  EXPECT_EQ(open_stack, (std::vector<uint32_t>{3, 1, 2, 0x800BF070u, 9}));
+  EXPECT_EQ(open_stack, (std::vector<uint32_t>{3, 1, 2, kDisplayContext, 9}));
   EXPECT_EQ(run.calls[2].a[0], 0u);
   EXPECT_EQ(run.calls[2].a[1], kBank);
   EXPECT_EQ(run.calls[2].a[2], 7u);
   EXPECT_EQ(run.calls[3].a[0], 0u);
   EXPECT_EQ(run.calls[4].a[0], kPool);
-  const auto report = g.h.call_restarting(kOneShot, {kBank, 7, 16, 168}, {32, 3, 1, 0x800BF070u, 9});
+  const auto report = g.h.call_restarting(kShowOneShotText, {kBank, 7, 16, 168}, {32, 3, 1, kDisplayContext, 9});
   EXPECT_TRUE(report.differences.empty()) << report.differences[0];
 }
 
