@@ -62,11 +62,17 @@ void homes(CPUState* ctx) {
   hw_cycles(ctx, 1);  // est: the entry's copy
 }
 
-// s2 = 4096 / n as a halfword.
-void step_angle(CPUState* ctx, uint32_t n) {
-  hw_div(ctx, 4096, n);
-  ctx->gpr[hw::regs::s2] = hw_mflo(ctx) & 0xFFFFu;
-  hw_cycles(ctx, 3);  // est: the constant, the mask, the move
+// The fan's or band's start: the arguments home, s2 = 4096 / n as a
+// halfword (n the argument word `count`), s1 = the start angle (argument
+// word `angle`), which is also the first call's argument.
+void circle_start(CPUState* ctx, uint32_t count, uint32_t angle) {
+  uint32_t* const r = ctx->gpr;
+  homes(ctx);
+  hw_div(ctx, 4096, half(ctx, count));
+  r[hw::regs::s2] = hw_mflo(ctx) & 0xFFFFu;
+  r[hw::regs::s1] = half(ctx, angle);
+  r[hw::regs::a0] = r[hw::regs::s1];
+  hw_cycles(ctx, 5);  // est: the constant, the mask, the move, the argument, the call's delay slot
 }
 
 int32_t scaled(uint32_t trig, uint32_t radius) {
@@ -109,7 +115,7 @@ void finish(CPUState* ctx, uint32_t p, uint32_t attribute) {
 
 // The packet pointer read afresh and advanced past `bytes` (a count of 0 as
 // 1), then the draw-mode packet when the attribute asks for it.
-void close(CPUState* ctx, uint32_t n, uint32_t size, uint32_t attribute) {
+void advance_pointer(CPUState* ctx, uint32_t n, uint32_t size, uint32_t attribute) {
   const uint32_t p = hw_lw(ctx, kPacketPointer, hw::regs::t3) + (n == 0 ? 1 : n) * size;
   hw_sw(ctx, kPacketPointer, p);
   hw_cycles(ctx, 6);  // est: the count's scaling, the sum, the store, the test and its branch
@@ -119,14 +125,6 @@ void close(CPUState* ctx, uint32_t n, uint32_t size, uint32_t attribute) {
 // ---- fan: a0 entry, a1 a2 centre, a3 hub x; stack words 4 hub y, 5 radius,
 // 6 n, 7 start angle, 8-10 hub colour, 11-13 rim colour, 14 attribute.
 
-void fan_start(CPUState* ctx) {
-  uint32_t* const r = ctx->gpr;
-  homes(ctx);
-  step_angle(ctx, half(ctx, 6));
-  r[hw::regs::s1] = half(ctx, 7);
-  r[hw::regs::a0] = r[hw::regs::s1];
-  hw_cycles(ctx, 2);  // est: the argument, the call's delay slot
-}
 // The circle point after the two calls, from the full centre (first) or its
 // low halves (loop).
 uint32_t fan_point(CPUState* ctx, bool first) {
@@ -177,21 +175,13 @@ void fan_end(CPUState* ctx) {
   using namespace hw::regs;
   uint32_t* const r = ctx->gpr;
   fan_triangle(ctx, r[s3], r[s5], r[s6]);
-  close(ctx, half(ctx, 6), kTriangleSize, half(ctx, 14));
+  advance_pointer(ctx, half(ctx, 6), kTriangleSize, half(ctx, 14));
 }
 
 // ---- ring band: a0 entry, a1 a2 centre A, a3 centre B x; stack words 4
 // centre B y, 5 radius A, 6 radius B, 7 n, 8 start angle, 9-11 colour A,
 // 12-14 colour B, 15 attribute.
 
-void band_start(CPUState* ctx) {
-  uint32_t* const r = ctx->gpr;
-  homes(ctx);
-  step_angle(ctx, half(ctx, 7));
-  r[hw::regs::s1] = half(ctx, 8);
-  r[hw::regs::a0] = r[hw::regs::s1];
-  hw_cycles(ctx, 2);  // est: the argument, the call's delay slot
-}
 // The two circles' points after the cosine (frame) and the sine (v0).
 void band_points(CPUState* ctx, bool first, uint32_t& a, uint32_t& b) {
   const uint32_t cosine = hw_lw(ctx, ctx->gpr[hw::regs::sp] + kFirstValue, hw::regs::t1);
@@ -232,7 +222,7 @@ void band_end(CPUState* ctx) {
   using namespace hw::regs;
   uint32_t* const r = ctx->gpr;
   band_quad(ctx, r[s3], r[s5], r[s7], r[s6], r[fp]);
-  close(ctx, half(ctx, 7), kQuadSize, half(ctx, 15));
+  advance_pointer(ctx, half(ctx, 7), kQuadSize, half(ctx, 15));
 }
 
 // ---- arc segment: a0 entry, a1 a2 centre, a3 middle angle; stack words 4
@@ -284,7 +274,7 @@ HW_GAME(8006EA44, kShadedRingBand, HW_NO_RESULT,
 HW_BODY(func_8006EA44) {
   HW_BEGIN(func_8006EA44);
   hw_frame_open(ctx, kFrame);
-  fan_start(ctx);
+  circle_start(ctx, 6, 7);
   HW_CALL(0, kSine);
   keep_first_value(ctx);
   HW_CALL(1, kCosine);
@@ -309,7 +299,7 @@ HW_GAME(8006EEFC, kShadedArcSegment, HW_NO_RESULT,
 HW_BODY(func_8006EEFC) {
   HW_BEGIN(func_8006EEFC);
   hw_frame_open(ctx, kFrame);
-  band_start(ctx);
+  circle_start(ctx, 7, 8);
   HW_CALL(0, kCosine);
   keep_first_value(ctx);
   HW_CALL(1, kSine);

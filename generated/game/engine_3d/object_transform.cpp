@@ -77,80 +77,69 @@ void scale_arguments(CPUState* ctx) {
   r[a1] = r[s1];
   hw_cycles(ctx, 2);  // est: the two arguments
 }
+
+struct Member {
+  bool lit;
+};
+constexpr Member kPlain{false}, kLit{true};
 }  // namespace
+
+// A member's body: the rotation call, the light step when lit, the view
+// step, then (scaled members) the scale call on the product, and the
+// product loaded.
+#define UNSCALED_MEMBER_BODY(F, P)           \
+  HW_BODY(F) {                               \
+    HW_BEGIN(F);                             \
+    hw_frame_open(ctx, kFrame);              \
+    rotation_arguments(ctx);                 \
+    HW_CALL(0, kRotationFromAngles);         \
+    if (P.lit) light_step(ctx);              \
+    view_step(ctx);                          \
+    load_product(ctx);                       \
+    hw_frame_close(ctx, kFrame);             \
+    hw_cycles(ctx, 1); /* est: the return */ \
+    HW_RETURN();                             \
+    HW_END();                                \
+  }
+
+#define SCALED_MEMBER_BODY(F, P)             \
+  HW_BODY(F) {                               \
+    HW_BEGIN(F);                             \
+    hw_frame_open(ctx, kScaledFrame);        \
+    r[s1] = r[a2];                           \
+    rotation_arguments(ctx);                 \
+    HW_CALL(0, kRotationFromAngles);         \
+    if (P.lit) light_step(ctx);              \
+    view_step(ctx);                          \
+    scale_arguments(ctx);                    \
+    HW_CALL(1, kScaleMatrixColumns);         \
+    load_product(ctx);                       \
+    hw_frame_close(ctx, kScaledFrame);       \
+    hw_cycles(ctx, 1); /* est: the return */ \
+    HW_RETURN();                             \
+    HW_END();                                \
+  }
 
 // a0 = position, a1 = angle vector, a2 = scale vector.
 HW_GAME(800765D0, kObjectTransformLitScaled, HW_NO_RESULT,
         hw_call(kRotationFromAngles).returns_to(0x800765F8u).with_args(2),
         hw_call(kScaleMatrixColumns).returns_to(0x80076744u).with_args(2))
-HW_BODY(func_800765D0) {
-  HW_BEGIN(func_800765D0);
-  hw_frame_open(ctx, kScaledFrame);
-  r[s1] = r[a2];
-  rotation_arguments(ctx);
-  HW_CALL(0, kRotationFromAngles);
-  view_step(ctx);
-  scale_arguments(ctx);
-  HW_CALL(1, kScaleMatrixColumns);
-  load_product(ctx);
-  hw_frame_close(ctx, kScaledFrame);
-  hw_cycles(ctx, 1);  // est: the return
-  HW_RETURN();
-  HW_END();
-}
+SCALED_MEMBER_BODY(func_800765D0, kPlain)
 
 // a0 = position, a1 = angle vector, a2 = scale vector.
 HW_GAME(8007679C, kObjectTransform, HW_NO_RESULT,
         hw_call(kRotationFromAngles).returns_to(0x800767C4u).with_args(2),
         hw_call(kScaleMatrixColumns).returns_to(0x80076A1Cu).with_args(2))
-HW_BODY(func_8007679C) {
-  HW_BEGIN(func_8007679C);
-  hw_frame_open(ctx, kScaledFrame);
-  r[s1] = r[a2];
-  rotation_arguments(ctx);
-  HW_CALL(0, kRotationFromAngles);
-  light_step(ctx);
-  view_step(ctx);
-  scale_arguments(ctx);
-  HW_CALL(1, kScaleMatrixColumns);
-  load_product(ctx);
-  hw_frame_close(ctx, kScaledFrame);
-  hw_cycles(ctx, 1);  // est: the return
-  HW_RETURN();
-  HW_END();
-}
+SCALED_MEMBER_BODY(func_8007679C, kLit)
 
 // a0 = position, a1 = angle vector.
 HW_GAME(80076A74, kObjectTransformLit, HW_NO_RESULT,
         hw_call(kRotationFromAngles).returns_to(0x80076A90u).with_args(2))
-HW_BODY(func_80076A74) {
-  HW_BEGIN(func_80076A74);
-  hw_frame_open(ctx, kFrame);
-  rotation_arguments(ctx);
-  HW_CALL(0, kRotationFromAngles);
-  view_step(ctx);
-  load_product(ctx);
-  hw_frame_close(ctx, kFrame);
-  hw_cycles(ctx, 1);  // est: the return
-  HW_RETURN();
-  HW_END();
-}
+UNSCALED_MEMBER_BODY(func_80076A74, kPlain)
 
 // a0 = position, a1 = angle vector.
 HW_GAME(80076C20, kProjectPoint, HW_NO_RESULT,
         hw_call(kRotationFromAngles).returns_to(0x80076C3Cu).with_args(2))
-HW_BODY(func_80076C20) {
-  HW_BEGIN(func_80076C20);
-  hw_frame_open(ctx, kFrame);
-  rotation_arguments(ctx);
-  HW_CALL(0, kRotationFromAngles);
-  light_step(ctx);
-  view_step(ctx);
-  load_product(ctx);
-  hw_frame_close(ctx, kFrame);
-  hw_cycles(ctx, 1);  // est: the return
-  HW_RETURN();
-  HW_END();
-}
+UNSCALED_MEMBER_BODY(func_80076C20, kLit)
 
 HW_PART_END(game_engine_3d_object_transform)

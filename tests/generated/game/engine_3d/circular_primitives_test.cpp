@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "generated/game/symbols.h"
+#include "tests/generated/game/engine_3d/trig_stubs.h"
 #include "tests/support/hw_harness.h"
 
 namespace circular_primitives_test {
@@ -25,12 +26,7 @@ std::vector<const HwFunction*> all() { return test_support::hw_part("game/engine
 void stubs(HwHarness& h) {
   h.write32(kPacketPointer, kPackets);
   h.write32(kEntry, 0x5A000000u | kOldLink);
-  h.stub(kCosine, [](CPUState& c) {
-    c.gpr[v0] = static_cast<uint32_t>(std::lround(4096 * std::cos(c.gpr[a0] * 2 * M_PI / 4096)));
-  });
-  h.stub(kSine, [](CPUState& c) {
-    c.gpr[v0] = static_cast<uint32_t>(std::lround(4096 * std::sin(c.gpr[a0] * 2 * M_PI / 4096)));
-  });
+  trig_stubs::install(h);
 }
 
 uint32_t xy(int32_t x, int32_t y) { return (static_cast<uint32_t>(y) << 16) | (static_cast<uint32_t>(x) & 0xFFFFu); }
@@ -102,7 +98,7 @@ TEST(Engine3dDiscFan, SmallAndLargeCounts) {
       {1, 160, 1, 2},
       {0, 160, 1, 2},                // the closing triangle is covered by the pointer
       {2, 160, 2, 4},
-      {4097, 0xFFFF00A0u, 4097, 8194},  // step 0: every point the start point; full centre at the start
+      {4097, 0xFFFF00A0u, 4097, 8194},  // a step angle of 0: every point the start point; the full centre for the start
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.n);

@@ -173,6 +173,9 @@ TEST(Engine3dFlatLitTriangles, SlotsShiftsAndChains) {
     EXPECT_EQ(h.read32(kPackets), 0x07000000u | (entry_initial(slot) & 0xFFFFFFu));
     EXPECT_EQ(h.read32(kPackets + 44), 0x11223344u + 2);
     EXPECT_EQ(h.read32(kPackets + 32 + 24), screen(1, 1));
+    const auto report = h.call_restarting(e.entry, {kRecords, kVertices, kNormals, kPackets},
+                                          {3, 33, kDescriptor, 0x0BADF00Du});
+    EXPECT_TRUE(report.differences.empty()) << report.differences[0];
   }
 }
 

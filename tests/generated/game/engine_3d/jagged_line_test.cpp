@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "generated/game/symbols.h"
+#include "tests/generated/game/engine_3d/trig_stubs.h"
 #include "tests/support/hw_harness.h"
 
 namespace jagged_line_test {
@@ -40,12 +41,7 @@ void stubs(HwHarness& h, uint32_t bearing, std::vector<uint32_t> randoms) {
   h.stub(kArctangent, bearing);
   auto next = std::make_shared<size_t>(0);
   h.stub(kRandom, [randoms, next](CPUState& c) { c.gpr[v0] = randoms.at((*next)++); });
-  h.stub(kCosine, [](CPUState& c) {
-    c.gpr[v0] = static_cast<uint32_t>(std::lround(4096 * std::cos(c.gpr[a0] * 2 * M_PI / 4096)));
-  });
-  h.stub(kSine, [](CPUState& c) {
-    c.gpr[v0] = static_cast<uint32_t>(std::lround(4096 * std::sin(c.gpr[a0] * 2 * M_PI / 4096)));
-  });
+  trig_stubs::install(h);
 }
 
 std::vector<uint32_t> stack_of(const Line& l) {
