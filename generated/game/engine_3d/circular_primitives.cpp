@@ -75,8 +75,10 @@ void circle_start(CPUState* ctx, uint32_t count, uint32_t angle) {
   hw_cycles(ctx, 5);  // est: the constant, the mask, the move, the argument, the call's delay slot
 }
 
+// (trig x radius) >> 12: MULT's low word, shifted arithmetically.
 int32_t scaled(uint32_t trig, uint32_t radius) {
-  return static_cast<int32_t>(trig) * static_cast<int32_t>(radius) >> 12;
+  const int64_t product = static_cast<int64_t>(static_cast<int32_t>(trig)) * static_cast<int32_t>(radius);
+  return static_cast<int32_t>(static_cast<uint32_t>(product)) >> 12;
 }
 
 uint32_t pack(uint32_t x, uint32_t y) { return (x & 0xFFFFu) | (y << 16); }
@@ -113,8 +115,9 @@ void finish(CPUState* ctx, uint32_t p, uint32_t attribute) {
   link(ctx, p, ctx->gpr[hw::regs::s0]);
 }
 
-// The packet pointer read afresh and advanced past `bytes` (a count of 0 as
-// 1), then the draw-mode packet when the attribute asks for it.
+// The packet pointer read afresh and advanced past n packets of `size`
+// bytes (a count of 0 as 1), then the draw-mode packet when the attribute
+// asks for it.
 void advance_pointer(CPUState* ctx, uint32_t n, uint32_t size, uint32_t attribute) {
   const uint32_t p = hw_lw(ctx, kPacketPointer, hw::regs::t3) + (n == 0 ? 1 : n) * size;
   hw_sw(ctx, kPacketPointer, p);

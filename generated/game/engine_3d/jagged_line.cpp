@@ -77,8 +77,8 @@ void step_length(CPUState* ctx) {
   hw_cycles(ctx, 7);  // est: the shift, the flag's store, two differences, the call and its delay slot
 }
 
-// The colour of the point after link i (t = i x 4096 / (n + 1)), or the
-// start colour for i = 0 and the end colour past the walk.
+// One channel blended from the start colour towards the end colour by t
+// (4096 = the end colour).
 uint32_t blend(CPUState* ctx, uint32_t channel, uint32_t t) {
   using namespace hw::regs;
   const uint32_t c0 = arg(ctx, kStartColour + 4 * channel, t4) & 0xFFu;
