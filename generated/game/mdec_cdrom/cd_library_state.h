@@ -18,6 +18,7 @@
 // The result blocks and the status and event values are in cd_result.h.
 #include <cstdint>
 
+#include "generated/game/mdec_cdrom/cd_result.h"
 #include "generated/game/symbols.h"
 #include "handwritten/authoring.h"
 
@@ -73,19 +74,118 @@ inline constexpr uint32_t kWaitName = kWait + 0x08;      // word: the running wa
 // after more than this many passes.
 inline constexpr uint32_t kWaitBlanks = 960, kWaitPasses = 0x3C0000u;
 
-// A controller port through its address word: the word loaded (into rt),
-// then the byte read or written through it.
+// A controller port through its address word: the word loaded into rt,
+// then the byte read into rt, or written, through it.
 inline uint32_t port_read(CPUState* ctx, uint32_t port, unsigned rt) {
   hw_cycles(ctx, 1);  // est: the port word's upper half
-  const uint32_t reg = hw_lw(ctx, port, rt);
+  ctx->gpr[rt] = hw_lw(ctx, port, rt);
   hw_cycles(ctx, 1);  // est: the load's delay slot
-  return hw_lbu(ctx, reg, rt);
+  ctx->gpr[rt] = hw_lbu(ctx, ctx->gpr[rt], rt);
+  return ctx->gpr[rt];
 }
 inline void port_write(CPUState* ctx, uint32_t port, uint32_t value, unsigned rt) {
   hw_cycles(ctx, 1);  // est: the port word's upper half
-  const uint32_t reg = hw_lw(ctx, port, rt);
+  ctx->gpr[rt] = hw_lw(ctx, port, rt);
   hw_cycles(ctx, 2);  // est: the value, the store
-  hw_sb(ctx, reg, value);
+  hw_sb(ctx, ctx->gpr[rt], value);
 }
 
+// The time-out report's texts.
+inline constexpr uint32_t kTimeoutText = 0x80011B50u, kTimeoutFormat = 0x80011B60u;
+
 }  // namespace cd_library_state
+
+// ---- steps the core's routines share, written into their bodies ------------------
+//
+// They make guest calls, so they are macros of body code (not helpers): each
+// names the calling function's points by index and the guest registers it
+// keeps its values in.
+
+// Draining the controller: the index bits saved in SAVED, the decoder called
+// until it returns 0, after each result (kept in RESULT) the data callback
+// for bit 2 and then the completion callback for bit 1, each with its state
+// byte and result block; the index bits written back. The same loop in the
+// line handler, the command issue's acknowledge wait and the two waits that
+// drain inside the interrupt manager's dispatcher.
+#define CD_LIBRARY_DRAIN(K_DECODE, K_DATA, K_COMPLETION, SAVED, RESULT)                                     \
+  r[SAVED] = cd_library_state::port_read(ctx, cd_library_state::kIndexPort, SAVED) & cd_library_state::kIndexBits; \
+  hw_cycles(ctx, 1); /* est: the mask */                                                                     \
+  while (true) {                                                                                             \
+    hw_cycles(ctx, 2); /* est: the call and its delay slot */                                                \
+    HW_CALL(K_DECODE, ::game_symbols::kCdDecodeInterrupt);                                                   \
+    r[RESULT] = r[v0];                                                                                       \
+    hw_cycles(ctx, 3); /* est: the move, the test and its delay slot */                                      \
+    if (r[RESULT] == 0) break;                                                                               \
+    hw_cycles(ctx, 3); /* est: the bit's mask, the test and its delay slot */                                \
+    if (r[RESULT] & cd_result::kEventData) {                                                                 \
+      r[v0] = hw_lw(ctx, cd_library_state::kDataCallback, v0);                                               \
+      hw_cycles(ctx, 3); /* est: the address half, the test and its delay slot */                            \
+      if (r[v0] != 0) {                                                                                      \
+        r[a0] = hw_lbu(ctx, cd_library_state::kDataState, a0);                                              \
+        r[a1] = cd_result::kData;                                                                            \
+        hw_cycles(ctx, 4); /* est: the address halves, the call and its delay slot */                        \
+        HW_CALL_REG(K_DATA, r[v0]);                                                                          \
+      }                                                                                                      \
+    }                                                                                                        \
+    hw_cycles(ctx, 3); /* est: the bit's mask, the test and its delay slot */                                \
+    if (r[RESULT] & cd_result::kEventCommand) {                                                              \
+      r[v0] = hw_lw(ctx, cd_library_state::kCompletionCallback, v0);                                         \
+      hw_cycles(ctx, 3); /* est: the address half, the test and its delay slot */                            \
+      if (r[v0] != 0) {                                                                                      \
+        r[a0] = hw_lbu(ctx, cd_library_state::kCommandState, a0);                                           \
+        r[a1] = cd_result::kCommand;                                                                         \
+        hw_cycles(ctx, 4); /* est: the address halves, the call and its delay slot */                        \
+        HW_CALL_REG(K_COMPLETION, r[v0]);                                                                    \
+      }                                                                                                      \
+    }                                                                                                        \
+  }                                                                                                          \
+  cd_library_state::port_write(ctx, cd_library_state::kIndexPort, r[SAVED], v0);
+
+// A wait's start: the deadline 960 vertical blanks from now, no passes made,
+// the wait's name.
+#define CD_WAIT_START(K_VBLANK, NAME)                                                 \
+  r[a0] = 0xFFFFFFFFu;                                                                \
+  hw_cycles(ctx, 2); /* est: the call, the argument in its delay slot */              \
+  HW_CALL(K_VBLANK, ::game_symbols::kVblankWait);                                     \
+  hw_sw(ctx, cd_library_state::kWaitDeadline, r[v0] + cd_library_state::kWaitBlanks); \
+  hw_sw(ctx, cd_library_state::kWaitSpins, 0);                                        \
+  hw_sw(ctx, cd_library_state::kWaitName, (NAME));                                    \
+  hw_cycles(ctx, 7); /* est: the addition, the address halves, the name's halves, three stores */
+
+// A pass's time-out test: on to TIMED_OUT when the deadline is before the
+// vertical-blank count (signed), or when the pass count read was above
+// 0x3C0000 (signed); the count is stored plus 1 either way.
+#define CD_WAIT_TEST(K_VBLANK, TIMED_OUT)                                                       \
+  r[a0] = 0xFFFFFFFFu;                                                                          \
+  hw_cycles(ctx, 2); /* est: the call, the argument in its delay slot */                        \
+  HW_CALL(K_VBLANK, ::game_symbols::kVblankWait);                                               \
+  r[v1] = hw_lw(ctx, cd_library_state::kWaitDeadline, v1);                                      \
+  hw_cycles(ctx, 4); /* est: the address half, the compare, the branch and its delay slot */    \
+  if (static_cast<int32_t>(r[v1]) < static_cast<int32_t>(r[v0])) goto TIMED_OUT;                 \
+  r[v0] = hw_lw(ctx, cd_library_state::kWaitSpins, v0);                                        \
+  hw_sw(ctx, cd_library_state::kWaitSpins, r[v0] + 1u);                                        \
+  hw_cycles(ctx, 6); /* est: the addition, the store, the limit's halves, the compare, the branch */ \
+  if (static_cast<int32_t>(r[v0]) > static_cast<int32_t>(cd_library_state::kWaitPasses)) goto TIMED_OUT;
+
+// The time-out: the two reports (at every debug level) with the wait's name
+// and the names of the last command and of both state bytes, the controller
+// reset, v0 = -1.
+#define CD_WAIT_TIMEOUT(K_TEXT, K_PRINT, K_RESET)                                                              \
+  r[a0] = cd_library_state::kTimeoutText;                                                                      \
+  hw_cycles(ctx, 3); /* est: the text's halves, the call */                                                    \
+  HW_CALL(K_TEXT, ::game_symbols::kStringOutput);                                                              \
+  r[a1] = hw_lw(ctx, cd_library_state::kWaitName, a1);                                                         \
+  r[v0] = hw_lbu(ctx, cd_library_state::kLastCommand, v0);                                                     \
+  r[a2] = hw_lw(ctx, cd_library_state::kCommandNames + (r[v0] << 2), a2);                                      \
+  r[v0] = hw_lbu(ctx, cd_library_state::kCommandState, v0);                                                    \
+  r[a3] = hw_lw(ctx, cd_library_state::kStateNames + (r[v0] << 2), a3);                                        \
+  r[v0] = hw_lbu(ctx, cd_library_state::kDataState, v0);                                                       \
+  r[v0] = hw_lw(ctx, cd_library_state::kStateNames + (r[v0] << 2), v0);                                        \
+  hw_sw(ctx, r[sp] + 16, r[v0]);                                                                               \
+  r[a0] = cd_library_state::kTimeoutFormat;                                                                    \
+  hw_cycles(ctx, 12); /* est: the address halves, three scales and sums, the store, the format's halves, the call */ \
+  HW_CALL(K_PRINT, ::game_symbols::kGameFormattedPrint);                                                       \
+  hw_cycles(ctx, 2); /* est: the call and its delay slot */                                                    \
+  HW_CALL(K_RESET, ::game_symbols::kCdResetController);                                                        \
+  r[v0] = 0xFFFFFFFFu;                                                                                         \
+  hw_cycles(ctx, 1); /* est: the result */
