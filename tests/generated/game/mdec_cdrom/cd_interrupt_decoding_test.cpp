@@ -198,8 +198,11 @@ TEST(CdInterruptDecoding, DataSideCausesTakeTheResponseTheFifoHolds) {
     std::vector<uint8_t> expect(8, 0);
     for (size_t i = 0; i < response.size() && i < 8; i++) expect[i] = response[i];
     EXPECT_EQ(bytes_at(h, cd_result::kData), expect);
-    if (c.cause == 4) EXPECT_EQ(bytes_at(h, cd_result::kDataEnd), expect);
-    else EXPECT_EQ(h.read8(cd_result::kDataEnd), 0xEEu);
+    if (c.cause == 4) {
+      EXPECT_EQ(bytes_at(h, cd_result::kDataEnd), expect);
+    } else {
+      EXPECT_EQ(h.read8(cd_result::kDataEnd), 0xEEu);
+    }
     EXPECT_EQ(h.read8(cd_result::kCommand), 0xEEu);
     EXPECT_EQ(h.read32(st::kStatus), response[0]);
     // Data ready ends on index 0 with the request register 0; data end on
