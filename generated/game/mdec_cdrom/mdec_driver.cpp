@@ -244,34 +244,41 @@ HW_BODY(func_80079E30) {
   HW_END();
 }
 
-// The completion callbacks of channel 0 (MDEC in) and channel 1 (MDEC out).
+namespace {
+// The completion-callback setters differ only in their DMA channel.
+struct MdecCallback {
+  uint32_t channel;
+};
+constexpr MdecCallback kInputCallback{0}, kOutputCallback{1};
+}  // namespace
+
+// The completion callbacks of channel 0 (MDEC in) and channel 1 (MDEC out):
+// the interrupt manager's setter with the channel and the routine.
+#define MDEC_SET_CALLBACK(P)                                                      \
+  hw_frame_open(ctx, kCallFrame);                                                 \
+  r[a1] = r[a0];                                                                  \
+  r[a0] = P.channel;                                                              \
+  hw_cycles(ctx, 3); /* est: the move, the call, the channel in its delay slot */ \
+  HW_CALL(0, kIrqCallSetDmaCallback);                                             \
+  hw_frame_close(ctx, kCallFrame);                                                \
+  hw_cycles(ctx, 1); /* est: the return */                                        \
+  HW_RETURN();
+
 HW_GAME(80079E78, kMdecSetOutputCallback, HW_NO_FLAGS, hw_call(kIrqCallSetDmaCallback).with_args(2))
 HW_BODY(func_80079E78) {
   HW_BEGIN(func_80079E78);
-  hw_frame_open(ctx, kCallFrame);
-  r[a1] = r[a0];
-  r[a0] = 0;
-  hw_cycles(ctx, 3);  // est: the move, the call, the channel in its delay slot
-  HW_CALL(0, kIrqCallSetDmaCallback);
-  hw_frame_close(ctx, kCallFrame);
-  hw_cycles(ctx, 1);  // est: the return
-  HW_RETURN();
+  MDEC_SET_CALLBACK(kInputCallback)
   HW_END();
 }
 
 HW_GAME(80079E9C, kMdecResetBody, HW_NO_FLAGS, hw_call(kIrqCallSetDmaCallback).with_args(2))
 HW_BODY(func_80079E9C) {
   HW_BEGIN(func_80079E9C);
-  hw_frame_open(ctx, kCallFrame);
-  r[a1] = r[a0];
-  r[a0] = 1;
-  hw_cycles(ctx, 3);  // est: the move, the call, the channel in its delay slot
-  HW_CALL(0, kIrqCallSetDmaCallback);
-  hw_frame_close(ctx, kCallFrame);
-  hw_cycles(ctx, 1);  // est: the return
-  HW_RETURN();
+  MDEC_SET_CALLBACK(kOutputCallback)
   HW_END();
 }
+
+#undef MDEC_SET_CALLBACK
 
 // Reset body: mode 0 resets, enables the requests and sends both table
 // blocks; mode 1 only resets and enables; any other mode is reported and

@@ -88,6 +88,39 @@ uint32_t emu_address(CPUState* ctx, uint32_t offset) {
   hw_cycles(ctx, 4);  // est: the address half, the shift, the sum, the offset
   return source + (sector << 11) + offset;
 }
+// The data transfer's source: the memory image when there is one.
+bool from_image(CPUState* ctx) {
+  uint32_t* const r = ctx->gpr;
+  r[v0] = hw_lw(ctx, kEmuSource, v0);
+  hw_cycles(ctx, 2);  // est: the test and its delay slot
+  return r[v0] != 0;
+}
+// The word copy's arguments for the data slot: the image sector's data.
+void image_data_args(CPUState* ctx) {
+  uint32_t* const r = ctx->gpr;
+  r[a1] = emu_address(ctx, kHeaderSize);
+  r[a0] = hw_lw(ctx, kCurData, a0);
+  r[a2] = kDataWords;
+  hw_cycles(ctx, 3);  // est: the count, the call and its delay slot
+}
+void image_sector_done(CPUState* ctx) {
+  uint32_t* const r = ctx->gpr;
+  r[v0] = hw_lw(ctx, kEmuSector, v0) + 1u;
+  hw_sw(ctx, kEmuSector, r[v0]);
+  hw_cycles(ctx, 3);  // est: the address half, the addition, the store
+}
+// The sector DMA's arguments for the data slot (the control value already at
+// sp+16); `interrupt` 1 lets the transfer's end raise the DMA interrupt.
+void drive_data_args(CPUState* ctx, uint32_t interrupt) {
+  uint32_t* const r = ctx->gpr;
+  r[a0] = kDmaChannel;
+  r[a1] = hw_lw(ctx, kCurData, a1);
+  r[a2] = 0;
+  r[a3] = kDataWords;
+  hw_sw(ctx, r[sp] + 20, interrupt);
+  hw_sw(ctx, r[sp] + 24, 0);
+  hw_cycles(ctx, 7);  // est: the channel, the address half, two counts, the flag, two stores
+}
 void finish(CPUState* ctx, uint32_t code) {
   hw_cycles(ctx, 3);  // est: the code, the address half, the store
   hw_sw(ctx, kOutcome, code);
@@ -394,25 +427,12 @@ in_sequence:
     // The frame's last sector: its transfer raises the completion interrupt.
     hw_cycles(ctx, 3);  // est: the flag, the address half, the store
     hw_sw(ctx, kLastDmaBusy, 1);
-    r[v0] = hw_lw(ctx, kEmuSource, v0);
-    hw_cycles(ctx, 2);  // est: the test and its delay slot
-    if (r[v0] != 0) {
-      r[a1] = emu_address(ctx, kHeaderSize);
-      r[a0] = hw_lw(ctx, kCurData, a0);
-      r[a2] = kDataWords;
-      hw_cycles(ctx, 3);  // est: the count, the call and its delay slot
+    if (from_image(ctx)) {
+      image_data_args(ctx);
       HW_CALL(7, kWordCopy);
-      r[v0] = hw_lw(ctx, kEmuSector, v0) + 1u;
-      hw_sw(ctx, kEmuSector, r[v0]);
-      hw_cycles(ctx, 3);  // est: the address half, the addition, the store
+      image_sector_done(ctx);
     } else {
-      r[a0] = kDmaChannel;
-      r[a1] = hw_lw(ctx, kCurData, a1);
-      r[a2] = 0;
-      r[a3] = kDataWords;
-      hw_sw(ctx, r[sp] + 20, 1);
-      hw_sw(ctx, r[sp] + 24, 0);
-      hw_cycles(ctx, 7);  // est: the channel, the address half, two counts, the flag, two stores
+      drive_data_args(ctx, 1);
       HW_CALL(8, kCdDmaStart);
     }
     hw_sh(ctx, kNextSector, 0);
@@ -420,28 +440,13 @@ in_sequence:
     r[v0] = hw_lw(ctx, kNextChannel, v0);
     hw_sw(ctx, kChannel, r[v0]);
     hw_cycles(ctx, 4);  // est: the address half, three stores
+  } else if (from_image(ctx)) {
+    image_data_args(ctx);
+    HW_CALL(9, kWordCopy);
+    image_sector_done(ctx);
   } else {
-    r[v0] = hw_lw(ctx, kEmuSource, v0);
-    hw_cycles(ctx, 2);  // est: the test and its delay slot
-    if (r[v0] != 0) {
-      r[a1] = emu_address(ctx, kHeaderSize);
-      r[a0] = hw_lw(ctx, kCurData, a0);
-      r[a2] = kDataWords;
-      hw_cycles(ctx, 3);  // est: the count, the call and its delay slot
-      HW_CALL(9, kWordCopy);
-      r[v0] = hw_lw(ctx, kEmuSector, v0) + 1u;
-      hw_sw(ctx, kEmuSector, r[v0]);
-      hw_cycles(ctx, 3);  // est: the address half, the addition, the store
-    } else {
-      r[a0] = kDmaChannel;
-      r[a1] = hw_lw(ctx, kCurData, a1);
-      r[a2] = 0;
-      r[a3] = kDataWords;
-      hw_sw(ctx, r[sp] + 20, 0);
-      hw_sw(ctx, r[sp] + 24, 0);
-      hw_cycles(ctx, 7);  // est: the channel, the address half, two counts, the flag, two stores
-      HW_CALL(10, kCdDmaStart);
-    }
+    drive_data_args(ctx, 0);
+    HW_CALL(10, kCdDmaStart);
   }
   reg_sw(ctx, kCommonDelay, kCommonAfter);
   r[v0] = hw_lw(ctx, kCurHeader, v0);
