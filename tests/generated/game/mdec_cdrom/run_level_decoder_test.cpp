@@ -230,6 +230,34 @@ TEST(RunLevelDecoder, AMalformedFrameStopsAtItsAnnouncedEnd) {
   EXPECT_EQ(halfwords(h, kOut + 20, 40), std::vector<uint16_t>(40, 0xCCCC));
 }
 
+// Abandoned at any safe point and run again, the decoder (stopping under a
+// limit and going on with the stopped frame) and the table builder end alike.
+TEST(RunLevelDecoder, RestartsEndAlike) {
+  Frame f{0x38000010u, 4, 3, {}};
+  for (int block = 0; block < 6; block++) {
+    f.put(0b1010, 4);
+    f.put(0b011, 3);
+    f.put(0b0100, 4);
+    f.put(0x1234, 16);
+    f.put(0b10, 2);
+  }
+  f.put(0x3FF, 10);
+  HwHarness h(decoder());
+  setup(h);
+  h.write32(kLimit, 2 * 6);
+  h.write_bytes(kFrame, f.bytes());
+  auto report = h.call_restarting(kRunLevelDecode, {kFrame, kOut, kTable});
+  EXPECT_GE(report.restarts, 2u);
+  EXPECT_TRUE(report.differences.empty()) << report.differences[0];
+  report = h.call_restarting(kRunLevelDecode, {0, 0, kTable});
+  EXPECT_GE(report.restarts, 2u);
+  EXPECT_TRUE(report.differences.empty()) << report.differences[0];
+  h.write_bytes(kImage, {0x02, 0x61, 0x62, 0x63, 0xF1, 0x02, 0x04, 0xFF, 0xFF});
+  report = h.call_restarting(kRunLevelBuildTable, {kTable});
+  EXPECT_GE(report.restarts, 2u);
+  EXPECT_TRUE(report.differences.empty()) << report.differences[0];
+}
+
 TEST(RunLevelDecoder, TheLimitSetterStoresTwiceNOrNoLimit) {
   struct Case {
     uint32_t n, stored;
