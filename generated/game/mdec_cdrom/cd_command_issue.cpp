@@ -128,13 +128,7 @@ HW_BODY(func_80083B2C) {
   r[v0] = hw_lbu(ctx, kCommandState, v0);
   hw_cycles(ctx, 3);  // est: the address half, the test and its delay slot
   while (r[v0] == 0) {
-    CD_WAIT_TEST(4, timed_out)
-    hw_cycles(ctx, 2);  // est: the call and its delay slot
-    HW_CALL(8, kIrqDispatching);
-    hw_cycles(ctx, 2);  // est: the test and its delay slot
-    if (r[v0] != 0) {
-      CD_LIBRARY_DRAIN(9, 10, 11, s5, s6)
-    }
+    CD_WAIT_PASS(4, timed_out, 8, 9, 10, 11, s5, s6)
     r[v0] = hw_lbu(ctx, kCommandState, v0);
     hw_cycles(ctx, 3);  // est: the address half, the test and its delay slot
   }

@@ -167,6 +167,18 @@ inline constexpr uint32_t kTimeoutText = 0x80011B50u, kTimeoutFormat = 0x80011B6
   hw_cycles(ctx, 6); /* est: the addition, the store, the limit's halves, the compare, the branch */ \
   if (static_cast<int32_t>(r[v0]) > static_cast<int32_t>(cd_library_state::kWaitPasses)) goto TIMED_OUT;
 
+// A pass's head in the waits that drain: the time-out test, then, inside
+// the interrupt manager's dispatcher (where the line handler cannot run),
+// the controller drained here.
+#define CD_WAIT_PASS(K_VBLANK, TIMED_OUT, K_DISPATCHING, K_DECODE, K_DATA, K_COMPLETION, SAVED, RESULT) \
+  CD_WAIT_TEST(K_VBLANK, TIMED_OUT)                                                                      \
+  hw_cycles(ctx, 2); /* est: the call and its delay slot */                                              \
+  HW_CALL(K_DISPATCHING, ::game_symbols::kIrqDispatching);                                               \
+  hw_cycles(ctx, 2); /* est: the test and its delay slot */                                              \
+  if (r[v0] != 0) {                                                                                      \
+    CD_LIBRARY_DRAIN(K_DECODE, K_DATA, K_COMPLETION, SAVED, RESULT)                                      \
+  }
+
 // The time-out: the two reports (at every debug level) with the wait's name
 // and the names of the last command and of both state bytes, the controller
 // reset, v0 = -1.

@@ -51,13 +51,7 @@ HW_BODY(func_800835E4) {
   hw_cycles(ctx, 2);  // est: two moves
   CD_WAIT_START(0, kCompletionName)
   while (true) {
-    CD_WAIT_TEST(1, timed_out)
-    hw_cycles(ctx, 2);  // est: the call and its delay slot
-    HW_CALL(5, kIrqDispatching);
-    hw_cycles(ctx, 2);  // est: the test and its delay slot
-    if (r[v0] != 0) {
-      CD_LIBRARY_DRAIN(6, 7, 8, s3, s4)
-    }
+    CD_WAIT_PASS(1, timed_out, 5, 6, 7, 8, s3, s4)
     r[s2] = hw_lbu(ctx, kCommandState, s2);
     hw_cycles(ctx, 5);  // est: the address half, two compares and their delay slots
     if (r[s2] == cd_result::kComplete || r[s2] == cd_result::kError) {
@@ -99,13 +93,7 @@ HW_BODY(func_80083864) {
   hw_cycles(ctx, 2);  // est: two moves
   CD_WAIT_START(0, kDataName)
   while (true) {
-    CD_WAIT_TEST(1, timed_out)
-    hw_cycles(ctx, 2);  // est: the call and its delay slot
-    HW_CALL(5, kIrqDispatching);
-    hw_cycles(ctx, 2);  // est: the test and its delay slot
-    if (r[v0] != 0) {
-      CD_LIBRARY_DRAIN(6, 7, 8, s3, s4)
-    }
+    CD_WAIT_PASS(1, timed_out, 5, 6, 7, 8, s3, s4)
     r[s2] = hw_lbu(ctx, kDataEndState, s2);
     hw_cycles(ctx, 3);  // est: the address half, the test and its delay slot
     if (r[s2] != 0) {
