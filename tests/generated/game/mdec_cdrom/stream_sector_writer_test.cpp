@@ -166,6 +166,27 @@ TEST(StreamSectorWriter, AFrameIsStoredSectorBySectorAndCompletedByItsLastTransf
   }
 }
 
+// The position bytes: four bytes off the data FIFO (then eight more dropped)
+// while the drive puts them before the data; with 2048-byte sectors nothing
+// is read and the slot gets whatever the stack held at sp+40..+43.
+TEST(StreamSectorWriter, ThePositionBytesComeFromTheFifoOrAreTheStacksLeftovers) {
+  const std::vector<uint8_t> leftovers = {0xD1, 0xD2, 0xD3, 0xD4};
+  for (const uint32_t data_only : {0u, 1u}) {
+    SCOPED_TRACE(data_only);
+    HwHarness h(writer());
+    Drive d(h);
+    h.write32(kStreamDataOnly, data_only);
+    h.write_bytes(HwHarness::kStackTop - 64 + 40, leftovers);
+    const HwRun run = d.feed(Sector{0x55, 0, 2, 0});
+    ASSERT_TRUE(run.completed) << run.missing;
+    EXPECT_EQ(h.read32(kOutcome), 10u);
+    EXPECT_EQ(h.read_bytes(header(kRing, 0) + 28, 4),
+              data_only ? leftovers : std::vector<uint8_t>(4, kFifoByte));
+    const std::vector<uint8_t> sent = Sector{0x55, 0, 2, 0}.header_bytes();
+    EXPECT_EQ(h.read_bytes(header(kRing, 0) + 2, 26), std::vector<uint8_t>(sent.begin() + 2, sent.begin() + 28));
+  }
+}
+
 TEST(StreamSectorWriter, SectorsThatDoNotBelongAreRejected) {
   struct Case {
     const char* what;
