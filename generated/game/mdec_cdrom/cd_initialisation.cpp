@@ -46,6 +46,16 @@ void reset_stores(CPUState* ctx) {
   hw_cycles(ctx, 3);  // est: the address half, the value, the store
   hw_sw(ctx, r[v1], r[v0]);
 }
+// A command issued and waited for: (command, no parameters, no result
+// block, wait for the acknowledge).
+void issue_args(CPUState* ctx, uint32_t command) {
+  uint32_t* const r = ctx->gpr;
+  r[a0] = command;
+  r[a1] = 0;
+  r[a2] = 0;
+  r[a3] = 0;
+  hw_cycles(ctx, 5);  // est: the four arguments, the call
+}
 // A mixing block at `block` to the controller: index 2, bytes 0 and 1 to
 // ports 2 and 3; index 3, bytes 2 and 3 to ports 1 and 2; apply. The
 // controller is left at index 3.
@@ -168,35 +178,19 @@ HW_BODY(func_800841D0) {
   CD_INTERRUPT_FLUSH()
   reset_stores(ctx);
 
-  r[a0] = kGetStatus;
-  r[a1] = 0;
-  r[a2] = 0;
-  r[a3] = 0;
-  hw_cycles(ctx, 5);  // est: the four arguments, the call
+  issue_args(ctx, kGetStatus);
   HW_CALL(4, kCdIssueCommand);
   r[v0] = hw_lw(ctx, kStatus, v0);
   hw_cycles(ctx, 3);  // est: the address half, the test and its delay slot
   if (r[v0] & cd_result::kStatusLidOpen) {
-    r[a0] = kGetStatus;
-    r[a1] = 0;
-    r[a2] = 0;
-    r[a3] = 0;
-    hw_cycles(ctx, 5);  // est: the four arguments, the call
+    issue_args(ctx, kGetStatus);
     HW_CALL(5, kCdIssueCommand);
   }
-  r[a0] = kInitDrive;
-  r[a1] = 0;
-  r[a2] = 0;
-  r[a3] = 0;
-  hw_cycles(ctx, 5);  // est: the four arguments, the call
+  issue_args(ctx, kInitDrive);
   HW_CALL(6, kCdIssueCommand);
   hw_cycles(ctx, 2);  // est: the test and its delay slot
   if (r[v0] != 0) goto failed;
-  r[a0] = kDemute;
-  r[a1] = 0;
-  r[a2] = 0;
-  r[a3] = 0;
-  hw_cycles(ctx, 5);  // est: the four arguments, the call
+  issue_args(ctx, kDemute);
   HW_CALL(7, kCdIssueCommand);
   hw_cycles(ctx, 2);  // est: the test and its delay slot
   if (r[v0] != 0) goto failed;
