@@ -7,6 +7,8 @@ using namespace glr;
 
 namespace glr {
 
+namespace {
+
 void glb_init(uint16_t* vram) {
   g_gl.s_vram = vram;
   sw_renderer_init(vram);
@@ -159,6 +161,8 @@ int glb_render_display_hires(uint32_t* out, int pitch, int x, int y, int w, int 
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   return W * H;
 }
+
+}  // namespace
 
 }  // namespace glr
 

@@ -14,6 +14,8 @@ GL_CORE11(GL_DEFINE)
 
 namespace glr {
 
+namespace {
+
 bool load_entry_points() {
   bool ok = true;
 #define GL_LOAD_REQ(type, name)                                                  \
@@ -170,6 +172,8 @@ bool build_objects() {
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   return true;
 }
+
+}  // namespace
 
 }  // namespace glr
 

@@ -23,14 +23,20 @@ GlViewport gl_present_fit(int dw, int dh, int num, int den, int force_4_3) {
 
 namespace glr {
 
+namespace {
+
 GlViewport fit_window(int force_4_3, int* dw, int* dh) {
   drawable_size(dw, dh);
   return gl_present_fit(*dw, *dh, g_gl.s_aspect_num, g_gl.s_aspect_den, force_4_3);
 }
 
+}  // namespace
+
 bool covers(const GlViewport& v, int dw, int dh) {
   return v.x == 0 && v.y == 0 && v.w == dw && v.h == dh;
 }
+
+namespace {
 
 void clear_window_black(int dw, int dh) {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -338,6 +344,8 @@ void swap_marked() {
   g_psx_hooks.latency_ring_mark(3);
   ++g_gl.s_probe_swap;
 }
+
+}  // namespace
 
 }  // namespace glr
 

@@ -83,6 +83,8 @@ void reset_present_memory() {
 
 // ---- Object helpers ----------------------------------------------------------
 
+namespace {
+
 GLuint compile_shader(GLenum kind, const char* src) {
   GLuint sh = glCreateShader(kind);
   glShaderSource(sh, 1, &src, nullptr);
@@ -99,6 +101,8 @@ GLuint compile_shader(GLenum kind, const char* src) {
   }
   return sh;
 }
+
+}  // namespace
 
 GLuint build_program_ex(const std::string& vs_src, const std::string& fs_src, int dual) {
   GLuint vs = compile_shader(GL_VERTEX_SHADER, vs_src.c_str());
@@ -157,6 +161,8 @@ GLuint make_tex(GLint ifmt, int w, int h, GLenum fmt, GLenum type, GLint filter)
   return t;
 }
 
+namespace {
+
 void hold_ensure_tex(int w, int h) {
   if (!g_gl.s_hold_tex) {
     g_gl.s_hold_tex = make_tex(GL_RGBA8, 0, 0, GL_RGBA, GL_UNSIGNED_BYTE, GL_NEAREST);
@@ -173,6 +179,8 @@ void hold_ensure_tex(int w, int h) {
     g_gl.s_hold_th = h;
   }
 }
+
+}  // namespace
 
 void hold_capture_native_fbo(GLuint fbo, int x, int y, int w, int h, int force_4_3, int linear) {
   if (!g_gl.s_ctx || !fbo || w <= 0 || h <= 0) return;

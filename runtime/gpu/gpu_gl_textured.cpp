@@ -7,6 +7,8 @@ using namespace glr;
 
 namespace glr {
 
+namespace {
+
 int sgn64(int64_t v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 
 void fold_limits(int64_t lo, int64_t hi, int* out_lo, int* out_hi) {
@@ -28,11 +30,15 @@ int tex_gate(float mn, float mx) {
   return (mn >= g_gl.g_wide_cur_base - t && mx <= g_gl.g_wide_cur_base + I + t) ? 1 : 0;
 }
 
+}  // namespace
+
 int line_gate(float mn, float mx) {
   if (g_gl.g_wide_w <= 0 || !g_ws_bd_stretch_on) return 0;
   if (gpu_ws_nw_flat_backdrop_enabled()) return 1;
   return tex_gate(mn, mx);
 }
+
+namespace {
 
 void tex_batch_draw_passes(int count, int mode) {
   u1i(g_gl.L_tex.semimode, mode < 0 ? 0 : mode);
@@ -81,6 +87,8 @@ void tex_batch_draw_passes(int count, int mode) {
   }
 }
 
+}  // namespace
+
 void flush_tex_batch() {
   if (g_gl.s_tb_n == 0) return;
   const int n = g_gl.s_tb_n;
@@ -116,6 +124,8 @@ void flush_tex_batch() {
   if (--g_gl.s_cw_flush_depth == 0)
     g_gl.s_cw_flush_ms += double(perf_now() - t0) * 1000.0 / double(SDL_GetPerformanceFrequency());
 }
+
+namespace {
 
 // limits: u min, v min, u max, v max, or null to derive them.
 void gpu_textured_triangle(const int* x, const int* y, const int* u_in, const int* v_in,
@@ -256,6 +266,8 @@ void mod_colour(float* col) {
   }
 }
 
+}  // namespace
+
 void glb_draw_textured_triangle(int x0, int y0, int u0, int v0, int x1, int y1, int u1, int v1,
                                 int x2, int y2, int u2, int v2, uint16_t cx, uint16_t cy,
                                 uint16_t page) {
@@ -294,6 +306,8 @@ void glb_draw_shaded_textured_triangle(int x0, int y0, int u0, int v0, uint32_t 
   end_triangle_announcements();
 }
 
+namespace {
+
 void gpu_textured_rect(int x, int y, int w, int h, int u0, int v0, int u1, int v1, int cx, int cy,
                        int page, int mode) {
   int lim[4];
@@ -317,6 +331,8 @@ void gpu_textured_rect(int x, int y, int w, int h, int u0, int v0, int u1, int v
   const int bu[3] = {U1, U0, U1}, bv[3] = {V0, V1, V1};
   gpu_textured_triangle(bx, by, bu, bv, col, page, cx, cy, g_gl.s_mod_raw, mode, lim, nullptr);
 }
+
+}  // namespace
 
 void glb_draw_textured_rect(int x, int y, int w, int h, int u, int v, uint16_t cx, uint16_t cy,
                             uint16_t page) {

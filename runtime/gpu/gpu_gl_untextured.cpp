@@ -8,7 +8,11 @@ using namespace glr;
 
 namespace glr {
 
+namespace {
+
 inline float c5f(int c) { return float(c * 8) / 255.0f; }
+
+}  // namespace
 
 void mark_prim_dirty(const float* xs, const float* ys, int n) {
   ++g_gl.s_scene_prims;
@@ -83,19 +87,26 @@ bool wide_fast_skip(float min_x, float max_x) {
          std::ceil(max_x) < g_gl.g_wide_cur_base + inner;
 }
 
-// Binds the geometry or textured variant (with the walk when `exact`).
+namespace {
+
+// Binds the geometry variant (with the walk when `exact`).
 void use_geo_prog(bool exact) {
   g_gl.s_geo_prog = g_gl.s_geo_progs[exact ? 1 : 0];
   g_gl.L_geo = g_gl.L_geo_v[exact ? 1 : 0];
   glUseProgram(g_gl.s_geo_prog);
 }
+
+XLocs geo_x() { return {g_gl.L_geo.xoff, g_gl.L_geo.xhalf, g_gl.L_geo.xscale, g_gl.L_geo.xcenter, g_gl.L_geo.exact, g_gl.L_geo.exact_dx}; }
+
+}  // namespace
+
+// Binds the textured variant (with the walk when `exact`).
 void use_tex_prog(bool exact) {
   g_gl.s_tex_prog = g_gl.s_tex_progs[exact ? 1 : 0];
   g_gl.L_tex = g_gl.L_tex_v[exact ? 1 : 0];
   glUseProgram(g_gl.s_tex_prog);
 }
 
-XLocs geo_x() { return {g_gl.L_geo.xoff, g_gl.L_geo.xhalf, g_gl.L_geo.xscale, g_gl.L_geo.xcenter, g_gl.L_geo.exact, g_gl.L_geo.exact_dx}; }
 XLocs tex_x() { return {g_gl.L_tex.xoff, g_gl.L_tex.xhalf, g_gl.L_tex.xscale, g_gl.L_tex.xcenter, g_gl.L_tex.exact, g_gl.L_tex.exact_dx}; }
 
 void flush_flat_batch() {
@@ -131,6 +142,8 @@ void flush_flat_batch() {
   restore_draw_state();
 }
 
+namespace {
+
 void put_geo_vertex(float* d, float x, float y, int c) {
   d[0] = x;
   d[1] = y;
@@ -147,6 +160,8 @@ inline int round_precise16(int s, int32_t v16) {
   const int64_t p = int64_t(s) * v16;
   return p >= 0 ? int((p + 0x8000) >> 16) : -int((0x8000 - p) >> 16);
 }
+
+}  // namespace
 
 // Target-grid vertices (scaled, or the rounded precise ones), sorted by y the
 // way the edge walk sorts them, and the triangle pushed out a little so that
@@ -219,6 +234,8 @@ void put_exact(float* d, const ExactTri& t, int i, int flag) {
   d[8] = float(flag);
 }
 
+namespace {
+
 // exact: drawn the way the software rasterizer walks triangles (polygons);
 // rectangles built from two triangles keep GL's own coverage.
 void gpu_geometry_tri(const int* x, const int* y, const int* c, int mode, bool exact) {
@@ -262,8 +279,6 @@ void gpu_geometry_tri(const int* x, const int* y, const int* c, int mode, bool e
   }
   g_gl.s_fb_n += 3;
 }
-
-int line_gate(float mn, float mx);
 
 void gpu_geometry_line(const int* x, const int* y, const int* c, int mode) {
   flush_tex_batch();
@@ -343,6 +358,8 @@ void gpu_geometry_line(const int* x, const int* y, const int* c, int mode) {
   }
   restore_draw_state();
 }
+
+}  // namespace
 
 int cur_mode() { return g_gl.s_semi_en ? g_gl.s_semi_mode : -1; }
 
@@ -459,6 +476,8 @@ void glb_fill_rect(int x, int y, int w, int h, uint16_t c) {
   coh_record(2, x, y, x + w - 1, y + h - 1);
 }
 
+namespace {
+
 // Splits [start, start + n) at the VRAM edge of both the source and the
 // destination run; returns the number of pieces (offsets and lengths).
 int split_run(int s, int d, int n, int size, int* off, int* len) {
@@ -479,6 +498,8 @@ int split_run(int s, int d, int n, int size, int* off, int* len) {
   }
   return m;
 }
+
+}  // namespace
 
 void glb_copy_rect(int sx, int sy, int dx, int dy, int w, int h) {
   if (g_gl.s_cpu_auth_dual || !gl_path()) sw_copy_rect(sx, sy, dx, dy, w, h);
@@ -533,6 +554,8 @@ void glb_copy_rect(int sx, int sy, int dx, int dy, int w, int h) {
   coh_record(4, dx, dy, dx + w - 1, dy + h - 1);
 }
 
+namespace {
+
 void rebuild_target_stencil(GLuint fbo, int w, int h) {
   glDisable(GL_SCISSOR_TEST);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
@@ -558,6 +581,8 @@ void rebuild_target_stencil(GLuint fbo, int w, int h) {
   glDrawArrays(GL_TRIANGLES, 0, 3);
   restore_draw_state();
 }
+
+}  // namespace
 
 void glb_set_mask_bits(int set, int check) {
   // Open batches read the check bit when they are drawn: draw them before it

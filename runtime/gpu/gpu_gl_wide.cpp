@@ -7,6 +7,8 @@ using namespace glr;
 
 namespace glr {
 
+namespace {
+
 void wide_free_all() {
   for (int i = 0; i < 4; ++i) {
     if (g_gl.s_ctx) {
@@ -59,6 +61,8 @@ GLuint wide_fbo_for(int base) {
   return 0;
 }
 
+}  // namespace
+
 int wide_slot_of(int base) {
   for (int i = 0; i < 4; ++i)
     if (g_gl.s_wide_fbo[i] && g_gl.s_wide_base[i] == base) return i;
@@ -95,6 +99,8 @@ void glb_wide_disable_target() {
   g_gl.g_wide_cur = 0;
 }
 
+namespace {
+
 void wide_clear_cols(int base, int y, int h, uint16_t c, int x0, int x1) {
   const GLuint fbo = wide_fbo_for(base);
   if (!fbo) return;
@@ -113,6 +119,8 @@ void wide_clear_cols(int base, int y, int h, uint16_t c, int x0, int x1) {
   ++g_gl.s_cw_wide_clears;
 }
 
+}  // namespace
+
 void glb_wide_clear(int base, int y, int h, uint16_t c) {
   if (!gl_path() || g_gl.s_ws_ablate == 1) return;
   flush_tex_batch();
@@ -127,6 +135,8 @@ void glb_wide_clear_margins(int base, int y, int h, uint16_t c, int sides) {
   if (sides & 1) wide_clear_cols(base, y, h, c, 0, g_gl.g_wide_off * S);
   if (sides & 2) wide_clear_cols(base, y, h, c, (g_gl.g_wide_w - g_gl.g_wide_off) * S, g_gl.g_wide_w * S);
 }
+
+namespace {
 
 int wide_read_rows(GLuint fbo, uint32_t* out, int pitch, int r0, int r1) {
   const int W = g_gl.s_scale * g_gl.g_wide_w;
@@ -146,6 +156,8 @@ int wide_read_rows(GLuint fbo, uint32_t* out, int pitch, int r0, int r1) {
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   return W * (r1 - r0);
 }
+
+}  // namespace
 
 int glb_render_wide_display(uint32_t* out, int pitch, int base, int y, int h) {
   if (!gl_path() || g_gl.g_wide_w <= 0 || !out) return 0;
