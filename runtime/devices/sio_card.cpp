@@ -9,18 +9,6 @@
 #include "runtime/devices/sio_core_link.h"
 #include "runtime/devices/sio_internal.h"
 
-int32_t mc_state;
-uint8_t mc_cmd;
-int32_t mc_slot;
-uint8_t mc_sector_msb;
-uint8_t mc_sector_lsb;
-uint16_t mc_sector;
-uint8_t mc_data[128];
-int32_t mc_data_idx;
-uint8_t mc_checksum;
-uint8_t mc_flag = 0x08;
-McSlotRecord mc_slots[2] = {{0, 0, 0, 0, 0, {}, 0, 0, 0x08}, {0, 0, 0, 0, 0, {}, 0, 0, 0x08}};
-
 uint32_t sio_mc_max_state;
 uint32_t sio_mc_ack_count;
 uint32_t sio_mc_cmd_count;
@@ -39,9 +27,9 @@ std::unique_ptr<SioCardTxn[]> s_txn_buf;  // allocated with the first closed rec
 constexpr uint16_t kMaxSector = 0x3FF;
 
 void answer(uint8_t v, bool ack) {
-  sio_rx_data = v;
-  sio_stat |= 0x0007;
-  if (ack) sio_stat |= kStatAck;
+  g_sio.sio_rx_data = v;
+  g_sio.sio_stat |= 0x0007;
+  if (ack) g_sio.sio_stat |= kStatAck;
 }
 
 uint8_t xor_sector(uint8_t msb, uint8_t lsb, const uint8_t* data) {
@@ -53,14 +41,14 @@ uint8_t xor_sector(uint8_t msb, uint8_t lsb, const uint8_t* data) {
 }  // namespace
 
 void mc_process_byte(uint8_t b) {
-  if (mc_state > 0 && static_cast<uint32_t>(mc_state) > sio_mc_max_state)
-    sio_mc_max_state = static_cast<uint32_t>(mc_state);
-  switch (mc_state) {
+  if (g_sio.mc_state > 0 && static_cast<uint32_t>(g_sio.mc_state) > sio_mc_max_state)
+    sio_mc_max_state = static_cast<uint32_t>(g_sio.mc_state);
+  switch (g_sio.mc_state) {
     case 0: {
-      mc_slot = selected_slot;
-      if (memcard_is_present(mc_slot)) {
+      g_sio.mc_slot = g_sio.selected_slot;
+      if (memcard_is_present(g_sio.mc_slot)) {
         sio_mc_ack_count += 1;
-        mc_state = 1;
+        g_sio.mc_state = 1;
         answer(0xFF, true);
       } else {
         answer(0xFF, false);
@@ -69,145 +57,139 @@ void mc_process_byte(uint8_t b) {
     }
     case 1:
       sio_mc_cmd_count += 1;
-      mc_cmd = b;
+      g_sio.mc_cmd = b;
       if (b == 0x52 || b == 0x57 || b == 0x53) {
         if (b == 0x52) sio_mc_read_count += 1;
-        mc_state = 2;
-        answer(mc_flag, true);
+        g_sio.mc_state = 2;
+        answer(g_sio.mc_flag, true);
       } else {
-        mc_state = 0;
+        g_sio.mc_state = 0;
         answer(0xFF, false);
       }
       return;
-    case 2: mc_state = 3; answer(0x5A, true); return;
-    case 3: mc_state = (mc_cmd == 0x53) ? 19 : 4; answer(0x5D, true); return;
+    case 2: g_sio.mc_state = 3; answer(0x5A, true); return;
+    case 3: g_sio.mc_state = (g_sio.mc_cmd == 0x53) ? 19 : 4; answer(0x5D, true); return;
     case 4:
-      mc_sector_msb = b;
-      mc_state = 5;
+      g_sio.mc_sector_msb = b;
+      g_sio.mc_state = 5;
       answer(0x00, true);
       return;
     case 5:
-      mc_sector_lsb = b;
-      mc_sector = static_cast<uint16_t>(mc_sector_msb << 8 | b);
-      if (mc_cmd == 0x57) {
-        mc_data_idx = 0;
-        mc_state = 13;
-        answer(mc_sector_msb, true);
+      g_sio.mc_sector_lsb = b;
+      g_sio.mc_sector = static_cast<uint16_t>(g_sio.mc_sector_msb << 8 | b);
+      if (g_sio.mc_cmd == 0x57) {
+        g_sio.mc_data_idx = 0;
+        g_sio.mc_state = 13;
+        answer(g_sio.mc_sector_msb, true);
       } else {
-        if (mc_sector > kMaxSector) std::memset(mc_data, 0xFF, sizeof(mc_data));
-        else memcard_read_sector(mc_slot, mc_sector, mc_data);  // no image: data kept
-        mc_data_idx = 0;
-        mc_checksum = xor_sector(mc_sector_msb, mc_sector_lsb, mc_data);
-        mc_state = 6;
+        if (g_sio.mc_sector > kMaxSector) std::memset(g_sio.mc_data, 0xFF, sizeof(g_sio.mc_data));
+        else memcard_read_sector(g_sio.mc_slot, g_sio.mc_sector, g_sio.mc_data);  // no image: data kept
+        g_sio.mc_data_idx = 0;
+        g_sio.mc_checksum = xor_sector(g_sio.mc_sector_msb, g_sio.mc_sector_lsb, g_sio.mc_data);
+        g_sio.mc_state = 6;
         answer(0x00, true);
       }
       return;
-    case 6: mc_state = 7; answer(0x5C, true); return;
-    case 7: mc_state = 8; answer(0x5D, true); return;
-    case 8: mc_state = 9; answer(mc_sector_msb, true); return;
+    case 6: g_sio.mc_state = 7; answer(0x5C, true); return;
+    case 7: g_sio.mc_state = 8; answer(0x5D, true); return;
+    case 8: g_sio.mc_state = 9; answer(g_sio.mc_sector_msb, true); return;
     case 9:
-      mc_data_idx = 0;
-      mc_state = 10;
-      answer(mc_sector_lsb, true);
+      g_sio.mc_data_idx = 0;
+      g_sio.mc_state = 10;
+      answer(g_sio.mc_sector_lsb, true);
       return;
     case 10: {
       // The index is always in range here (restored records are checked); a
       // stray one ends the data phase rather than reading past the sector.
-      uint8_t v = (mc_data_idx >= 0 && mc_data_idx < 128) ? mc_data[mc_data_idx] : 0xFF;
-      mc_data_idx += 1;
-      if (mc_data_idx >= 128) mc_state = 11;
+      uint8_t v = (g_sio.mc_data_idx >= 0 && g_sio.mc_data_idx < 128) ? g_sio.mc_data[g_sio.mc_data_idx] : 0xFF;
+      g_sio.mc_data_idx += 1;
+      if (g_sio.mc_data_idx >= 128) g_sio.mc_state = 11;
       answer(v, true);
       return;
     }
-    case 11: mc_state = 12; answer(mc_checksum, true); return;
+    case 11: g_sio.mc_state = 12; answer(g_sio.mc_checksum, true); return;
     case 12: {
       sio_mc_read_done += 1;
-      mc_state = 0;
-      answer(mc_sector > kMaxSector ? 0xFF : 0x47, false);
-      card_read_summary_record(mc_slot, mc_cmd, mc_sector, mc_checksum, mc_data_idx, mc_data);
+      g_sio.mc_state = 0;
+      answer(g_sio.mc_sector > kMaxSector ? 0xFF : 0x47, false);
+      card_read_summary_record(g_sio.mc_slot, g_sio.mc_cmd, g_sio.mc_sector, g_sio.mc_checksum, g_sio.mc_data_idx,
+                               g_sio.mc_data);
       return;
     }
     case 13:
-      mc_data[0] = b;
-      mc_data_idx = 1;
-      mc_state = 14;
-      answer(mc_sector_lsb, true);
+      g_sio.mc_data[0] = b;
+      g_sio.mc_data_idx = 1;
+      g_sio.mc_state = 14;
+      answer(g_sio.mc_sector_lsb, true);
       return;
     case 14:
-      if (mc_data_idx >= 0 && mc_data_idx < 128) mc_data[mc_data_idx] = b;
-      mc_data_idx += 1;
-      if (mc_data_idx >= 128) mc_state = 15;
+      if (g_sio.mc_data_idx >= 0 && g_sio.mc_data_idx < 128) g_sio.mc_data[g_sio.mc_data_idx] = b;
+      g_sio.mc_data_idx += 1;
+      if (g_sio.mc_data_idx >= 128) g_sio.mc_state = 15;
       answer(0x00, true);
       return;
     case 15: {
-      uint8_t expected = xor_sector(mc_sector_msb, mc_sector_lsb, mc_data);
-      if (mc_sector > kMaxSector) {
-        mc_checksum = 0xFF;
+      uint8_t expected = xor_sector(g_sio.mc_sector_msb, g_sio.mc_sector_lsb, g_sio.mc_data);
+      if (g_sio.mc_sector > kMaxSector) {
+        g_sio.mc_checksum = 0xFF;
       } else if (b != expected) {
-        mc_checksum = 0x4E;
+        g_sio.mc_checksum = 0x4E;
       } else {
-        memcard_write_sector(mc_slot, mc_sector, mc_data);
-        memcard_flush(mc_slot);
+        memcard_write_sector(g_sio.mc_slot, g_sio.mc_sector, g_sio.mc_data);
+        memcard_flush(g_sio.mc_slot);
         // A failed file write leaves the image dirty for the next flush; the
         // sector itself is in memory, so the guest is told it succeeded.
-        mc_checksum = 0x47;
+        g_sio.mc_checksum = 0x47;
       }
-      mc_state = 16;
+      g_sio.mc_state = 16;
       answer(0x00, true);
       return;
     }
-    case 16: mc_state = 17; answer(0x5C, true); return;
-    case 17: mc_state = 18; answer(0x5D, true); return;
+    case 16: g_sio.mc_state = 17; answer(0x5C, true); return;
+    case 17: g_sio.mc_state = 18; answer(0x5D, true); return;
     case 18:
-      mc_state = 0;
-      mc_flag = 0x00;
-      answer(mc_checksum, false);
+      g_sio.mc_state = 0;
+      g_sio.mc_flag = 0x00;
+      answer(g_sio.mc_checksum, false);
       return;
-    case 19: mc_state = 20; answer(0x04, true); return;
-    case 20: mc_state = 21; answer(0x00, true); return;
-    case 21: mc_state = 22; answer(0x00, true); return;
-    case 22: mc_state = 0; answer(0x80, false); return;
-    default: mc_state = 0; answer(0xFF, false); return;
+    case 19: g_sio.mc_state = 20; answer(0x04, true); return;
+    case 20: g_sio.mc_state = 21; answer(0x00, true); return;
+    case 21: g_sio.mc_state = 22; answer(0x00, true); return;
+    case 22: g_sio.mc_state = 0; answer(0x80, false); return;
+    default: g_sio.mc_state = 0; answer(0xFF, false); return;
   }
 }
 
 void mc_load_slot(int slot) {
   if (slot != 0 && slot != 1) return;
-  const McSlotRecord& r = mc_slots[slot];
-  mc_state = r.state;
-  mc_cmd = r.cmd;
-  mc_sector = r.sector;
-  mc_sector_msb = r.sector_msb;
-  mc_sector_lsb = r.sector_lsb;
-  std::memcpy(mc_data, r.data, sizeof(mc_data));
-  mc_data_idx = r.data_idx;
-  mc_checksum = r.checksum;
-  mc_flag = r.flag;
+  const McSlotRecord& r = g_sio.mc_slots[slot];
+  g_sio.mc_state = r.state;
+  g_sio.mc_cmd = r.cmd;
+  g_sio.mc_sector = r.sector;
+  g_sio.mc_sector_msb = r.sector_msb;
+  g_sio.mc_sector_lsb = r.sector_lsb;
+  std::memcpy(g_sio.mc_data, r.data, sizeof(g_sio.mc_data));
+  g_sio.mc_data_idx = r.data_idx;
+  g_sio.mc_checksum = r.checksum;
+  g_sio.mc_flag = r.flag;
 }
 
 void mc_save_slot() {
-  if (mc_slot != 0 && mc_slot != 1) return;
-  McSlotRecord& r = mc_slots[mc_slot];
-  r.state = mc_state;
-  r.cmd = mc_cmd;
-  r.sector = mc_sector;
-  r.sector_msb = mc_sector_msb;
-  r.sector_lsb = mc_sector_lsb;
-  std::memcpy(r.data, mc_data, sizeof(r.data));
-  r.data_idx = mc_data_idx;
-  r.checksum = mc_checksum;
-  r.flag = mc_flag;
-}
-
-void mc_init_slots() {
-  for (McSlotRecord& r : mc_slots) {
-    std::memset(&r, 0, sizeof(r));
-    r.flag = 0x08;
-  }
+  if (g_sio.mc_slot != 0 && g_sio.mc_slot != 1) return;
+  McSlotRecord& r = g_sio.mc_slots[g_sio.mc_slot];
+  r.state = g_sio.mc_state;
+  r.cmd = g_sio.mc_cmd;
+  r.sector = g_sio.mc_sector;
+  r.sector_msb = g_sio.mc_sector_msb;
+  r.sector_lsb = g_sio.mc_sector_lsb;
+  std::memcpy(r.data, g_sio.mc_data, sizeof(r.data));
+  r.data_idx = g_sio.mc_data_idx;
+  r.checksum = g_sio.mc_checksum;
+  r.flag = g_sio.mc_flag;
 }
 
 void mc_clear_saved_commands() {
-  for (McSlotRecord& r : mc_slots) {
+  for (McSlotRecord& r : g_sio.mc_slots) {
     r.state = 0;
     r.cmd = 0;
     r.sector = 0;
@@ -225,7 +207,7 @@ void txn_open() {
   sio_txn_cur.id = sio_txn_seq;
   sio_txn_cur.first_seq = sio_trace_seq;
   sio_txn_cur.opener = g_debug_current_func_addr;
-  sio_txn_cur.slot = static_cast<uint8_t>(selected_slot);
+  sio_txn_cur.slot = static_cast<uint8_t>(g_sio.selected_slot);
   sio_txn_cur.sector = -1;
   sio_txn_open = 1;
 }
@@ -238,8 +220,8 @@ void txn_log_byte(uint8_t sent, uint8_t answer_byte, int acked_selection) {
   }
   if (t.byte_count < 0xFFFF) t.byte_count += 1;  // saturates: a long record never looks short
   t.last_seq = sio_trace_seq;
-  if (t.cmd == 0 && mc_cmd != 0) t.cmd = mc_cmd;
-  if (mc_state >= 6) t.sector = static_cast<int16_t>(mc_sector);
+  if (t.cmd == 0 && g_sio.mc_cmd != 0) t.cmd = g_sio.mc_cmd;
+  if (g_sio.mc_state >= 6) t.sector = static_cast<int16_t>(g_sio.mc_sector);
   if (acked_selection) t.acks += 1;
 }
 
@@ -267,5 +249,5 @@ uint32_t sio_get_card_txns(const SioCardTxn** ring, uint32_t* next_idx, int* ope
 const SioCardTxn* sio_get_card_txn_live() { return sio_txn_open ? &sio_txn_cur : nullptr; }
 
 int32_t sio_card_protocol_active() {
-  return (mc_state != 0 || mc_slots[0].state != 0 || mc_slots[1].state != 0) ? 1 : 0;
+  return (g_sio.mc_state != 0 || g_sio.mc_slots[0].state != 0 || g_sio.mc_slots[1].state != 0) ? 1 : 0;
 }

@@ -148,7 +148,7 @@ int sio_card_should_hold_imask_bit7() {
 }
 
 int sio_hold_present_for_card() {
-  if (mc_state == 0 && mc_slots[0].state == 0 && mc_slots[1].state == 0) {
+  if (g_sio.mc_state == 0 && g_sio.mc_slots[0].state == 0 && g_sio.mc_slots[1].state == 0) {
     s_hold_armed = 0;
     return 0;
   }

@@ -27,41 +27,71 @@ constexpr uint16_t kCtrlReset = 0x0040;
 constexpr uint16_t kCtrlAckIrqEnable = 0x1000;
 constexpr uint16_t kCtrlPort = 0x2000;
 
-// ---- port registers and bus -------------------------------------------------
-extern uint8_t sio_tx_data;
-extern uint8_t sio_rx_data;
-extern uint16_t sio_stat;
-extern uint16_t sio_mode;
-extern uint16_t sio_ctrl;
-extern uint16_t sio_baud;
+// ---- device state ---------------------------------------------------------------
+constexpr int kPadResponseCap = 8;
+constexpr int kMcStateMax = 22;
 
-extern int32_t active_device;  // 0 none, 1 controller, 2 memory card
-extern int32_t selected_slot;
-extern int32_t sio_bus_owner;
-extern int32_t sio_bus_byte_index;
+struct McSlotRecord {
+  int32_t state;
+  uint8_t cmd;
+  uint16_t sector;
+  uint8_t sector_msb, sector_lsb;
+  uint8_t data[128];
+  int32_t data_idx;
+  uint8_t checksum;
+  uint8_t flag;
+};
 
-extern int32_t sio_shift_active;
-extern uint8_t sio_shift_byte;
-extern int32_t sio_shift_remaining;
-extern int32_t sio_shift_ack_irq_en;
-extern int32_t sio_tx_buffered;
-extern uint8_t sio_tx_buffer;
-extern int32_t sio_tx_buffer_ack_irq_en;
-extern int32_t sio_pending_ack;
-extern int32_t sio_ack_remaining;
-extern int32_t sio_pending_ack_irq_en;
-extern int32_t sio_ack_visible_reads;
-extern int32_t g_sio_timing_active;
+// The port and both device engines: everything the save record carries and
+// sio_init sets. The defaults are the power-on values.
+struct Sio {
+  // registers and bus
+  uint8_t sio_tx_data = 0, sio_rx_data = 0xFF;
+  uint16_t sio_stat = 0x0005, sio_mode = 0, sio_ctrl = 0, sio_baud = 0;
+  int32_t active_device = 0;  // 0 none, 1 controller, 2 memory card
+  int32_t selected_slot = 0;
+  int32_t sio_bus_owner = 0, sio_bus_byte_index = 0;
+  // byte shifter, transmit buffer and acknowledge timer
+  int32_t sio_shift_active = 0;
+  uint8_t sio_shift_byte = 0;
+  int32_t sio_shift_remaining = 0, sio_shift_ack_irq_en = 0, sio_tx_buffered = 0;
+  uint8_t sio_tx_buffer = 0;
+  int32_t sio_tx_buffer_ack_irq_en = 0, sio_pending_ack = 0, sio_ack_remaining = 0;
+  int32_t sio_pending_ack_irq_en = 0, sio_ack_visible_reads = 0, g_sio_timing_active = 0;
+  // what the next port interrupt reports
+  uint8_t sio_irq_pending_source = 0, sio_irq_pending_slot = 0, sio_irq_pending_delay = 0;
+  uint8_t sio_irq_pending_mc_state = 0;
+  int32_t sio_irq_pending_byte_seq = 0;
+  // legacy interrupt countdown
+  int32_t sio_irq_pending = 0, sio_irq_countdown = 0;
+  // controller engine
+  uint16_t pad_buttons[2] = {0xFFFF, 0xFFFF};
+  uint8_t pad_stick[2][4] = {{0x80, 0x80, 0x80, 0x80}, {0x80, 0x80, 0x80, 0x80}};
+  uint8_t pad_analog[2] = {}, pad_in_config[2] = {}, analog_mode_locked[2] = {};
+  uint8_t pad_supports_config[2] = {1, 1};
+  int8_t pad_type_req[2] = {-1, -1};
+  uint8_t pad_rumble_map[2][6] = {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
+  uint8_t pad_rumble_small[2] = {}, pad_rumble_large[2] = {};
+  uint8_t pad_connected = 0;
+  int32_t pad_state = 0, pad_active_logical = 0;
+  uint8_t pad_current_cmd = 0;
+  uint8_t pad_response[kPadResponseCap] = {};
+  uint8_t pad_response_len = 0, pad_response_idx = 0;
+  // card engine: the live command and each slot's saved one
+  int32_t mc_state = 0;
+  uint8_t mc_cmd = 0;
+  int32_t mc_slot = 0;
+  uint8_t mc_sector_msb = 0, mc_sector_lsb = 0;
+  uint16_t mc_sector = 0;
+  uint8_t mc_data[128] = {};
+  int32_t mc_data_idx = 0;
+  uint8_t mc_checksum = 0, mc_flag = 0x08;
+  McSlotRecord mc_slots[2] = {{0, 0, 0, 0, 0, {}, 0, 0, 0x08}, {0, 0, 0, 0, 0, {}, 0, 0, 0x08}};
+};
 
-extern uint8_t sio_irq_pending_source;
-extern uint8_t sio_irq_pending_slot;
-extern uint8_t sio_irq_pending_delay;
-extern uint8_t sio_irq_pending_mc_state;
-extern int32_t sio_irq_pending_byte_seq;
+extern Sio g_sio;
 
-extern int32_t sio_irq_pending;
-extern int32_t sio_irq_countdown;
-
+// ---- counters and host-side settings (never saved; sio_init keeps them) ------------
 extern uint32_t sio_tx_writes;
 extern uint32_t sio_tx_gated;
 extern uint16_t sio_last_ctrl_on_tx;
@@ -83,60 +113,14 @@ extern uint32_t sio_debug_poll_counter;
 
 extern uint16_t s_last_stat_observed;
 
-// ---- controller engine --------------------------------------------------------
-extern uint16_t pad_buttons[2];
-extern uint8_t pad_stick[2][4];
-extern uint8_t pad_analog[2];
-extern uint8_t pad_in_config[2];
-extern uint8_t analog_mode_locked[2];
-extern uint8_t pad_supports_config[2];
-extern int8_t pad_type_req[2];
-extern uint8_t pad_rumble_map[2][6];
-extern uint8_t pad_rumble_small[2];
-extern uint8_t pad_rumble_large[2];
-extern uint8_t pad_connected;
-
-extern int32_t pad_state;
-extern int32_t pad_active_logical;
-extern uint8_t pad_current_cmd;
-constexpr int kPadResponseCap = 8;
-extern uint8_t pad_response[kPadResponseCap];
-extern uint8_t pad_response_len;
-extern uint8_t pad_response_idx;
-
 extern int32_t g_pad_legacy_cfg;
 extern int32_t sio_multitap_analog_hack;
 
+// ---- controller engine --------------------------------------------------------
 void pad_process_byte(uint8_t b);
 void pad_reset_exchange();
-// Power-on values of every controller field.
-void pad_init();
 
 // ---- card engine ------------------------------------------------------------------
-constexpr int kMcStateMax = 22;
-extern int32_t mc_state;
-extern uint8_t mc_cmd;
-extern int32_t mc_slot;
-extern uint8_t mc_sector_msb;
-extern uint8_t mc_sector_lsb;
-extern uint16_t mc_sector;
-extern uint8_t mc_data[128];
-extern int32_t mc_data_idx;
-extern uint8_t mc_checksum;
-extern uint8_t mc_flag;
-
-struct McSlotRecord {
-  int32_t state;
-  uint8_t cmd;
-  uint16_t sector;
-  uint8_t sector_msb, sector_lsb;
-  uint8_t data[128];
-  int32_t data_idx;
-  uint8_t checksum;
-  uint8_t flag;
-};
-extern McSlotRecord mc_slots[2];
-
 extern uint32_t sio_mc_max_state;
 extern uint32_t sio_mc_ack_count;
 extern uint32_t sio_mc_cmd_count;
@@ -151,8 +135,6 @@ extern uint32_t sio_txn_seq;
 void mc_process_byte(uint8_t b);
 void mc_load_slot(int slot);
 void mc_save_slot();
-// Both saved records back to power-on (everything 0, FLAG 0x08).
-void mc_init_slots();
 // Deselection and reset: every saved record's command state cleared, data and FLAG kept.
 void mc_clear_saved_commands();
 void txn_open();

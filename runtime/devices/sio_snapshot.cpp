@@ -117,62 +117,62 @@ void visit(IO& io, F& f, bool with_rumble) {
 
 void gather(SnapFields& f) {
   std::memset(&f, 0, sizeof(f));
-  f.tx_data = sio_tx_data;
-  f.rx_data = sio_rx_data;
-  f.stat = sio_stat;
-  f.mode = sio_mode;
-  f.ctrl = sio_ctrl;
-  f.baud = sio_baud;
-  f.pad_analog[0] = pad_analog[0];
-  f.pad_analog[1] = pad_analog[1];
-  f.pad_connected = pad_connected;
-  f.pad_state = pad_state;
-  f.selected_slot = selected_slot;
-  std::memcpy(f.pad_response, pad_response, 8);
-  f.pad_response_len = pad_response_len;
-  f.pad_response_idx = pad_response_idx;
-  f.pad_current_cmd = pad_current_cmd;
-  f.pad_in_config[0] = pad_in_config[0];
-  f.pad_in_config[1] = pad_in_config[1];
-  f.pad_type_req[0] = pad_type_req[0];
-  f.pad_type_req[1] = pad_type_req[1];
-  f.mc.state = mc_state;
-  f.mc_slot = mc_slot;
-  f.mc.cmd = mc_cmd;
-  f.mc.sector = mc_sector;
-  f.mc.sector_msb = mc_sector_msb;
-  f.mc.sector_lsb = mc_sector_lsb;
-  std::memcpy(f.mc.data, mc_data, 128);
-  f.mc.data_idx = mc_data_idx;
-  f.mc.checksum = mc_checksum;
-  f.mc.flag = mc_flag;
-  f.slots[0] = mc_slots[0];
-  f.slots[1] = mc_slots[1];
-  f.active_device = active_device;
-  f.timing_active = g_sio_timing_active;
-  f.shift_active = sio_shift_active;
-  f.shift_byte = sio_shift_byte;
-  f.shift_remaining = sio_shift_remaining;
-  f.tx_buffered = sio_tx_buffered;
-  f.tx_buffer = sio_tx_buffer;
-  f.shift_ack_irq_en = sio_shift_ack_irq_en;
-  f.tx_buffer_ack_irq_en = sio_tx_buffer_ack_irq_en;
-  f.pending_ack = sio_pending_ack;
-  f.ack_remaining = sio_ack_remaining;
-  f.pending_ack_irq_en = sio_pending_ack_irq_en;
-  f.bus_owner = sio_bus_owner;
-  f.bus_byte_index = sio_bus_byte_index;
-  f.irq_pending = sio_irq_pending;
-  f.irq_countdown = sio_irq_countdown;
-  f.ack_visible_reads = sio_ack_visible_reads;
-  f.irq_src = sio_irq_pending_source;
-  f.irq_slot = sio_irq_pending_slot;
-  f.irq_delay = sio_irq_pending_delay;
-  f.irq_mc_state = sio_irq_pending_mc_state;
-  f.irq_byte_seq = sio_irq_pending_byte_seq;
-  std::memcpy(f.rumble_map, pad_rumble_map, sizeof(f.rumble_map));
-  std::memcpy(f.rumble_small, pad_rumble_small, 2);
-  std::memcpy(f.rumble_large, pad_rumble_large, 2);
+  f.tx_data = g_sio.sio_tx_data;
+  f.rx_data = g_sio.sio_rx_data;
+  f.stat = g_sio.sio_stat;
+  f.mode = g_sio.sio_mode;
+  f.ctrl = g_sio.sio_ctrl;
+  f.baud = g_sio.sio_baud;
+  f.pad_analog[0] = g_sio.pad_analog[0];
+  f.pad_analog[1] = g_sio.pad_analog[1];
+  f.pad_connected = g_sio.pad_connected;
+  f.pad_state = g_sio.pad_state;
+  f.selected_slot = g_sio.selected_slot;
+  std::memcpy(f.pad_response, g_sio.pad_response, 8);
+  f.pad_response_len = g_sio.pad_response_len;
+  f.pad_response_idx = g_sio.pad_response_idx;
+  f.pad_current_cmd = g_sio.pad_current_cmd;
+  f.pad_in_config[0] = g_sio.pad_in_config[0];
+  f.pad_in_config[1] = g_sio.pad_in_config[1];
+  f.pad_type_req[0] = g_sio.pad_type_req[0];
+  f.pad_type_req[1] = g_sio.pad_type_req[1];
+  f.mc.state = g_sio.mc_state;
+  f.mc_slot = g_sio.mc_slot;
+  f.mc.cmd = g_sio.mc_cmd;
+  f.mc.sector = g_sio.mc_sector;
+  f.mc.sector_msb = g_sio.mc_sector_msb;
+  f.mc.sector_lsb = g_sio.mc_sector_lsb;
+  std::memcpy(f.mc.data, g_sio.mc_data, 128);
+  f.mc.data_idx = g_sio.mc_data_idx;
+  f.mc.checksum = g_sio.mc_checksum;
+  f.mc.flag = g_sio.mc_flag;
+  f.slots[0] = g_sio.mc_slots[0];
+  f.slots[1] = g_sio.mc_slots[1];
+  f.active_device = g_sio.active_device;
+  f.timing_active = g_sio.g_sio_timing_active;
+  f.shift_active = g_sio.sio_shift_active;
+  f.shift_byte = g_sio.sio_shift_byte;
+  f.shift_remaining = g_sio.sio_shift_remaining;
+  f.tx_buffered = g_sio.sio_tx_buffered;
+  f.tx_buffer = g_sio.sio_tx_buffer;
+  f.shift_ack_irq_en = g_sio.sio_shift_ack_irq_en;
+  f.tx_buffer_ack_irq_en = g_sio.sio_tx_buffer_ack_irq_en;
+  f.pending_ack = g_sio.sio_pending_ack;
+  f.ack_remaining = g_sio.sio_ack_remaining;
+  f.pending_ack_irq_en = g_sio.sio_pending_ack_irq_en;
+  f.bus_owner = g_sio.sio_bus_owner;
+  f.bus_byte_index = g_sio.sio_bus_byte_index;
+  f.irq_pending = g_sio.sio_irq_pending;
+  f.irq_countdown = g_sio.sio_irq_countdown;
+  f.ack_visible_reads = g_sio.sio_ack_visible_reads;
+  f.irq_src = g_sio.sio_irq_pending_source;
+  f.irq_slot = g_sio.sio_irq_pending_slot;
+  f.irq_delay = g_sio.sio_irq_pending_delay;
+  f.irq_mc_state = g_sio.sio_irq_pending_mc_state;
+  f.irq_byte_seq = g_sio.sio_irq_pending_byte_seq;
+  std::memcpy(f.rumble_map, g_sio.pad_rumble_map, sizeof(f.rumble_map));
+  std::memcpy(f.rumble_small, g_sio.pad_rumble_small, 2);
+  std::memcpy(f.rumble_large, g_sio.pad_rumble_large, 2);
 }
 
 bool valid_card_state(int32_t s) { return s >= 0 && s <= kMcStateMax; }
@@ -196,74 +196,74 @@ bool validate(const SnapFields& f) {
 }
 
 void apply(const SnapFields& f, bool with_rumble) {
-  sio_tx_data = f.tx_data;
-  sio_rx_data = f.rx_data;
-  sio_stat = f.stat;
-  sio_mode = f.mode;
-  sio_ctrl = f.ctrl;
-  sio_baud = f.baud;
-  pad_analog[0] = f.pad_analog[0];
-  pad_analog[1] = f.pad_analog[1];
-  pad_connected = f.pad_connected;
-  pad_state = f.pad_state;
-  selected_slot = f.selected_slot;
-  pad_active_logical = (f.selected_slot == 0 || f.selected_slot == 1) ? f.selected_slot : -1;
-  std::memcpy(pad_response, f.pad_response, 8);
-  pad_response_len = f.pad_response_len;
-  pad_response_idx = f.pad_response_idx;
-  pad_current_cmd = f.pad_current_cmd;
-  if (pad_response_len > kPadResponseCap) pad_reset_exchange();
-  pad_in_config[0] = f.pad_in_config[0];
-  pad_in_config[1] = f.pad_in_config[1];
-  pad_type_req[0] = static_cast<int8_t>(f.pad_type_req[0]);
-  pad_type_req[1] = static_cast<int8_t>(f.pad_type_req[1]);
-  mc_state = f.mc.state;
-  mc_slot = f.mc_slot;
-  mc_cmd = f.mc.cmd;
-  mc_sector = f.mc.sector;
-  mc_sector_msb = f.mc.sector_msb;
-  mc_sector_lsb = f.mc.sector_lsb;
-  std::memcpy(mc_data, f.mc.data, 128);
-  mc_data_idx = f.mc.data_idx;
-  mc_checksum = f.mc.checksum;
-  mc_flag = f.mc.flag;
-  mc_slots[0] = f.slots[0];
-  mc_slots[1] = f.slots[1];
-  active_device = f.active_device;
-  g_sio_timing_active = f.timing_active;
-  sio_shift_active = f.shift_active;
-  sio_shift_byte = f.shift_byte;
-  sio_shift_remaining = f.shift_remaining;
-  sio_tx_buffered = f.tx_buffered;
-  sio_tx_buffer = f.tx_buffer;
-  sio_shift_ack_irq_en = f.shift_ack_irq_en;
-  sio_tx_buffer_ack_irq_en = f.tx_buffer_ack_irq_en;
-  sio_pending_ack = f.pending_ack;
-  sio_ack_remaining = f.ack_remaining;
-  sio_pending_ack_irq_en = f.pending_ack_irq_en;
-  sio_bus_owner = f.bus_owner;
-  sio_bus_byte_index = f.bus_byte_index;
-  sio_irq_pending = f.irq_pending;
-  sio_irq_countdown = f.irq_countdown;
-  sio_ack_visible_reads = f.ack_visible_reads;
-  sio_irq_pending_source = f.irq_src;
-  sio_irq_pending_slot = f.irq_slot;
-  sio_irq_pending_delay = f.irq_delay;
-  sio_irq_pending_mc_state = f.irq_mc_state;
-  sio_irq_pending_byte_seq = f.irq_byte_seq;
+  g_sio.sio_tx_data = f.tx_data;
+  g_sio.sio_rx_data = f.rx_data;
+  g_sio.sio_stat = f.stat;
+  g_sio.sio_mode = f.mode;
+  g_sio.sio_ctrl = f.ctrl;
+  g_sio.sio_baud = f.baud;
+  g_sio.pad_analog[0] = f.pad_analog[0];
+  g_sio.pad_analog[1] = f.pad_analog[1];
+  g_sio.pad_connected = f.pad_connected;
+  g_sio.pad_state = f.pad_state;
+  g_sio.selected_slot = f.selected_slot;
+  g_sio.pad_active_logical = (f.selected_slot == 0 || f.selected_slot == 1) ? f.selected_slot : -1;
+  std::memcpy(g_sio.pad_response, f.pad_response, 8);
+  g_sio.pad_response_len = f.pad_response_len;
+  g_sio.pad_response_idx = f.pad_response_idx;
+  g_sio.pad_current_cmd = f.pad_current_cmd;
+  if (g_sio.pad_response_len > kPadResponseCap) pad_reset_exchange();
+  g_sio.pad_in_config[0] = f.pad_in_config[0];
+  g_sio.pad_in_config[1] = f.pad_in_config[1];
+  g_sio.pad_type_req[0] = static_cast<int8_t>(f.pad_type_req[0]);
+  g_sio.pad_type_req[1] = static_cast<int8_t>(f.pad_type_req[1]);
+  g_sio.mc_state = f.mc.state;
+  g_sio.mc_slot = f.mc_slot;
+  g_sio.mc_cmd = f.mc.cmd;
+  g_sio.mc_sector = f.mc.sector;
+  g_sio.mc_sector_msb = f.mc.sector_msb;
+  g_sio.mc_sector_lsb = f.mc.sector_lsb;
+  std::memcpy(g_sio.mc_data, f.mc.data, 128);
+  g_sio.mc_data_idx = f.mc.data_idx;
+  g_sio.mc_checksum = f.mc.checksum;
+  g_sio.mc_flag = f.mc.flag;
+  g_sio.mc_slots[0] = f.slots[0];
+  g_sio.mc_slots[1] = f.slots[1];
+  g_sio.active_device = f.active_device;
+  g_sio.g_sio_timing_active = f.timing_active;
+  g_sio.sio_shift_active = f.shift_active;
+  g_sio.sio_shift_byte = f.shift_byte;
+  g_sio.sio_shift_remaining = f.shift_remaining;
+  g_sio.sio_tx_buffered = f.tx_buffered;
+  g_sio.sio_tx_buffer = f.tx_buffer;
+  g_sio.sio_shift_ack_irq_en = f.shift_ack_irq_en;
+  g_sio.sio_tx_buffer_ack_irq_en = f.tx_buffer_ack_irq_en;
+  g_sio.sio_pending_ack = f.pending_ack;
+  g_sio.sio_ack_remaining = f.ack_remaining;
+  g_sio.sio_pending_ack_irq_en = f.pending_ack_irq_en;
+  g_sio.sio_bus_owner = f.bus_owner;
+  g_sio.sio_bus_byte_index = f.bus_byte_index;
+  g_sio.sio_irq_pending = f.irq_pending;
+  g_sio.sio_irq_countdown = f.irq_countdown;
+  g_sio.sio_ack_visible_reads = f.ack_visible_reads;
+  g_sio.sio_irq_pending_source = f.irq_src;
+  g_sio.sio_irq_pending_slot = f.irq_slot;
+  g_sio.sio_irq_pending_delay = f.irq_delay;
+  g_sio.sio_irq_pending_mc_state = f.irq_mc_state;
+  g_sio.sio_irq_pending_byte_seq = f.irq_byte_seq;
   sio_trace_seq = static_cast<uint32_t>(f.irq_byte_seq);
   if (with_rumble) {
-    std::memcpy(pad_rumble_map, f.rumble_map, sizeof(pad_rumble_map));
-    std::memcpy(pad_rumble_small, f.rumble_small, 2);
-    std::memcpy(pad_rumble_large, f.rumble_large, 2);
+    std::memcpy(g_sio.pad_rumble_map, f.rumble_map, sizeof(g_sio.pad_rumble_map));
+    std::memcpy(g_sio.pad_rumble_small, f.rumble_small, 2);
+    std::memcpy(g_sio.pad_rumble_large, f.rumble_large, 2);
   } else {
     // Older blocks carry no rumble state: bytes 2 and 3 drive the small and large motor.
     for (int p = 0; p < 2; ++p) {
-      std::memset(pad_rumble_map[p], 0xFF, 6);
-      pad_rumble_map[p][0] = 0x00;
-      pad_rumble_map[p][1] = 0x01;
-      pad_rumble_small[p] = 0;
-      pad_rumble_large[p] = 0;
+      std::memset(g_sio.pad_rumble_map[p], 0xFF, 6);
+      g_sio.pad_rumble_map[p][0] = 0x00;
+      g_sio.pad_rumble_map[p][1] = 0x01;
+      g_sio.pad_rumble_small[p] = 0;
+      g_sio.pad_rumble_large[p] = 0;
     }
   }
 }
@@ -331,17 +331,17 @@ void sio_raise_port_irq(int32_t detail) {
   if (!s_irq_buf) s_irq_buf.reset(new SioIrqRecord[kSioIrqCap]());
   SioIrqRecord& r = s_irq_buf[s_irq_idx];
   r.seq = s_irq_seq;
-  r.byte_seq = static_cast<uint32_t>(sio_irq_pending_byte_seq);
+  r.byte_seq = static_cast<uint32_t>(g_sio.sio_irq_pending_byte_seq);
   r.istat_before = before;
   r.istat_after = PSX_LOAD(i_stat);
-  r.mc_state = sio_irq_pending_mc_state;
-  r.device = static_cast<uint32_t>(active_device);
-  r.ctrl = sio_ctrl;
+  r.mc_state = g_sio.sio_irq_pending_mc_state;
+  r.device = static_cast<uint32_t>(g_sio.active_device);
+  r.ctrl = g_sio.sio_ctrl;
   r.func = g_debug_current_func_addr;
   r.guest_7514 = psx_read_byte(0x00007514);
-  r.source = sio_irq_pending_source;
-  r.slot = sio_irq_pending_slot;
-  r.delay = sio_irq_pending_delay;
+  r.source = g_sio.sio_irq_pending_source;
+  r.slot = g_sio.sio_irq_pending_slot;
+  r.delay = g_sio.sio_irq_pending_delay;
   s_irq_seq += 1;
   s_irq_idx = (s_irq_idx + 1) % kSioIrqCap;
 }
@@ -406,16 +406,16 @@ uint32_t sio_get_mc_max_state() { return sio_mc_max_state; }
 uint32_t sio_get_tx_writes() { return sio_tx_writes; }
 uint32_t sio_get_tx_gated() { return sio_tx_gated; }
 uint16_t sio_get_last_ctrl_on_tx() { return sio_last_ctrl_on_tx; }
-uint16_t sio_peek_stat() { return sio_stat; }
-uint16_t sio_peek_ctrl() { return sio_ctrl; }
-uint8_t sio_peek_rx_data() { return sio_rx_data; }
+uint16_t sio_peek_stat() { return g_sio.sio_stat; }
+uint16_t sio_peek_ctrl() { return g_sio.sio_ctrl; }
+uint8_t sio_peek_rx_data() { return g_sio.sio_rx_data; }
 
 void sio_get_freeze_diag(int32_t* irq_pending, int32_t* irq_countdown, uint16_t* stat,
                          uint16_t* ctrl, int32_t* card_mid_command) {
-  if (irq_pending) *irq_pending = sio_irq_pending;
-  if (irq_countdown) *irq_countdown = sio_irq_countdown;
-  if (stat) *stat = sio_stat;
-  if (ctrl) *ctrl = sio_ctrl;
+  if (irq_pending) *irq_pending = g_sio.sio_irq_pending;
+  if (irq_countdown) *irq_countdown = g_sio.sio_irq_countdown;
+  if (stat) *stat = g_sio.sio_stat;
+  if (ctrl) *ctrl = g_sio.sio_ctrl;
   if (card_mid_command) *card_mid_command = sio_card_protocol_active();
 }
 
@@ -426,18 +426,18 @@ void sio_get_burst_stats(uint8_t* out80) {
 uint64_t sio_get_advance_called() { return s_sio_advance_called; }
 uint64_t sio_get_advance_with_work() { return s_sio_advance_with_work; }
 
-int sio_timing_active() { return g_sio_timing_active ? 1 : 0; }
+int sio_timing_active() { return g_sio.g_sio_timing_active ? 1 : 0; }
 
 void sio_get_pace_state(int64_t out[16]) {
   const int64_t v[16] = {1,
                          64,
-                         sio_shift_active,
-                         sio_shift_remaining,
-                         sio_tx_buffered,
-                         sio_pending_ack,
-                         sio_ack_remaining,
-                         sio_bus_owner,
-                         sio_bus_byte_index,
+                         g_sio.sio_shift_active,
+                         g_sio.sio_shift_remaining,
+                         g_sio.sio_tx_buffered,
+                         g_sio.sio_pending_ack,
+                         g_sio.sio_ack_remaining,
+                         g_sio.sio_bus_owner,
+                         g_sio.sio_bus_byte_index,
                          static_cast<int64_t>(s_pace_tx_writes_buffered),
                          static_cast<int64_t>(s_pace_tx_writes_dropped_busy),
                          0,

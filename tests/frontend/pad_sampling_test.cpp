@@ -229,13 +229,13 @@ TEST_F(PadSampling, InputGuardAfterALoad) {
 
 TEST_F(PadSampling, RumbleReachesTheController) {
   // The motor values a game's rumble command leaves in port 0.
-  pad_rumble_small[0] = 0xFF;
-  pad_rumble_large[0] = 0x80;
+  g_sio.pad_rumble_small[0] = 0xFF;
+  g_sio.pad_rumble_large[0] = 0x80;
   host_frame_rumble_step();
   EXPECT_GE(rumble_.calls, 1);
   EXPECT_EQ(rumble_.low, 0x80 * 257);
   EXPECT_EQ(rumble_.high, 0xFFFF);
-  pad_rumble_small[0] = pad_rumble_large[0] = 0;
+  g_sio.pad_rumble_small[0] = g_sio.pad_rumble_large[0] = 0;
   host_frame_rumble_step();
   EXPECT_EQ(rumble_.low, 0);
   EXPECT_EQ(rumble_.high, 0);

@@ -231,8 +231,8 @@ TEST_F(SioCardTest, SnapshotMidReadResumesExactly) {
   const size_t cut = 10 + 57;  // state 10, data index 57
   select(0x1003);
   exchange(std::vector<uint8_t>(cmd.begin(), cmd.begin() + cut));
-  ASSERT_EQ(mc_state, 10);
-  ASSERT_EQ(mc_data_idx, 57);
+  ASSERT_EQ(g_sio.mc_state, 10);
+  ASSERT_EQ(g_sio.mc_data_idx, 57);
   sio_write(kData, cmd[cut]);
   step(500);
   std::vector<uint8_t> snap(sio_snapshot_bytes());

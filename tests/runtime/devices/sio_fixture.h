@@ -81,7 +81,7 @@ class SioTest : public ::testing::Test {
     sio_write(kData, b);
     step(1088);
     Answer a{static_cast<uint8_t>(sio_read(kData)), false};
-    if (sio_pending_ack) {
+    if (g_sio.sio_pending_ack) {
       step(170);
       a.ack = (sio_peek_stat() & 0x80) != 0;
       i_stat &= ~0x80u;

@@ -64,7 +64,7 @@ TEST_F(SioPadTest, ConfigurationMode) {
   sio_set_pad_connected(0, 1);
   // Enter: the reply is the digital read, the fourth byte switches the mode.
   expect_exchange(0, {0x01, 0x43, 0x00, 0x01, 0x00}, {0xFF, 0x41, 0x5A, 0xFF, 0xFF});
-  EXPECT_EQ(pad_in_config[0], 1);
+  EXPECT_EQ(g_sio.pad_in_config[0], 1);
   // In configuration mode a read identifies as F3 with eight bytes.
   expect_exchange(0, kRead9, {0xFF, 0xF3, 0x5A, 0xFF, 0xFF, 0x80, 0x80, 0x80, 0x80});
   // Status: digital, then analog set and locked through 0x44.
@@ -73,7 +73,7 @@ TEST_F(SioPadTest, ConfigurationMode) {
   expect_exchange(0, {0x01, 0x44, 0x00, 0x01, 0x03, 0, 0, 0, 0},
                   {0xFF, 0xF3, 0x5A, 0, 0, 0, 0, 0, 0});
   EXPECT_EQ(sio_get_pad_analog(0), 1);
-  EXPECT_EQ(analog_mode_locked[0], 1);
+  EXPECT_EQ(g_sio.analog_mode_locked[0], 1);
   expect_exchange(0, {0x01, 0x45, 0, 0, 0, 0, 0, 0, 0},
                   {0xFF, 0xF3, 0x5A, 0x03, 0x01, 0x01, 0x02, 0x01, 0x00});
   // The other fixed replies.
@@ -88,7 +88,7 @@ TEST_F(SioPadTest, ConfigurationMode) {
   // Leave: in configuration mode the reply is six zero bytes.
   expect_exchange(0, {0x01, 0x43, 0x00, 0x00, 0, 0, 0, 0, 0},
                   {0xFF, 0xF3, 0x5A, 0, 0, 0, 0, 0, 0});
-  EXPECT_EQ(pad_in_config[0], 0);
+  EXPECT_EQ(g_sio.pad_in_config[0], 0);
   expect_exchange(0, kRead9, {0xFF, 0x73, 0x5A, 0xFF, 0xFF, 0x80, 0x80, 0x80, 0x80});
   // Out of configuration mode 0x46 is not answered.
   expect_exchange(0, {0x01, 0x46, 0x00}, {0xFF, 0xFF, 0xFF}, 1);
@@ -103,7 +103,7 @@ TEST_F(SioPadTest, OlderAnswerSet) {
                   {0xFF, 0xF3, 0x5A, 0, 0, 0x01, 0x02, 0x00, 0x0A});
   expect_exchange(0, {0x01, 0x43, 0x00, 0x01, 0, 0, 0, 0, 0},
                   {0xFF, 0xF3, 0x5A, 0, 0, 0, 0, 0, 0});
-  EXPECT_EQ(pad_in_config[0], 0);
+  EXPECT_EQ(g_sio.pad_in_config[0], 0);
   expect_exchange(0, kRead5, {0xFF, 0x41, 0x5A, 0xFF, 0xFF});
   expect_exchange(0, {0x01, 0x4D, 0x00, 0x00, 0x01, 0, 0, 0, 0},
                   {0xFF, 0xF3, 0x5A, 0, 0, 0, 0, 0, 0});

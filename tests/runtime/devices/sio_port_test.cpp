@@ -98,7 +98,7 @@ TEST_F(SioTest, TransmitBufferHoldsOneByte) {
   const uint64_t buffered = s_pace_tx_writes_buffered;
   sio_write(kData, 0x42);
   EXPECT_EQ(sio_peek_stat() & 0x0004, 0);
-  EXPECT_EQ(sio_tx_buffered, 1);
+  EXPECT_EQ(g_sio.sio_tx_buffered, 1);
   EXPECT_EQ(s_pace_tx_writes_buffered - buffered, 1u);
   int64_t pace0[16], pace[16];
   sio_get_pace_state(pace0);
@@ -108,12 +108,12 @@ TEST_F(SioTest, TransmitBufferHoldsOneByte) {
   EXPECT_EQ(pace[10] - pace0[10], 1) << "dropped writes";
   step(1088);
   EXPECT_EQ(sio_peek_rx_data(), 0xFF);
-  EXPECT_EQ(sio_shift_active, 1);
-  EXPECT_EQ(sio_shift_byte, 0x42);
-  EXPECT_EQ(sio_tx_buffered, 0);
+  EXPECT_EQ(g_sio.sio_shift_active, 1);
+  EXPECT_EQ(g_sio.sio_shift_byte, 0x42);
+  EXPECT_EQ(g_sio.sio_tx_buffered, 0);
   step(1088);
   EXPECT_EQ(sio_peek_rx_data(), 0x41) << "the buffered command reached the pad";
-  EXPECT_EQ(sio_shift_active, 0);
+  EXPECT_EQ(g_sio.sio_shift_active, 0);
   EXPECT_EQ(sio_get_tx_writes() - writes, 1u);
 }
 
@@ -171,56 +171,56 @@ TEST_F(SioTest, PacingStepTable) {
     SCOPED_TRACE(c.name);
     SetUp();
     select(0x0003);  // nothing connected: the shifted byte is answered by nobody
-    sio_stat = 0;
-    sio_shift_active = c.shift >= 0;
-    sio_shift_remaining = c.shift >= 0 ? c.shift : 0;
-    sio_shift_byte = 0x55;
-    sio_pending_ack = c.ack >= 0;
-    sio_ack_remaining = c.ack >= 0 ? c.ack : 0;
-    g_sio_timing_active = 1;
+    g_sio.sio_stat = 0;
+    g_sio.sio_shift_active = c.shift >= 0;
+    g_sio.sio_shift_remaining = c.shift >= 0 ? c.shift : 0;
+    g_sio.sio_shift_byte = 0x55;
+    g_sio.sio_pending_ack = c.ack >= 0;
+    g_sio.sio_ack_remaining = c.ack >= 0 ? c.ack : 0;
+    g_sio.g_sio_timing_active = 1;
     const uint64_t completes = s_pace_shift_completes;
     sio_advance(c.n);
     EXPECT_EQ(s_pace_shift_completes != completes, c.completed);
-    EXPECT_EQ((sio_stat & 0x80) != 0, c.fired);
+    EXPECT_EQ((g_sio.sio_stat & 0x80) != 0, c.fired);
     if (c.shift_left >= 0) {
-      EXPECT_EQ(sio_shift_active, 1);
-      EXPECT_EQ(sio_shift_remaining, c.shift_left);
+      EXPECT_EQ(g_sio.sio_shift_active, 1);
+      EXPECT_EQ(g_sio.sio_shift_remaining, c.shift_left);
     }
     if (c.ack_left >= 0) {
-      EXPECT_EQ(sio_pending_ack, 1);
-      EXPECT_EQ(sio_ack_remaining, c.ack_left);
+      EXPECT_EQ(g_sio.sio_pending_ack, 1);
+      EXPECT_EQ(g_sio.sio_ack_remaining, c.ack_left);
     }
   }
   // A due acknowledge left by a simultaneous shift end fires on the next step.
   SetUp();
   select(0x0003);
-  sio_stat = 0;
-  sio_shift_active = 1;
-  sio_shift_remaining = 100;
-  sio_pending_ack = 1;
-  sio_ack_remaining = 100;
-  g_sio_timing_active = 1;
+  g_sio.sio_stat = 0;
+  g_sio.sio_shift_active = 1;
+  g_sio.sio_shift_remaining = 100;
+  g_sio.sio_pending_ack = 1;
+  g_sio.sio_ack_remaining = 100;
+  g_sio.g_sio_timing_active = 1;
   sio_advance(100);
-  EXPECT_EQ(sio_stat & 0x80, 0);
+  EXPECT_EQ(g_sio.sio_stat & 0x80, 0);
   sio_advance(1);
-  EXPECT_EQ(sio_stat & 0x80, 0x80);
+  EXPECT_EQ(g_sio.sio_stat & 0x80, 0x80);
 }
 
 TEST_F(SioTest, TickWithZeroCyclesNeverSteps) {
   select(0x0003);
   for (int remaining : {5, 0}) {
-    sio_shift_active = 1;
-    sio_shift_remaining = remaining;
-    sio_pending_ack = 1;
-    sio_ack_remaining = 0;
-    g_sio_timing_active = 1;
-    sio_stat = 0;
+    g_sio.sio_shift_active = 1;
+    g_sio.sio_shift_remaining = remaining;
+    g_sio.sio_pending_ack = 1;
+    g_sio.sio_ack_remaining = 0;
+    g_sio.g_sio_timing_active = 1;
+    g_sio.sio_stat = 0;
     sio_tick(0);
     sio_read(kStat);
-    EXPECT_EQ(sio_shift_active, 1);
-    EXPECT_EQ(sio_shift_remaining, remaining);
-    EXPECT_EQ(sio_pending_ack, 1);
-    EXPECT_EQ(sio_stat & 0x80, 0);
+    EXPECT_EQ(g_sio.sio_shift_active, 1);
+    EXPECT_EQ(g_sio.sio_shift_remaining, remaining);
+    EXPECT_EQ(g_sio.sio_pending_ack, 1);
+    EXPECT_EQ(g_sio.sio_stat & 0x80, 0);
   }
 }
 
@@ -232,11 +232,11 @@ TEST_F(SioTest, DeselectionFiresOrKeepsCardAcknowledge) {
   select(0x1003);
   sio_write(kData, 0x81);
   step(1088);
-  ASSERT_EQ(sio_pending_ack, 1);
+  ASSERT_EQ(g_sio.sio_pending_ack, 1);
   sio_write(kCtrl, 0x1001);
   EXPECT_EQ(i_stat & 0x80, 0x80u);
   EXPECT_EQ(sio_peek_stat() & 0x80, 0x80);
-  EXPECT_EQ(sio_pending_ack, 0);
+  EXPECT_EQ(g_sio.sio_pending_ack, 0);
 
   // Kept for 16 cycles while the previous interrupt is still pending.
   i_stat = 0;
@@ -246,8 +246,8 @@ TEST_F(SioTest, DeselectionFiresOrKeepsCardAcknowledge) {
   i_stat |= 0x80;
   const uint32_t irqs = sio_get_irq_ring(nullptr, nullptr);
   sio_write(kCtrl, 0x1001);
-  EXPECT_EQ(sio_pending_ack, 1);
-  EXPECT_EQ(sio_ack_remaining, 16);
+  EXPECT_EQ(g_sio.sio_pending_ack, 1);
+  EXPECT_EQ(g_sio.sio_ack_remaining, 16);
   EXPECT_EQ(sio_get_irq_ring(nullptr, nullptr), irqs);
   step(16);
   EXPECT_EQ(sio_get_irq_ring(nullptr, nullptr), irqs) << "retried while bit 7 stays set";
@@ -262,9 +262,9 @@ TEST_F(SioTest, DeselectionFiresOrKeepsCardAcknowledge) {
   select(0x1003);
   sio_write(kData, 0x01);
   step(1088);
-  ASSERT_EQ(sio_pending_ack, 1);
+  ASSERT_EQ(g_sio.sio_pending_ack, 1);
   sio_write(kCtrl, 0x1001);
-  EXPECT_EQ(sio_pending_ack, 0);
+  EXPECT_EQ(g_sio.sio_pending_ack, 0);
   step(1000);
   EXPECT_EQ(i_stat & 0x80, 0u);
 
@@ -273,9 +273,9 @@ TEST_F(SioTest, DeselectionFiresOrKeepsCardAcknowledge) {
   select(0x1003);
   sio_write(kData, 0x81);
   step(1088);
-  ASSERT_EQ(sio_pending_ack, 1);
+  ASSERT_EQ(g_sio.sio_pending_ack, 1);
   deselect();
-  EXPECT_EQ(sio_pending_ack, 0);
+  EXPECT_EQ(g_sio.sio_pending_ack, 0);
   EXPECT_EQ(sio_cycles_to_irq(255), 0xFFFFFFFFu);
   EXPECT_EQ(i_stat & 0x80, 0u);
 }
@@ -289,8 +289,8 @@ TEST_F(SioTest, CardAcknowledgeWaitsForInterruptController) {
   i_stat |= 0x80;
   step(170);
   EXPECT_EQ(sio_peek_stat() & 0x200, 0) << "held back";
-  EXPECT_EQ(sio_pending_ack, 1);
-  EXPECT_EQ(sio_ack_remaining, 16);
+  EXPECT_EQ(g_sio.sio_pending_ack, 1);
+  EXPECT_EQ(g_sio.sio_ack_remaining, 16);
   for (int i = 0; i < 5; ++i) step(16);
   EXPECT_EQ(sio_peek_stat() & 0x200, 0);
   i_stat = 0;
@@ -321,7 +321,7 @@ TEST_F(SioTest, ResetReturnsPortToPowerOn) {
   EXPECT_EQ(sio_read(kMode), 0u);
   EXPECT_EQ(sio_read(kBaud), 0u);
   EXPECT_EQ(sio_read(kCtrl), 0u);
-  EXPECT_EQ(sio_shift_active, 0);
+  EXPECT_EQ(g_sio.sio_shift_active, 0);
   EXPECT_EQ(sio_cycles_to_irq(255), 0xFFFFFFFFu);
   EXPECT_EQ(sio_get_pad_connected(0), 1) << "connections survive a port reset";
 }
@@ -335,7 +335,7 @@ TEST_F(SioTest, SynchronousControllerMode) {
   select(0x1003);
   sio_write(kData, 0x01);
   EXPECT_EQ(sio_peek_rx_data(), 0xFF);
-  EXPECT_EQ(sio_shift_active, 0) << "answered at once";
+  EXPECT_EQ(g_sio.sio_shift_active, 0) << "answered at once";
   EXPECT_EQ(sio_peek_stat() & 0x85, 0);
   EXPECT_EQ(sio_cycles_to_irq(255), 1258u);
   step(1257);
@@ -354,8 +354,8 @@ TEST_F(SioTest, SynchronousControllerMode) {
   memcard_init_slots(test_support::temp_dir().c_str(), nullptr);
   select(0x1003);
   sio_write(kData, 0x81);
-  EXPECT_EQ(sio_shift_active, 1);
+  EXPECT_EQ(g_sio.sio_shift_active, 1);
   step(1088);
   EXPECT_EQ(sio_peek_rx_data(), 0xFF);
-  EXPECT_EQ(active_device, 2);
+  EXPECT_EQ(g_sio.active_device, 2);
 }

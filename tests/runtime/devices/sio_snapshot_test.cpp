@@ -26,17 +26,17 @@ void busy_port(SioTest& t) {
   sio_set_pad_connected(1, 1);
   sio_set_pad_analog(1, 1, 0x80, 0x80, 0x80, 0x80);
   sio_request_pad_type(0, 1);
-  pad_rumble_map[1][0] = 0x00;
-  pad_rumble_map[1][3] = 0x01;
-  pad_rumble_small[1] = 0x42;
-  pad_rumble_large[0] = 0x17;
-  mc_slots[1].state = 10;
-  mc_slots[1].data_idx = 100;
-  mc_slots[1].data[5] = 0xAB;
-  mc_flag = 0x00;
-  mc_state = 14;
-  mc_data_idx = 77;
-  mc_data[127] = 0xCD;
+  g_sio.pad_rumble_map[1][0] = 0x00;
+  g_sio.pad_rumble_map[1][3] = 0x01;
+  g_sio.pad_rumble_small[1] = 0x42;
+  g_sio.pad_rumble_large[0] = 0x17;
+  g_sio.mc_slots[1].state = 10;
+  g_sio.mc_slots[1].data_idx = 100;
+  g_sio.mc_slots[1].data[5] = 0xAB;
+  g_sio.mc_flag = 0x00;
+  g_sio.mc_state = 14;
+  g_sio.mc_data_idx = 77;
+  g_sio.mc_data[127] = 0xCD;
   sio_write(0x1F80104A, 0x3003);
   sio_write(0x1F801040, 0x01);
   sio_write(0x1F801040, 0x42);
@@ -85,23 +85,25 @@ TEST_F(SioTest, SnapshotLayout) {
 // says they make; reading those bytes into a fresh port gives them back.
 TEST_F(SioTest, SnapshotBytesFollowTheBlockLayout) {
   test_support::RecordBuilder want;
-  sio_tx_data = 0x11, sio_rx_data = 0x22;
-  sio_stat = 0x3344, sio_mode = 0x5566, sio_ctrl = 0x7788, sio_baud = 0x99AA;
+  g_sio.sio_tx_data = 0x11, g_sio.sio_rx_data = 0x22;
+  g_sio.sio_stat = 0x3344, g_sio.sio_mode = 0x5566, g_sio.sio_ctrl = 0x7788, g_sio.sio_baud = 0x99AA;
   want.u8(0x11).u8(0x22).u16(0x3344).u16(0x5566).u16(0x7788).u16(0x99AA);
-  pad_analog[0] = 0, pad_analog[1] = 1, pad_connected = 2, pad_state = 0x01020304, selected_slot = 1;
+  g_sio.pad_analog[0] = 0, g_sio.pad_analog[1] = 1, g_sio.pad_connected = 2;
+  g_sio.pad_state = 0x01020304, g_sio.selected_slot = 1;
   want.at(10).u8(0).u8(1).u8(2).u32(0x01020304).u32(1);
-  for (int i = 0; i < 8; ++i) pad_response[i] = static_cast<uint8_t>(0xB0 + i);
-  want.at(21).bytes(pad_response, 8);
-  pad_response_len = 7, pad_response_idx = 3, pad_current_cmd = 0x42;
-  pad_in_config[0] = 1, pad_in_config[1] = 0, pad_type_req[0] = -1, pad_type_req[1] = 1;
+  for (int i = 0; i < 8; ++i) g_sio.pad_response[i] = static_cast<uint8_t>(0xB0 + i);
+  want.at(21).bytes(g_sio.pad_response, 8);
+  g_sio.pad_response_len = 7, g_sio.pad_response_idx = 3, g_sio.pad_current_cmd = 0x42;
+  g_sio.pad_in_config[0] = 1, g_sio.pad_in_config[1] = 0, g_sio.pad_type_req[0] = -1, g_sio.pad_type_req[1] = 1;
   want.at(29).u8(7).u8(3).u8(0x42).u8(1).u8(0).at(34).u16(0xFFFF).u16(0x0001);
-  mc_state = 10, mc_slot = 1, mc_cmd = 0x52, mc_sector = 0x03FF, mc_sector_msb = 0x03, mc_sector_lsb = 0xFF;
-  for (int i = 0; i < 128; ++i) mc_data[i] = static_cast<uint8_t>(i * 7);
-  mc_data_idx = 57, mc_checksum = 0xC5, mc_flag = 0x08;
-  want.at(38).u32(10).u32(1).u8(0x52).u16(0x03FF).u8(0x03).u8(0xFF).at(51).bytes(mc_data, 128);
+  g_sio.mc_state = 10, g_sio.mc_slot = 1, g_sio.mc_cmd = 0x52;
+  g_sio.mc_sector = 0x03FF, g_sio.mc_sector_msb = 0x03, g_sio.mc_sector_lsb = 0xFF;
+  for (int i = 0; i < 128; ++i) g_sio.mc_data[i] = static_cast<uint8_t>(i * 7);
+  g_sio.mc_data_idx = 57, g_sio.mc_checksum = 0xC5, g_sio.mc_flag = 0x08;
+  want.at(38).u32(10).u32(1).u8(0x52).u16(0x03FF).u8(0x03).u8(0xFF).at(51).bytes(g_sio.mc_data, 128);
   want.at(179).u32(57).u8(0xC5).u8(0x08);
   for (int k = 0; k < 2; ++k) {
-    McSlotRecord& r = mc_slots[k];
+    McSlotRecord& r = g_sio.mc_slots[k];
     r.state = 12 + k, r.cmd = static_cast<uint8_t>(0x57 - k), r.sector = static_cast<uint16_t>(0x0123 + k);
     r.sector_msb = static_cast<uint8_t>(0x01 + k), r.sector_lsb = static_cast<uint8_t>(0x23 + k);
     for (int i = 0; i < 128; ++i) r.data[i] = static_cast<uint8_t>(255 - i - k);
@@ -109,46 +111,49 @@ TEST_F(SioTest, SnapshotBytesFollowTheBlockLayout) {
     want.at(185 + 143 * k).u32(r.state).u8(r.cmd).u16(r.sector).u8(r.sector_msb).u8(r.sector_lsb);
     want.bytes(r.data, 128).u32(r.data_idx).u8(r.checksum).u8(r.flag);
   }
-  active_device = 2, g_sio_timing_active = 1, sio_shift_active = 1, sio_shift_byte = 0x81;
-  sio_shift_remaining = 300, sio_tx_buffered = 1, sio_tx_buffer = 0x43;
+  g_sio.active_device = 2, g_sio.g_sio_timing_active = 1, g_sio.sio_shift_active = 1, g_sio.sio_shift_byte = 0x81;
+  g_sio.sio_shift_remaining = 300, g_sio.sio_tx_buffered = 1, g_sio.sio_tx_buffer = 0x43;
   want.at(471).u32(2).u32(1).u32(1).u8(0x81).u32(300).u32(1).u8(0x43);
   const int32_t timers[] = {1, 0, 1, 171, 1, 2, 5, 7, 12, 2};
-  int32_t* const timer_fields[] = {&sio_shift_ack_irq_en, &sio_tx_buffer_ack_irq_en, &sio_pending_ack,
-                                   &sio_ack_remaining,    &sio_pending_ack_irq_en,   &sio_bus_owner,
-                                   &sio_bus_byte_index,   &sio_irq_pending,          &sio_irq_countdown,
-                                   &sio_ack_visible_reads};
+  int32_t* const timer_fields[] = {&g_sio.sio_shift_ack_irq_en, &g_sio.sio_tx_buffer_ack_irq_en,
+                                   &g_sio.sio_pending_ack,      &g_sio.sio_ack_remaining,
+                                   &g_sio.sio_pending_ack_irq_en, &g_sio.sio_bus_owner,
+                                   &g_sio.sio_bus_byte_index,   &g_sio.sio_irq_pending,
+                                   &g_sio.sio_irq_countdown,    &g_sio.sio_ack_visible_reads};
   want.at(493);
   for (int i = 0; i < 10; ++i) {
     *timer_fields[i] = timers[i];
     want.u32(static_cast<uint32_t>(timers[i]));
   }
-  sio_irq_pending_source = 2, sio_irq_pending_slot = 1, sio_irq_pending_delay = 9, sio_irq_pending_mc_state = 11;
-  sio_irq_pending_byte_seq = 0x00ABCDEF;
+  g_sio.sio_irq_pending_source = 2, g_sio.sio_irq_pending_slot = 1;
+  g_sio.sio_irq_pending_delay = 9, g_sio.sio_irq_pending_mc_state = 11;
+  g_sio.sio_irq_pending_byte_seq = 0x00ABCDEF;
   want.at(533).u8(2).u8(1).u8(9).u8(11).u32(0x00ABCDEF);
   for (int p = 0; p < 2; ++p)
-    for (int i = 0; i < 6; ++i) pad_rumble_map[p][i] = static_cast<uint8_t>(0x10 * p + i);
-  pad_rumble_small[0] = 0x61, pad_rumble_small[1] = 0x62, pad_rumble_large[0] = 0x71, pad_rumble_large[1] = 0x72;
-  want.at(541).bytes(&pad_rumble_map[0][0], 12).u8(0x61).u8(0x62).u8(0x71).u8(0x72);
+    for (int i = 0; i < 6; ++i) g_sio.pad_rumble_map[p][i] = static_cast<uint8_t>(0x10 * p + i);
+  g_sio.pad_rumble_small[0] = 0x61, g_sio.pad_rumble_small[1] = 0x62;
+  g_sio.pad_rumble_large[0] = 0x71, g_sio.pad_rumble_large[1] = 0x72;
+  want.at(541).bytes(&g_sio.pad_rumble_map[0][0], 12).u8(0x61).u8(0x62).u8(0x71).u8(0x72);
   ASSERT_EQ(want.size(), 557u);
   EXPECT_EQ(test_support::first_difference(snap(), want.data()), -1);
 
   sio_init();
   ASSERT_EQ(sio_snapshot_read(want.data().data(), 557), 1);
   EXPECT_EQ(test_support::first_difference(snap(), want.data()), -1);
-  EXPECT_EQ(pad_type_req[0], -1) << "sign-extended request read back";
+  EXPECT_EQ(g_sio.pad_type_req[0], -1) << "sign-extended request read back";
   EXPECT_EQ(sio_trace_seq, 0x00ABCDEFu) << "the byte trace goes on from the saved sequence";
 }
 
 TEST_F(SioTest, SnapshotRoundTrip) {
   busy_port(*this);
   step(1500);  // the first byte reached the pad on port 1, the second is shifting
-  ASSERT_EQ(pad_state, 1);
+  ASSERT_EQ(g_sio.pad_state, 1);
   auto a = snap();
   sio_init();
-  pad_active_logical = 0;
+  g_sio.pad_active_logical = 0;
   ASSERT_EQ(sio_snapshot_read(a.data(), a.size()), 1);
   EXPECT_EQ(snap(), a);
-  EXPECT_EQ(pad_active_logical, 1) << "the exchange's port follows the selected slot";
+  EXPECT_EQ(g_sio.pad_active_logical, 1) << "the exchange's port follows the selected slot";
 
   // The two runs go on identically.
   step(2000);
@@ -164,7 +169,7 @@ TEST_F(SioTest, SnapshotWithoutRumbleGetsDefaultMap) {
   sio_init();
   ASSERT_EQ(sio_snapshot_read(a.data(), 541), 1);
   for (int p = 0; p < 2; ++p) {
-    EXPECT_EQ(std::vector<uint8_t>(pad_rumble_map[p], pad_rumble_map[p] + 6),
+    EXPECT_EQ(std::vector<uint8_t>(g_sio.pad_rumble_map[p], g_sio.pad_rumble_map[p] + 6),
               (std::vector<uint8_t>{0x00, 0x01, 0xFF, 0xFF, 0xFF, 0xFF}));
     uint8_t small = 9, large = 9;
     sio_get_pad_rumble(p, &small, &large);
@@ -227,10 +232,10 @@ TEST_F(SioTest, SnapshotWithLongReplyLoadsIdle) {
   s[30] = 3;
   s[31] = 0x42;
   ASSERT_EQ(sio_snapshot_read(s.data(), s.size()), 1);
-  EXPECT_EQ(pad_state, 0);
-  EXPECT_EQ(pad_response_len, 0);
-  EXPECT_EQ(pad_response_idx, 0);
-  EXPECT_EQ(pad_current_cmd, 0);
+  EXPECT_EQ(g_sio.pad_state, 0);
+  EXPECT_EQ(g_sio.pad_response_len, 0);
+  EXPECT_EQ(g_sio.pad_response_idx, 0);
+  EXPECT_EQ(g_sio.pad_current_cmd, 0);
 }
 
 // Only a restored record can arm the older interrupt countdown; it counts
@@ -247,7 +252,7 @@ TEST_F(SioTest, RestoredLegacyCountdownRaisesInterrupt) {
   sio_read(kBaud);
   EXPECT_EQ(i_stat & 0x80, 0x80u);
   EXPECT_EQ(sio_peek_stat() & 0x0285, 0x0285);
-  EXPECT_EQ(sio_irq_pending, 0);
+  EXPECT_EQ(g_sio.sio_irq_pending, 0);
   EXPECT_EQ(stat() & 0x80, 0x80);
   EXPECT_EQ(stat() & 0x80, 0x80);
   EXPECT_EQ(stat() & 0x80, 0);
