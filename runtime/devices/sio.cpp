@@ -12,27 +12,7 @@
 #include "runtime/devices/sio_internal.h"
 
 Sio g_sio;
-
-uint32_t sio_tx_writes;
-uint32_t sio_tx_gated;
-uint16_t sio_last_ctrl_on_tx;
-uint64_t s_pace_ack_fires;
-uint64_t s_pace_shift_completes;
-uint64_t s_pace_pad_byte_processed_in_card_data;
-uint64_t s_pace_tx_buffer_promoted;
-uint64_t s_pace_tx_buffer_promoted_during_card;
-uint64_t s_pace_tx_writes_dropped_busy;
-uint64_t s_pace_tx_writes_buffered;
-uint64_t s_sio_advance_called;
-uint64_t s_sio_advance_with_work;
-uint32_t sio_mc_abort_count;
-uint32_t sio_mc_abort_state;
-uint32_t sio_mc_abort_ctrl;
-uint32_t sio_mc_probe_count;
-uint32_t sio_mc_last_caller;
-uint32_t sio_debug_poll_counter;
-
-uint16_t s_last_stat_observed = 0xFFFF;
+SioCounters g_sio_counters;
 
 namespace {
 
@@ -100,12 +80,12 @@ void sync_controller_byte(uint8_t b) {
 }
 
 void data_write(uint8_t b) {
-  sio_tx_writes += 1;
+  g_sio_counters.sio_tx_writes += 1;
   g_sio.sio_tx_data = b;
-  sio_last_ctrl_on_tx = g_sio.sio_ctrl;
+  g_sio_counters.sio_last_ctrl_on_tx = g_sio.sio_ctrl;
   log_handoff_byte(b);
   if (!(g_sio.sio_ctrl & kCtrlTxEnable)) {
-    sio_tx_gated += 1;
+    g_sio_counters.sio_tx_gated += 1;
     return;
   }
   if (pad_sync_rx() && g_sio.active_device != 2 &&
@@ -126,18 +106,18 @@ void data_write(uint8_t b) {
     g_sio.sio_tx_buffer = b;
     g_sio.sio_stat &= static_cast<uint16_t>(~kStatTxDone);
     g_sio.sio_tx_buffer_ack_irq_en = (g_sio.sio_ctrl & kCtrlAckIrqEnable) ? 1 : 0;
-    s_pace_tx_writes_buffered += 1;
+    g_sio_counters.s_pace_tx_writes_buffered += 1;
     g_sio.sio_tx_buffered = 1;
   } else {
-    s_pace_tx_writes_dropped_busy += 1;  // the one-byte buffer is full: the byte is lost
+    g_sio_counters.s_pace_tx_writes_dropped_busy += 1;  // the one-byte buffer is full: the byte is lost
   }
 }
 
 void port_reset(uint16_t value) {
   if (g_sio.mc_state != 0) {
-    sio_mc_abort_count += 1;
-    sio_mc_abort_state = static_cast<uint32_t>(g_sio.mc_state);
-    sio_mc_abort_ctrl = value;
+    g_sio_counters.sio_mc_abort_count += 1;
+    g_sio_counters.sio_mc_abort_state = static_cast<uint32_t>(g_sio.mc_state);
+    g_sio_counters.sio_mc_abort_ctrl = value;
   }
   if (sio_txn_open) txn_close(3, g_sio.mc_state, g_debug_current_func_addr);
   g_sio.sio_stat = 0x0005;
@@ -271,8 +251,8 @@ void sio_init() {
 void sio_process_byte(uint8_t b) {
   const int32_t dev_before = g_sio.active_device;
   const int32_t mc_before = g_sio.mc_state;
-  const uint32_t aborts_before = sio_mc_abort_count;
-  const uint32_t acks_before = sio_mc_ack_count;
+  const uint32_t aborts_before = g_sio_counters.sio_mc_abort_count;
+  const uint32_t acks_before = g_sio_counters.sio_mc_ack_count;
   bool card_took = false;
   int32_t card_state_before = 0;
 
@@ -317,16 +297,16 @@ void sio_process_byte(uint8_t b) {
       mc_load_slot(g_sio.selected_slot);
       if (b == 0x81) {
         if (g_sio.mc_state != 0) {
-          sio_mc_abort_state = static_cast<uint32_t>(g_sio.mc_state);
-          sio_mc_abort_count += 1;
-          sio_mc_abort_ctrl = g_sio.sio_ctrl;
+          g_sio_counters.sio_mc_abort_state = static_cast<uint32_t>(g_sio.mc_state);
+          g_sio_counters.sio_mc_abort_count += 1;
+          g_sio_counters.sio_mc_abort_ctrl = g_sio.sio_ctrl;
           if (sio_txn_open) txn_close(2, g_sio.mc_state, g_debug_current_func_addr);
           g_sio.mc_state = 0;
         }
-        sio_mc_probe_count += 1;
+        g_sio_counters.sio_mc_probe_count += 1;
         g_sio.active_device = 2;
         g_sio.mc_slot = g_sio.selected_slot;
-        sio_mc_last_caller = g_debug_current_func_addr;
+        g_sio_counters.sio_mc_last_caller = g_debug_current_func_addr;
         if (!sio_txn_open) txn_open();
         card_take(b);
       } else if (g_sio.mc_state != 0 && g_sio.mc_slot == g_sio.selected_slot) {
@@ -342,7 +322,7 @@ void sio_process_byte(uint8_t b) {
   }
 
   if (card_took && sio_txn_open) {
-    txn_log_byte(b, g_sio.sio_rx_data, sio_mc_ack_count != acks_before);
+    txn_log_byte(b, g_sio.sio_rx_data, g_sio_counters.sio_mc_ack_count != acks_before);
     if (g_sio.mc_state == 0 && card_state_before != 0)
       txn_close(txn_close_code(card_state_before), card_state_before, g_debug_current_func_addr);
   }
@@ -357,7 +337,7 @@ void sio_process_byte(uint8_t b) {
   r.device_after = static_cast<uint8_t>(g_sio.active_device);
   r.ctrl = g_sio.sio_ctrl;
   r.func = g_debug_current_func_addr;
-  r.abort_flag = sio_mc_abort_count != aborts_before ? 1 : 0;
+  r.abort_flag = g_sio_counters.sio_mc_abort_count != aborts_before ? 1 : 0;
   const int32_t countdown = g_sio.sio_irq_countdown;
   r.countdown = static_cast<uint8_t>(countdown < 0 ? 0 : countdown > 255 ? 255 : countdown);
   r.in_exception = psx_get_in_exception() ? 1 : 0;
@@ -371,7 +351,7 @@ void sio_process_byte(uint8_t b) {
 // ---- registers -------------------------------------------------------------------------
 
 uint32_t sio_read(uint32_t addr) {
-  sio_debug_poll_counter += 1;
+  g_sio_counters.sio_debug_poll_counter += 1;
   sio_legacy_countdown_step();
   sio_card_unstick_pending_check();
   switch (addr & 0x1FFFFFFF) {
@@ -384,7 +364,7 @@ uint32_t sio_read(uint32_t addr) {
     }
     case kRegStat: {
       const uint16_t v = g_sio.sio_stat;
-      if (v != s_last_stat_observed) s_last_stat_observed = v;
+      if (v != g_sio_counters.s_last_stat_observed) g_sio_counters.s_last_stat_observed = v;
       // An acknowledge stays visible for exactly two status reads.
       if (g_sio.sio_ack_visible_reads > 0 && --g_sio.sio_ack_visible_reads == 0)
         g_sio.sio_stat &= static_cast<uint16_t>(~kStatAck);
@@ -398,7 +378,7 @@ uint32_t sio_read(uint32_t addr) {
 }
 
 void sio_write(uint32_t addr, uint32_t value) {
-  sio_debug_poll_counter += 1;
+  g_sio_counters.sio_debug_poll_counter += 1;
   switch (addr & 0x1FFFFFFF) {
     case kRegData: data_write(static_cast<uint8_t>(value)); break;
     case kRegMode: g_sio.sio_mode = static_cast<uint16_t>(value); break;
@@ -413,10 +393,10 @@ void sio_write(uint32_t addr, uint32_t value) {
 
 void sio_handle_shift_complete() {
   const uint8_t b = g_sio.sio_shift_byte;
-  if (b == 0x01 && card_streaming_data()) s_pace_pad_byte_processed_in_card_data += 1;
+  if (b == 0x01 && card_streaming_data()) g_sio_counters.s_pace_pad_byte_processed_in_card_data += 1;
   sio_process_byte(b);
   uint16_t s = g_sio.sio_stat;
-  s_pace_shift_completes += 1;
+  g_sio_counters.s_pace_shift_completes += 1;
   g_sio.sio_shift_active = 0;
   note_pending_irq(g_sio.active_device == 2 ? 1 : 2);
   if (s & kStatAck) {
@@ -427,7 +407,7 @@ void sio_handle_shift_complete() {
   s &= static_cast<uint16_t>(~kStatAck);
   if (g_sio.sio_tx_buffered) {
     g_sio.sio_bus_byte_index += 1;
-    s_pace_tx_buffer_promoted += 1;
+    g_sio_counters.s_pace_tx_buffer_promoted += 1;
     g_sio.sio_shift_byte = g_sio.sio_tx_buffer;
     g_sio.sio_shift_active = 1;
     g_sio.sio_shift_remaining = kSioByteCycles;
@@ -435,7 +415,7 @@ void sio_handle_shift_complete() {
     g_sio.sio_tx_buffered = 0;
     g_sio.sio_tx_buffer_ack_irq_en = 0;
     g_sio.sio_stat = s | 0x0006;
-    if (g_sio.sio_bus_owner == 1) s_pace_tx_buffer_promoted_during_card += 1;
+    if (g_sio.sio_bus_owner == 1) g_sio_counters.s_pace_tx_buffer_promoted_during_card += 1;
   } else {
     g_sio.sio_stat = s | 0x0007;
     if (!g_sio.sio_pending_ack) g_sio.g_sio_timing_active = 0;
@@ -467,7 +447,7 @@ void sio_fire_ack_irq() {
     g_sio.sio_pending_ack_irq_en = 0;
     sio_raise_port_irq(0);
   }
-  s_pace_ack_fires += 1;
+  g_sio_counters.s_pace_ack_fires += 1;
   if (!in_flight()) g_sio.g_sio_timing_active = 0;
 }
 
@@ -545,9 +525,9 @@ void sio_pace_walk(int32_t n) {
 
 void sio_advance(int32_t cycles) {
   if (cycles == 0) return;
-  s_sio_advance_called += 1;
+  g_sio_counters.s_sio_advance_called += 1;
   if (!g_sio.g_sio_timing_active) return;
-  s_sio_advance_with_work += 1;
+  g_sio_counters.s_sio_advance_with_work += 1;
   sio_pace_walk(cycles);
 }
 

@@ -9,12 +9,6 @@
 #include "runtime/devices/sio_core_link.h"
 #include "runtime/devices/sio_internal.h"
 
-uint32_t sio_mc_max_state;
-uint32_t sio_mc_ack_count;
-uint32_t sio_mc_cmd_count;
-uint32_t sio_mc_read_count;
-uint32_t sio_mc_read_done;
-
 SioCardTxn sio_txn_cur;
 int32_t sio_txn_open;
 uint32_t sio_txn_idx;
@@ -41,13 +35,13 @@ uint8_t xor_sector(uint8_t msb, uint8_t lsb, const uint8_t* data) {
 }  // namespace
 
 void mc_process_byte(uint8_t b) {
-  if (g_sio.mc_state > 0 && static_cast<uint32_t>(g_sio.mc_state) > sio_mc_max_state)
-    sio_mc_max_state = static_cast<uint32_t>(g_sio.mc_state);
+  if (g_sio.mc_state > 0 && static_cast<uint32_t>(g_sio.mc_state) > g_sio_counters.sio_mc_max_state)
+    g_sio_counters.sio_mc_max_state = static_cast<uint32_t>(g_sio.mc_state);
   switch (g_sio.mc_state) {
     case 0: {
       g_sio.mc_slot = g_sio.selected_slot;
       if (memcard_is_present(g_sio.mc_slot)) {
-        sio_mc_ack_count += 1;
+        g_sio_counters.sio_mc_ack_count += 1;
         g_sio.mc_state = 1;
         answer(0xFF, true);
       } else {
@@ -56,10 +50,10 @@ void mc_process_byte(uint8_t b) {
       return;
     }
     case 1:
-      sio_mc_cmd_count += 1;
+      g_sio_counters.sio_mc_cmd_count += 1;
       g_sio.mc_cmd = b;
       if (b == 0x52 || b == 0x57 || b == 0x53) {
-        if (b == 0x52) sio_mc_read_count += 1;
+        if (b == 0x52) g_sio_counters.sio_mc_read_count += 1;
         g_sio.mc_state = 2;
         answer(g_sio.mc_flag, true);
       } else {
@@ -109,7 +103,7 @@ void mc_process_byte(uint8_t b) {
     }
     case 11: g_sio.mc_state = 12; answer(g_sio.mc_checksum, true); return;
     case 12: {
-      sio_mc_read_done += 1;
+      g_sio_counters.sio_mc_read_done += 1;
       g_sio.mc_state = 0;
       answer(g_sio.mc_sector > kMaxSector ? 0xFF : 0x47, false);
       card_read_summary_record(g_sio.mc_slot, g_sio.mc_cmd, g_sio.mc_sector, g_sio.mc_checksum, g_sio.mc_data_idx,

@@ -91,28 +91,39 @@ struct Sio {
 
 extern Sio g_sio;
 
-// ---- counters and host-side settings (never saved; sio_init keeps them) ------------
-extern uint32_t sio_tx_writes;
-extern uint32_t sio_tx_gated;
-extern uint16_t sio_last_ctrl_on_tx;
-extern uint64_t s_pace_ack_fires;
-extern uint64_t s_pace_shift_completes;
-extern uint64_t s_pace_pad_byte_processed_in_card_data;
-extern uint64_t s_pace_tx_buffer_promoted;
-extern uint64_t s_pace_tx_buffer_promoted_during_card;
-extern uint64_t s_pace_tx_writes_dropped_busy;
-extern uint64_t s_pace_tx_writes_buffered;
-extern uint64_t s_sio_advance_called;
-extern uint64_t s_sio_advance_with_work;
-extern uint32_t sio_mc_abort_count;
-extern uint32_t sio_mc_abort_state;
-extern uint32_t sio_mc_abort_ctrl;
-extern uint32_t sio_mc_probe_count;
-extern uint32_t sio_mc_last_caller;
-extern uint32_t sio_debug_poll_counter;
+// ---- counters and diagnostics (never saved; sio_init keeps them) -------------------
+// Tally of the bytes sent while each device (card, controller, none) was selected.
+struct SioArmAudit {
+  int32_t bytes;
+  int32_t acks_scheduled;
+  int32_t no_device_ack;
+  int32_t acked_irq_disabled;
+  uint16_t last_ctrl;
+  uint16_t stat_before;
+  uint16_t stat_after;
+  int32_t countdown;
+};
 
-extern uint16_t s_last_stat_observed;
+struct SioCounters {
+  // data writes, pacing and stepping
+  uint32_t sio_tx_writes = 0, sio_tx_gated = 0;
+  uint16_t sio_last_ctrl_on_tx = 0;
+  uint64_t s_pace_ack_fires = 0, s_pace_shift_completes = 0, s_pace_pad_byte_processed_in_card_data = 0;
+  uint64_t s_pace_tx_buffer_promoted = 0, s_pace_tx_buffer_promoted_during_card = 0;
+  uint64_t s_pace_tx_writes_dropped_busy = 0, s_pace_tx_writes_buffered = 0;
+  uint64_t s_sio_advance_called = 0, s_sio_advance_with_work = 0;
+  uint32_t sio_debug_poll_counter = 0;
+  uint16_t s_last_stat_observed = 0xFFFF;
+  // card commands
+  uint32_t sio_mc_abort_count = 0, sio_mc_abort_state = 0, sio_mc_abort_ctrl = 0;
+  uint32_t sio_mc_probe_count = 0, sio_mc_last_caller = 0;
+  uint32_t sio_mc_max_state = 0, sio_mc_ack_count = 0, sio_mc_cmd_count = 0;
+  uint32_t sio_mc_read_count = 0, sio_mc_read_done = 0;
+  SioArmAudit s_card_arm_audit_card{}, s_card_arm_audit_pad{}, s_card_arm_audit_none{};
+};
+extern SioCounters g_sio_counters;
 
+// ---- host-side settings (the front end's, kept by sio_init) ---------------------
 extern int32_t g_pad_legacy_cfg;
 extern int32_t sio_multitap_analog_hack;
 
@@ -121,12 +132,6 @@ void pad_process_byte(uint8_t b);
 void pad_reset_exchange();
 
 // ---- card engine ------------------------------------------------------------------
-extern uint32_t sio_mc_max_state;
-extern uint32_t sio_mc_ack_count;
-extern uint32_t sio_mc_cmd_count;
-extern uint32_t sio_mc_read_count;
-extern uint32_t sio_mc_read_done;
-
 extern SioCardTxn sio_txn_cur;
 extern int32_t sio_txn_open;
 extern uint32_t sio_txn_idx;
@@ -163,18 +168,3 @@ void card_unstick_after_close();
 int card_unstick_pending();
 // Back to the power-on state with the environment switch read again (tests).
 void card_handoff_reset_state();
-
-// ---- arm audit ------------------------------------------------------------------------
-struct SioArmAudit {
-  int32_t bytes;
-  int32_t acks_scheduled;
-  int32_t no_device_ack;
-  int32_t acked_irq_disabled;
-  uint16_t last_ctrl;
-  uint16_t stat_before;
-  uint16_t stat_after;
-  int32_t countdown;
-};
-extern SioArmAudit s_card_arm_audit_card;
-extern SioArmAudit s_card_arm_audit_pad;
-extern SioArmAudit s_card_arm_audit_none;

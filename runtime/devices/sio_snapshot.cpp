@@ -10,10 +10,6 @@
 
 uint32_t sio_trace_seq;
 
-SioArmAudit s_card_arm_audit_card;
-SioArmAudit s_card_arm_audit_pad;
-SioArmAudit s_card_arm_audit_none;
-
 namespace {
 
 // ---- snapshot ------------------------------------------------------------------------
@@ -277,9 +273,9 @@ uint32_t s_irq_idx;
 uint32_t s_irq_seq;
 
 SioArmAudit& audit_for(int device) {
-  if (device == 2) return s_card_arm_audit_card;
-  if (device == 1) return s_card_arm_audit_pad;
-  return s_card_arm_audit_none;
+  if (device == 2) return g_sio_counters.s_card_arm_audit_card;
+  if (device == 1) return g_sio_counters.s_card_arm_audit_pad;
+  return g_sio_counters.s_card_arm_audit_none;
 }
 
 }  // namespace
@@ -376,8 +372,8 @@ uint32_t sio_get_irq_ring(const SioIrqRecord** ring, uint32_t* next_idx) {
 }
 
 void sio_get_card_arm_audit(uint32_t out[21]) {
-  const SioArmAudit* all[3] = {&s_card_arm_audit_card, &s_card_arm_audit_pad,
-                               &s_card_arm_audit_none};
+  const SioArmAudit* all[3] = {&g_sio_counters.s_card_arm_audit_card, &g_sio_counters.s_card_arm_audit_pad,
+                               &g_sio_counters.s_card_arm_audit_none};
   for (int i = 0; i < 3; ++i) {
     const SioArmAudit& a = *all[i];
     uint32_t* o = out + 7 * i;
@@ -391,21 +387,21 @@ void sio_get_card_arm_audit(uint32_t out[21]) {
   }
 }
 
-int32_t sio_get_card_arm_countdown_after() { return s_card_arm_audit_card.countdown; }
+int32_t sio_get_card_arm_countdown_after() { return g_sio_counters.s_card_arm_audit_card.countdown; }
 
-uint32_t sio_get_mc_probe_count() { return sio_mc_probe_count; }
-uint32_t sio_get_mc_ack_count() { return sio_mc_ack_count; }
-uint32_t sio_get_mc_cmd_count() { return sio_mc_cmd_count; }
-uint32_t sio_get_mc_read_count() { return sio_mc_read_count; }
-uint32_t sio_get_mc_read_done() { return sio_mc_read_done; }
-uint32_t sio_get_mc_last_caller() { return sio_mc_last_caller; }
-uint32_t sio_get_mc_abort_count() { return sio_mc_abort_count; }
-uint32_t sio_get_mc_abort_state() { return sio_mc_abort_state; }
-uint32_t sio_get_mc_abort_ctrl() { return sio_mc_abort_ctrl; }
-uint32_t sio_get_mc_max_state() { return sio_mc_max_state; }
-uint32_t sio_get_tx_writes() { return sio_tx_writes; }
-uint32_t sio_get_tx_gated() { return sio_tx_gated; }
-uint16_t sio_get_last_ctrl_on_tx() { return sio_last_ctrl_on_tx; }
+uint32_t sio_get_mc_probe_count() { return g_sio_counters.sio_mc_probe_count; }
+uint32_t sio_get_mc_ack_count() { return g_sio_counters.sio_mc_ack_count; }
+uint32_t sio_get_mc_cmd_count() { return g_sio_counters.sio_mc_cmd_count; }
+uint32_t sio_get_mc_read_count() { return g_sio_counters.sio_mc_read_count; }
+uint32_t sio_get_mc_read_done() { return g_sio_counters.sio_mc_read_done; }
+uint32_t sio_get_mc_last_caller() { return g_sio_counters.sio_mc_last_caller; }
+uint32_t sio_get_mc_abort_count() { return g_sio_counters.sio_mc_abort_count; }
+uint32_t sio_get_mc_abort_state() { return g_sio_counters.sio_mc_abort_state; }
+uint32_t sio_get_mc_abort_ctrl() { return g_sio_counters.sio_mc_abort_ctrl; }
+uint32_t sio_get_mc_max_state() { return g_sio_counters.sio_mc_max_state; }
+uint32_t sio_get_tx_writes() { return g_sio_counters.sio_tx_writes; }
+uint32_t sio_get_tx_gated() { return g_sio_counters.sio_tx_gated; }
+uint16_t sio_get_last_ctrl_on_tx() { return g_sio_counters.sio_last_ctrl_on_tx; }
 uint16_t sio_peek_stat() { return g_sio.sio_stat; }
 uint16_t sio_peek_ctrl() { return g_sio.sio_ctrl; }
 uint8_t sio_peek_rx_data() { return g_sio.sio_rx_data; }
@@ -423,8 +419,8 @@ void sio_get_burst_stats(uint8_t* out80) {
   if (out80) std::memset(out80, 0, kSioBurstStatsBytes);
 }
 
-uint64_t sio_get_advance_called() { return s_sio_advance_called; }
-uint64_t sio_get_advance_with_work() { return s_sio_advance_with_work; }
+uint64_t sio_get_advance_called() { return g_sio_counters.s_sio_advance_called; }
+uint64_t sio_get_advance_with_work() { return g_sio_counters.s_sio_advance_with_work; }
 
 int sio_timing_active() { return g_sio.g_sio_timing_active ? 1 : 0; }
 
@@ -438,12 +434,12 @@ void sio_get_pace_state(int64_t out[16]) {
                          g_sio.sio_ack_remaining,
                          g_sio.sio_bus_owner,
                          g_sio.sio_bus_byte_index,
-                         static_cast<int64_t>(s_pace_tx_writes_buffered),
-                         static_cast<int64_t>(s_pace_tx_writes_dropped_busy),
+                         static_cast<int64_t>(g_sio_counters.s_pace_tx_writes_buffered),
+                         static_cast<int64_t>(g_sio_counters.s_pace_tx_writes_dropped_busy),
                          0,
-                         static_cast<int64_t>(s_pace_tx_buffer_promoted),
-                         static_cast<int64_t>(s_pace_tx_buffer_promoted_during_card),
-                         static_cast<int64_t>(s_pace_pad_byte_processed_in_card_data),
+                         static_cast<int64_t>(g_sio_counters.s_pace_tx_buffer_promoted),
+                         static_cast<int64_t>(g_sio_counters.s_pace_tx_buffer_promoted_during_card),
+                         static_cast<int64_t>(g_sio_counters.s_pace_pad_byte_processed_in_card_data),
                          0};
   std::memcpy(out, v, sizeof(v));
 }

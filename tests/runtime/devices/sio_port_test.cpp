@@ -95,11 +95,11 @@ TEST_F(SioTest, TransmitBufferHoldsOneByte) {
   sio_set_pad_connected(0, 1);
   select(0x0003);
   sio_write(kData, 0x01);
-  const uint64_t buffered = s_pace_tx_writes_buffered;
+  const uint64_t buffered = g_sio_counters.s_pace_tx_writes_buffered;
   sio_write(kData, 0x42);
   EXPECT_EQ(sio_peek_stat() & 0x0004, 0);
   EXPECT_EQ(g_sio.sio_tx_buffered, 1);
-  EXPECT_EQ(s_pace_tx_writes_buffered - buffered, 1u);
+  EXPECT_EQ(g_sio_counters.s_pace_tx_writes_buffered - buffered, 1u);
   int64_t pace0[16], pace[16];
   sio_get_pace_state(pace0);
   const uint32_t writes = sio_get_tx_writes();
@@ -178,9 +178,9 @@ TEST_F(SioTest, PacingStepTable) {
     g_sio.sio_pending_ack = c.ack >= 0;
     g_sio.sio_ack_remaining = c.ack >= 0 ? c.ack : 0;
     g_sio.g_sio_timing_active = 1;
-    const uint64_t completes = s_pace_shift_completes;
+    const uint64_t completes = g_sio_counters.s_pace_shift_completes;
     sio_advance(c.n);
-    EXPECT_EQ(s_pace_shift_completes != completes, c.completed);
+    EXPECT_EQ(g_sio_counters.s_pace_shift_completes != completes, c.completed);
     EXPECT_EQ((g_sio.sio_stat & 0x80) != 0, c.fired);
     if (c.shift_left >= 0) {
       EXPECT_EQ(g_sio.sio_shift_active, 1);
