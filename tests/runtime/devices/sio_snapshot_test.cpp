@@ -1,5 +1,6 @@
 // SIO0 save-state block: layout, round trip, the older rumble-less size, and
 // refusal of records whose sizes or indices are out of range.
+#include <algorithm>
 #include <cstring>
 
 #include "sio_fixture.h"
@@ -161,6 +162,45 @@ TEST_F(SioTest, SnapshotRoundTrip) {
   ASSERT_EQ(sio_snapshot_read(a.data(), a.size()), 1);
   step(2000);
   EXPECT_EQ(snap(), b);
+}
+
+// sio_init puts the port, the controller engine and the card engine's saved
+// records back to power-on, and leaves the selected slot, the card engine's
+// live command data, the next interrupt's notes and the counters alone.
+TEST_F(SioTest, InitClearsTheDevicesAndKeepsWhatAResetLeaves) {
+  busy_port(*this);
+  step(1500);
+  const auto a = snap();
+  const uint32_t writes = sio_get_tx_writes();
+  ASSERT_EQ(a[17], 1) << "port 1 selected";
+  ASSERT_EQ(a[184], 0x00) << "live FLAG differs from power-on";
+  ASSERT_NE(a[533], 0) << "an interrupt note was taken";
+  sio_init();
+  const auto b = snap();
+  const auto bytes = [](const std::vector<uint8_t>& v, size_t from, size_t to) {
+    return std::vector<uint8_t>(v.begin() + from, v.begin() + to);
+  };
+  EXPECT_EQ(bytes(b, 0, 10), (std::vector<uint8_t>{0, 0xFF, 0x05, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(bytes(b, 10, 17), (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0})) << "pads digital, none connected";
+  EXPECT_EQ(bytes(b, 17, 21), bytes(a, 17, 21)) << "selected slot kept";
+  EXPECT_EQ(bytes(b, 38, 42), (std::vector<uint8_t>{0, 0, 0, 0})) << "card engine idle";
+  EXPECT_EQ(bytes(b, 42, 185), bytes(a, 42, 185)) << "card slot, command, sector, data, FLAG kept";
+  for (size_t slot = 185; slot < 471; slot += 143) {
+    std::vector<uint8_t> power_on(143, 0);
+    power_on[142] = 0x08;
+    EXPECT_EQ(bytes(b, slot, slot + 143), power_on) << "saved record at " << slot;
+  }
+  EXPECT_EQ(bytes(b, 471, 483), std::vector<uint8_t>(12, 0)) << "no device, no shift";
+  EXPECT_EQ(b[483], a[483]) << "last byte shifted kept";
+  EXPECT_EQ(bytes(b, 484, 492), std::vector<uint8_t>(8, 0));
+  EXPECT_EQ(b[492], a[492]) << "last byte buffered kept";
+  EXPECT_EQ(bytes(b, 493, 533), std::vector<uint8_t>(40, 0)) << "nothing in flight";
+  EXPECT_EQ(bytes(b, 533, 541), bytes(a, 533, 541)) << "interrupt notes kept";
+  std::vector<uint8_t> rumble(16, 0);
+  std::fill(rumble.begin(), rumble.begin() + 12, 0xFF);
+  EXPECT_EQ(bytes(b, 541, 557), rumble);
+  EXPECT_EQ(sio_get_pad_buttons_slot(0), 0xFFFFu);
+  EXPECT_EQ(sio_get_tx_writes(), writes) << "counters kept";
 }
 
 TEST_F(SioTest, SnapshotWithoutRumbleGetsDefaultMap) {
