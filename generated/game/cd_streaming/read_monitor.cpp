@@ -81,18 +81,8 @@ HW_BODY(func_800945C8) {
   r[v1] = hw_lw(ctx, kActive, v1);
   hw_cycles(ctx, 2);  // est: the compare and its delay slot
   if (r[v1] == 1) {
-    r[a0] = hw_lw(ctx, kSavedDataHook, a0);
-    hw_cycles(ctx, 2);  // est: the call and its delay slot
-    HW_CALL(0, kCdStreamSetDataHook);
-    r[a0] = hw_lw(ctx, kSavedCommandHook, a0);
-    hw_cycles(ctx, 2);  // est: the call and its delay slot
-    HW_CALL(1, kStreamSetCommandHook);
-    r[a0] = kPause;
-    r[a1] = 0;
-    r[a2] = 0;
-    r[a3] = 0xFFFFFFFFu;
-    hw_cycles(ctx, 5);  // est: the arguments, the call
-    HW_CALL(2, kStreamQueueCommand);
+    CD_MONITOR_HOOKS_BACK(0)
+    CD_MONITOR_QUEUE_PAUSE(2)
     r[s0] = r[v0];
     hw_cycles(ctx, 1);  // est: the move
   }
@@ -239,23 +229,7 @@ HW_BODY(func_80094640) {
       HW_CALL(10, kCdStreamSetDataHook);
       goto out;
     }
-    r[a0] = hw_lw(ctx, kSavedDataHook, a0);
-    hw_cycles(ctx, 2);  // est: the call and its delay slot
-    HW_CALL(11, kCdStreamSetDataHook);
-    r[a0] = hw_lw(ctx, kSavedCommandHook, a0);
-    hw_cycles(ctx, 2);  // est: the call and its delay slot
-    HW_CALL(12, kStreamSetCommandHook);
-    hw_sw(ctx, kActive, 0);
-    hw_cycles(ctx, 2);  // est: the address half, the store
-    r[v0] = hw_lw(ctx, kCallback, v0);
-    hw_cycles(ctx, 2);  // est: the test and its delay slot
-    if (r[v0] != 0) {
-      r[a0] = r[s0];
-      r[a1] = r[s1];
-      r[a2] = r[sp] + kHeader;
-      hw_cycles(ctx, 4);  // est: the arguments, the call
-      HW_CALL_REG(13, r[v0]);
-    }
+    CD_MONITOR_END_AND_TELL(11, r[sp] + kHeader)
     goto out;
   }
   hw_cycles(ctx, 2);  // est: the call and its delay slot
@@ -287,18 +261,8 @@ restart:
     r[v1] = hw_lw(ctx, kActive, v1);
     hw_cycles(ctx, 3);  // est: the constant, the compare and its delay slot
     if (r[v1] == 1) {
-      r[a0] = hw_lw(ctx, kSavedDataHook, a0);
-      hw_cycles(ctx, 2);  // est: the call and its delay slot
-      HW_CALL(16, kCdStreamSetDataHook);
-      r[a0] = hw_lw(ctx, kSavedCommandHook, a0);
-      hw_cycles(ctx, 2);  // est: the call and its delay slot
-      HW_CALL(17, kStreamSetCommandHook);
-      r[a0] = kPause;
-      r[a1] = 0;
-      r[a2] = 0;
-      r[a3] = 0xFFFFFFFFu;
-      hw_cycles(ctx, 5);  // est: the arguments, the call
-      HW_CALL(18, kStreamQueueCommand);
+      CD_MONITOR_HOOKS_BACK(16)
+      CD_MONITOR_QUEUE_PAUSE(18)
     }
     hw_sw(ctx, kActive, 0);
     hw_cycles(ctx, 2);  // est: the address half, the store

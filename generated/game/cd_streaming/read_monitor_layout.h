@@ -4,7 +4,9 @@
 // that the monitor's neighbours (the file search and its loaders) compare.
 #include <cstdint>
 
+#include "generated/game/cd_streaming/library_state_layout.h"
 #include "generated/game/symbols.h"
+#include "handwritten/authoring.h"
 
 namespace cd_monitor {
 
@@ -23,3 +25,45 @@ inline constexpr uint32_t kActive = 0x800A64A4u;       // s32: 1 while a monitor
 inline constexpr uint32_t kDebugLevel = game_symbols::kGameCdState + 8;
 
 }  // namespace cd_monitor
+
+// ---- steps the monitor's routines share, written into their bodies ---------
+//
+// They make guest calls, so they are macros of body code: each names the
+// calling function's points by index.
+
+// The data and command hooks saved at the monitor's start put back: call
+// points K and K + 1.
+#define CD_MONITOR_HOOKS_BACK(K)                                              \
+  r[a0] = hw_lw(ctx, cd_monitor::kSavedDataHook, a0);                         \
+  hw_cycles(ctx, 2); /* est: the call and its delay slot */                   \
+  HW_CALL((K), ::game_symbols::kCdStreamSetDataHook);                         \
+  r[a0] = hw_lw(ctx, cd_monitor::kSavedCommandHook, a0);                      \
+  hw_cycles(ctx, 2); /* est: the call and its delay slot */                   \
+  HW_CALL((K) + 1, ::game_symbols::kStreamSetCommandHook);
+
+// A pause queued without parameters or callback, retried without limit: call
+// point K.
+#define CD_MONITOR_QUEUE_PAUSE(K)                                             \
+  r[a0] = cd_state::kPause;                                                   \
+  r[a1] = 0;                                                                  \
+  r[a2] = 0;                                                                  \
+  r[a3] = 0xFFFFFFFFu;                                                        \
+  hw_cycles(ctx, 5); /* est: the arguments, the call */                       \
+  HW_CALL((K), ::game_symbols::kStreamQueueCommand);
+
+// The monitor ended on an event: the saved hooks back (call points K and
+// K + 1), the active flag cleared before the user callback (K + 2) gets the
+// event's kind in s0, its result bytes in s1 and THIRD.
+#define CD_MONITOR_END_AND_TELL(K, THIRD)                                     \
+  CD_MONITOR_HOOKS_BACK(K)                                                    \
+  hw_sw(ctx, cd_monitor::kActive, 0);                                         \
+  hw_cycles(ctx, 2); /* est: the address half, the store */                   \
+  r[v0] = hw_lw(ctx, cd_monitor::kCallback, v0);                              \
+  hw_cycles(ctx, 2); /* est: the test and its delay slot */                   \
+  if (r[v0] != 0) {                                                           \
+    r[a0] = r[s0];                                                            \
+    r[a1] = r[s1];                                                            \
+    r[a2] = (THIRD);                                                          \
+    hw_cycles(ctx, 4); /* est: the arguments, the call */                     \
+    HW_CALL_REG((K) + 2, r[v0]);                                              \
+  }

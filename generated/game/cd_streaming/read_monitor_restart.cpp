@@ -53,23 +53,7 @@ HW_BODY(func_8009491C) {
     HW_CALL(1, kStreamRestartRead);
     goto out;
   }
-  r[a0] = hw_lw(ctx, kSavedDataHook, a0);
-  hw_cycles(ctx, 2);  // est: the call and its delay slot
-  HW_CALL(2, kCdStreamSetDataHook);
-  r[a0] = hw_lw(ctx, kSavedCommandHook, a0);
-  hw_cycles(ctx, 2);  // est: the call and its delay slot
-  HW_CALL(3, kStreamSetCommandHook);
-  hw_sw(ctx, kActive, 0);
-  hw_cycles(ctx, 2);  // est: the address half, the store
-  r[v0] = hw_lw(ctx, kCallback, v0);
-  hw_cycles(ctx, 2);  // est: the test and its delay slot
-  if (r[v0] != 0) {
-    r[a0] = r[s0];
-    r[a1] = r[s1];
-    r[a2] = 0;
-    hw_cycles(ctx, 4);  // est: the arguments, the call
-    HW_CALL_REG(4, r[v0]);
-  }
+  CD_MONITOR_END_AND_TELL(2, 0u)
 out:
   hw_frame_close(ctx, kCommandFrame);
   hw_cycles(ctx, 1);  // est: the return
@@ -156,12 +140,7 @@ HW_BODY(func_80094A8C) {
   r[v1] = hw_lw(ctx, kActive, v1);
   hw_cycles(ctx, 3);  // est: the constant, the compare and its delay slot
   if (r[v1] == 1) {
-    r[a0] = hw_lw(ctx, kSavedDataHook, a0);
-    hw_cycles(ctx, 2);  // est: the call and its delay slot
-    HW_CALL(0, kCdStreamSetDataHook);
-    r[a0] = hw_lw(ctx, kSavedCommandHook, a0);
-    hw_cycles(ctx, 2);  // est: the call and its delay slot
-    HW_CALL(1, kStreamSetCommandHook);
+    CD_MONITOR_HOOKS_BACK(0)
   }
   hw_sw(ctx, kActive, 0);
   hw_cycles(ctx, 2);  // est: the address half, the store

@@ -58,6 +58,33 @@ static inline void count_sector(CPUState* ctx) {
 }
 }  // namespace
 
+// The end of a sector's handling once the count and the time limit are
+// settled: while sectors are left and the limit has not passed (by a fresh
+// vertical-blank count, call point K), the read goes on; else it ends from
+// the callbacks (K + 1) and the user routine (K + 2) gets 5 for a count below
+// 0, else 2, with the result bytes RESULT puts into a1. Leaves for `out`.
+#define READ_FINISH(K, RESULT)                                                                      \
+  r[v0] = hw_lw(ctx, kLeft, v0);                                                                    \
+  hw_cycles(ctx, 2); /* est: the test and its delay slot */                                         \
+  if (r[v0] != 0) {                                                                                 \
+    r[a0] = 0xFFFFFFFFu;                                                                            \
+    hw_cycles(ctx, 2); /* est: the call, the argument in its delay slot */                          \
+    HW_CALL((K), kVblankWait);                                                                      \
+    if (!too_late(ctx, r[v0])) goto out;                                                            \
+  }                                                                                                 \
+  r[a0] = 1;                                                                                        \
+  hw_cycles(ctx, 2); /* est: the call, the argument in its delay slot */                            \
+  HW_CALL((K) + 1, kStreamEndRead);                                                                 \
+  r[v0] = hw_lw(ctx, kUserRoutine, v0);                                                             \
+  hw_cycles(ctx, 2); /* est: the test and its delay slot */                                         \
+  if (r[v0] != 0) {                                                                                 \
+    r[v1] = hw_lw(ctx, kLeft, v1);                                                                  \
+    r[a0] = static_cast<int32_t>(r[v1]) < 0 ? kTooLate : kAllRead;                                  \
+    RESULT;                                                                                         \
+    hw_cycles(ctx, 5); /* est: the sign test, the status, the argument, the call */                 \
+    HW_CALL_REG((K) + 2, r[v0]);                                                                    \
+  }
+
 // a0 the position or 0 (the last completed target), a1 the sector count, a2
 // the buffer, a3 the drive mode byte. v0 = the request key, or 0 when refused.
 HW_GAME(800935D4, kStreamReadRequestDone, HW_NO_FLAGS, hw_call(kStreamMonitorActive).with_args(0),
@@ -216,26 +243,7 @@ HW_BODY(func_80093738) {
     hw_sw(ctx, kLeft, r[v0]);
     hw_cycles(ctx, 2);  // est: the constant, the store
   }
-  r[v0] = hw_lw(ctx, kLeft, v0);
-  hw_cycles(ctx, 2);  // est: the test and its delay slot
-  if (r[v0] != 0) {
-    r[a0] = 0xFFFFFFFFu;
-    hw_cycles(ctx, 2);  // est: the call, the argument in its delay slot
-    HW_CALL(5, kVblankWait);
-    if (!too_late(ctx, r[v0])) goto out;
-  }
-  r[a0] = 1;
-  hw_cycles(ctx, 2);  // est: the call, the argument in its delay slot
-  HW_CALL(6, kStreamEndRead);
-  r[v0] = hw_lw(ctx, kUserRoutine, v0);
-  hw_cycles(ctx, 2);  // est: the test and its delay slot
-  if (r[v0] != 0) {
-    r[v1] = hw_lw(ctx, kLeft, v1);
-    r[a0] = static_cast<int32_t>(r[v1]) < 0 ? kTooLate : kAllRead;
-    r[a1] = r[s1];
-    hw_cycles(ctx, 5);  // est: the sign test, the status, the argument, the call
-    HW_CALL_REG(7, r[v0]);
-  }
+  READ_FINISH(5, r[a1] = r[s1])
 out:
   hw_frame_close(ctx, kSectorFrame);
   hw_cycles(ctx, 1);  // est: the return
@@ -259,26 +267,7 @@ HW_BODY(func_800938B0) {
     hw_sw(ctx, kLeft, r[v0]);
     hw_cycles(ctx, 2);  // est: the constant, the store
   }
-  r[s0] = hw_lw(ctx, kLeft, s0);
-  hw_cycles(ctx, 2);  // est: the test and its delay slot
-  if (r[s0] != 0) {
-    r[a0] = 0xFFFFFFFFu;
-    hw_cycles(ctx, 2);  // est: the call, the argument in its delay slot
-    HW_CALL(1, kVblankWait);
-    if (!too_late(ctx, r[v0])) goto out;
-  }
-  r[a0] = 1;
-  hw_cycles(ctx, 2);  // est: the call, the argument in its delay slot
-  HW_CALL(2, kStreamEndRead);
-  r[v0] = hw_lw(ctx, kUserRoutine, v0);
-  hw_cycles(ctx, 2);  // est: the test and its delay slot
-  if (r[v0] != 0) {
-    r[v1] = hw_lw(ctx, kLeft, v1);
-    r[a0] = static_cast<int32_t>(r[v1]) < 0 ? kTooLate : kAllRead;
-    r[a1] = hw_lw(ctx, kLastResult, a1);
-    hw_cycles(ctx, 4);  // est: the sign test, the status, the call
-    HW_CALL_REG(3, r[v0]);
-  }
+  READ_FINISH(1, r[a1] = hw_lw(ctx, kLastResult, a1))
 out:
   hw_frame_close(ctx, kTransferFrame);
   hw_cycles(ctx, 1);  // est: the return
@@ -404,5 +393,7 @@ HW_BODY(func_80093AC4) {
   HW_RETURN();
   HW_END();
 }
+
+#undef READ_FINISH
 
 HW_PART_END(game_cd_streaming_sector_read)
