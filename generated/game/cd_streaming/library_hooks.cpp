@@ -4,9 +4,11 @@
 // and the engine reach the core's waits, the library's stop and two drive
 // state getters.
 //
-// Timing basis: the setters' five instructions each (form the address, load
-// the old value, return, store in the delay slot); the wrappers' described
-// steps and lengths (32 or 36 bytes), estimated; loads timed by their helpers.
+// Timing basis: the setters' five instructions each (the address's two
+// halves, the load of the old value, the return, the store in its delay
+// slot); the wrappers' described steps and lengths (32 or 36 bytes: the frame,
+// the argument moves, the call, ra reloaded with its delay slot, the return);
+// loads timed by their helpers.
 #include "generated/game/cd_streaming/library_state_layout.h"
 #include "generated/game/cd_streaming/read_monitor_layout.h"
 #include "generated/game/symbols.h"
@@ -24,10 +26,11 @@ constexpr hw::Frame kWrapperFrame{24, {{ra, 16}}};
   HW_GAME(HEX, END, HW_LEAF)                            \
   HW_BODY(func_##HEX) {                                 \
     HW_BEGIN(func_##HEX);                               \
-    hw_cycles(ctx, 1); /* lui */                        \
-    r[v0] = hw_lw(ctx, (WORD), v0);                     \
-    hw_cycles(ctx, 2); /* nop / jr */                   \
-    hw_sw(ctx, (WORD), r[a0]);                          \
+    r[v1] = (WORD);                                     \
+    hw_cycles(ctx, 2); /* lui / addiu */                \
+    r[v0] = hw_lw(ctx, r[v1], v0);                      \
+    hw_cycles(ctx, 1); /* jr */                         \
+    hw_sw(ctx, r[v1], r[a0]);                           \
     hw_cycles(ctx, 1); /* sw */                         \
     HW_RETURN();                                        \
     HW_END();                                           \
@@ -50,7 +53,7 @@ WORD_SETTER(80095014, 0x80095028u, cd_monitor::kDebugLevel)  // the entry + 20 b
     hw_cycles(ctx, 3); /* est: the move, the call, the constant in its delay slot */         \
     HW_CALL(0, TARGET);                                                                      \
     hw_frame_close(ctx, kWrapperFrame);                                                      \
-    hw_cycles(ctx, 1); /* est: the return */                                                 \
+    hw_cycles(ctx, 2); /* est: the load's delay slot, the return */                          \
     HW_RETURN();                                                                             \
     HW_END();                                                                                \
   }
@@ -71,7 +74,7 @@ HW_BODY(func_800951B4) {
   hw_cycles(ctx, 3);  // est: the move, the call, the channel in its delay slot
   HW_CALL(0, kIrqCallSetDmaCallback);
   hw_frame_close(ctx, kWrapperFrame);
-  hw_cycles(ctx, 1);  // est: the return
+  hw_cycles(ctx, 2);  // est: the load's delay slot, the return
   HW_RETURN();
   HW_END();
 }
@@ -85,10 +88,9 @@ HW_BODY(func_800951B4) {
     hw_frame_open(ctx, kWrapperFrame);                                             \
     hw_cycles(ctx, 2); /* est: the call and its delay slot */                      \
     HW_CALL(0, TARGET);                                                            \
-    r[v0] &= (MASK);                                                               \
-    hw_cycles(ctx, (MASK) == 0xFFu ? 1 : 0); /* est: the mask where there is one */ \
     hw_frame_close(ctx, kWrapperFrame);                                            \
-    hw_cycles(ctx, 1); /* est: the return */                                       \
+    r[v0] &= (MASK);                                                               \
+    hw_cycles(ctx, 2); /* est: the mask or a nop in the load's delay slot, the return */ \
     HW_RETURN();                                                                   \
     HW_END();                                                                      \
   }

@@ -1,20 +1,29 @@
-// The hook and debug-level setters (the old value back, twice the same), the
-// DMA channel 3 registration, and each wrapper's callee, arguments and result.
+// The hook and debug-level setters (the old value back, twice the same) and
+// the DMA channel 3 registration, also against their instructions to the
+// cycle; each wrapper's callee, arguments and result.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "generated/game/cd_streaming/library_state_layout.h"
 #include "generated/game/cd_streaming/read_monitor_layout.h"
 #include "generated/game/symbols.h"
 #include "tests/support/hw_harness.h"
+#include "tests/support/hw_listing.h"
 
 namespace library_hooks_test {
 
 using namespace hw::regs;
 using namespace game_symbols;
 using test_support::HwHarness;
+using test_support::HwListing;
+using test_support::HwListingCase;
+using test_support::HwListingCompare;
 using test_support::HwRun;
+
+const HwListing kHooks{"generated/game/cd_streaming/library_hooks", HW_AREA_GAME, kStreamSetDebugLevel};
 
 std::vector<const HwFunction*> all() { return test_support::hw_part("game/cd_streaming/library_hooks"); }
 
@@ -62,6 +71,38 @@ TEST(CdLibraryHooks, WrappersPassTheirArguments) {
     EXPECT_EQ(run.calls[0].target, c.callee);
     for (size_t i = 0; i < c.expected_args.size(); i++) EXPECT_EQ(run.calls[0].a[i], c.expected_args[i]) << i;
   }
+}
+
+HwListingCompare comparison(bool exact) {
+  HwListingCompare c{kHooks, kStreamSetDebugLevel, 0x800951D8u, all()};
+  c.exact_cycles = exact;
+  c.setup = [](HwHarness& h) {
+    h.write32(cd_state::kDataHook, 0x80131000u);
+    h.write32(cd_state::kCommandHook, 0x80132000u);
+    h.write32(cd_monitor::kDebugLevel, 2);
+    h.stub(kIrqCallSetDmaCallback, 0x80133000u);
+  };
+  return c;
+}
+
+std::vector<HwListingCase> cases(std::initializer_list<uint32_t> entries) {
+  std::vector<HwListingCase> out;
+  for (uint32_t entry : entries) {
+    for (uint32_t value : {0u, 0x80140000u}) {
+      HwListingCase one("routine " + std::to_string(entry & 0xFFF) + " given " + std::to_string(value), {value});
+      one.entry = entry;
+      out.push_back(one);
+    }
+  }
+  return out;
+}
+
+TEST(CdLibraryHooks, SettersAndTheRegistrationAsTheirInstructions) {
+  // The setters to the cycle; the registration's return waits on ra's load,
+  // which a charge cannot name, so its cycles are noted only.
+  test_support::hw_expect_listing(comparison(true),
+                                  cases({kStreamSetDebugLevel, kCdStreamSetDataHook, kStreamSetCommandHook}));
+  test_support::hw_expect_listing(comparison(false), cases({kCdStreamSetDmaCallback}));
 }
 
 }  // namespace library_hooks_test
