@@ -7,7 +7,7 @@
 // Timing basis: the described steps and the routines' lengths (736, 32 and
 // 164 bytes), estimated per stretch; loads timed by their helpers.
 #include "generated/game/cd_streaming/disc_cache_layout.h"
-#include "generated/game/cd_streaming/read_monitor_layout.h"
+#include "generated/game/mdec_cdrom/cd_library_state.h"
 #include "generated/game/symbols.h"
 #include "handwritten/authoring.h"
 
@@ -33,7 +33,7 @@ constexpr hw::Frame kLookupFrame{40, {{s0, 16}, {s1, 20}, {s2, 24}, {s3, 28}, {s
 
 static inline int32_t debug_level(CPUState* ctx) {
   hw_cycles(ctx, 1);  // est: the address half
-  return static_cast<int32_t>(hw_lw(ctx, cd_monitor::kDebugLevel, hw::regs::v0));
+  return static_cast<int32_t>(hw_lw(ctx, cd_library_state::kDebugLevel, hw::regs::v0));
 }
 }  // namespace
 

@@ -10,7 +10,7 @@
 // the argument moves, the call, ra reloaded with its delay slot, the return);
 // loads timed by their helpers.
 #include "generated/game/cd_streaming/library_state_layout.h"
-#include "generated/game/cd_streaming/read_monitor_layout.h"
+#include "generated/game/mdec_cdrom/cd_library_state.h"
 #include "generated/game/symbols.h"
 #include "handwritten/authoring.h"
 
@@ -38,7 +38,7 @@ constexpr hw::Frame kWrapperFrame{24, {{ra, 16}}};
 
 WORD_SETTER(80095174, 0x80095188u, cd_state::kDataHook)  // the entry + 20 bytes
 WORD_SETTER(80095194, 0x800951A8u, cd_state::kCommandHook)  // the entry + 20 bytes
-WORD_SETTER(80095014, 0x80095028u, cd_monitor::kDebugLevel)  // the entry + 20 bytes
+WORD_SETTER(80095014, 0x80095028u, cd_library_state::kDebugLevel)  // the entry + 20 bytes
 
 #undef WORD_SETTER
 

@@ -13,7 +13,7 @@
 // Timing basis: the described steps and the routines' lengths (708, 668 and
 // 92 bytes), estimated per stretch; loads timed by their helpers.
 #include "generated/game/cd_streaming/disc_cache_layout.h"
-#include "generated/game/cd_streaming/read_monitor_layout.h"
+#include "generated/game/mdec_cdrom/cd_library_state.h"
 #include "generated/game/symbols.h"
 #include "handwritten/authoring.h"
 
@@ -49,7 +49,7 @@ constexpr uint32_t kPosition = 16;
 
 static inline int32_t debug_level(CPUState* ctx) {
   hw_cycles(ctx, 1);  // est: the address half
-  return static_cast<int32_t>(hw_lw(ctx, cd_monitor::kDebugLevel, hw::regs::v0));
+  return static_cast<int32_t>(hw_lw(ctx, cd_library_state::kDebugLevel, hw::regs::v0));
 }
 
 // A little-endian word at any alignment (the guest's unaligned load pair).

@@ -1,7 +1,7 @@
 #pragma once
 // The read monitor's record: nine words that the monitor's start, data side,
-// stop, command side, restart and detach share, and the library's debug level
-// that the monitor's neighbours (the file search and its loaders) compare.
+// stop, command side, restart and detach share, and the steps of their bodies
+// that several of them take.
 #include <cstdint>
 
 #include "generated/game/cd_streaming/library_state_layout.h"
@@ -19,10 +19,6 @@ inline constexpr uint32_t kSavedDataHook = 0x800A6498u;
 inline constexpr uint32_t kSavedCommandHook = 0x800A649Cu;
 inline constexpr uint32_t kModeFlag = 0x800A64A0u;     // s32: 1 = the command side decides the end
 inline constexpr uint32_t kActive = 0x800A64A4u;       // s32: 1 while a monitored read runs
-
-// The CD-ROM core's debug level (signed): 1 or more prints failures, 2 or
-// more progress.
-inline constexpr uint32_t kDebugLevel = game_symbols::kGameCdState + 8;
 
 }  // namespace cd_monitor
 

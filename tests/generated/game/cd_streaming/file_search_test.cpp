@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "generated/game/cd_streaming/disc_cache_layout.h"
-#include "generated/game/cd_streaming/read_monitor_layout.h"
+#include "generated/game/mdec_cdrom/cd_library_state.h"
 #include "generated/game/symbols.h"
 #include "tests/generated/game/cd_streaming/streaming_test_support.h"
 #include "tests/support/disc_fixtures.h"
@@ -62,7 +62,7 @@ struct Disc {
     h.write_bytes(0x800122E0u, {'.', '.', 0});
     h.write32(kLoadedAt, 0);
     h.write32(kCachedDirectory, 0);
-    h.write32(cd_monitor::kDebugLevel, 2);
+    h.write32(cd_library_state::kDebugLevel, 2);
     h.stub(kStreamDiscCount, [this](CPUState& c) { c.gpr[v0] = counter; });
     h.stub(kStreamReadSectors, [this](CPUState& c) {
       auto bin = [](uint32_t b) { return (b >> 4) * 10 + (b & 15); };
@@ -398,7 +398,7 @@ TEST(CdFileSearch, UnreadableSectorsAndABadIdentifier) {
   Made m;
   Disc d(m.image);
   d.unreadable = {16};
-  d.h.write32(cd_monitor::kDebugLevel, 0);
+  d.h.write32(cd_library_state::kDebugLevel, 0);
   EXPECT_EQ(d.h.call(kStreamLoadPathTable).reg(v0), 0u);
   EXPECT_TRUE(d.texts.empty());
 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "generated/game/cd_streaming/library_state_layout.h"
-#include "generated/game/cd_streaming/read_monitor_layout.h"
+#include "generated/game/mdec_cdrom/cd_library_state.h"
 #include "generated/game/symbols.h"
 #include "tests/support/hw_harness.h"
 #include "tests/support/hw_listing.h"
@@ -32,7 +32,7 @@ TEST(CdLibraryHooks, SettersReturnWhatTheyReplace) {
     uint32_t setter, word;
   } cases[] = {{kCdStreamSetDataHook, cd_state::kDataHook},
                {kStreamSetCommandHook, cd_state::kCommandHook},
-               {kStreamSetDebugLevel, cd_monitor::kDebugLevel}};
+               {kStreamSetDebugLevel, cd_library_state::kDebugLevel}};
   for (const Case& c : cases) {
     HwHarness h(all());
     h.write32(c.word, 0x80130000u);
@@ -79,7 +79,7 @@ HwListingCompare comparison(bool exact) {
   c.setup = [](HwHarness& h) {
     h.write32(cd_state::kDataHook, 0x80131000u);
     h.write32(cd_state::kCommandHook, 0x80132000u);
-    h.write32(cd_monitor::kDebugLevel, 2);
+    h.write32(cd_library_state::kDebugLevel, 2);
     h.stub(kIrqCallSetDmaCallback, 0x80133000u);
   };
   return c;

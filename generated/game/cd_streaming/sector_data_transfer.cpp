@@ -11,7 +11,7 @@
 #include "generated/game/symbols.h"
 #include "handwritten/authoring.h"
 
-HW_PART_BEGIN(game_cd_streaming_sector_dma)
+HW_PART_BEGIN(game_cd_streaming_sector_data_transfer)
 
 namespace {
 // Register address tables (game data): set A waited out, set B chopped.
@@ -127,4 +127,4 @@ SECTOR_DMA_WRAPPER(80094D54, kStreamDmaSectorStartWorker, kStreamDmaSectorStartW
 
 #undef SECTOR_DMA_WRAPPER
 
-HW_PART_END(game_cd_streaming_sector_dma)
+HW_PART_END(game_cd_streaming_sector_data_transfer)

@@ -8,7 +8,7 @@
 #include "generated/game/symbols.h"
 #include "tests/support/hw_harness.h"
 
-namespace sector_dma_test {
+namespace sector_data_transfer_test {
 
 using namespace hw::regs;
 using namespace game_symbols;
@@ -22,7 +22,7 @@ constexpr uint32_t kRegs = 0x80150000u;
 constexpr uint32_t kIndex = kRegs, kRequest = kRegs + 0x10, kCommon = kRegs + 0x20, kBus = kRegs + 0x30,
                    kControl = kRegs + 0x40, kChannel = kRegs + 0x50, kAddress = kRegs + 0x60, kBlock = kRegs + 0x70;
 
-std::vector<const HwFunction*> all() { return test_support::hw_part("game/cd_streaming/sector_dma"); }
+std::vector<const HwFunction*> all() { return test_support::hw_part("game/cd_streaming/sector_data_transfer"); }
 
 // The data flag rises at the `data_at`-th pass of the first poll, the running
 // bit falls at the `done_at`-th pass of the second.
@@ -107,4 +107,4 @@ TEST(CdSectorDma, TheChoppedTransferIsOnlyStarted) {
   EXPECT_EQ(hw.read32(HwHarness::kStackTop - 8), 0x11400100u);
 }
 
-}  // namespace sector_dma_test
+}  // namespace sector_data_transfer_test
