@@ -508,8 +508,8 @@ struct Emitter {
           o << "  if (c) {\n";
           if (polling_loop(f, target, a)) {
             // A loop that only polls: its top learns it and may skip passes.
-            o << "    psx_check_interrupts_at(ctx, " << h(target) << "); psx_poll_skip_at(ctx, " << h(target) << ", "
-              << h(a) << "); goto " << label(target) << ";\n";
+            o << "    if (psx_check_interrupts_at(ctx, " << h(target) << ")) { goto out; }\n"
+              << "    psx_poll_skip_at(ctx, " << h(target) << ", " << h(a) << "); goto " << label(target) << ";\n";
           } else {
             goto_target(f, target, "    ");
           }
