@@ -67,7 +67,7 @@ uint32_t mode_word(CPUState* ctx) {
   if ((v & 0xFFu) == 1) m |= kPal;
   if (hw_lbu(ctx, e + disp_env::kColour24, hw::regs::v1) != 0) m |= kColour24;
   if (hw_lbu(ctx, e + disp_env::kInterlace, hw::regs::v1) != 0) m |= kInterlaced;
-  if (hw_lbu(ctx, kDisplayFlag, hw::regs::v1) != 0) m |= kDisplayFlagBit;
+  if (hw_lbu(ctx, kDisplayModeFlag, hw::regs::v1) != 0) m |= kDisplayFlagBit;
   m |= kResolutionBits[resolution(s32(hw_lh(ctx, e + disp_env::kAreaW, hw::regs::v1)))];
   const int32_t h = s32(hw_lh(ctx, e + disp_env::kAreaH, hw::regs::v1));
   const bool other = hw_lbu(ctx, e + disp_env::kVideoMode, hw::regs::a0) != 0;

@@ -125,7 +125,7 @@ HW_BODY(func_8007B304) {
     r[a0] = kDebugLevelFormat;
     r[a1] = hw_lbu(ctx, kDebugLevel, a1);
     r[a2] = hw_lbu(ctx, kGpuType, a2);
-    r[a3] = hw_lbu(ctx, kDisplayFlag, a3);
+    r[a3] = hw_lbu(ctx, kDisplayModeFlag, a3);
     HW_CALL_REG(0, r[v0]);
   }
   r[v0] = r[s0];

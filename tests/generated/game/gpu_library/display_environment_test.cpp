@@ -136,7 +136,7 @@ TEST(GpuLibraryDispEnv, TheModeWordFollowsWidthHeightAndFlags) {
     SCOPED_TRACE(::testing::Message() << "video " << c.video << " " << c.w << "x" << c.h);
     HwHarness h(all());
     setup(h, c.video);
-    h.write8(gpu_state::kDisplayFlag, c.flag);
+    h.write8(gpu_state::kDisplayModeFlag, c.flag);
     Disp d;
     d.w = c.w;
     d.h = c.h;

@@ -68,7 +68,7 @@ TEST(GpuLibraryReset, AFullResetRebuildsTheBlockAndReturnsTheGpuType) {
     EXPECT_EQ(h.read8(gpu_state::kGpuType), c.type);
     EXPECT_EQ(h.read8(gpu_state::kQueueMode), 1u);
     EXPECT_EQ(h.read8(gpu_state::kDebugLevel), 0u);
-    EXPECT_EQ(h.read8(gpu_state::kDisplayFlag), 0u);
+    EXPECT_EQ(h.read8(gpu_state::kDisplayModeFlag), 0u);
     EXPECT_EQ(h.read16(gpu_state::kVramWidth), 1024 + c.type);
     EXPECT_EQ(h.read16(gpu_state::kVramHeight), 512 + 512 * c.type);
     EXPECT_EQ(h.read32(gpu_state::kDrawPending), 0u);
@@ -116,7 +116,7 @@ TEST(GpuLibraryReset, TheDebugLevelSetterKeepsTheLowByteAndAnnouncesANonZeroLeve
     setup(h);
     h.write8(gpu_state::kDebugLevel, 3);
     h.write8(gpu_state::kGpuType, 1);
-    h.write8(gpu_state::kDisplayFlag, 0x44);
+    h.write8(gpu_state::kDisplayModeFlag, 0x44);
     const HwRun run = h.call(kSetGpuDebugLevel, {c.arg});
     ASSERT_TRUE(run.completed) << run.missing;
     EXPECT_TRUE(run.kept.empty()) << run.kept[0];
