@@ -509,7 +509,5 @@ inline constexpr uint32_t kPacketPointer = 0x800E6F30u;  // word: where the next
 inline constexpr uint32_t kObjAttrSemiTrans = 0x800E6F3Cu;  // word: the drawn object's attribute bit 30, semi-transparency
 inline constexpr uint32_t kPrimRoutineTable = 0x800E6F48u;  // 64 words: per-primitive routines, eight blocks of eight
 inline constexpr uint32_t kPrimFlagRoutineTable = 0x800E7048u;  // 12 words: per-primitive routines of records with flag bit 2
-inline constexpr uint32_t kScreenHeight = 0x800E6D9Eu;  // s16: the screen height in lines
-inline constexpr uint32_t kPacketPointer = 0x800E6F30u;  // word: where the next GPU primitive packet is built
 
 }  // namespace game_symbols
