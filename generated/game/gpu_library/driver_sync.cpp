@@ -24,7 +24,7 @@ using namespace gpu_queue;
 using gpu_ports::channel_busy;
 using gpu_ports::gpu_ready;
 constexpr uint32_t kReportFormat = 0x80011794u;
-constexpr uint32_t kGpuReset = 0x00000000u, kResetBuffer = 0x01000000u, kAcknowledge = 0x02000000u,
+constexpr uint32_t kGp1Reset = 0x00000000u, kResetBuffer = 0x01000000u, kAcknowledge = 0x02000000u,
                    kVersionQuery = 0x10000007u, kDrawModeCommand = 0xE1001000u, kGp1Command09 = 0x09000001u;
 constexpr uint32_t kVersion2 = 2;
 
@@ -204,7 +204,7 @@ HW_BODY(func_8007D798) {
   hw_cycles(ctx, 5);  // est: the store, the mask, the compares and their branches
   if (r[v0] == 0 || r[v0] == 5) {
     stop_channel(ctx);
-    gpu_ports::write(ctx, gpu_ports::kGp1, kGpuReset, v0);
+    gpu_ports::write(ctx, gpu_ports::kGp1, kGp1Reset, v0);
     r[a0] = kRing;
     r[a1] = 0;
     r[a2] = kRingSize;
