@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "machine/machine.h"
 #include "runtime/core/dma.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/memory.h"
@@ -11,7 +12,6 @@
 #include "runtime/core/psx_helpers.h"
 #include "runtime/core/psx_icache.h"
 #include "runtime/core/timers.h"
-#include "runtime/machine/machine.h"
 
 namespace {
 

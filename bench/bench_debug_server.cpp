@@ -21,6 +21,7 @@
 
 #include "debug/debug_hooks.h"
 #include "debug/debug_server.h"
+#include "machine/machine.h"
 #include "platform/fs.h"
 #include "runtime/core/code_guards.h"
 #include "runtime/core/hooks.h"
@@ -29,7 +30,6 @@
 #include "runtime/core/scheduler.h"
 #include "platform/host_clock.h"
 #include "platform/loopback_socket.h"
-#include "runtime/machine/machine.h"
 
 namespace {
 

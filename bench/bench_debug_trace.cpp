@@ -23,6 +23,7 @@
 #include "debug/debug_trace_rings.h"
 #include "debug/debug_watch.h"
 #include "debug/debug_write_trace.h"
+#include "machine/machine.h"
 #include "platform/fs.h"
 #include "platform/loopback_socket.h"
 #include "runtime/core/code_guards.h"
@@ -32,7 +33,6 @@
 #include "runtime/core/scheduler.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_cycles.h"
-#include "runtime/machine/machine.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "machine/machine.h"
 #include "runtime/core/code_guards.h"
 #include "runtime/core/dispatch.h"
 #include "runtime/core/fntrace.h"
@@ -14,7 +15,6 @@
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/psx_helpers.h"
 #include "runtime/core/psx_icache.h"
-#include "runtime/machine/machine.h"
 
 namespace {
 

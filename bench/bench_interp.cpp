@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "machine/machine.h"
 #include "platform/fs.h"
 #include "runtime/core/code_guards.h"
 #include "runtime/core/dma.h"
@@ -22,7 +23,6 @@
 #include "runtime/core/scheduler.h"
 #include "runtime/core/timers.h"
 #include "runtime/geometry/pgxp.h"
-#include "runtime/machine/machine.h"
 #include "runtime/widescreen/gpu_ws.h"
 
 namespace {

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <string>
 
+#include "machine/machine.h"
 #include "overlays/overlay_cache.h"
 #include "overlays/overlay_hooks.h"
 #include "overlays/overlay_loader.h"
@@ -24,7 +25,6 @@
 #include "runtime/core/hooks.h"
 #include "runtime/core/memory.h"
 #include "runtime/devices/crc32.h"
-#include "runtime/machine/machine.h"
 
 namespace fs = std::filesystem;
 using namespace overlay_internal;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "config/config_loader.h"
+#include "machine/machine.h"
 #include "overlays/overlay_capture.h"
 #include "overlays/overlay_hooks.h"
 #include "overlays/overlay_loader.h"
@@ -28,7 +29,6 @@
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_helpers.h"
-#include "runtime/machine/machine.h"
 #include "tests/guest/overlay_routines.h"
 
 namespace fs = std::filesystem;

@@ -21,9 +21,9 @@
 #include "frontend/host_setup.h"
 #include "frontend/presentation.h"
 #include "frontend/screenshot.h"
+#include "machine/machine.h"
 #include "platform/host_clock.h"
 #include "runtime/gpu/gpu.h"
-#include "runtime/machine/machine.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <utility>
 #include <vector>
 
+#include "machine/machine.h"
 #include "runtime/core/dma.h"
 #include "runtime/devices/cdrom.h"
 #include "runtime/devices/sio.h"
 #include "runtime/devices/spu.h"
 #include "runtime/geometry/mdec.h"
 #include "runtime/gpu/gpu.h"
-#include "runtime/machine/machine.h"
 
 namespace {
 

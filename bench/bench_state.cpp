@@ -16,12 +16,12 @@
 
 #include <unistd.h>
 
+#include "machine/machine.h"
 #include "platform/fs.h"
 #include "runtime/core/memory.h"
 #include "runtime/devices/spu.h"
 #include "runtime/gpu/gpu.h"
 #include "runtime/gpu/gpu_render.h"
-#include "runtime/machine/machine.h"
 #include "state/boot_state.h"
 #include "state/freeze_heartbeat.h"
 #include "state/netplay_state_digest.h"

@@ -5,10 +5,10 @@
 
 #include <cstring>
 
+#include "machine/machine.h"
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/memory.h"
 #include "runtime/gpu/gpu.h"
-#include "runtime/machine/machine.h"
 #include "runtime/widescreen/gpu_ws.h"
 #include "runtime/widescreen/ws_sites.h"
 

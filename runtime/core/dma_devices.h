@@ -1,7 +1,7 @@
 #pragma once
 // The device side of each DMA channel as one table of calls. The machine layer
 // installs the real GPU, SPU, MDEC, CD-ROM drive, widescreen engine and overlay
-// capture (runtime/machine); a test may install its own table (recording fakes,
+// capture (machine/); a test may install its own table (recording fakes,
 // scripted readiness). Until then the channels have no device behind them.
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the runtime knows of this one game and its BIOS: guest addresses that
 // its hot paths treat specially. The machine layer installs the game's own
-// profile (runtime/machine/game_profile.cpp); under the quiet profile, which
+// profile (machine/game_profile_values.cpp); under the quiet profile, which
 // tests and tools start from, nothing is special.
 #include <cstdint>
 

@@ -52,7 +52,7 @@ struct LoadTransitionView {
 };
 
 struct PsxHooks {
-  // ---- Device wiring (runtime/machine) ------------------------------------
+  // ---- Device wiring (machine) --------------------------------------------
   // The interpreter's COP2 instructions.
   uint64_t (*gte_execute)(CPUState* ctx, uint32_t command);
   uint32_t (*gte_read_data)(CPUState* ctx, uint32_t reg);

@@ -50,7 +50,7 @@ D44WriteRecord g_d44_ring[PSX_TRACED_WORD_RING_SIZE];
 uint64_t g_d44_seq = 0;
 
 // The core's own registers (DMA, root counters) answer; the devices the machine
-// layer installs (runtime/machine) are open bus until then.
+// layer installs (machine/) are open bus until then.
 const PsxIoRoutes kCoreRoutes = {
     [](uint32_t) -> uint32_t { return 0; },
     [](uint32_t, uint32_t) {},

@@ -70,7 +70,7 @@ int s_idle_progress_delta = 0;
 uint32_t s_idle_streak = 0;
 
 // The core's own event sources; the CD-ROM drive and the serial port, which the
-// machine layer installs (runtime/machine), have no event until then.
+// machine layer installs (machine/), have no event until then.
 const PsxClockDevices kCoreDevices = {
     [] { return static_cast<uint32_t>(interrupts_cycles_to_vblank()); },
     [](uint32_t m) { return static_cast<uint32_t>(timers_cycles_to_irq(m)); },

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "frontend/frontend_hooks.h"
+#include "machine/machine.h"
 #include "overlays/overlay_loader.h"
 #include "runtime/core/hooks.h"
-#include "runtime/machine/machine.h"
 #include "state/savestate.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <string>
 
+#include "machine/machine.h"
 #include "platform/dynlib.h"
-#include "runtime/machine/machine.h"
 #include "tests/overlays/overlay_fixture.h"
 
 namespace overlay_test {

@@ -250,8 +250,8 @@ struct Source {
 std::vector<Source> program_sources() {
   std::vector<Source> out;
   const fs::path root = test_support::source_dir();
-  for (const char* dir : {"runtime", "handwritten", "config", "state", "overlays", "mods", "debug", "frontend", "platform",
-                          "generated", "tools"}) {
+  for (const char* dir : {"runtime", "handwritten", "machine", "config", "state", "overlays", "mods", "debug",
+                          "frontend", "platform", "generated", "tools"}) {
     if (!fs::exists(root / dir)) continue;
     for (const auto& e : fs::recursive_directory_iterator(root / dir)) {
       const std::string ext = e.path().extension().string();

@@ -10,9 +10,9 @@
 #include <cstring>
 #include <string>
 
+#include "machine/machine.h"
 #include "runtime/core/poll_skip.h"
 #include "runtime/core/psx_cycles.h"
-#include "runtime/machine/machine.h"
 #include "tests/recomp/check_points.h"
 #include "tests/support/core_machine.h"
 #include "tests/support/guest_run.h"

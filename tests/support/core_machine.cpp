@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "machine/machine.h"
 #include "platform/switches.h"
 #include "runtime/core/dma.h"
 #include "runtime/core/fntrace.h"
@@ -11,7 +12,6 @@
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/psx_icache.h"
 #include "runtime/core/timers.h"
-#include "runtime/machine/machine.h"
 
 namespace test_support {
 

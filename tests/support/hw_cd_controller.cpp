@@ -1,7 +1,7 @@
 #include "tests/support/hw_cd_controller.h"
 
+#include "machine/machine.h"
 #include "runtime/core/memory.h"
-#include "runtime/machine/machine.h"
 
 namespace test_support {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "machine/machine.h"
 #include "runtime/core/cpu_state.h"
-#include "runtime/machine/machine.h"
 
 namespace fuzz {
 

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "config/ps1_exe_parser.h"
+#include "machine/machine.h"
 #include "platform/fs.h"
 #include "platform/png_writer.h"
 #include "runtime/core/code_guards.h"
@@ -45,7 +46,6 @@
 #include "runtime/core/timers.h"
 #include "runtime/gpu/gpu.h"
 #include "runtime/gpu/gpu_render.h"
-#include "runtime/machine/machine.h"
 
 namespace {
 

@@ -27,11 +27,11 @@
 #include <string>
 #include <vector>
 
+#include "machine/machine.h"
 #include "runtime/core/hooks.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_cycles.h"
-#include "runtime/machine/machine.h"
 #include "state/boot_state.h"
 #include "state/netplay_state_digest.h"
 #include "state/state_hooks.h"

@@ -1,6 +1,6 @@
 #include "clock_fakes.h"
 
-#include "runtime/machine/machine.h"
+#include "machine/machine.h"
 
 namespace clock_fakes {
 

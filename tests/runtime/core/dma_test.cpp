@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "machine/machine.h"
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/dma.h"
 #include "runtime/core/dma_devices.h"
 #include "runtime/core/dma_internal.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/memory.h"
-#include "runtime/machine/machine.h"
 #include "tests/support/core_machine.h"
 #include "tests/support/record_builder.h"
 

@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "runtime/machine/machine.h"
+#include "machine/machine.h"
 
 namespace io_fakes {
 

@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "machine/machine.h"
 #include "platform/switches.h"
 #include "runtime/core/cpu_state.h"
 #include "runtime/geometry/gte.h"
 #include "runtime/geometry/mdec.h"
-#include "runtime/machine/machine.h"
 #include "runtime/widescreen/gpu_ws.h"
 
 using namespace Tessarin::GTE;

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "machine/machine.h"
 #include "runtime/gpu/gpu.h"
 #include "runtime/gpu/gpu_render.h"
-#include "runtime/machine/machine.h"
 
 namespace gpu_test {
 

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "frontend/host_frame.h"
+#include "machine/machine.h"
 #include "platform/switches.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/geometry/mdec.h"
 #include "runtime/gpu/gpu.h"
-#include "runtime/machine/machine.h"
 #include "runtime/widescreen/gpu_ws.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "machine/machine.h"
 #include "runtime/core/hooks.h"
 #include "runtime/core/memory.h"
 #include "runtime/gpu/gpu.h"
-#include "runtime/machine/machine.h"
 #include "runtime/widescreen/gpu_ws.h"
 #include "runtime/widescreen/gpu_ws_gp0.h"
 #include "runtime/widescreen/ws_sites.h"

@@ -1,4 +1,5 @@
 // The real devices behind each DMA channel.
+#include "machine/machine.h"
 #include "runtime/core/code_guards.h"
 #include "runtime/core/dma_devices.h"
 #include "runtime/core/hooks.h"
@@ -7,7 +8,6 @@
 #include "runtime/devices/spu.h"
 #include "runtime/geometry/mdec.h"
 #include "runtime/gpu/gpu.h"
-#include "runtime/machine/machine.h"
 #include "runtime/widescreen/gpu_ws.h"
 
 const DmaDeviceOps* machine_dma_device_ops() {

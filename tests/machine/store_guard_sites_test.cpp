@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "handwritten/registry.h"
-#include "runtime/machine/game_profile.h"
+#include "machine/game_profile_values.h"
 
 namespace {
 

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "machine/game_profile_values.h"
+#include "machine/machine.h"
 #include "runtime/core/code_guards.h"
 #include "runtime/core/dispatch.h"
 #include "runtime/core/dma.h"
@@ -17,8 +19,6 @@
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/gpu/gpu.h"
-#include "runtime/machine/game_profile.h"
-#include "runtime/machine/machine.h"
 #include "tests/support/core_machine.h"
 
 namespace {

@@ -1,4 +1,5 @@
 // The real devices behind the I/O ports and the guest clock's event service.
+#include "machine/machine.h"
 #include "runtime/core/dma.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/memory.h"
@@ -9,7 +10,6 @@
 #include "runtime/devices/spu.h"
 #include "runtime/geometry/mdec.h"
 #include "runtime/gpu/gpu.h"
-#include "runtime/machine/machine.h"
 
 // Adapters, so each device keeps its own parameter types.
 const PsxIoRoutes* machine_io_routes() {

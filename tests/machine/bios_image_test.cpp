@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "machine/machine.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_bios_backend.h"
-#include "runtime/machine/machine.h"
 #include "tests/support/synthetic_bios.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "handwritten/install.h"
+#include "machine/machine.h"
 #include "runtime/core/code_guards.h"
-#include "runtime/machine/machine.h"
 #include "tests/support/core_machine.h"
 #include "tests/support/test_paths.h"
 

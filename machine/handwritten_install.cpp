@@ -12,10 +12,10 @@
 #include "handwritten/install.h"
 #include "handwritten/registry.h"
 #include "handwritten/verifier.h"
+#include "machine/machine.h"
 #include "platform/fs.h"
 #include "platform/switches.h"
 #include "runtime/core/psx_bios_backend.h"
-#include "runtime/machine/machine.h"
 
 namespace {
 // Matching runs that verify a function over an image of unknown digests,

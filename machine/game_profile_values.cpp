@@ -1,5 +1,5 @@
 // This build's game and BIOS, as the runtime's hot paths know them.
-#include "runtime/machine/game_profile.h"
+#include "machine/game_profile_values.h"
 
 namespace {
 

@@ -1,8 +1,9 @@
 // The machine's wiring and its one bring-up order.
-#include "runtime/machine/machine.h"
+#include "machine/machine.h"
 
 #include <vector>
 
+#include "machine/game_profile_values.h"
 #include "runtime/core/dispatch.h"
 #include "runtime/core/dma.h"
 #include "runtime/core/fntrace.h"
@@ -24,7 +25,6 @@
 #include "runtime/geometry/pgxp.h"
 #include "runtime/gpu/gpu.h"
 #include "runtime/gpu/gpu_render.h"
-#include "runtime/machine/game_profile.h"
 #include "runtime/widescreen/gpu_ws.h"
 #include "runtime/widescreen/interp_ws_hooks.h"
 #include "runtime/widescreen/ws_sites.h"

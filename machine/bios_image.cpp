@@ -2,10 +2,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "machine/machine.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/devices/crc32.h"
 #include "runtime/devices/psx_sha256.h"
-#include "runtime/machine/machine.h"
 
 int psx_bios_image_verify(const PsxBiosImage* image, const uint8_t* data, uint64_t size, char* err, uint32_t cap) {
   auto fail = [&](const char* fmt, auto... args) {
