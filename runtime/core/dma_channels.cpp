@@ -14,6 +14,9 @@ namespace {
 
 enum { kEvSched = 8 };
 enum : uint32_t { kMdecInCost = 1, kMdecOutCost = 14, kSpuCyclesPerWord = 48, kOverlayCaptureCeiling = 0x1C0000 };
+// The MDEC channels' carried credit: about 31 ms of the system clock, far more
+// than the device's FIFOs ever let one step move.
+constexpr uint32_t kMdecCreditCarry = 1u << 20;
 
 void schedule(int c, uint32_t words, uint32_t cycles) {
   g_dma.delayed[c] = {1, words, cycles};
@@ -180,15 +183,14 @@ void advance_mdec(int c, uint32_t cycles) {
   }
   if (!mdec_ready(c)) return;
   const uint32_t cost = c == 0 ? kMdecInCost : kMdecOutCost;
-  uint32_t allowed;
-  if (r.credit > 0xFFFFFFFFu - cycles) {
-    r.credit = 0xFFFFFFFFu;
-    allowed = 0xFFFFFFFFu / cost;
-  } else {
-    r.credit += cycles;
-    if (r.credit < cost) return;
-    allowed = r.credit / cost;
-  }
+  // Credit left over pays for words the device could not take at once; it is
+  // held to a bounded carry on top of this step's cycles, so that a long
+  // stall (or a damaged save record) cannot pay for billions of words in one
+  // step while the device keeps accepting.
+  r.credit = static_cast<uint32_t>(
+      std::min<uint64_t>({uint64_t{r.credit} + cycles, uint64_t{cycles} + kMdecCreditCarry, 0xFFFFFFFFu}));
+  if (r.credit < cost) return;
+  uint32_t allowed = r.credit / cost;
   uint32_t addr = ch.madr & kRamMask;
   uint32_t moved = 0;
   if (c == 0 && !(ch.chcr & kChcrBack)) {

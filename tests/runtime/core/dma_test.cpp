@@ -697,6 +697,33 @@ TEST_F(Dma, SnapshotRoundTripRestoresTransfersInProgress) {
   EXPECT_EQ(snap(), a);
 }
 
+// A record whose MDEC channel carries a huge credit and a huge count (a
+// damaged state) once paid for billions of words in one step while the device
+// kept accepting: the carried credit is bounded, so one step moves what its
+// cycles and the carry pay for, and the rest follows step by step.
+TEST_F(Dma, AHugeCarriedMdecCreditPaysForABoundedStep) {
+  dma_write(madr(1), 0x9000);
+  dma_write(bcr(1), 32);
+  dma_write(chcr(1), 0x01000000u);
+  dma_advance(20);  // MDEC out: one word moved
+  std::vector<uint8_t> a = snap();
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int k = 0; k < 4; ++k) a[at + k] = uint8_t(v >> (8 * k));
+  };
+  const size_t out = 92 + 18 * 1;  // the MDEC-out transfer's record
+  put32(out + 2, 0xFFFFFFF0u);      // total
+  put32(out + 6, 0xFFFFFFF0u);      // left
+  put32(out + 10, 0xFFFFFFF0u);     // credit
+  ASSERT_EQ(dma_snapshot_read(a.data(), int(a.size())), 1);
+  const uint32_t before = F->mdec_out_next;
+  dma_advance(100);
+  const uint32_t moved = F->mdec_out_next - before;
+  EXPECT_GT(moved, 0u);
+  EXPECT_LE(moved, (100u + (1u << 20)) / 14u + 1u) << "one step moved " << moved << " words";
+  dma_advance(100);
+  EXPECT_LE(F->mdec_out_next - before - moved, 100u / 14u + 1u) << "the carry was spent";
+}
+
 TEST_F(Dma, SnapshotOfTheWrongSizeIsRefusedWithNothingChanged) {
   dma_write(madr(4), 0x8000);
   dma_write(bcr(4), 3);
