@@ -164,6 +164,7 @@ inline constexpr uint32_t kCardLoadInfo = 0xBFC00894u;  // card information load
 inline constexpr uint32_t kCardServicesStart = 0xBFC00C48u;  // card services start: both ports' caches reset and loaded
 inline constexpr uint32_t kCardProbe = 0xBFC00CFCu;  // card probe request (B0 0x4D) with the port's operation state: a0 channel
 inline constexpr uint32_t kCardWriteBack = 0xBFC00D60u;  // marked directory entries written back, then a probe: a0 channel, a1 jump buffer, a2 predicate, a3 marks
+inline constexpr uint32_t kCardEndOperation = 0xBFC00E98u;  // ends a port's card operation with a software card event: a0 port, a1 spec
 inline constexpr uint32_t kCdEventSetup = 0xBFC02E70u;  // CD-ROM interrupt chain and event set-up
 inline constexpr uint32_t kCdDriveStartup = 0xBFC02FB8u;  // CD-ROM drive start-up at boot
 inline constexpr uint32_t kFontGlyphIndex = 0xBFC03DE0u;  // Shift-JIS code to glyph index

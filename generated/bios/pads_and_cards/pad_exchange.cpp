@@ -31,7 +31,7 @@ HW_PART_BEGIN(bios_pads_and_cards_pad_exchange)
 
 namespace {
 constexpr uint32_t kAckReads = 82;
-constexpr uint32_t kPadCommand = 0x42u, kPadStart = 0x01u, kPadReady = 0x5Au;
+constexpr uint32_t kPadCommand = 0x42u, kPadFirstByte = 0x01u, kPadReady = 0x5Au;
 constexpr uint32_t kStatusEmpty = 0xFFu, kStatusDone = 0x00u;
 constexpr hw::Frame kExchangeFrame{64, {{s0, 24}, {s1, 28}, {s2, 32}, {s3, 36}, {s4, 40}, {s5, 44}, {s6, 48},
                                         {s7, 52}, {fp, 56}, {ra, 60}}};
@@ -117,7 +117,7 @@ HW_BODY(VedoDAZU_func_00003A4C) {
   if (r[v0] == 0) HW_GOTO_AT(0x3AE8u);
   HW_LABEL_AT(0x3AF0u);  // byte 1
   hw_sw(ctx, kSioPortSelect, r[s2]);
-  r[v0] = kPadStart;
+  r[v0] = kPadFirstByte;
   hw_sb(ctx, sio0::kData, r[v0]);
   r[a0] = 20;
   hw_cycles(ctx, 6);  // est: sw / addiu / lui / sb / jal / addiu a0 (delay slot)
