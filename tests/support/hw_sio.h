@@ -1,0 +1,18 @@
+#pragma once
+// The controller port SIO0 for the tests of hand-written code, without the
+// runtime's own headers in the test file: a byte the port has received, the
+// control register, and a digital pad on a port.
+#include <cstdint>
+
+namespace test_support {
+
+// Ends any exchange in flight without its own answer and latches `answer` as
+// the byte received: the next data read returns it and the status register
+// shows a byte waiting (bit 1) and the transmitter ready (bit 0).
+void hw_sio_latch(uint8_t answer);
+// The control register as the guest last wrote it.
+uint16_t hw_sio_control();
+// A digital pad on `port` (0 or 1) holding `buttons` (active low).
+void hw_sio_connect_pad(int port, uint16_t buttons);
+
+}  // namespace test_support
