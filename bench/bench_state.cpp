@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -67,6 +68,31 @@ void BM_SlotSave(benchmark::State& state) {
   if (!savestate_slot_exists(3)) state.SkipWithError("the slot was not written");
 }
 BENCHMARK(BM_SlotSave)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same save with RAM, VRAM and SPU RAM all noise: nothing compresses, so
+// the compression itself is the stall.
+void BM_SlotSaveIncompressible(benchmark::State& state) {
+  init_machine();
+  std::mt19937 rng(9);
+  std::vector<uint8_t> keep_ram(memory_get_ram_ptr(), memory_get_ram_ptr() + 0x200000);
+  std::vector<uint8_t> keep_spu(spu_get_ram_ptr(), spu_get_ram_ptr() + 0x80000);
+  std::vector<uint16_t> keep_vram(1024 * 512);
+  gr_vram_transfer_out(0, 0, 1024, 512, keep_vram.data());
+  for (size_t i = 0; i < 0x200000; ++i) memory_get_ram_ptr()[i] = uint8_t(rng());
+  for (size_t i = 0; i < 0x80000; ++i) spu_get_ram_ptr()[i] = uint8_t(rng());
+  std::vector<uint16_t> vram(1024 * 512);
+  for (uint16_t& p : vram) p = uint16_t(rng());
+  gr_vram_transfer_in(0, 0, 1024, 512, vram.data());
+  for (auto _ : state) {
+    savestate_request_save(4);
+    savestate_poll(&s_ctx, kPc);
+  }
+  if (!savestate_slot_exists(4)) state.SkipWithError("the slot was not written");
+  std::copy(keep_ram.begin(), keep_ram.end(), memory_get_ram_ptr());
+  std::copy(keep_spu.begin(), keep_spu.end(), spu_get_ram_ptr());
+  gr_vram_transfer_in(0, 0, 1024, 512, keep_vram.data());
+}
+BENCHMARK(BM_SlotSaveIncompressible)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SlotLoad(benchmark::State& state) {
   init_machine();

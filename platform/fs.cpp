@@ -247,6 +247,11 @@ bool platform_atomic_replace_both(const fs::path& first, const void* first_data,
   if (!a.open(first, error) || !b.open(second, error) || !a.write(first_data, first_size, error) ||
       !b.write(second_data, second_size, error) || !a.prepare(durable, error) || !b.prepare(durable, error))
     return false;
+  return platform_atomic_publish_both(a, b, durable, error);
+}
+
+bool platform_atomic_publish_both(PlatformAtomicFile& a, PlatformAtomicFile& b, bool durable, std::string* error) {
+  const fs::path& second = b.destination();
   // Both are complete. The second goes first, its old file kept aside (a hard
   // link, so that the name never goes missing) until the first is in place.
   const fs::path old_second = aside_name(b.destination());

@@ -72,6 +72,11 @@ inline bool platform_atomic_replace(const std::filesystem::path& target, const s
 bool platform_atomic_replace_both(const std::filesystem::path& first, const void* first_data, size_t first_size,
                                   const std::filesystem::path& second, const void* second_data,
                                   size_t second_size, bool durable = true, std::string* error = nullptr);
+// Its last step alone, for a caller that prepared the two files itself (one
+// while it was still making the other): renames them over their targets as
+// above. Both must have been written and prepared.
+bool platform_atomic_publish_both(PlatformAtomicFile& first, PlatformAtomicFile& second, bool durable = true,
+                                  std::string* error = nullptr);
 
 // The same replace for callers in signal context (the crash report, freeze
 // dumps): only system calls and the caller's fixed buffers, streamed. Open

@@ -24,6 +24,9 @@ PSX_SWITCH_FLAG(event_step_conservative, "PSX_EVENT_STEP_CONSERVATIVE", false,
                 "every cycle charge steps the devices cycle by cycle")
 PSX_SWITCH_OVERRIDE(idle_skip, "PSX_IDLE_SKIP", kEmptyIsUnset,
                     "skip guest idle loops; overrides game.toml idle_skip (off without either)")
+PSX_SWITCH_FLAG(poll_skip, "PSX_POLL_SKIP", true,
+                "skip the passes of a loop that only polls a register or RAM word, exactly: the clock moves to its last "
+                "pass before the next device event; off: every pass runs (also off while idle_skip is on)")
 PSX_SWITCH_FLAG(krel_card_evcb_protect, "PSX_KREL_CARD_EVCB_PROTECT", false,
                 "drop the kernel's late stores into the card event blocks")
 

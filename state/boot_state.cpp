@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdarg>
@@ -11,6 +12,9 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "platform/fatal.h"
 #include "platform/fs.h"
@@ -116,29 +120,106 @@ bool write_section_header(BootStateWriter* w, uint32_t id, uint32_t compressed, 
 }
 
 // Sections of 256 bytes or more are compressed (zlib level 1) unless the
-// writer is raw; a failed compression stores the section raw.
-bool write_section(BootStateWriter* w, uint32_t id, const void* bytes, size_t n) {
-  if (!w->raw && n >= 256 && n <= 0xFFFFFFFFu) {
-    uLongf bound = compressBound(uLong(n));
-    if (uint8_t* z = scratch(s_deflate, size_t(bound) + 4)) {
-      put32(z, uint32_t(n));
-      uLongf zlen = bound;
-      if (compress2(z + 4, &zlen, static_cast<const Bytef*>(bytes), uLong(n), 1) == Z_OK)
-        return write_section_header(w, id, 1, uint64_t(zlen) + 4) && bs_write(w, z, size_t(zlen) + 4);
+// writer is raw; a failed compression stores the section raw. A compressed
+// save compresses its sections apart from one another, the large ones each on
+// a thread of its own, and writes them in their order once all are done: the
+// file is the one compressing them one after the other gives.
+constexpr size_t kOwnThreadBytes = 64 * 1024;
+
+struct PendingSection {
+  uint32_t id = 0;
+  const uint8_t* bytes = nullptr;  // stored as they are when they do not compress
+  size_t n = 0;
+  std::vector<uint8_t> kept;       // bytes the section holds itself (a device record, a read-back)
+  Scratch* out = nullptr;          // 4-byte length, then the zlib stream
+  uLongf zlen = 0;
+  bool compressed = false;
+  std::thread job;
+};
+// The sections of the compressed save being written, in their order; null
+// outside one.
+std::vector<PendingSection>* s_pending = nullptr;
+// Each section's compressed bytes, by position, kept from one save to the next.
+Scratch s_compressed[kBootStateSections + 4];
+
+void compress_section(PendingSection* s) {
+  const uLongf bound = compressBound(uLong(s->n));
+  uint8_t* z = scratch(*s->out, size_t(bound) + 4);
+  if (!z) return;
+  put32(z, uint32_t(s->n));
+  s->zlen = bound;
+  s->compressed = compress2(z + 4, &s->zlen, s->bytes, uLong(s->n), 1) == Z_OK;
+}
+
+bool write_section_now(BootStateWriter* w, uint32_t id, const void* bytes, size_t n) {
+  return write_section_header(w, id, 0, n) && (n == 0 || bs_write(w, bytes, n));
+}
+
+// Queues a section of the compressed save (kept: bytes it holds itself).
+bool queue_section(uint32_t id, const void* bytes, size_t n, std::vector<uint8_t>* kept) {
+  std::vector<PendingSection>& pending = *s_pending;
+  if (pending.size() >= sizeof s_compressed / sizeof s_compressed[0]) return false;
+  pending.emplace_back();
+  PendingSection& s = pending.back();
+  s.id = id;
+  s.n = n;
+  if (kept) {
+    s.kept = std::move(*kept);
+    s.bytes = s.kept.data();
+  } else if (n < kOwnThreadBytes) {
+    // A small record may live on the writer's stack: keep a copy.
+    s.kept.assign(static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + n);
+    s.bytes = s.kept.data();
+  } else {
+    s.bytes = static_cast<const uint8_t*>(bytes);  // guest memory, unchanged until the save ends
+  }
+  s.out = &s_compressed[pending.size() - 1];
+  if (n < 256 || n > 0xFFFFFFFFu) return true;
+  if (n >= kOwnThreadBytes) {
+    try {
+      s.job = std::thread(compress_section, &s);
+      return true;
+    } catch (const std::system_error&) {
+      // No thread to be had: compressed here like the small ones.
     }
   }
-  return write_section_header(w, id, 0, n) && (n == 0 || bs_write(w, bytes, n));
+  compress_section(&s);
+  return true;
+}
+
+void wait_for_compression(std::vector<PendingSection>& pending) {
+  for (PendingSection& s : pending)
+    if (s.job.joinable()) s.job.join();
+}
+
+// The sections in order, every compression done.
+bool write_queued_sections(BootStateWriter* w, const std::vector<PendingSection>& pending) {
+  for (const PendingSection& s : pending) {
+    const bool ok = s.compressed ? write_section_header(w, s.id, 1, uint64_t(s.zlen) + 4) &&
+                                       bs_write(w, s.out->buf.get(), size_t(s.zlen) + 4)
+                                 : write_section_now(w, s.id, s.bytes, s.n);
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool write_section(BootStateWriter* w, uint32_t id, const void* bytes, size_t n,
+                   std::vector<uint8_t>* kept = nullptr) {
+  if (!w->raw && s_pending) return queue_section(id, bytes, n, kept);
+  return write_section_now(w, id, bytes, n);
 }
 
 template <typename SizeFn, typename WriteFn>
 bool write_module_section(BootStateWriter* w, uint32_t id, SizeFn size_fn, WriteFn write_fn) {
   const size_t n = size_t(size_fn());
-  uint8_t* buf = static_cast<uint8_t*>(std::malloc(n ? n : 1));
-  if (!buf) return false;
-  write_fn(buf);
-  const bool ok = write_section(w, id, buf, n);
-  std::free(buf);
-  return ok;
+  std::vector<uint8_t> buf;
+  try {
+    buf.resize(n ? n : 1);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  write_fn(buf.data());
+  return write_section(w, id, buf.data(), n, &buf);
 }
 
 // Section 8: a renderer read-back when compressing or when dirty tracking is
@@ -146,12 +227,16 @@ bool write_module_section(BootStateWriter* w, uint32_t id, SizeFn size_fn, Write
 // the previous raw write.
 bool write_vram_section(BootStateWriter* w) {
   if (!w->raw || !gpu_vram_dirty_tracking()) {
-    std::unique_ptr<uint16_t[]> vram(new (std::nothrow) uint16_t[kVramBytes / 2]);
-    if (!vram) return false;
-    gr_vram_transfer_out(0, 0, 1024, 512, vram.get());
+    std::vector<uint8_t> vram;
+    try {
+      vram.resize(kVramBytes);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    gr_vram_transfer_out(0, 0, 1024, 512, reinterpret_cast<uint16_t*>(vram.data()));
     s_last_vram_incremental = 0;
     s_last_vram_dirty_rows = kVramRows;
-    return write_section(w, kSectionVram, vram.get(), kVramBytes);
+    return write_section(w, kSectionVram, vram.data(), kVramBytes, &vram);
   }
   const uint16_t* src = gpu_get_vram();
   const uint32_t count = uint32_t(gpu_vram_dirty_row_count());
@@ -415,6 +500,7 @@ void append_reason(char* why, size_t cap, const char* reason) {
 
 int save_buffer(CPUState* ctx, uint32_t bios_checksum, uint32_t entry_pc, uint8_t** out, uint64_t* out_len,
                 uint32_t raw, size_t first_cap) {
+  if (!raw) return boot_state_save_finish(boot_state_save_begin(ctx, bios_checksum, entry_pc), out, out_len);
   BootStateWriter w{nullptr, 0, 0, raw};
   w.data = static_cast<uint8_t*>(std::malloc(first_cap));
   if (w.data) w.cap = first_cap;
@@ -433,8 +519,91 @@ int save_buffer(CPUState* ctx, uint32_t bios_checksum, uint32_t entry_pc, uint8_
 
 }  // namespace
 
+namespace {
+int save_sections(BootStateWriter* w, CPUState* ctx, uint32_t bios_checksum, uint32_t entry_pc);
+}  // namespace
+
+// A compressed save's first step: the header goes out and the sections are
+// queued, their compression started. On success the writer has room for the
+// whole state, so that the last step cannot fail.
+struct BootStateSave {
+  BootStateWriter w{nullptr, 0, 0, 0};
+  std::vector<PendingSection> pending;
+  int ok = 0;
+};
+
+namespace {
+
+int begin_sections(BootStateSave* save, CPUState* ctx, uint32_t bios_checksum, uint32_t entry_pc) {
+  save->pending.reserve(sizeof s_compressed / sizeof s_compressed[0]);
+  s_pending = &save->pending;
+  int ok = save_sections(&save->w, ctx, bios_checksum, entry_pc);
+  s_pending = nullptr;
+  if (!ok) return 0;
+  size_t need = save->w.len;
+  for (const PendingSection& s : save->pending) {
+    const size_t stored = s.n >= 256 && s.n <= 0xFFFFFFFFu ? std::max<size_t>(s.n, compressBound(uLong(s.n)) + 4) : s.n;
+    need += 16 + stored;
+  }
+  if (need > save->w.cap) {
+    auto* grown = static_cast<uint8_t*>(std::realloc(save->w.data, need));
+    if (!grown) return 0;
+    save->w.data = grown;
+    save->w.cap = need;
+  }
+  return 1;
+}
+
+// The last step: every compression done, the sections in their order.
+int end_sections(BootStateSave* save) {
+  wait_for_compression(save->pending);
+  return save->ok && write_queued_sections(&save->w, save->pending) ? 1 : 0;
+}
+
+}  // namespace
+
 int boot_state_save_to(BootStateWriter* w, CPUState* ctx, uint32_t bios_checksum, uint32_t entry_pc) {
   if (!w || !ctx) return 0;
+  if (w->raw) return save_sections(w, ctx, bios_checksum, entry_pc);
+  BootStateSave save;
+  save.w = *w;
+  save.ok = begin_sections(&save, ctx, bios_checksum, entry_pc);
+  const int ok = end_sections(&save);
+  *w = save.w;
+  return ok;
+}
+
+BootStateSave* boot_state_save_begin(CPUState* ctx, uint32_t bios_checksum, uint32_t entry_pc) {
+  if (!ctx) return nullptr;
+  auto* save = new (std::nothrow) BootStateSave;
+  if (!save) return nullptr;
+  const size_t first_cap = 2u << 20;
+  save->w.data = static_cast<uint8_t*>(std::malloc(first_cap));
+  if (save->w.data) save->w.cap = first_cap;
+  save->ok = save->w.data && begin_sections(save, ctx, bios_checksum, entry_pc);
+  if (!save->ok) {
+    end_sections(save);
+    std::free(save->w.data);
+    delete save;
+    return nullptr;
+  }
+  return save;
+}
+
+int boot_state_save_finish(BootStateSave* save, uint8_t** out, uint64_t* out_len) {
+  if (out) *out = nullptr;
+  if (out_len) *out_len = 0;
+  if (!save) return 0;
+  const int ok = end_sections(save);
+  if (ok && out) *out = save->w.data;
+  else std::free(save->w.data);
+  if (ok && out_len) *out_len = save->w.len;
+  delete save;
+  return ok;
+}
+
+namespace {
+int save_sections(BootStateWriter* w, CPUState* ctx, uint32_t bios_checksum, uint32_t entry_pc) {
   // The clock as the guest sees it, with every device brought up to it first:
   // the devices run behind the clock until their next event, and a load takes
   // them as being at the saved clock.
@@ -488,6 +657,7 @@ int boot_state_save_to(BootStateWriter* w, CPUState* ctx, uint32_t bios_checksum
   for (uint32_t i = 0; i < count; ++i) pst_w_u32(bitmap.get(), size_t(count) * 4, &pos, dirty_ram_get_bitmap_word(i));
   return write_section(w, kSectionDirtyBitmap, bitmap.get(), pos) ? 1 : 0;
 }
+}  // namespace
 
 int boot_state_save(CPUState* ctx, uint32_t bios_checksum, uint32_t entry_pc, const char* path) {
   if (!path || !*path) return 0;

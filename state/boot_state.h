@@ -67,6 +67,16 @@ int boot_state_save_buffer(CPUState* ctx, uint32_t bios_checksum, uint32_t entry
                            uint64_t* out_len);
 int boot_state_save_buffer_raw(CPUState* ctx, uint32_t bios_checksum, uint32_t entry_pc, uint8_t** out,
                                uint64_t* out_len);
+// boot_state_save_buffer in two steps, for a caller with other work to do
+// while the sections compress (on threads of their own): begin copies the
+// machine into the save (null on failure, nothing left running); finish waits
+// for the compression and gives the buffer as boot_state_save_buffer does
+// (it cannot fail once begin succeeded), freeing the save. The machine may
+// not change in between. The bytes are those of compressing the sections one
+// after the other.
+struct BootStateSave;
+BootStateSave* boot_state_save_begin(CPUState* ctx, uint32_t bios_checksum, uint32_t entry_pc);
+int boot_state_save_finish(BootStateSave* save, uint8_t** out, uint64_t* out_len);
 
 // 1 when the header is one this build accepts; else 0 with the reasons, comma
 // separated, in why (optional, cap bytes).

@@ -322,15 +322,23 @@ void do_save(CPUState* ctx, uint32_t hint) {
     const std::string name = slot_file(slot, "pst");
     uint8_t* state = nullptr;
     uint64_t len = 0;
-    bool ok = boot_state_save_buffer(&copy, s_bios_checksum, s_entry_pc, &state, &len) != 0;
+    BootStateSave* save = boot_state_save_begin(&copy, s_bios_checksum, s_entry_pc);
+    bool ok = save != nullptr;
     if (ok) {
       // The state and its picture are published together or not at all, so
-      // that a slot never shows a picture of another state.
+      // that a slot never shows a picture of another state; the picture's
+      // file is written while the state's sections compress.
       const std::vector<uint8_t> thumb = thumbnail_bytes();
       std::string error;
-      ok = platform_atomic_replace_both(name, state, size_t(len), slot_file(slot, "thumb"), thumb.data(),
-                                        thumb.size(), true, &error);
-      if (!ok) std::fprintf(stderr, "savestate: %s\n", error.c_str());
+      PlatformAtomicFile picture, file;
+      const bool picture_ok = picture.open(slot_file(slot, "thumb"), &error) &&
+                              picture.write(thumb.data(), thumb.size(), &error) && picture.prepare(true, &error);
+      ok = boot_state_save_finish(save, &state, &len) != 0;
+      if (ok) {
+        ok = picture_ok && file.open(name, &error) && file.write(state, size_t(len), &error) &&
+             file.prepare(true, &error) && platform_atomic_publish_both(file, picture, true, &error);
+        if (!ok) std::fprintf(stderr, "savestate: %s\n", error.c_str());
+      }
     }
     std::free(state);
     if (ok) {

@@ -36,6 +36,7 @@ uint8_t kbless_state[4096];
 uint64_t kbless_verifies = 0, kbless_native_hits = 0, kbless_mismatches = 0, kbless_invalidations = 0;
 uint32_t overlay_watch_bitmap[16];
 uint32_t overlay_page_gen[512];
+uint32_t g_text_guard_page_gen[512];
 
 namespace {
 
@@ -63,6 +64,17 @@ void set_bits(uint32_t* bm, uint32_t first, uint32_t last, bool on) {
     else bm[p >> 5] &= ~(1u << (p & 31));
   }
 }
+
+// The text guard's epoch and the inputs of its rules it was last seen with.
+uint32_t s_text_guard_epoch = 1;
+struct GuardInputs {
+  const uint8_t* ref;
+  uint32_t ref_lo, ref_hi, floor, image_lo;
+  bool force, shellwin;
+};
+GuardInputs s_seen_inputs{};
+
+void text_guard_changed() { s_text_guard_epoch++; }
 
 uint32_t body_count() { return psx_bios_kernel_body_count > 4096 ? 4096 : psx_bios_kernel_body_count; }
 
@@ -122,7 +134,11 @@ void dirty_ram_mark_executable_range(uint32_t phys, uint32_t len) {
   uint32_t first, last;
   if (page_span(phys, len, &first, &last)) {
     if (overlaps_kernel(phys, len)) kernel_bless_reset_all();
-    set_bits(dirty_ram_bitmap, first, last, true);
+    for (uint32_t p = first; p <= last; ++p) {
+      if (page_bit(dirty_ram_bitmap, p)) continue;
+      dirty_ram_bitmap[p >> 5] |= 1u << (p & 31);
+      g_text_guard_page_gen[p]++;
+    }
   }
   g_dirty_ram_code_gen++;
 }
@@ -133,6 +149,7 @@ void dirty_ram_clear_image_baseline(void) {
   if (g_overlay_region_floor <= 0x10000u || hi <= lo) return;
   set_bits(dirty_ram_bitmap, lo >> 12, (hi - 1) >> 12, false);
   g_dirty_ram_code_gen++;
+  text_guard_changed();
 }
 
 void dirty_ram_reset_for_boot(void) {
@@ -146,6 +163,7 @@ void dirty_ram_reset_for_boot(void) {
   std::memset(g_dirty_ram_dispatch_pc_bitmap, 0, sizeof g_dirty_ram_dispatch_pc_bitmap);
   g_text_diverged_pages = 0;
   g_dirty_ram_code_gen++;
+  text_guard_changed();
   // A loader started before the machine was built watches its pages again.
   g_psx_hooks.overlay_rewatch_after_reset();
 }
@@ -158,6 +176,7 @@ void dirty_ram_set_bitmap_words(const uint32_t* words, uint32_t n) {
   const uint32_t k = n < 16 ? n : 16;
   if (words && k) std::memcpy(dirty_ram_bitmap, words, k * sizeof(uint32_t));
   g_dirty_ram_code_gen++;
+  text_guard_changed();
 }
 
 void dirty_ram_register_text_image(uint32_t lo, const uint8_t* bytes, uint32_t size) {
@@ -173,6 +192,7 @@ void dirty_ram_register_text_image(uint32_t lo, const uint8_t* bytes, uint32_t s
   g_text_exact_mismatches = 0;
   g_text_exact_last_range_lo = g_text_exact_last_range_len = g_text_exact_last_mismatch = 0;
   g_text_exact_last_live = g_text_exact_last_ref = 0;
+  text_guard_changed();
 }
 
 int dirty_ram_text_image_registered(void) { return text_ref_image ? 1 : 0; }
@@ -197,6 +217,11 @@ int dirty_ram_text_native_ok(uint32_t a) {
 }
 
 int dirty_ram_text_native_ok_ranges_from(const PsxCodeRange* ranges, uint32_t count, uint32_t) {
+  return dirty_ram_text_native_ok_ranges_clean(ranges, count, nullptr);
+}
+
+int dirty_ram_text_native_ok_ranges_clean(const PsxCodeRange* ranges, uint32_t count, int* clean) {
+  if (clean) *clean = 1;
   if (!text_ref_image || !ranges || count == 0) return 0;
   const uint8_t* ram = memory_get_ram_ptr();
   for (uint32_t i = 0; i < count; ++i) {
@@ -209,6 +234,7 @@ int dirty_ram_text_native_ok_ranges_from(const PsxCodeRange* ranges, uint32_t co
     const uint32_t first = start >> 12, last = (start + len - 1) >> 12;
     for (uint32_t p = first; p <= last; ++p) {
       if (!page_bit(text_modified_bitmap, p) && !dirty_ram_is_dirty(p << 12)) continue;
+      if (clean) *clean = 0;
       const uint8_t* live = ram + start;
       const uint8_t* ref = text_ref_image + (start - text_ref_lo);
       if (std::memcmp(live, ref, len) != 0) {
@@ -245,6 +271,7 @@ void dirty_ram_text_bless(uint32_t phys, const uint8_t* src, uint32_t len) {
   if (std::memcmp(ref, s, n) == 0) return;
   std::memcpy(ref, s, n);
   set_bits(text_diverged_bitmap, static_cast<uint32_t>(a >> 12), static_cast<uint32_t>((b - 1) >> 12), false);
+  text_guard_changed();
 }
 
 uint64_t dirty_ram_text_native_blocked(void) { return g_text_native_blocked; }
@@ -263,6 +290,19 @@ void dirty_ram_text_guard_resync_after_restore(void) {
   std::memset(text_modified_bitmap, 0, sizeof text_modified_bitmap);
   std::memset(text_diverged_bitmap, 0, sizeof text_diverged_bitmap);
   g_text_diverged_pages = 0;
+  text_guard_changed();
+}
+
+uint32_t dirty_ram_text_guard_epoch(void) {
+  const GuardInputs now{text_ref_image,   text_ref_lo,   text_ref_hi,       g_overlay_region_floor,
+                        g_text_image_lo, force_interp() != 0, shellwin_interp() != 0};
+  const GuardInputs& was = s_seen_inputs;
+  if (now.ref != was.ref || now.ref_lo != was.ref_lo || now.ref_hi != was.ref_hi || now.floor != was.floor ||
+      now.image_lo != was.image_lo || now.force != was.force || now.shellwin != was.shellwin) {
+    s_seen_inputs = now;
+    text_guard_changed();
+  }
+  return s_text_guard_epoch;
 }
 
 // ---- kernel bless -----------------------------------------------------------

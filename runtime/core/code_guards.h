@@ -52,6 +52,17 @@ int dirty_ram_text_image_registered(void);
 int dirty_ram_text_native_ok(uint32_t phys);
 int dirty_ram_text_native_ok_ranges_from(const PsxCodeRange* ranges, uint32_t count, uint32_t pc);
 int dirty_ram_text_native_ok_ranges(const PsxCodeRange* ranges, uint32_t count);
+/* The same test, telling through *clean (when not null) whether it accepted
+ * without comparing a byte: no page of any range marked modified or dirty. */
+int dirty_ram_text_native_ok_ranges_clean(const PsxCodeRange* ranges, uint32_t count, int* clean);
+/* What a verdict reached without comparing depends on, for callers that keep
+ * such verdicts: one generation per page, raised when the page is first
+ * marked modified or its code-page bit changes, and an epoch raised by every
+ * other change (bitmaps set or cleared wholesale, the reference, the overlay
+ * floor, the text start and the interpretation switches, which the epoch
+ * query also finds changed when they were written directly). */
+extern uint32_t g_text_guard_page_gen[512];
+uint32_t dirty_ram_text_guard_epoch(void);
 void dirty_ram_text_bless(uint32_t phys, const uint8_t* src, uint32_t len);
 uint64_t dirty_ram_text_native_blocked(void);
 uint32_t dirty_ram_text_diverged_pages(void);

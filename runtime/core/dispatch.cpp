@@ -6,6 +6,8 @@
 // abandoned by a long jump (RFE escape, thread switch, state load).
 #include "runtime/core/dispatch.h"
 
+#include <vector>
+
 #include "runtime/core/bios_hle.h"
 #include "runtime/core/code_guards.h"
 #include "runtime/core/fntrace.h"
@@ -35,6 +37,32 @@ const PsxGameDispatchEntry* s_game_rows = nullptr;
 uint32_t s_game_row_count = 0;
 const PsxCodeRange* s_game_ranges = nullptr;
 uint32_t s_game_range_count = 0;
+
+// The last game-table search (a dispatch asks for the same row twice: for the
+// guard's verdict, then to run it).
+uint32_t s_found_key = 0xFFFFFFFFu;
+const PsxGameDispatchEntry* s_found_row = nullptr;
+
+// Where each 4 KiB page's rows begin in the game table: the search runs over
+// one page's rows (s_page_rows[p] .. s_page_rows[p + 1], page p counted from
+// s_first_page). Empty when the table spans too many pages to index.
+uint32_t s_first_page = 0;
+std::vector<uint32_t> s_page_rows;
+constexpr uint32_t kMaxIndexedPages = 0x10000;
+
+// Per game row, the text guard's last verdict that took no byte compare: the
+// guard epoch and the sum of its pages' generations it was reached at, and
+// its pages. It holds while neither has moved (epoch 0: none).
+struct RowVerdict {
+  uint32_t epoch = 0, page_gens = 0;
+  uint16_t first_page = 0, last_page = 0;
+};
+std::vector<RowVerdict> s_row_verdicts;
+
+// Keys strictly between these two are in no row of the table searched last:
+// between the kernel's RAM keys and the ROM's (where game code lies).
+const PsxDispatchEntry* s_gap_table = nullptr;
+uint32_t s_gap_count = 0, s_gap_lo = 0, s_gap_hi = 0;
 
 constexpr uint32_t kPhysMask = 0x1FFFFFFFu;
 constexpr uint32_t kScratchLo = 0x1F800000u;
@@ -82,11 +110,36 @@ uint32_t psx_dispatch_bios_key(uint32_t pc) {
   return in_shell(k) ? k + PSX_SHELL_KEY_BIAS : k;
 }
 
+namespace {
+// The lower-bound search below, over the whole table.
+const PsxDispatchEntry* lower_bound(const PsxDispatchEntry* table, uint32_t count, uint32_t key) {
+  const PsxDispatchEntry* base = table;
+  uint32_t n = count;
+  while (n > 1) {
+    const uint32_t half = n / 2;
+    base = base[half].key < key ? base + half : base;
+    n -= half;
+  }
+  return base->key < key ? base + 1 : base;
+}
+
+// Finds the gap between the table's RAM keys and its ROM keys.
+void learn_gap(const PsxDispatchEntry* table, uint32_t count) {
+  s_gap_table = table;
+  s_gap_count = count;
+  const PsxDispatchEntry* rom = lower_bound(table, count, 0x1F800000u);
+  s_gap_lo = rom == table ? 0 : rom[-1].key;
+  s_gap_hi = rom == table + count ? 0xFFFFFFFFu : rom->key;
+}
+}  // namespace
+
 const PsxDispatchEntry* psx_dispatch_table_find(const PsxDispatchEntry* table, uint32_t count, uint32_t key) {
   // Half-open, branch-free lower-bound search: the base never moves below
   // row 0, so a key below the first row (the 0xA0/0xB0/0xC0 vectors) reads
   // nothing outside the table and simply misses.
   if (count == 0) return nullptr;
+  if (table != s_gap_table || count != s_gap_count) learn_gap(table, count);
+  if (key > s_gap_lo && key < s_gap_hi) return nullptr;
   const PsxDispatchEntry* base = table;
   uint32_t n = count;
   while (n > 1) {
@@ -253,6 +306,22 @@ void psx_game_tables_install(const PsxGameDispatchEntry* rows, uint32_t row_coun
   s_game_row_count = rows ? row_count : 0;
   s_game_ranges = ranges;
   s_game_range_count = ranges ? range_count : 0;
+  s_found_key = 0xFFFFFFFFu;
+  s_found_row = nullptr;
+  s_row_verdicts.assign(s_game_row_count, RowVerdict{});
+  s_page_rows.clear();
+  if (s_game_row_count == 0) return;
+  s_first_page = (rows[0].pc & kPhysMask) >> 12;
+  const uint32_t last_page = (rows[s_game_row_count - 1].pc & kPhysMask) >> 12;
+  if (last_page < s_first_page || last_page - s_first_page >= kMaxIndexedPages) return;
+  s_page_rows.assign(last_page - s_first_page + 2, s_game_row_count);
+  for (uint32_t i = s_game_row_count; i-- > 0;) {
+    const uint32_t page = ((rows[i].pc & kPhysMask) >> 12) - s_first_page;
+    if (page < s_page_rows.size()) s_page_rows[page] = i;
+  }
+  // A page without rows begins where the next page's rows begin.
+  for (size_t p = s_page_rows.size() - 1; p-- > 0;)
+    if (s_page_rows[p] > s_page_rows[p + 1]) s_page_rows[p] = s_page_rows[p + 1];
 }
 
 int psx_game_address_in_text(uint32_t addr) {
@@ -260,12 +329,19 @@ int psx_game_address_in_text(uint32_t addr) {
   return ((addr & kPhysMask) - profile.text_start) < profile.text_length ? 1 : 0;
 }
 
-const PsxGameDispatchEntry* psx_game_dispatch_find(uint32_t addr) {
-  // Half-open, branch-free search on the physical address.
-  if (s_game_row_count == 0) return nullptr;
-  const uint32_t key = addr & kPhysMask;
+namespace {
+// Half-open, branch-free search on the physical address, over the rows of
+// the key's page.
+const PsxGameDispatchEntry* search_game_rows(uint32_t key) {
   const PsxGameDispatchEntry* base = s_game_rows;
   uint32_t n = s_game_row_count;
+  if (!s_page_rows.empty()) {
+    const uint32_t page = (key >> 12) - s_first_page;
+    if (page >= s_page_rows.size() - 1) return nullptr;
+    base = s_game_rows + s_page_rows[page];
+    n = s_page_rows[page + 1] - s_page_rows[page];
+    if (n == 0) return nullptr;
+  }
   while (n > 1) {
     const uint32_t half = n / 2;
     // Both possible next midpoints: the table is larger than the L1 cache.
@@ -276,6 +352,16 @@ const PsxGameDispatchEntry* psx_game_dispatch_find(uint32_t addr) {
   }
   return (base->pc & kPhysMask) == key ? base : nullptr;
 }
+}  // namespace
+
+const PsxGameDispatchEntry* psx_game_dispatch_find(uint32_t addr) {
+  if (s_game_row_count == 0) return nullptr;
+  const uint32_t key = addr & kPhysMask;
+  if (key == s_found_key) return s_found_row;
+  s_found_key = key;
+  s_found_row = search_game_rows(key);
+  return s_found_row;
+}
 
 namespace {
 // The row's code ranges, or null when they do not lie inside the range table.
@@ -285,26 +371,49 @@ const PsxCodeRange* row_ranges(const PsxGameDispatchEntry* row) {
     return nullptr;
   return s_game_ranges + row->first_range;
 }
+
+uint32_t page_gen_sum(uint32_t first, uint32_t last) {
+  uint32_t sum = 0;
+  for (uint32_t p = first; p <= last; ++p) sum += g_text_guard_page_gen[p];
+  return sum;
+}
+
+// The text guard's verdict on the row's code ranges; a verdict that needed no
+// byte compare is kept and given again while nothing it rests on changed.
+bool row_native_ok(const PsxGameDispatchEntry* row) {
+  const PsxCodeRange* r = row_ranges(row);
+  if (!r) return false;
+  RowVerdict& kept = s_row_verdicts[static_cast<size_t>(row - s_game_rows)];
+  const uint32_t epoch = dirty_ram_text_guard_epoch();
+  if (kept.epoch == epoch && kept.page_gens == page_gen_sum(kept.first_page, kept.last_page)) return true;
+  int clean = 0;
+  if (!dirty_ram_text_native_ok_ranges_clean(r, row->range_count, &clean)) return false;
+  if (clean && row->range_count == 1) {
+    // Accepted without a compare: the range lies inside the reference.
+    const uint32_t start = r->addr & kPhysMask;
+    kept.first_page = static_cast<uint16_t>(start >> 12);
+    kept.last_page = static_cast<uint16_t>((start + r->len - 1) >> 12);
+    kept.page_gens = page_gen_sum(kept.first_page, kept.last_page);
+    kept.epoch = epoch;
+  }
+  return true;
+}
 }  // namespace
 
 int psx_game_text_native_ok(uint32_t addr) {
-  const PsxGameDispatchEntry* row = psx_game_dispatch_find(addr);
-  const PsxCodeRange* r = row_ranges(row);
-  return r && dirty_ram_text_native_ok_ranges_from(r, row->range_count, addr) ? 1 : 0;
+  return s_game_row_count != 0 && row_native_ok(psx_game_dispatch_find(addr)) ? 1 : 0;
 }
 
+// The interpreter asks at nearly every instruction it runs in the game's text.
 int psx_game_text_native_ok_full(uint32_t addr) {
-  const PsxGameDispatchEntry* row = psx_game_dispatch_find(addr);
-  const PsxCodeRange* r = row_ranges(row);
-  return r && dirty_ram_text_native_ok_ranges(r, row->range_count) ? 1 : 0;
+  return s_game_row_count != 0 && row_native_ok(psx_game_dispatch_find(addr)) ? 1 : 0;
 }
 
 int psx_game_is_function_entry(uint32_t addr) { return psx_game_dispatch_find(addr) ? 1 : 0; }
 
 int psx_dispatch_game_compiled(CPUState* ctx, uint32_t addr) {
   const PsxGameDispatchEntry* row = psx_game_dispatch_find(addr);
-  const PsxCodeRange* r = row_ranges(row);
-  if (!r || !dirty_ram_text_native_ok_ranges_from(r, row->range_count, addr)) return 0;
+  if (!row_native_ok(row)) return 0;
   // A handler delivered at the entry that sent the guest elsewhere: the
   // function is not entered, and the caller goes on at ctx->pc.
   if (psx_check_interrupts_dispatch_entry(ctx, addr)) return 1;

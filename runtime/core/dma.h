@@ -24,6 +24,9 @@ uint32_t dma_get_dpcr(void);
 int dma_cdrom_transfer_active(void);
 void dma_advance(uint32_t cycles);
 uint32_t dma_cycles_to_internal_event(void);
+/* 1 when no transfer moves data between events (the MDEC and CD-ROM channels'
+ * paced transfers do), so the controller may be stepped later in one go. */
+int dma_steps_deferrable(void);
 uint32_t dma_cycles_to_irq(uint32_t mask);
 uint32_t dma_cycles_to_deliverable_irq(uint32_t mask);
 uint32_t dma_snapshot_bytes(void);

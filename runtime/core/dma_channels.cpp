@@ -364,6 +364,12 @@ uint32_t dma_cycles_to_internal_event(void) {
   return best;
 }
 
+int dma_steps_deferrable(void) {
+  for (const AsyncRecord& r : g_dma.async)
+    if (r.active) return 0;
+  return 1;
+}
+
 uint32_t dma_cycles_to_irq(uint32_t mask) { return irq_distance(mask, false); }
 uint32_t dma_cycles_to_deliverable_irq(uint32_t mask) { return irq_distance(mask, true); }
 

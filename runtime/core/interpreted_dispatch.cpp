@@ -24,6 +24,7 @@
 #include "runtime/core/interrupts.h"
 #include "runtime/core/lockstep.h"
 #include "runtime/core/memory.h"
+#include "runtime/core/poll_skip.h"
 #include "runtime/core/r3000_isa.h"
 #include "runtime/core/scheduler.h"
 #include "runtime/core/traps.h"
@@ -320,6 +321,11 @@ RunEnd interpret(CPUState* ctx, Run& run) {
         g_psx_hooks.debug_server_poll();
         g_psx_hooks.debug_server_wait_if_paused();
       }
+      // Back to the top of a loop: the passes of a polling loop can be skipped.
+      if (__builtin_expect(psx_poll_loop_edge(t, pc) && g_poll_skip_enabled != 0 &&
+                               (t != g_poll_skip_quiet_top || pc != g_poll_skip_quiet_branch),
+                           0))
+        psx_poll_skip_interpreted(ctx, t, pc);
       if (run.insns >= DIRTY_RAM_INSN_GUARD) {
         ctx->pc = t;
         goto guard;

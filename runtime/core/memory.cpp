@@ -73,6 +73,10 @@ const PsxIoRoutes kCoreRoutes = {
     [](uint32_t) {},
     [](uint32_t) {},
     [](uint32_t) {},
+    [](uint32_t a, uint32_t cycles) { return timers_read_ahead(a, cycles); },
+    []() -> uint32_t { return 0; },
+    [](uint32_t) { return 1; },
+    [] { return 1; },
 };
 const PsxIoRoutes* s_io = &kCoreRoutes;
 
@@ -182,13 +186,47 @@ uint32_t io_route_read(uint32_t p, bool* open_bus) {
   return 0;
 }
 
+// Registers whose reads need no device step while no event is due: the
+// interrupt registers, GPUSTAT and the counters' count and target (only an
+// event or an access changes them, or their value follows from the clock).
+template <int W>
+inline bool deferrable_register(uint32_t p) {
+  if (p >= 0x1F801070u && p <= 0x1F801077u) return true;
+  if (W == 4 && p == 0x1F801814u) return true;
+  return W != 1 && p >= 0x1F801100u && p <= 0x1F80112Fu && (p & 4u) == 0 && s_io->timers_read_ahead;
+}
+
+template <int W>
+uint32_t deferred_read(uint32_t p, uint32_t behind, bool* open_bus) {
+  if (p == 0x1F801814u) return s_io->gpu_read_gpustat();
+  if (p >= 0x1F801100u) return s_io->timers_read_ahead(p, behind);
+  return io_route_read<W>(p, open_bus);
+}
+
+inline void note_io_read(uint32_t p, uint32_t w, uint32_t v) {
+  g_psx_io_last_read.addr = p;
+  g_psx_io_last_read.width = w;
+  g_psx_io_last_read.value = v;
+  g_psx_io_last_read.cycle = PSX_LOAD(psx_cycle_count);
+}
+
 template <int W>
 uint32_t io_read(uint32_t p) {
-  psx_devices_mmio_sync();
-  PSX_ADD(g_mmio_access_count, uint64_t{1});
   bool open_bus = false;
-  uint32_t v = io_route_read<W>(p, &open_bus);
+  uint32_t v;
+  uint32_t behind;
+  if (deferrable_register<W>(p) && psx_devices_read_deferred(&behind)) {
+    PSX_ADD(g_mmio_access_count, uint64_t{1});
+    v = deferred_read<W>(p, behind, &open_bus);
+  } else {
+    psx_devices_mmio_sync();
+    PSX_ADD(g_mmio_access_count, uint64_t{1});
+    v = io_route_read<W>(p, &open_bus);
+    // A read with effects of its own may change what the devices do next.
+    if (!deferrable_register<W>(p)) g_psx_devices_deferrable = 0;
+  }
   if (open_bus) g_io_openbus_reads++;
+  note_io_read(p, W, v);
   g_psx_hooks.debug_trace_mmio_read(p, v, W);
   return v;
 }
@@ -360,13 +398,17 @@ void ram_guest_store(uint32_t off, uint32_t v) {
     if (!(dirty_ram_bitmap[0] & bit)) {
       dirty_ram_bitmap[0] |= bit;
       g_dirty_ram_code_gen++;
+      g_text_guard_page_gen[page]++;
     }
     kbless_note_write(off);
   }
   if (text_ref_image && off >= text_ref_lo && off + W <= text_ref_hi) {
     uint32_t ref = 0;
     std::memcpy(&ref, text_ref_image + (off - text_ref_lo), W);
-    if (ref != v) text_modified_bitmap[word] |= bit;
+    if (ref != v && !(text_modified_bitmap[word] & bit)) {
+      text_modified_bitmap[word] |= bit;
+      g_text_guard_page_gen[page]++;
+    }
   }
   if (g_dirty_ram_exec_page_bitmap[word] & bit) {
     g_dirty_ram_exec_page_bitmap[word] &= ~bit;
@@ -513,7 +555,10 @@ inline bool quiet_ram_store(uint32_t addr, uint32_t v) {
   if (text_ref_image && off >= text_ref_lo && off + W <= text_ref_hi) {
     uint32_t ref = 0;
     std::memcpy(&ref, text_ref_image + (off - text_ref_lo), W);
-    if (ref != v) text_modified_bitmap[word] |= bit;
+    if (ref != v && !(text_modified_bitmap[word] & bit)) {
+      text_modified_bitmap[word] |= bit;
+      g_text_guard_page_gen[off >> 12]++;
+    }
   }
   ram_store<W>(off, v);
   return true;
@@ -588,6 +633,7 @@ void load_bios_image(const uint8_t* image) {
 }  // namespace
 
 uint8_t* g_psx_ram = ram;
+PsxIoReadRecord g_psx_io_last_read;
 PSX_ATOMIC(uint64_t) g_mmio_access_count{0};
 PSX_ATOMIC(uint64_t) g_guest_store_count{0};
 PSX_ATOMIC(uint64_t) g_vblank_ack_count{0};
@@ -709,4 +755,35 @@ const D44WriteRecord* memory_get_traced_word_ring(uint64_t* out_seq) {
   return g_d44_ring;
 }
 
-void memory_set_io_routes(const PsxIoRoutes* routes) { s_io = routes ? routes : &kCoreRoutes; }
+void memory_set_io_routes(const PsxIoRoutes* routes) {
+  s_io = routes ? routes : &kCoreRoutes;
+  g_psx_devices_deferrable = 0;
+}
+
+int memory_io_peek(uint32_t p, uint32_t width, uint32_t ahead, uint32_t* value) {
+  p &= 0x1FFFFFFFu;
+  const uint32_t lane = width == 4 ? 0 : (width == 2 ? 16 * ((p >> 1) & 1) : 8 * (p & 3));
+  const uint32_t keep = width == 4 ? 0xFFFFFFFFu : (width == 2 ? 0xFFFFu : 0xFFu);
+  if (p >= 0x1F801070u && p <= 0x1F801077u) {
+    if (width == 2 && (p & 3u) == 3u) return 0;
+    if (p <= 0x1F801073u && !(s_io->sio_istat_read_quiet && s_io->sio_istat_read_quiet())) return 0;
+    *value = ((p <= 0x1F801073u ? PSX_LOAD(i_stat) : PSX_LOAD(i_mask)) >> lane) & keep;
+    return 1;
+  }
+  if (width == 4 && p == 0x1F801814u) {
+    if (!s_io->gpu_peek_gpustat || !s_io->gpu_count_gpustat_reads || !s_io->gpu_count_gpustat_reads(0)) return 0;
+    *value = s_io->gpu_peek_gpustat();
+    return 1;
+  }
+  if (width != 1 && p >= 0x1F801100u && p <= 0x1F80112Fu && (p & 4u) == 0 && s_io->timers_read_ahead) {
+    *value = s_io->timers_read_ahead(p, ahead);
+    return 1;
+  }
+  return 0;
+}
+
+void memory_io_count_skipped_reads(uint32_t p, uint32_t width, uint32_t n) {
+  PSX_ADD(g_mmio_access_count, uint64_t{n});
+  if (width == 4 && (p & 0x1FFFFFFFu) == 0x1F801814u && s_io->gpu_count_gpustat_reads)
+    s_io->gpu_count_gpustat_reads(n);
+}

@@ -80,8 +80,32 @@ typedef struct PsxIoRoutes {
   void (*gpu_write_gp0)(uint32_t value);
   void (*gpu_write_gp1)(uint32_t value);
   void (*gpu_set_gp0_source)(uint32_t source);
+  /* Reads that need no device step (psx_devices_read_deferred) and the counts
+   * of skipped reads; a null route sends those reads the full way. */
+  uint32_t (*timers_read_ahead)(uint32_t address, uint32_t cycles);
+  uint32_t (*gpu_peek_gpustat)(void); /* GPUSTAT without the read's poll count */
+  /* Counts n GPUSTAT reads as the reads count them: 1, or 0 with nothing
+   * counted when a read would do more than count (n = 0 only asks). */
+  int (*gpu_count_gpustat_reads)(uint32_t n);
+  int (*sio_istat_read_quiet)(void); /* 1 when an I_STAT read ticks nothing in the serial port */
 } PsxIoRoutes;
 void memory_set_io_routes(const PsxIoRoutes* routes);
+
+/* The last guest read of an I/O register: its address, width and value, and
+ * the clock it was read at. */
+typedef struct PsxIoReadRecord {
+  uint32_t addr, width, value;
+  uint64_t cycle;
+} PsxIoReadRecord;
+extern PsxIoReadRecord g_psx_io_last_read;
+/* For code that skips reads whose results it knows: 1 when a read of addr
+ * (width 1, 2 or 4) needs no device step and has no effect but ones
+ * memory_io_count_skipped_reads can count, with *value = what it would give
+ * once the devices have run `ahead` cycles past the state they were stepped
+ * to (no event of theirs in between). 0 for any other address. */
+int memory_io_peek(uint32_t addr, uint32_t width, uint32_t ahead, uint32_t* value);
+/* Counts n skipped reads of such a register as the reads count themselves. */
+void memory_io_count_skipped_reads(uint32_t addr, uint32_t width, uint32_t n);
 
 /* Diagnostics. */
 typedef struct PsxImaskTraceRecord {

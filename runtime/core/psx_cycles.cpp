@@ -11,6 +11,7 @@
 #include "runtime/core/interpreted_dispatch.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/memory.h"
+#include "runtime/core/poll_skip.h"
 #include "runtime/core/psx_helpers.h"
 #include "runtime/core/psx_icache.h"
 #include "runtime/core/scheduler.h"
@@ -30,6 +31,7 @@ int32_t g_plp_cycle_diag = 0;
 uint64_t g_plp_svc_calls = 0;
 uint32_t g_plp_adv_calls = 0, g_plp_adv_sum = 0, g_plp_adv_max_chunk = 0;
 
+int32_t g_psx_devices_deferrable = 0;
 int32_t g_idle_skip_enabled = -1;
 int32_t g_idle_note_suppress = 0;
 uint64_t g_idle_skip_count = 0, g_idle_skip_cycles = 0;
@@ -42,6 +44,7 @@ void psx_cycles_reload_switches(void) {
   g_psx_load_delay = -1;
   g_psx_poll_proof = -1;
   g_idle_skip_enabled = -1;
+  g_poll_skip_enabled = -1;
   g_psx_icache_active = -1;
   psx_event_step_conservative_env_init();
 }
@@ -83,6 +86,7 @@ const PsxClockDevices kCoreDevices = {
     [](uint32_t n) { interrupts_advance_cycles(n); },
     [] { psx_spu_sample_event_service(); },
     [] { interrupts_service_scheduled_events(); },
+    [] { return dma_steps_deferrable(); },
 };
 const PsxClockDevices* s_dev = &kCoreDevices;
 
@@ -118,11 +122,22 @@ void step_devices(uint32_t k) {
   s_dev->spu_sample_service();
 }
 
+// The next deadline, with the devices stepped to the clock. Whether a read
+// may leave them behind until that deadline is asked of them when a read
+// wants to know (they do not change before it: only a service or an access
+// changes them, and an access clears the answer).
 void recompute_deadline() {
   uint32_t e = nearest_device_event();
   if (e == 0) e = 1;
   if (e > PSX_SERVICE_MAX_AHEAD) e = PSX_SERVICE_MAX_AHEAD;
   psx_next_service_cycle = clock_now() + e;
+  g_psx_devices_deferrable = -1;
+}
+
+bool devices_deferrable() {
+  if (g_psx_devices_deferrable < 0)
+    g_psx_devices_deferrable = s_dev->steps_deferrable && s_dev->steps_deferrable() ? 1 : 0;
+  return g_psx_devices_deferrable != 0;
 }
 
 void idle_forget() {
@@ -198,7 +213,27 @@ void psx_devices_mmio_sync(void) {
   if (clock_now() == s_devices_synced_cycle) recompute_deadline();
 }
 
+int psx_devices_read_deferred(uint32_t* behind) {
+  psx_cyc_batch_flush();
+  // The flush serviced the devices if it reached the deadline, and the
+  // deadline is never later than the nearest event.
+  if (!g_psx_devices_deferrable || psx_in_device_service || psx_slow_stepping() || !devices_deferrable()) return 0;
+  const uint64_t now = clock_now();
+  if (now >= psx_next_service_cycle || now < s_devices_synced_cycle) return 0;
+  *behind = static_cast<uint32_t>(now - s_devices_synced_cycle);
+  return 1;
+}
+
+int psx_devices_steps_deferrable(void) { return devices_deferrable() ? 1 : 0; }
+
+uint64_t psx_devices_next_event_cycle(void) {
+  const uint64_t at = s_devices_synced_cycle + nearest_device_event();
+  const uint64_t now = psx_get_cycle_count();
+  return at > now ? at - now : 0;
+}
+
 void psx_devices_mmio_written(void) {
+  g_psx_devices_deferrable = 0;
   if (psx_in_device_service) return;
   // Only ever earlier: the devices' next event is counted from where they were stepped to.
   uint32_t e = nearest_device_event();
@@ -240,7 +275,9 @@ void psx_cycles_reset_for_boot(void) {
   s_next_watchdog = 0;
   s_next_pc_sample = 0;
   g_psx_cycle_replay_active = 0;
+  g_psx_devices_deferrable = 0;
   idle_forget();
+  psx_poll_skip_forget();
   s_idle_last_cycle = 0;
 }
 
@@ -254,7 +291,9 @@ void psx_cycles_resync_after_restore(CPUState* ctx) {
   g_psx_cyc_bb_defer = 0;
   psx_next_service_cycle = 0;
   psx_in_device_service = 0;
+  g_psx_devices_deferrable = 0;
   idle_forget();
+  psx_poll_skip_forget();
   const uint64_t now = clock_now();
   s_devices_synced_cycle = now;
   s_idle_last_cycle = now;
@@ -417,6 +456,9 @@ int psx_cycles_snapshot_read(const uint8_t* data, uint32_t size) {
   return 1;
 }
 
-void psx_cycles_set_devices(const PsxClockDevices* devices) { s_dev = devices ? devices : &kCoreDevices; }
+void psx_cycles_set_devices(const PsxClockDevices* devices) {
+  s_dev = devices ? devices : &kCoreDevices;
+  g_psx_devices_deferrable = 0;
+}
 const PsxClockDevices* psx_cycles_get_devices(void) { return s_dev; }
 uint64_t psx_cycles_devices_synced_cycle(void) { return s_devices_synced_cycle; }

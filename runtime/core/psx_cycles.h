@@ -86,8 +86,27 @@ typedef struct PsxClockDevices {
   void (*interrupts_advance_cycles)(uint32_t n);
   void (*spu_sample_service)(void);
   void (*service_scheduled_events)(void);
+  /* 1 when stepping the devices later, in one go, ends in the same state as
+   * stepping them now: nothing they do between their events depends on where
+   * the steps fall. Null counts as 0. */
+  int (*steps_deferrable)(void);
 } PsxClockDevices;
 void psx_cycles_set_devices(const PsxClockDevices* devices);
+/* Whether a read of a register that only device events change may leave the
+ * devices behind the clock: 1 (the devices said their steps can wait), 0, or
+ * -1 not yet asked since the last service; any other I/O access sets 0 until
+ * the next service. psx_devices_steps_deferrable gives the answer, asking the
+ * devices when it is not known. */
+extern int32_t g_psx_devices_deferrable;
+int psx_devices_steps_deferrable(void);
+/* Before such a read: flushes the batch, and when nothing is due before the
+ * clock and the steps can wait, leaves the devices where they are and returns
+ * 1 with the cycles they are behind the clock; else 0 (the caller then takes
+ * psx_devices_mmio_sync). */
+int psx_devices_read_deferred(uint32_t* behind);
+/* The cycles to the nearest device event counted from the clock (no cap), for
+ * code that skips time it knows to be idle; 0 when one is due now. */
+uint64_t psx_devices_next_event_cycle(void);
 const PsxClockDevices* psx_cycles_get_devices(void);
 uint64_t psx_cycles_devices_synced_cycle(void);
 

@@ -99,7 +99,33 @@ void advance_ticks(int n, uint32_t t) {
   c.count.store(static_cast<uint16_t>(count), R);
 }
 
+// The count of counter n after `cycles` more guest cycles, the state left as
+// it is. Reaching the target resets the count when the mode says so, with or
+// without an interrupt; the interrupt itself changes no count.
+uint32_t count_after(int n, uint32_t cycles) {
+  const Counter& c = s_counters[n];
+  const uint32_t mode = c.mode.load(R);
+  const uint32_t div = divider(n, mode);
+  const uint64_t t = div == 1 ? cycles : (uint64_t{c.fraction} + cycles) / div;
+  const uint32_t count = c.count.load(R), target = c.target.load(R);
+  if (!(mode & kModeResetAtTarget) || target == 0) return static_cast<uint32_t>((count + t) & 0xFFFFu);
+  const uint32_t d_target = count == target ? 0x10000u : ((target - count) & 0xFFFFu);
+  if (t < d_target) return static_cast<uint32_t>((count + t) & 0xFFFFu);
+  // From the reset the count runs from 0 to the target and starts again.
+  return static_cast<uint32_t>((t - d_target) % target);
+}
+
 }  // namespace
+
+uint32_t timers_read_ahead(uint32_t addr, uint32_t cycles) {
+  if (addr < 0x1F801100u || addr >= 0x1F801130u) return 0;
+  const int n = static_cast<int>((addr - 0x1F801100u) >> 4);
+  switch (addr & 0xF) {
+    case 0: return count_after(n, cycles);
+    case 8: return s_counters[n].target.load(R);
+    default: return 0;
+  }
+}
 
 void timers_init(void) {
   for (Counter& c : s_counters) {

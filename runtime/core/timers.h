@@ -8,6 +8,12 @@ PSX_EXTERN_C_BEGIN
 
 void timers_init(void);
 uint32_t timers_read(uint32_t addr);
+/* What timers_read gives for a count or target register (offsets 0 and 8 of a
+ * counter, 2 and 10 for their upper halves) once the counters have run
+ * `cycles` further, without stepping them: valid while no interrupt of theirs
+ * falls in those cycles. Other registers answer as timers_read would not be
+ * asked for them: 0. */
+uint32_t timers_read_ahead(uint32_t addr, uint32_t cycles);
 void timers_write(uint32_t addr, uint32_t value);
 void timers_advance(uint32_t cycles);
 uint32_t timers_cycles_to_irq(uint32_t mask);

@@ -219,7 +219,18 @@ void cdrom_write(uint32_t address, uint32_t value) {
   }
 }
 
+int cdrom_is_idle(void) {
+  const Drive& d = g_drive;
+  if (d.reading || d.pending.active || d.cdda_playing) return 0;  // the busy drive, first
+  const bool irq_quiet = d.irq_flag == 0 || d.cdrom_intc_request_latched || (d.irq_flag & d.irq_enable & 7) == 0;
+  return irq_quiet && !d.s_lid_irq_pending && !d.s_lid.open && !d.queued_cmd.busy && d.pending_present_due == 0 &&
+                 !d.cdda_data_end_pending
+             ? 1
+             : 0;
+}
+
 void cdrom_advance(uint32_t n) {
+  if (cdrom_is_idle()) return;
   process_lid_state();
   present_cdrom_irq();
   bool skip_queue = false;

@@ -19,6 +19,10 @@ void cdrom_advance(uint32_t n);
 // Guest cycles until the drive next needs stepping; 0xFFFFFFFF when nothing is
 // scheduled or when bit 2 is not in mask.
 uint32_t cdrom_cycles_to_irq(uint32_t mask);
+// 1 when stepping the drive changes nothing (no disc work, command, pending
+// response or interrupt to present, lid closed): such a drive costs nothing
+// per step and may be stepped later in one go.
+int cdrom_is_idle(void);
 // Advances by 33,868 cycles.
 void cdrom_tick();
 // Resets the drive and, when path is not null, mounts that image.

@@ -585,6 +585,10 @@ void sio_tick(int32_t cycles) {
 
 void sio_tick_quantum() { sio_tick(64); }
 
+int sio_steps_deferrable() { return g_sio_timing_active ? 0 : 1; }
+
+int sio_istat_read_quiet() { return (sio_irq_pending && sio_irq_countdown > 0) || card_unstick_pending() ? 0 : 1; }
+
 uint32_t sio_cycles_to_irq(uint32_t mask) {
   if (!(mask & 0x80)) return 0xFFFFFFFFu;
   uint32_t best = 0xFFFFFFFFu;

@@ -15,6 +15,11 @@ void sio_advance(int32_t cycles);
 void sio_tick(int32_t cycles);
 void sio_tick_quantum();
 uint32_t sio_cycles_to_irq(uint32_t mask);
+// 1 when no byte is in flight: stepping the port does nothing, now or later.
+int sio_steps_deferrable();
+// 1 when a read of I_STAT ticks nothing here (no read-counted interrupt is
+// pending and no card hand-off waits to be unstuck).
+int sio_istat_read_quiet();
 
 int32_t sio_card_protocol_active();
 uint32_t sio_get_seq();

@@ -9,6 +9,12 @@
 // Ports as the memory map and DMA use them.
 uint32_t gpu_read_gpuread(void);   // 0x1F801810
 uint32_t gpu_read_gpustat(void);   // 0x1F801814
+// GPUSTAT as a read would give it, without counting the read.
+uint32_t gpu_peek_gpustat(void);
+// Counts n GPUSTAT reads as the reads count them: 1, or 0 with nothing
+// counted when a read would do more than count (the poll hack is on);
+// n = 0 only asks.
+int gpu_count_gpustat_reads(uint32_t n);
 void gpu_write_gp0(uint32_t value); // 0x1F801810
 void gpu_write_gp1(uint32_t value); // 0x1F801814
 // Guest address the next GP0 word came from (the port, or the RAM word a BIOS copy loop read).

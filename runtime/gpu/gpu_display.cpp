@@ -149,6 +149,17 @@ void gpu_write_gp1(uint32_t word) {
 
 uint32_t gpu_read_gpustat(void) {
   poll_hack();
+  return gpu_peek_gpustat();
+}
+
+int gpu_count_gpustat_reads(uint32_t n) {
+  if (psx_switches().pollhack_vblank) return 0;
+  // Each read counts up to 999 and then starts again at 0.
+  gpustat_poll_count = uint32_t((uint64_t{gpustat_poll_count} + n) % 1000u);
+  return 1;
+}
+
+uint32_t gpu_peek_gpustat(void) {
   uint32_t s = 0;
   s |= uint32_t(texpage_x & 0xF);
   s |= uint32_t(texpage_y & 1) << 4;

@@ -832,6 +832,14 @@ void raster_gouraud_triangle(const RasterTarget* t, int x0, int y0, uint16_t c0,
       cl[i] = static_cast<int>(L[i]);
       cr[i] = static_cast<int>(R[i]);
     }
+    // The edge values are whole colours of 0-31, so each channel's value
+    // across the span, cl + (int)(d * f) with 0 <= f <= 1, stays between cl
+    // and cr: no clamp is needed. A span whose ends are the same colour is
+    // that colour throughout.
+    if (cl[0] == cr[0] && cl[1] == cr[1] && cl[2] == cr[2]) {
+      flat_span(t, r, y, a, b, static_cast<uint16_t>(cl[0] | (cl[1] << 5) | (cl[2] << 10)));
+      return;
+    }
     const float den = static_cast<float>(xR - xL);
     const float dr = static_cast<float>(cr[0] - cl[0]);
     const float dg = static_cast<float>(cr[1] - cl[1]);
@@ -844,9 +852,9 @@ void raster_gouraud_triangle(const RasterTarget* t, int x0, int y0, uint16_t c0,
       const int n = std::min(kChunk, b - c0 + 1);
       for (int i = 0; i < n; ++i) {
         float f = static_cast<float>(c0 + i - xL) / den;
-        int rr = std::clamp(cl[0] + static_cast<int>(dr * f), 0, 31);
-        int gg = std::clamp(cl[1] + static_cast<int>(dg * f), 0, 31);
-        int bb = std::clamp(cl[2] + static_cast<int>(db * f), 0, 31);
+        int rr = cl[0] + static_cast<int>(dr * f);
+        int gg = cl[1] + static_cast<int>(dg * f);
+        int bb = cl[2] + static_cast<int>(db * f);
         cols[i] = static_cast<uint16_t>(rr | (gg << 5) | (bb << 10));
       }
       if (plain) {

@@ -35,6 +35,10 @@ const PsxIoRoutes* machine_io_routes() {
       [](uint32_t v) { gpu_write_gp0(v); },
       [](uint32_t v) { gpu_write_gp1(v); },
       [](uint32_t s) { gpu_set_gp0_source(s); },
+      [](uint32_t a, uint32_t cycles) { return timers_read_ahead(a, cycles); },
+      [] { return gpu_peek_gpustat(); },
+      [](uint32_t n) { return gpu_count_gpustat_reads(n); },
+      [] { return sio_istat_read_quiet(); },
   };
   return &kReal;
 }
@@ -55,6 +59,7 @@ const PsxClockDevices* machine_clock_devices() {
       [](uint32_t n) { interrupts_advance_cycles(n); },
       [] { psx_spu_sample_event_service(); },
       [] { interrupts_service_scheduled_events(); },
+      [] { return dma_steps_deferrable() && cdrom_is_idle() && sio_steps_deferrable() ? 1 : 0; },
   };
   return &kReal;
 }

@@ -1,6 +1,9 @@
 #include "tests/recomp/check_points.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
+#include <cstring>
 
 #include "runtime/core/interrupts.h"
 #include "runtime/core/r3000_isa.h"
@@ -70,6 +73,45 @@ std::set<uint32_t> leaders_of(const recomp::GuestImage& img) {
   std::set<uint32_t> out;
   for (const recomp::Function& f : prog.funcs) out.insert(f.leaders.begin(), f.leaders.end());
   return out;
+}
+
+namespace {
+// The first differing byte of two memories, as a readable note.
+std::string first_difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, uint32_t base,
+                             const char* a_name, const char* b_name) {
+  for (size_t i = 0; i < a.size() && i < b.size(); i++)
+    if (a[i] != b[i]) {
+      char note[128];
+      std::snprintf(note, sizeof note, "first difference at 0x%08zX: %s %02X, %s %02X", base + i, a_name, a[i], b_name,
+                    b[i]);
+      return note;
+    }
+  return "";
+}
+}  // namespace
+
+void expect_same_machine(const test_support::GuestMachine& a, const test_support::GuestMachine& b, const char* a_name,
+                         const char* b_name) {
+  for (int r = 0; r < 32; r++) EXPECT_EQ(a.cpu.gpr[r], b.cpu.gpr[r]) << "r" << r;
+  EXPECT_EQ(a.cpu.pc, b.cpu.pc);
+  EXPECT_EQ(a.cpu.hi, b.cpu.hi);
+  EXPECT_EQ(a.cpu.lo, b.cpu.lo);
+  for (int r = 0; r < 32; r++) EXPECT_EQ(a.cpu.cop0[r], b.cpu.cop0[r]) << "cop0 " << r;
+  for (int r = 0; r < 32; r++) EXPECT_EQ(a.cpu.cop2_data[r], b.cpu.cop2_data[r]) << "cop2 data " << r;
+  for (int r = 0; r < 32; r++) EXPECT_EQ(a.cpu.cop2_ctrl[r], b.cpu.cop2_ctrl[r]) << "cop2 ctrl " << r;
+  EXPECT_TRUE(a.ram == b.ram) << first_difference(a.ram, b.ram, 0x80000000u, a_name, b_name);
+  EXPECT_TRUE(a.scratch == b.scratch) << first_difference(a.scratch, b.scratch, 0x1F800000u, a_name, b_name);
+  EXPECT_EQ(a.cycles, b.cycles);
+  EXPECT_EQ(a.cpu.muldiv_ready_cycle, b.cpu.muldiv_ready_cycle);
+  EXPECT_EQ(0, std::memcmp(a.cpu.load_absorb, b.cpu.load_absorb, sizeof a.cpu.load_absorb));
+  EXPECT_EQ(a.cpu.absorb_reg, b.cpu.absorb_reg);
+  EXPECT_EQ(a.cpu.last_load_reg, b.cpu.last_load_reg);
+  EXPECT_EQ(a.cpu.pending_load_reg, b.cpu.pending_load_reg);
+  ASSERT_EQ(a.deliveries.size(), b.deliveries.size());
+  for (size_t d = 0; d < a.deliveries.size(); d++) {
+    EXPECT_EQ(a.deliveries[d].epc, b.deliveries[d].epc) << "delivery " << d;
+    EXPECT_EQ(a.deliveries[d].cycle, b.deliveries[d].cycle) << "delivery " << d;
+  }
 }
 
 }  // namespace recomp_test

@@ -41,4 +41,11 @@ CheckComparison compare_checks(const test_support::GuestMachine& comp, const tes
 // Block starts of a program as the recompiler splits it.
 std::set<uint32_t> leaders_of(const recomp::GuestImage& img);
 
+// Expects two runs to end in the same machine: every CPU word (COP0 and GTE
+// registers included), RAM, the scratchpad, the guest cycle count, the
+// load-delay and multiply state, and every interrupt delivery (EPC and cycle).
+// The names say which run is which in the failure notes.
+void expect_same_machine(const test_support::GuestMachine& a, const test_support::GuestMachine& b,
+                         const char* a_name = "first", const char* b_name = "second");
+
 }  // namespace recomp_test

@@ -41,34 +41,6 @@ const ProgramCase kPrograms[] = {
 
 std::string elf_of(const char* name) { return std::string(TESSARIN_GUEST_DIR) + "/" + name + ".elf"; }
 
-// The first differing byte of two memories, as a readable note.
-std::string first_difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, uint32_t base) {
-  for (size_t i = 0; i < a.size() && i < b.size(); i++)
-    if (a[i] != b[i]) {
-      char note[96];
-      std::snprintf(note, sizeof note, "first difference at 0x%08zX: compiled %02X, interpreted %02X",
-                    base + i, a[i], b[i]);
-      return note;
-    }
-  return "";
-}
-
-void expect_same_machine(const GuestMachine& c, const GuestMachine& i) {
-  for (int r = 0; r < 32; r++) EXPECT_EQ(c.cpu.gpr[r], i.cpu.gpr[r]) << "r" << r;
-  EXPECT_EQ(c.cpu.pc, i.cpu.pc);
-  EXPECT_EQ(c.cpu.hi, i.cpu.hi);
-  EXPECT_EQ(c.cpu.lo, i.cpu.lo);
-  for (int r = 0; r < 32; r++) EXPECT_EQ(c.cpu.cop0[r], i.cpu.cop0[r]) << "cop0 " << r;
-  for (int r = 0; r < 32; r++) EXPECT_EQ(c.cpu.cop2_data[r], i.cpu.cop2_data[r]) << "cop2 data " << r;
-  for (int r = 0; r < 32; r++) EXPECT_EQ(c.cpu.cop2_ctrl[r], i.cpu.cop2_ctrl[r]) << "cop2 ctrl " << r;
-  EXPECT_TRUE(c.ram == i.ram) << first_difference(c.ram, i.ram, 0x80000000u);
-  EXPECT_TRUE(c.scratch == i.scratch) << first_difference(c.scratch, i.scratch, 0x1F800000u);
-  EXPECT_EQ(c.cycles, i.cycles);
-  EXPECT_EQ(c.cpu.muldiv_ready_cycle, i.cpu.muldiv_ready_cycle);
-  EXPECT_EQ(0, std::memcmp(c.cpu.load_absorb, i.cpu.load_absorb, sizeof c.cpu.load_absorb));
-  EXPECT_EQ(c.cpu.pending_load_reg, i.cpu.pending_load_reg);
-}
-
 class RecompDiff : public ::testing::TestWithParam<ProgramCase> {};
 
 TEST_P(RecompDiff, CompiledAndInterpretedEndAlike) {
@@ -82,7 +54,7 @@ TEST_P(RecompDiff, CompiledAndInterpretedEndAlike) {
   EXPECT_EQ(comp.native_runs, comp.dispatches);
   EXPECT_GT(comp.native_runs, 0u);
   EXPECT_EQ(interp.native_runs, 0u);
-  expect_same_machine(comp, interp);
+  recomp_test::expect_same_machine(comp, interp, "compiled", "interpreted");
   // The program's own result is in RAM: both runs computed it.
   uint32_t result;
   std::memcpy(&result, comp.ram.data() + 0x100, 4);
@@ -102,11 +74,6 @@ TEST_P(RecompDiff, CompiledAndInterpretedEndAlike) {
   EXPECT_EQ(cmp.mismatch, "");
   EXPECT_GT(cmp.common, 0u);
   EXPECT_EQ(cmp.compiled_rfe_exits, comp.deliveries.size()) << "one RFE jump per handler run";
-  ASSERT_EQ(comp.deliveries.size(), interp.deliveries.size());
-  for (size_t d = 0; d < comp.deliveries.size(); d++) {
-    EXPECT_EQ(comp.deliveries[d].epc, interp.deliveries[d].epc) << "delivery " << d;
-    EXPECT_EQ(comp.deliveries[d].cycle, interp.deliveries[d].cycle) << "delivery " << d;
-  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, RecompDiff, ::testing::ValuesIn(kPrograms),

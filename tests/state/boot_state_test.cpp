@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,51 @@ TEST_F(BootState, SectionsComeInTheirOrderWithTheirSizesAndCompression) {
       EXPECT_EQ(sections[i].raw().size(), table[i].size) << "section " << table[i].id;
       EXPECT_EQ(sections[i].compressed != 0, raw ? false : table[i].compressed) << "section " << table[i].id;
     }
+  }
+}
+
+// The compressed save compresses its sections on several threads: its bytes
+// are those of compressing each section, in order, on one (here: the raw
+// save's sections put through zlib level 1 one after the other), for a
+// machine of noise and one of noise and patterns; and the two-step save gives
+// the same bytes.
+TEST_F(BootState, TheCompressedSaveIsTheOneCompressingSectionAfterSectionGives) {
+  std::mt19937 rng(3);
+  for (const bool mixed : {false, true}) {
+    SCOPED_TRACE(mixed ? "noise and patterns" : "noise");
+    auto byte = [&](size_t i) { return mixed && (i & 0x400) ? uint8_t(i / 7) : uint8_t(rng()); };
+    uint8_t* ram = memory_get_ram_ptr();
+    for (size_t i = 0; i < 0x200000; ++i) ram[i] = byte(i);
+    uint8_t* spu = spu_get_ram_ptr();
+    for (size_t i = 0; i < spu_get_ram_bytes(); ++i) spu[i] = byte(i);
+    std::vector<uint16_t> vram(1024 * 512);
+    for (size_t i = 0; i < vram.size(); ++i) vram[i] = uint16_t(byte(2 * i) | byte(2 * i + 1) << 8);
+    gr_vram_transfer_in(0, 0, 1024, 512, vram.data());
+
+    const std::vector<uint8_t> raw = save(true);
+    std::vector<Section> one_by_one = sections_of(raw);
+    for (Section& sec : one_by_one) {
+      if (sec.payload.size() < 256) continue;
+      std::vector<uint8_t> z(compressBound(uLong(sec.payload.size())) + 4);
+      uLongf zlen = uLongf(z.size() - 4);
+      const uint32_t n = uint32_t(sec.payload.size());
+      std::memcpy(z.data(), &n, 4);
+      ASSERT_EQ(compress2(z.data() + 4, &zlen, sec.payload.data(), uLong(n), 1), Z_OK);
+      z.resize(zlen + 4);
+      sec.payload = z;
+      sec.compressed = 1;
+    }
+    const std::vector<uint8_t> expected = state_of(raw, one_by_one);
+    const std::vector<uint8_t> compressed = save(false);
+    EXPECT_TRUE(compressed == expected) << compressed.size() << " bytes, expected " << expected.size();
+
+    BootStateSave* two_step = boot_state_save_begin(&ctx_, kBios, kEntry);
+    ASSERT_NE(two_step, nullptr);
+    uint8_t* data = nullptr;
+    uint64_t len = 0;
+    ASSERT_EQ(boot_state_save_finish(two_step, &data, &len), 1);
+    EXPECT_TRUE(std::vector<uint8_t>(data, data + len) == expected);
+    std::free(data);
   }
 }
 

@@ -83,6 +83,7 @@ const PsxBiosImage kNoBiosImage{};
 const PsxBiosBackend kNoBios{&kNoBiosImage, no_bios_dispatch, no_bios_dispatch_call, nullptr, 0};
 
 uint32_t s_entry = 0;  // run_guest_program_at's start (0: the ELF's)
+void (*s_tweak)() = nullptr;
 
 std::vector<IrqCheck>* s_checks = nullptr;
 void note_check(uint32_t pc, uint64_t cycle, int entry) {
@@ -113,6 +114,7 @@ GuestMachine run_guest_program(const std::string& elf_path, const CompiledProgra
   Elf elf = read_elf(elf_path);
   GuestMachine m;
   reset_core(&m.cpu);
+  if (s_tweak) s_tweak();
   dirty_ram_interp_reset_for_tests();
   g_psx_call_bail = 0;
   psx_bios_activate(&kNoBios);
@@ -213,6 +215,8 @@ GuestMachine run_guest_program_handwritten(const std::string& elf_path, const Co
   s_handwritten = nullptr;
   return m;
 }
+
+void set_machine_tweak(void (*tweak)()) { s_tweak = tweak; }
 
 GuestMachine run_guest_program_at(const std::string& elf_path, uint32_t entry, const CompiledProgram* compiled,
                                   uint64_t budget, bool record_checks) {

@@ -84,6 +84,10 @@ GuestMachine run_guest_program_handwritten(const std::string& elf_path, const Co
                                            const std::vector<const HwFunction*>& functions,
                                            uint64_t budget = 50'000'000);
 
+// A change made to the machine right after it is put up for each run (null:
+// none), such as a device table of a test's own.
+void set_machine_tweak(void (*tweak)());
+
 // The same, starting at entry (one of several programs in an image) rather
 // than the ELF's start address.
 GuestMachine run_guest_program_at(const std::string& elf_path, uint32_t entry, const CompiledProgram* compiled,

@@ -301,6 +301,20 @@ TEST(Guestrun, WritesTheDisplayedAreaAfterFrames) {
   stbi_image_free(px);
 }
 
+// A program whose frame loop waits for a count that its vertical-blank
+// handler raises: the handler runs (in a dispatcher loop of its own) once per
+// blank, so the loop counts frames.
+TEST(Guestrun, RunsTheProgramsInterruptHandler) {
+  const std::string bin = (test_support::guest_dir() / "frame_vsync.bin").string();
+  const fs::path dir = test_support::temp_dir();
+  const std::string frames = (dir / "frames.bin").string();
+  ToolRun r = tool({"--raw", "0x80010000", "--frames", "5", "--dump", "0x801F0004:4:" + frames, bin});
+  ASSERT_EQ(r.rc, 0) << r.out;
+  const std::vector<uint8_t> count = test_support::read_file(frames);
+  ASSERT_EQ(count.size(), 4u);
+  EXPECT_GE(count[0], 3) << "frames the handler's count let through";
+}
+
 }  // namespace
 
 namespace {

@@ -38,6 +38,7 @@
 #include "runtime/core/interpreter.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/memory.h"
+#include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/psx_icache.h"
 #include "runtime/core/scheduler.h"
@@ -152,9 +153,21 @@ int parse_args(int argc, char** argv, Options* o) {
   return 0;
 }
 
+// A back end with no BIOS code: the nested dispatcher loops (an interrupt
+// handler's run, a call the interpreter hands off) find every guest address
+// through the game tables or the interpreter.
+const PsxDispatchEntry kNoBiosRows[1] = {{0xFFFFFFFFu, 0, nullptr}};
+void no_bios_dispatch(CPUState* ctx, uint32_t pc) { psx_dispatch_impl_table(ctx, pc, 0, kNoBiosRows, 0); }
+void no_bios_dispatch_call(CPUState* ctx, uint32_t pc, uint32_t ret) {
+  psx_dispatch_impl_table(ctx, pc, ret, kNoBiosRows, 0);
+}
+const PsxBiosImage kNoBiosImage{};
+const PsxBiosBackend kNoBios{&kNoBiosImage, no_bios_dispatch, no_bios_dispatch_call, nullptr, 0};
+
 void build_machine(CPUState* ctx) {
   machine_reset(ctx);
   ctx->cop0[PSX_COP0_SR] = 0;  // no BIOS: no boot exception vectors
+  psx_bios_activate(&kNoBios);
 }
 
 void load_bytes(uint32_t addr, const uint8_t* data, size_t n) {
@@ -173,7 +186,9 @@ struct FrameStop {
 };
 long s_frames_left = -1;
 bool s_unwind_at_frame = false;
+void (*s_frame_hook)(void) = nullptr;
 void on_vblank() {
+  if (s_frame_hook) s_frame_hook();
   if (s_frames_left > 0 && --s_frames_left == 0) {
     g_psx_call_bail = 1;
     if (s_unwind_at_frame) throw FrameStop{g_exec_phase == 3};
@@ -228,6 +243,8 @@ bool write_display_png(const std::string& path, std::string* error) {
 }
 
 }  // namespace
+
+void guestrun_set_frame_hook(void (*hook)(void)) { s_frame_hook = hook; }
 
 GuestrunStop guestrun_run(CPUState* ctx_ptr, uint32_t pc, bool has_until, uint32_t until, long frames,
                           const GuestrunCompiled* compiled) {

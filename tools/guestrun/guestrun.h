@@ -35,6 +35,9 @@ struct GuestrunStop {
 // `frames` vertical blanks (when above 0).
 GuestrunStop guestrun_run(CPUState* ctx, uint32_t pc, bool has_until, uint32_t until, long frames,
                           const GuestrunCompiled* compiled);
+// A hook the runs above call first at every vertical blank (what a host does
+// there, such as mixing the frame's sound); null for none.
+void guestrun_set_frame_hook(void (*hook)(void));
 
 // Runs the command line. compiled: nullptr interprets the program; otherwise
 // its compiled code runs wherever the code guard finds the loaded bytes equal

@@ -6,6 +6,7 @@
 #include <optional>
 #include <sstream>
 
+#include "runtime/core/poll_skip.h"
 #include "runtime/core/psx_run_helpers.h"
 #include "runtime/core/r3000_isa.h"
 
@@ -392,6 +393,17 @@ struct Emitter {
       o << "ctx->pc = " << h(target) << "; goto out;\n";
   }
 
+  // A branch at `branch` back to `top`, a block start, closing a loop of the
+  // runtime's polling shape.
+  bool polling_loop(const Function& f, uint32_t top, uint32_t branch) const {
+    if (top > branch || !f.leaders.count(top) || branch + 8 > f.end) return false;
+    const uint32_t count = (branch - top) / 4 + 2;
+    if (count > PSX_POLL_LOOP_MAX_WORDS) return false;
+    uint32_t words[PSX_POLL_LOOP_MAX_WORDS];
+    for (uint32_t i = 0; i < count; ++i) words[i] = prog.image.word(top + 4 * i);
+    return psx_poll_loop_shape(words, count) != 0;
+  }
+
   void fall_into_next(const Function& f, uint32_t next, const std::string& indent) {
     if (f.leaders.count(next)) {
       o << indent << "goto " << label(next) << ";\n";
@@ -494,7 +506,13 @@ struct Emitter {
       switch (kind) {
         case COND:
           o << "  if (c) {\n";
-          goto_target(f, target, "    ");
+          if (polling_loop(f, target, a)) {
+            // A loop that only polls: its top learns it and may skip passes.
+            o << "    if (psx_check_interrupts_at(ctx, " << h(target) << ")) { goto out; }\n"
+              << "    psx_poll_skip_at(ctx, " << h(target) << ", " << h(a) << "); goto " << label(target) << ";\n";
+          } else {
+            goto_target(f, target, "    ");
+          }
           o << "  }\n";
           if (next < f.end) goto_target(f, next, "  ");
           else {
@@ -651,6 +669,7 @@ std::vector<OutputFile> emit(const Program& prog, const Options& opt) {
     o << "#include \"runtime/core/dispatch.h\"\n";
     o << "#include \"runtime/core/code_guards.h\"\n#include \"runtime/core/interrupts.h\"\n";
     o << "#include \"runtime/core/psx_icache.h\"\n#include \"runtime/core/precise_slice.h\"\n";
+    o << "#include \"runtime/core/poll_skip.h\"\n";
     o << "#include \"runtime/core/traps.h\"\n#include \"runtime/geometry/gte.h\"\n";
     o << "#include \"runtime/geometry/gte_precision.h\"\n#include \"runtime/core/dma.h\"\n";
     o << "#include \"runtime/core/memory.h\"\n#include \"runtime/core/hooks.h\"\n\n";

@@ -42,6 +42,7 @@ void sched() { state().log.push_back({"sched", 0, now()}); }
 const PsxClockDevices kFakes = {
     none, timers_query, cdrom_query, none, none_m, none_m, none,
     sio_step, cdrom_step, nop, nop, nop, nop0, sched,
+    nullptr,  // the scripted devices are stepped at every access
 };
 }  // namespace
 

@@ -155,6 +155,49 @@ TEST_F(Dispatch, GameCodeRefusedByTheTextGuardDoesNotRun) {
   EXPECT_EQ(psx_game_text_native_ok(synth::kMain), 1) << "other functions stay native";
 }
 
+// The guard's verdict on a function is kept from one dispatch to the next;
+// every change the guard would see still reaches it: a store of other bytes,
+// code marked in the page, a lower overlay floor, a shorter reference, the
+// interpret-all switch and a new reference (the bytes in RAM changed behind
+// the store path first, so that only a compare can refuse them).
+TEST_F(Dispatch, AKeptTextGuardVerdictGivesWayToEveryChangeTheGuardSees) {
+  const uint32_t phys = synth::kLeaf & 0x1FFFFFu;
+  struct Case {
+    const char* what;
+    void (*change)(uint32_t phys);
+  };
+  const Case cases[] = {
+      {"a store of other bytes", [](uint32_t p) { psx_write_word(0x80000000u | (p + 4), 0xFFFFFFFFu); }},
+      {"code marked in the page", [](uint32_t p) { dirty_ram_mark_executable_range(p, 4); }},
+      {"the overlay floor below the function", [](uint32_t p) { g_overlay_region_floor = p & ~0xFFFu; }},
+      {"the reference ends inside the function", [](uint32_t p) { text_ref_hi = p + 4; }},
+      {"the interpret-all switch", [](uint32_t) { setenv("PSX_FORCE_INTERP", "1", 1); dirty_ram_reset_switches(); }},
+      {"a new reference", [](uint32_t) {
+         static std::vector<uint8_t> ref;
+         ref = synth::text_reference();
+         dirty_ram_register_text_image(text_ref_lo, ref.data(), static_cast<uint32_t>(ref.size()));
+         dirty_ram_mark_executable_range(synth::kLeaf & 0x1FFFFFu, 4);
+       }},
+  };
+  const uint32_t floor = g_overlay_region_floor;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    synth::boot(&ctx);
+    ASSERT_EQ(psx_game_text_native_ok(synth::kLeaf), 1);
+    ASSERT_EQ(psx_game_text_native_ok(synth::kLeaf), 1) << "kept";
+    memory_get_ram_ptr()[phys + 8] ^= 0xFFu;  // behind the store path: no page is marked
+    EXPECT_EQ(psx_game_text_native_ok(synth::kLeaf), 1) << "clean pages are not compared";
+    const uint64_t blocked = dirty_ram_text_native_blocked();
+    c.change(phys);
+    EXPECT_EQ(psx_game_text_native_ok(synth::kLeaf), 0);
+    EXPECT_GT(dirty_ram_text_native_blocked(), blocked) << "the refusal is counted";
+    EXPECT_EQ(psx_game_text_native_ok(synth::kMain), 1) << "other functions stay native";
+    unsetenv("PSX_FORCE_INTERP");
+    dirty_ram_reset_switches();
+    g_overlay_region_floor = floor;
+  }
+}
+
 TEST_F(Dispatch, ResumeAtAbandonsNestedLoopsAndRestartsAtThePc) {
   // escaper (top level) -> scheduler resume at the leaf with ra = 0.
   synth::g_escape_target = synth::kLeaf;

@@ -38,6 +38,10 @@ const PsxIoRoutes kFakes = {
     [](uint32_t v) { rec("gpu_write_gp0", v); },
     [](uint32_t v) { rec("gpu_write_gp1", v); },
     [](uint32_t s) { rec("gpu_set_gp0_source", s); },
+    nullptr,  // every read is routed (and recorded) the full way
+    nullptr,
+    nullptr,
+    nullptr,
 };
 }  // namespace
 

@@ -270,3 +270,47 @@ TEST_F(Timers, SnapshotOfAStateNoCounterReachesIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a count or target read gives some cycles ahead, without stepping, is
+// what it gives once the counters have been stepped that far: the system and
+// divided clocks, the reset at the target with or without its interrupt, the
+// wrap, and a count already past the target.
+TEST_F(Timers, ReadingAheadGivesWhatSteppingGives) {
+  struct Case {
+    const char* what;
+    int n;
+    uint32_t mode;
+    uint16_t target, start;
+    uint32_t fraction_cycles;  // stepped first, to leave a remainder in a divided clock
+  };
+  const Case cases[] = {
+      {"system clock, no target use", 0, 0x000, 0, 0xFFF0, 0},
+      {"reset at target 1000", 0, 0x008, 1000, 990, 0},
+      {"reset and interrupt at target", 2, 0x058, 300, 0, 0},
+      {"clock / 5, reset at 77", 0, 0x108, 77, 0, 3},
+      {"clock / 8, reset at 3000, past the target", 2, 0x208, 3000, 4000, 5},
+      {"clock / 2146", 1, 0x100, 0, 65000, 2000},
+      {"target 0 with reset", 1, 0x008, 0, 5, 0},
+      {"count equal to the target", 2, 0x008, 40, 40, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (uint32_t ahead : {0u, 1u, 7u, 39u, 640u, 5000u, 70000u, 3000000u}) {
+      test_support::reset_core(&ctx_);
+      timers_write(reg(c.n, 8), c.target);
+      timers_write(reg(c.n, 4), c.mode);
+      timers_write(reg(c.n, 0), c.start);
+      timers_advance(c.fraction_cycles);
+      const uint32_t predicted = timers_read_ahead(reg(c.n, 0), ahead);
+      const uint32_t target = timers_read_ahead(reg(c.n, 8), ahead);
+      timers_advance(ahead);
+      EXPECT_EQ(predicted, timers_read(reg(c.n, 0))) << ahead << " cycles ahead";
+      EXPECT_EQ(target, timers_read(reg(c.n, 8)));
+      EXPECT_EQ(timers_read_ahead(reg(c.n, 2), ahead), 0u) << "the count word's upper half";
+    }
+  }
+}
+
+}  // namespace

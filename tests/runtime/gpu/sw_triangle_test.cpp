@@ -128,6 +128,9 @@ TEST_F(SwTriangle, GouraudPixelsFollowTheInterpolationRules) {
       p[i] = {rng.range(0, 120), rng.range(0, 120)};
       c[i] = uint16_t(rng.next() & 0x7FFF);
     }
+    // Some with two or three corners alike: spans of one colour.
+    if (n % 3 == 0) c[1] = c[0];
+    if (n % 5 == 0) c[2] = c[1] = c[0];
     sw_draw_gouraud_triangle(p[0].x, p[0].y, c[0], p[1].x, p[1].y, c[1], p[2].x, p[2].y, c[2]);
     for (int y = 0; y < 128; ++y)
       for (int x = 0; x < 128; ++x) {
