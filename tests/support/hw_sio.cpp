@@ -21,4 +21,7 @@ void hw_sio_connect_pad(int port, uint16_t buttons) {
   sio_set_pad_state_slot(port, buttons);
 }
 
+HwQuietSio::HwQuietSio() { card_handoff_reset_state(); }
+HwQuietSio::~HwQuietSio() { card_handoff_reset_state(); }
+
 }  // namespace test_support

@@ -15,4 +15,16 @@ uint16_t hw_sio_control();
 // A digital pad on `port` (0 or 1) holding `buttons` (active low).
 void hw_sio_connect_pad(int port, uint16_t buttons);
 
+// While it lives, and again when it ends, the port's card hand-off history
+// is empty: the machine's reset keeps it, so a card exchange one test made
+// would arm the title's card workaround (which holds the SIO0 mask bit and
+// raises the line again) in a later one.
+class HwQuietSio {
+ public:
+  HwQuietSio();
+  ~HwQuietSio();
+  HwQuietSio(const HwQuietSio&) = delete;
+  HwQuietSio& operator=(const HwQuietSio&) = delete;
+};
+
 }  // namespace test_support

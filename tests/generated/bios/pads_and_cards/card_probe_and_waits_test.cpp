@@ -43,7 +43,7 @@ bool acknowledged(const HwRun& run) {
 
 struct Probe {
   Probe(uint32_t port, uint32_t step, uint8_t answer, uint32_t change_ack = 0, uint32_t no_last_byte = 0)
-      : h(all()) {
+      : quiet(), h(all()) {
     h.write32(kCardTransferPort, port);
     h.write32(kTransferStep, step);
     h.write32(kPortArgumentWords + 4 * port, port * 16 + 2);
@@ -57,6 +57,7 @@ struct Probe {
     h.stub(kDeliverEvent, 0);
     hw_sio_latch(answer);
   }
+  HwQuietSio quiet;
   HwHarness h;
 };
 

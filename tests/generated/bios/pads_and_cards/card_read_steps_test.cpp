@@ -41,7 +41,7 @@ struct Transfer {
 // A harness with the port's transfer set up and the card's answer latched.
 struct Step {
   explicit Step(const Transfer& t, uint8_t answer, HwHarnessOptions o = with_table())
-      : h(hw_part("bios/pads_and_cards/card_read_steps"), std::move(o)) {
+      : quiet(), h(hw_part("bios/pads_and_cards/card_read_steps"), std::move(o)) {
     h.write32(kCardTransferPort, t.port);
     h.write32(kTransferStep, t.step);
     h.write32(kPortSectorWords + 4 * t.port, t.sector);
@@ -53,6 +53,7 @@ struct Step {
     h.write32(kCardQuiet, 0);
     hw_sio_latch(answer);
   }
+  HwQuietSio quiet;
   HwHarness h;
 };
 

@@ -77,6 +77,7 @@ struct Handler {
     hw_set_interrupt_status(0x81);
   }
   HwQuietInterrupts quiet;
+  HwQuietSio quiet_sio;
   HwHarness h;
   uint32_t step_at = 0, ctrl_at = 0;
 };
@@ -208,6 +209,7 @@ struct Pump {
     hw_set_interrupt_status(0x81);
   }
   HwQuietInterrupts quiet;
+  HwQuietSio quiet_sio;
   HwHarness h;
 };
 

@@ -39,7 +39,7 @@ struct Transfer {
 
 struct Step {
   explicit Step(const Transfer& t, uint8_t answer, HwHarnessOptions o = with_table())
-      : h(hw_part("bios/pads_and_cards/card_write_steps"), std::move(o)) {
+      : quiet(), h(hw_part("bios/pads_and_cards/card_write_steps"), std::move(o)) {
     h.write32(kCardTransferPort, t.port);
     h.write32(kTransferStep, t.step);
     h.write32(kPortSectorWords + 4 * t.port, t.sector);
@@ -54,6 +54,7 @@ struct Step {
     h.stub(kDeliverEvent, 0);
     hw_sio_latch(answer);
   }
+  HwQuietSio quiet;
   HwHarness h;
 };
 

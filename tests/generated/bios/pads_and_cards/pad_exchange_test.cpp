@@ -61,6 +61,7 @@ struct Exchange {
     hw_set_interrupt_mask(0);
   }
   HwQuietInterrupts quiet;
+  HwQuietSio quiet_sio;
   HwHarness h;
 };
 
