@@ -15,8 +15,8 @@
 HW_PART_BEGIN(bios_pads_and_cards_card_probe_and_waits)
 
 namespace {
-constexpr uint32_t kFlagBits = 0x0Cu, kErrorFlag = 0x04u;
-constexpr uint32_t kCardEventClass = 0xF0000011u, kSpecCardError = 0x8000u, kSpecCardChanged = 0x2000u;
+constexpr uint32_t kFlagBits = sio0::kCardChangeFlag | sio0::kCardErrorFlag;
+constexpr uint32_t kSpecCardError = 0x8000u;  // the probe's error-flag report
 constexpr hw::Frame kReportFrame{24, {{ra, 20}}};
 }  // namespace
 
@@ -156,7 +156,7 @@ HW_BODY(VedoDAZU_func_0000330C) {
   hw_sb(ctx, r[v1], r[v0]);
   r[v1] = hw_lw(ctx, kCardTransferPort, v1);
   r[v0] = 0;
-  r[a0] &= kErrorFlag;
+  r[a0] &= sio0::kCardErrorFlag;
   hw_sw(ctx, kCurrentPort, r[v1]);
   hw_cycles(ctx, 9);  // est: lui / addiu / addu / addiu / sb / lui / andi / beq / sw (delay slot)
   if (r[a0] == 0) HW_GOTO_AT(0x34F4u);
@@ -168,7 +168,7 @@ HW_BODY(VedoDAZU_func_0000330C) {
   r[a1] = kSpecCardError;
   hw_cycles(ctx, 1);  // est: ori
   HW_LABEL_AT(0x34CCu);
-  r[a0] = kCardEventClass;
+  r[a0] = sio0::kCardEventClass;
   hw_cycles(ctx, 3);  // est: lui / jal / ori (delay slot)
   HW_CALL(18, kDeliverEvent);
   r[ra] = hw_lw(ctx, r[sp] + 20, ra);
@@ -184,7 +184,7 @@ HW_BODY(VedoDAZU_func_0000330C) {
   r[v0] = kA0CallVector;
   hw_cycles(ctx, 4);  // est: addiu t1 / addiu v0 / jalr / nop
   HW_CALL_REG(20, r[v0]);
-  r[a1] = kSpecCardChanged;
+  r[a1] = sio0::kSpecCardChanged;
   hw_cycles(ctx, 2);  // est: j / addiu (delay slot)
   HW_GOTO_AT(0x34CCu);
   HW_END();

@@ -20,16 +20,7 @@ namespace {
 constexpr uint32_t kStepTable = 0xBFC0A324u;  // 13 words of the image: the piece of step k at entry k - 1
 constexpr uint32_t kStepTableHigh = 0xBFC10000u;  // the table address's upper half as lui leaves it
 constexpr uint32_t kSteps = 13;
-constexpr uint32_t kChangeFlag = 0x08u;
-constexpr uint32_t kCardEventClass = 0xF0000011u, kSpecCardChanged = 0x2000u;
-constexpr uint32_t kEndByte = 0x47u;
 constexpr hw::Frame kReportFrame{24, {{ra, 20}}};
-
-// The answer to the previous byte, and the next byte sent.
-void exchange(CPUState* ctx, unsigned answer, uint32_t send) {
-  ctx->gpr[answer] = hw_lbu(ctx, sio0::kData, answer);
-  hw_sb(ctx, sio0::kData, send & 0xFFu);
-}
 }  // namespace
 
 // The dispatcher: a0 = port, a2 = 4 x port, a3 = 0, v0 = the port's sector,
@@ -111,14 +102,14 @@ HW_BIOS_KERNEL(00002C4C, 0x2CF8u, HW_PIECE, hw_label(0x2C88u), hw_label(0x2C94u)
 HW_BODY(VedoDAZU_func_00002C4C) {
   HW_BEGIN(VedoDAZU_func_00002C4C);
   r[v0] = sio0::kIo;
-  exchange(ctx, a1, 0);
+  sio0::exchange(ctx, a1, 0);
   hw_cycles(ctx, 2);  // est: lui / sb
   sio0::acknowledge(ctx, v0, v1, v0, v1);
   r[v0] = hw_lw(ctx, kCardTransferFlag, v0);
   hw_cycles(ctx, 3);  // est: lui / bne / nop
   if (r[v0] != 0) HW_EXIT_TO(0x2C10u);
   HW_LABEL_AT(0x2C88u);
-  r[v1] = r[a1] & kChangeFlag;
+  r[v1] = r[a1] & sio0::kCardChangeFlag;
   hw_cycles(ctx, 3);  // est: andi / beq / nop
   if (r[v1] == 0) HW_EXIT_TO(0x2F3Cu);  // v0 is 0
   HW_LABEL_AT(0x2C94u);
@@ -133,8 +124,8 @@ HW_BODY(VedoDAZU_func_00002C4C) {
   r[v0] = kA0CallVector;
   hw_cycles(ctx, 8);  // est: lui / addu / addiu / sb / lui / sw / addiu t1 / jalr's address
   HW_CALL_REG(2, r[v0]);
-  r[a1] = kSpecCardChanged;
-  r[a0] = kCardEventClass;
+  r[a1] = sio0::kSpecCardChanged;
+  r[a0] = sio0::kCardEventClass;
   hw_cycles(ctx, 4);  // est: addiu / lui / jal / ori (delay slot)
   HW_CALL(3, kDeliverEvent);
   r[ra] = hw_lw(ctx, r[sp] + 20, ra);
@@ -153,7 +144,7 @@ HW_BIOS_KERNEL(00002CF8, 0x2D2Cu, HW_LEAF | HW_PIECE, hw_entry(0x2D24u))
 HW_BODY(VedoDAZU_func_00002CF8) {
   HW_BEGIN(VedoDAZU_func_00002CF8);
   r[a0] = sio0::kIo;
-  exchange(ctx, v0, 0);
+  sio0::exchange(ctx, v0, 0);
   hw_cycles(ctx, 2);  // est: lui / sb
   r[v0] ^= 0x5Au;
   sio0::acknowledge(ctx, a0, v1, v1, a0);
@@ -173,7 +164,7 @@ HW_BODY(VedoDAZU_func_00002D2C) {
   HW_BEGIN(VedoDAZU_func_00002D2C);
   r[a1] = static_cast<uint32_t>(static_cast<int32_t>(r[v0]) >> 8);
   r[a0] = sio0::kIo;
-  exchange(ctx, v0, r[a1]);
+  sio0::exchange(ctx, v0, r[a1]);
   hw_cycles(ctx, 3);  // est: sra / lui / sb
   HW_ENTRY_AT(0x2D3Cu);
   r[a0] = hw_lhu(ctx, r[v1] + sio0::kCtrlOffset, a0);
@@ -195,7 +186,7 @@ HW_BIOS_KERNEL(00002D60, 0x2D74u, HW_LEAF | HW_PIECE)
 HW_BODY(VedoDAZU_func_00002D60) {
   HW_BEGIN(VedoDAZU_func_00002D60);
   r[a0] = sio0::kIo;
-  exchange(ctx, a1, r[v0]);
+  sio0::exchange(ctx, a1, r[v0]);
   hw_cycles(ctx, 4);  // est: lui / sb / j / nop
   HW_EXIT_TO(0x2C28u);
   HW_END();
@@ -205,7 +196,7 @@ HW_BIOS_KERNEL(00002D74, 0x2D88u, HW_LEAF | HW_PIECE)
 HW_BODY(VedoDAZU_func_00002D74) {
   HW_BEGIN(VedoDAZU_func_00002D74);
   r[v0] = sio0::kIo;
-  exchange(ctx, a0, 0);
+  sio0::exchange(ctx, a0, 0);
   hw_cycles(ctx, 4);  // est: lui / sb / j / nop
   HW_EXIT_TO(0x2C28u);
   HW_END();
@@ -215,7 +206,7 @@ HW_BIOS_KERNEL(00002D88, 0x2DB8u, HW_LEAF | HW_PIECE)
 HW_BODY(VedoDAZU_func_00002D88) {
   HW_BEGIN(VedoDAZU_func_00002D88);
   r[a0] = sio0::kIo;
-  exchange(ctx, v0, 0);
+  sio0::exchange(ctx, v0, 0);
   hw_cycles(ctx, 2);  // est: lui / sb
   r[v0] ^= 0x5Cu;
   sio0::acknowledge(ctx, a0, v1, v1, a0);
@@ -230,7 +221,7 @@ HW_BIOS_KERNEL(00002DB8, 0x2DCCu, HW_LEAF | HW_PIECE)
 HW_BODY(VedoDAZU_func_00002DB8) {
   HW_BEGIN(VedoDAZU_func_00002DB8);
   r[a0] = sio0::kIo;
-  exchange(ctx, v0, 0);
+  sio0::exchange(ctx, v0, 0);
   hw_cycles(ctx, 4);  // est: lui / sb / j / nop
   HW_EXIT_TO(0x2D3Cu);
   HW_END();
@@ -242,7 +233,7 @@ HW_BIOS_KERNEL(00002DCC, 0x2E28u, HW_LEAF | HW_PIECE, hw_label(0x2E00u))
 HW_BODY(VedoDAZU_func_00002DCC) {
   HW_BEGIN(VedoDAZU_func_00002DCC);
   r[a3] = sio0::kIo;
-  exchange(ctx, a1, 0);
+  sio0::exchange(ctx, a1, 0);
   hw_cycles(ctx, 2);  // est: lui / sb
   sio0::acknowledge(ctx, a3, v1, v1, a3);
   r[v1] = r[v0] >> 8;
@@ -271,7 +262,7 @@ HW_BODY(VedoDAZU_func_00002E28) {
   r[v1] = kCardReadFillBytes;
   r[a0] = hw_lbu(ctx, r[v1] + r[a0], a0);
   r[v1] = sio0::kIo;
-  exchange(ctx, a1, r[a0]);
+  sio0::exchange(ctx, a1, r[a0]);
   hw_cycles(ctx, 4);  // est: lui / addu / lui / sb
   r[v0] &= 0xFFu;
   sio0::acknowledge(ctx, a0, v1, v1, a0);
@@ -293,7 +284,7 @@ HW_BODY(VedoDAZU_func_00002E74) {
   HW_BEGIN(VedoDAZU_func_00002E74);
   r[a1] = hw_lw(ctx, kPortBufferWords + r[a2], a1);
   r[v0] = sio0::kIo;
-  exchange(ctx, a0, 0);
+  sio0::exchange(ctx, a0, 0);
   hw_cycles(ctx, 4);  // est: lui / addu / lui / sb
   sio0::acknowledge(ctx, v1, v0, v0, v1);
   hw_sb(ctx, r[a1] + 127u, r[a0]);
@@ -312,7 +303,7 @@ HW_BIOS_KERNEL(00002ED0, 0x2F44u, HW_LEAF | HW_PIECE, hw_label(0x2F14u), hw_labe
 HW_BODY(VedoDAZU_func_00002ED0) {
   HW_BEGIN(VedoDAZU_func_00002ED0);
   r[v0] = sio0::kIo;
-  exchange(ctx, a0, 0);
+  sio0::exchange(ctx, a0, 0);
   hw_cycles(ctx, 2);  // est: lui / sb
   sio0::acknowledge(ctx, v0, v1, v0, v1);
   r[v0] = hw_lw(ctx, kCardChecksumWords + r[a2], v0);
@@ -325,10 +316,10 @@ HW_BODY(VedoDAZU_func_00002ED0) {
   if (r[v0] == 0) HW_GOTO_AT(0x2F14u);
   HW_LABEL_AT(0x2F28u);
   r[a0] = hw_lbu(ctx, r[v1] + sio0::kDataOffset, a0);
-  r[v1] = kEndByte;
+  r[v1] = sio0::kCardEndByte;
   r[v0] = 1;
   hw_cycles(ctx, 4);  // est: addiu / addiu / beq / nop
-  if (r[a0] == kEndByte) HW_GOTO_AT(0x2F3Cu);
+  if (r[a0] == sio0::kCardEndByte) HW_GOTO_AT(0x2F3Cu);
   HW_LABEL_AT(0x2F38u);  // the shared result -1
   r[v0] = 0xFFFFFFFFu;
   hw_cycles(ctx, 1);  // est: addiu

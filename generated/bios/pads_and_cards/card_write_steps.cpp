@@ -21,15 +21,7 @@ namespace {
 constexpr uint32_t kStepTable = 0xBFC0A358u;      // 10 words of the image: the piece of step k at entry k - 1
 constexpr uint32_t kStepTableHigh = 0xBFC10000u;  // the table address's upper half as lui leaves it
 constexpr uint32_t kSteps = 10;
-constexpr uint32_t kChangeFlag = 0x08u, kErrorFlag = 0x04u;
-constexpr uint32_t kCardEventClass = 0xF0000011u, kSpecCardChanged = 0x2000u, kSpecCardError = 0x8001u;
-constexpr uint32_t kEndByte = 0x47u;
-
-// The answer to the previous byte, and the next byte sent.
-void exchange(CPUState* ctx, unsigned answer, uint32_t send) {
-  ctx->gpr[answer] = hw_lbu(ctx, sio0::kData, answer);
-  hw_sb(ctx, sio0::kData, send & 0xFFu);
-}
+constexpr uint32_t kSpecCardError = 0x8001u;  // the write's error-flag report
 }  // namespace
 
 // The dispatcher: a0 = port, a1 = 4 x port, a3 = 0, v0 = the port's sector,
@@ -197,7 +189,7 @@ HW_BODY(VedoDAZU_func_00003048) {
 HW_BIOS_KERNEL(0000304C, 0x3058u, HW_LEAF | HW_PIECE | HW_FALLS_INTO_NEXT)
 HW_BODY(VedoDAZU_func_0000304C) {
   HW_BEGIN(VedoDAZU_func_0000304C);
-  exchange(ctx, a1, 0);
+  sio0::exchange(ctx, a1, 0);
   r[v0] = hw_lhu(ctx, r[v1] + sio0::kCtrlOffset, v0);
   hw_cycles(ctx, 1);  // est: sb
   HW_FALL_INTO(0x3058u);
@@ -242,7 +234,7 @@ HW_BODY(VedoDAZU_func_00003078) {
   r[v0] += r[a0];
   hw_sb(ctx, r[v0], r[a1]);
   r[v0] = hw_lw(ctx, kCardTransferFlag, v0);
-  r[a1] &= kChangeFlag;
+  r[a1] &= sio0::kCardChangeFlag;
   hw_cycles(ctx, 6);  // est: addu / sb / lui / andi / bne / nop
   if (r[v0] != 0) HW_EXIT_TO(0x3000u);
   HW_LABEL_AT(0x3094u);
@@ -259,8 +251,8 @@ HW_BODY(VedoDAZU_func_00003078) {
   r[v0] = kA0CallVector;
   hw_cycles(ctx, 8);  // est: lui / addu / sb / lui / sw / addiu t1 / addiu v0 / jalr
   HW_CALL_REG(2, r[v0]);
-  r[a1] = kSpecCardChanged;
-  r[a0] = kCardEventClass;
+  r[a1] = sio0::kSpecCardChanged;
+  r[a0] = sio0::kCardEventClass;
   hw_cycles(ctx, 4);  // est: addiu / lui / jal / ori (delay slot)
   HW_CALL(3, kDeliverEvent);
   r[v0] = 0;
@@ -279,7 +271,7 @@ HW_BIOS_KERNEL(000030EC, 0x3120u, HW_LEAF | HW_PIECE, hw_entry(0x3118u))
 HW_BODY(VedoDAZU_func_000030EC) {
   HW_BEGIN(VedoDAZU_func_000030EC);
   r[a0] = sio0::kIo;
-  exchange(ctx, v0, 0);
+  sio0::exchange(ctx, v0, 0);
   hw_cycles(ctx, 2);  // est: lui / sb
   r[v0] ^= 0x5Au;
   sio0::acknowledge(ctx, a0, v1, v1, a0);
@@ -299,7 +291,7 @@ HW_BODY(VedoDAZU_func_00003120) {
   HW_BEGIN(VedoDAZU_func_00003120);
   r[a0] = sio0::kIo;
   r[v0] = static_cast<uint32_t>(static_cast<int32_t>(r[v0]) >> 8);
-  exchange(ctx, a2, r[v0]);
+  sio0::exchange(ctx, a2, r[v0]);
   hw_cycles(ctx, 3);  // est: lui / sra / sb
   HW_FALL_INTO(0x3130u);
   HW_END();
@@ -329,7 +321,7 @@ HW_BIOS_KERNEL(00003168, 0x31BCu, HW_LEAF | HW_PIECE)
 HW_BODY(VedoDAZU_func_00003168) {
   HW_BEGIN(VedoDAZU_func_00003168);
   r[a0] = sio0::kIo;
-  exchange(ctx, a2, r[v0]);
+  sio0::exchange(ctx, a2, r[v0]);
   hw_cycles(ctx, 2);  // est: lui / sb
   r[v0] &= 0xFFu;
   sio0::acknowledge(ctx, a0, v1, v1, a0);
@@ -365,7 +357,7 @@ HW_BIOS_KERNEL(000031E4, 0x31F8u, HW_LEAF | HW_PIECE)
 HW_BODY(VedoDAZU_func_000031E4) {
   HW_BEGIN(VedoDAZU_func_000031E4);
   r[v0] = sio0::kIo;
-  exchange(ctx, a0, 0);
+  sio0::exchange(ctx, a0, 0);
   hw_cycles(ctx, 4);  // est: lui / sb / j / nop
   HW_EXIT_TO(0x3024u);
   HW_END();
@@ -375,7 +367,7 @@ HW_BIOS_KERNEL(000031F8, 0x3228u, HW_LEAF | HW_PIECE)
 HW_BODY(VedoDAZU_func_000031F8) {
   HW_BEGIN(VedoDAZU_func_000031F8);
   r[a0] = sio0::kIo;
-  exchange(ctx, v0, 0);
+  sio0::exchange(ctx, v0, 0);
   hw_cycles(ctx, 2);  // est: lui / sb
   r[v0] ^= 0x5Cu;
   sio0::acknowledge(ctx, a0, v1, v1, a0);
@@ -396,7 +388,7 @@ HW_BIOS_KERNEL(00003228, 0x330Cu, HW_PIECE, hw_label(0x325Cu), hw_label(0x3270u)
 HW_BODY(VedoDAZU_func_00003228) {
   HW_BEGIN(VedoDAZU_func_00003228);
   r[a1] = sio0::kIo;
-  exchange(ctx, a2, 0);
+  sio0::exchange(ctx, a2, 0);
   hw_cycles(ctx, 2);  // est: lui / sb
   sio0::acknowledge(ctx, v0, v1, v0, v1);
   r[v0] = 0x5Du;
@@ -422,7 +414,7 @@ HW_BODY(VedoDAZU_func_00003228) {
   HW_LABEL_AT(0x3280u);
   r[v0] = kCardFlagBytes;
   r[a0] = r[v0] + r[a0];
-  r[v0] = hw_lbu(ctx, r[a0], v0) & kErrorFlag;
+  r[v0] = hw_lbu(ctx, r[a0], v0) & sio0::kCardErrorFlag;
   r[v1] = 0;
   hw_cycles(ctx, 6);  // est: addiu / addu / nop / andi / beq / move (delay slot)
   if (r[v0] == 0) HW_GOTO_AT(0x32E8u);
@@ -437,7 +429,7 @@ HW_BODY(VedoDAZU_func_00003228) {
   hw_cycles(ctx, 9);  // est: lui / sw / lui / addu / addiu / sb / addiu t1 / addiu v0 / jalr
   HW_CALL_REG(4, r[v0]);
   r[a1] = kSpecCardError;
-  r[a0] = kCardEventClass;
+  r[a0] = sio0::kCardEventClass;
   hw_cycles(ctx, 4);  // est: ori / lui / jal / ori (delay slot)
   HW_CALL(5, kDeliverEvent);
   r[v0] = 0;
@@ -447,10 +439,10 @@ HW_BODY(VedoDAZU_func_00003228) {
   HW_LABEL_AT(0x32E8u);  // the end byte
   r[v0] = sio0::kIo;
   r[a0] = hw_lbu(ctx, r[v0] + sio0::kDataOffset, a0);
-  r[v1] = kEndByte;
+  r[v1] = sio0::kCardEndByte;
   r[v0] = 1;
   hw_cycles(ctx, 5);  // est: lui / addiu / addiu / bne / nop
-  if (r[a0] != kEndByte) HW_EXIT_TO(0x30E4u);
+  if (r[a0] != sio0::kCardEndByte) HW_EXIT_TO(0x30E4u);
   HW_LABEL_AT(0x32FCu);
   hw_cycles(ctx, 2);  // est: j / nop
   HW_EXIT_TO(0x3004u);

@@ -30,6 +30,19 @@ inline constexpr uint32_t kStatTxReady = 0x0001u, kStatReceived = 0x0002u;
 inline constexpr uint32_t kLineVblank = 0x01u, kLineSio = 0x80u;
 inline constexpr uint32_t kAckSio = 0xFFFFFF7Fu, kAckVblank = 0xFFFFFFFEu;
 
+// The card's side of a sector transfer: the flag byte's bits, the card
+// event class the step routines report on and the end byte of a transfer.
+inline constexpr uint32_t kCardChangeFlag = 0x08u, kCardErrorFlag = 0x04u;
+inline constexpr uint32_t kCardEventClass = 0xF0000011u, kSpecCardChanged = 0x2000u;
+inline constexpr uint32_t kCardEndByte = 0x47u;
+
+// One step's exchange: the answer to the previous byte into register
+// `answer`, then the next byte sent.
+static inline void exchange(CPUState* ctx, unsigned answer, uint32_t send) {
+  ctx->gpr[answer] = hw_lbu(ctx, kData, answer);
+  hw_sb(ctx, kData, send & 0xFFu);
+}
+
 // Acknowledge (X, base Y): X = control (through the base register) OR 0x10,
 // written back; then 0xFFFFFF7F to I_STAT. One register is left holding the
 // uncached base and another 0xFFFFFF7F, as the routine's code leaves them.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "generated/bios/symbols.h"
+#include "tests/generated/bios/pads_and_cards/sio_run.h"
 #include "tests/support/hw_harness.h"
 #include "tests/support/hw_sio.h"
 
@@ -17,29 +18,11 @@ namespace card_probe_and_waits_test {
 using namespace bios_symbols;
 using namespace hw::regs;
 using namespace test_support;
+using namespace sio_run;
 
-constexpr uint32_t kData = 0x1F801040u, kCtrl = 0x1F80104Au, kIStat = 0x1F801070u;
 constexpr uint32_t kFail = 0xFFFFFFFFu;
 
 std::vector<const HwFunction*> all() { return hw_part("bios/pads_and_cards/card_probe_and_waits"); }
-
-bool is_kernel_pc(uint32_t pc, uint32_t ram) { return pc == ram || pc == ram - 0x500u + 0xBFC1E4D4u; }
-
-std::vector<uint32_t> sent(const HwRun& run) {
-  std::vector<uint32_t> out;
-  for (const HwIoWrite& w : run.io_writes)
-    if ((w.addr & 0x1FFFFFFFu) == kData) out.push_back(w.value & 0xFFu);
-  return out;
-}
-
-bool acknowledged(const HwRun& run) {
-  bool ctrl = false;
-  for (const HwIoWrite& w : run.io_writes) {
-    if ((w.addr & 0x1FFFFFFFu) == kCtrl && (w.value & 0x10u)) ctrl = true;
-    if ((w.addr & 0x1FFFFFFFu) == kIStat && ctrl && w.value == 0xFFFFFF7Fu) return true;
-  }
-  return false;
-}
 
 struct Probe {
   Probe(uint32_t port, uint32_t step, uint8_t answer, uint32_t change_ack = 0, uint32_t no_last_byte = 0)

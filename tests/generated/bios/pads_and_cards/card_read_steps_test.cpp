@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "generated/bios/symbols.h"
+#include "tests/generated/bios/pads_and_cards/sio_run.h"
 #include "tests/support/hw_harness.h"
 #include "tests/support/hw_sio.h"
 
@@ -16,17 +17,13 @@ namespace card_read_steps_test {
 using namespace bios_symbols;
 using namespace hw::regs;
 using namespace test_support;
+using namespace sio_run;
 
 constexpr uint32_t kStepTable = 0xBFC0A324u;
 constexpr uint32_t kPieces[13] = {0x2BACu, 0x2C18u, 0x2C4Cu, 0x2CF8u, 0x2D2Cu, 0x2D60u, 0x2D74u,
                                   0x2D88u, 0x2DB8u, 0x2DCCu, 0x2E28u, 0x2E74u, 0x2ED0u};
-constexpr uint32_t kData = 0x1F801040u, kCtrl = 0x1F80104Au, kIStat = 0x1F801070u;
 constexpr uint32_t kBuffer = 0x80100000u;
 constexpr uint32_t kFail = 0xFFFFFFFFu;
-
-// A kernel address as a resume PC may name it: its RAM address or its place
-// in the kernel image's ROM copy.
-bool is_kernel_pc(uint32_t pc, uint32_t ram) { return pc == ram || pc == ram - 0x500u + 0xBFC1E4D4u; }
 
 HwHarnessOptions with_table() {
   HwHarnessOptions o;
@@ -56,24 +53,6 @@ struct Step {
   HwQuietSio quiet;
   HwHarness h;
 };
-
-std::vector<uint32_t> sent(const HwRun& run) {
-  std::vector<uint32_t> out;
-  for (const HwIoWrite& w : run.io_writes)
-    if ((w.addr & 0x1FFFFFFFu) == kData) out.push_back(w.value & 0xFFu);
-  return out;
-}
-
-// Every step but the first acknowledges: control read and written back with
-// 0x10, then the SIO0 line alone cleared in I_STAT.
-bool acknowledged(const HwRun& run) {
-  bool ctrl = false;
-  for (const HwIoWrite& w : run.io_writes) {
-    if ((w.addr & 0x1FFFFFFFu) == kCtrl && (w.value & 0x10u)) ctrl = true;
-    if ((w.addr & 0x1FFFFFFFu) == kIStat && ctrl && w.value == 0xFFFFFF7Fu) return true;
-  }
-  return false;
-}
 
 TEST(CardReadSteps, EachStepSendsItsByteAndChecksItsAnswer) {
   struct Case {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "generated/bios/symbols.h"
+#include "tests/generated/bios/pads_and_cards/sio_run.h"
 #include "tests/support/hw_harness.h"
 #include "tests/support/hw_interrupt_state.h"
 #include "tests/support/hw_sio.h"
@@ -18,20 +19,13 @@ namespace card_transfer_interrupts_test {
 using namespace bios_symbols;
 using namespace hw::regs;
 using namespace test_support;
+using namespace sio_run;
 
-constexpr uint32_t kData = 0x1F801040u, kCtrl = 0x1F80104Au;
 constexpr uint32_t kStepRoutine = 0x80130000u;  // the port's step routine, stubbed
 constexpr uint32_t kBuffer = 0x80100000u;
 constexpr uint32_t kTcbPointer = 0x9000u, kTcb = 0x9100u;
 
 std::vector<const HwFunction*> all() { return hw_part("bios/pads_and_cards/card_transfer_interrupts"); }
-
-std::vector<uint32_t> sent(const HwRun& run) {
-  std::vector<uint32_t> out;
-  for (const HwIoWrite& w : run.io_writes)
-    if ((w.addr & 0x1FFFFFFFu) == kData) out.push_back(w.value & 0xFFu);
-  return out;
-}
 
 TEST(CardIrqTest, ClaimsAnEnabledPendingLineWhileThePumpIsOff) {
   struct Case {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "generated/bios/symbols.h"
+#include "tests/generated/bios/pads_and_cards/sio_run.h"
 #include "tests/support/hw_harness.h"
 #include "tests/support/hw_sio.h"
 
@@ -16,15 +17,13 @@ namespace card_write_steps_test {
 using namespace bios_symbols;
 using namespace hw::regs;
 using namespace test_support;
+using namespace sio_run;
 using test_support::HwStubCall;
 
 constexpr uint32_t kStepTable = 0xBFC0A358u;
 constexpr uint32_t kPieces[10] = {0x2F9Cu, 0x3014u, 0x3048u, 0x30ECu, 0x3120u,
                                   0x3168u, 0x31BCu, 0x31E4u, 0x31F8u, 0x3228u};
-constexpr uint32_t kData = 0x1F801040u, kCtrl = 0x1F80104Au;
 constexpr uint32_t kFail = 0xFFFFFFFFu;
-
-bool is_kernel_pc(uint32_t pc, uint32_t ram) { return pc == ram || pc == ram - 0x500u + 0xBFC1E4D4u; }
 
 HwHarnessOptions with_table() {
   HwHarnessOptions o;
@@ -58,22 +57,6 @@ struct Step {
   HwHarness h;
 };
 
-std::vector<uint32_t> sent(const HwRun& run) {
-  std::vector<uint32_t> out;
-  for (const HwIoWrite& w : run.io_writes)
-    if ((w.addr & 0x1FFFFFFFu) == kData) out.push_back(w.value & 0xFFu);
-  return out;
-}
-
-// The calls into the kernel (the A0 call and the event delivery), without the
-// jumps between the routine's own pieces that the run also records.
-std::vector<HwStubCall> kernel_calls(const HwRun& run) {
-  std::vector<HwStubCall> out;
-  for (const HwStubCall& c : run.calls)
-    if (c.target == kA0CallVector || c.target == kDeliverEvent) out.push_back(c);
-  return out;
-}
-
 TEST(CardWriteSteps, EachStepSendsItsByteAndChecksItsAnswer) {
   struct Case {
     const char* name;
@@ -101,7 +84,7 @@ TEST(CardWriteSteps, EachStepSendsItsByteAndChecksItsAnswer) {
     EXPECT_TRUE(run.kept.empty());  // the frame is closed on every path
     EXPECT_EQ(run.reg(v0), c.result);
     EXPECT_EQ(sent(run), (std::vector<uint32_t>{c.sent}));
-    EXPECT_TRUE(kernel_calls(run).empty());
+    EXPECT_TRUE(calls_to(run, {kA0CallVector, kDeliverEvent}).empty());
   }
 }
 
@@ -158,12 +141,12 @@ TEST(CardWriteSteps, FlagByteIsKeptAndACardChangeReported) {
     EXPECT_EQ(s.h.read8(kCardFlagBytes), 0u);
     if (!c.reported) {
       EXPECT_EQ(run.reg(v0), 0u);
-      EXPECT_TRUE(kernel_calls(run).empty());
+      EXPECT_TRUE(calls_to(run, {kA0CallVector, kDeliverEvent}).empty());
       EXPECT_EQ(s.h.read8(kPortStateBytes + 1), 4u);
       continue;
     }
     EXPECT_EQ(run.reg(v0), kFail);
-    const std::vector<HwStubCall> calls = kernel_calls(run);
+    const std::vector<HwStubCall> calls = calls_to(run, {kA0CallVector, kDeliverEvent});
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].target, kA0CallVector);
     EXPECT_EQ(calls[0].gpr[t1], 0xAAu);
@@ -242,7 +225,7 @@ TEST(CardWriteSteps, LastStepReportsTheErrorFlagAndTheEndByteDecides) {
     EXPECT_EQ(polls, 2u);
     EXPECT_EQ(sent(run), (std::vector<uint32_t>{0x00}));
     EXPECT_EQ(s.h.read32(kCardQuiet), c.reported ? 1u : 0u);
-    const std::vector<HwStubCall> calls = kernel_calls(run);
+    const std::vector<HwStubCall> calls = calls_to(run, {kA0CallVector, kDeliverEvent});
     if (!c.reported) {
       EXPECT_TRUE(calls.empty());
       continue;

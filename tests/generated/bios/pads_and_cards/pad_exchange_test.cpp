@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "generated/bios/symbols.h"
+#include "tests/generated/bios/pads_and_cards/sio_run.h"
 #include "tests/support/hw_harness.h"
 #include "tests/support/hw_interrupt_state.h"
 #include "tests/support/hw_sio.h"
@@ -17,23 +18,14 @@ namespace pad_exchange_test {
 using namespace bios_symbols;
 using namespace hw::regs;
 using namespace test_support;
+using namespace sio_run;
 
-constexpr uint32_t kData = 0x1F801040u, kCtrl = 0x1F80104Au;
 constexpr uint32_t kBuffer = 0x80100000u, kSend = 0x80100100u;
 
 std::vector<const HwFunction*> functions() {
   std::vector<const HwFunction*> f = hw_part("bios/pads_and_cards/pad_exchange");
   f.push_back(hw_function("VedoDAZU_func_00002B20"));  // the delay loop it calls
   return f;
-}
-
-bool is_kernel_pc(uint32_t pc, uint32_t ram) { return pc == ram || pc == ram - 0x500u + 0xBFC1E4D4u; }
-
-std::vector<uint32_t> sent(const HwRun& run) {
-  std::vector<uint32_t> out;
-  for (const HwIoWrite& w : run.io_writes)
-    if ((w.addr & 0x1FFFFFFFu) == kData) out.push_back(w.value & 0xFFu);
-  return out;
 }
 
 std::vector<uint32_t> controls(const HwRun& run) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "generated/bios/symbols.h"
+#include "tests/generated/bios/pads_and_cards/sio_run.h"
 #include "tests/support/hw_harness.h"
 #include "tests/support/hw_interrupt_state.h"
 
@@ -94,12 +95,7 @@ TEST(PadServiceInit, ClearsTheBuffersAndBuildsTheRecord) {
 
 // The calls into the stubs, without the other entries the run records.
 std::vector<HwStubCall> stub_calls(const HwRun& run) {
-  std::vector<HwStubCall> out;
-  for (const HwStubCall& c : run.calls)
-    if (c.target == kSioReset || c.target == kChainDequeue || c.target == kChainEnqueue ||
-        c.target == kExchangeCounterTail)
-      out.push_back(c);
-  return out;
+  return sio_run::calls_to(run, {kSioReset, kChainDequeue, kChainEnqueue, kExchangeCounterTail});
 }
 
 // The queue calls and the kernel flag run inside the critical section.
