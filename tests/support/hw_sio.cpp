@@ -21,6 +21,11 @@ void hw_sio_connect_pad(int port, uint16_t buttons) {
   sio_set_pad_state_slot(port, buttons);
 }
 
+void hw_sio_connect_analog_pad(int port, uint16_t buttons, const uint8_t sticks[4]) {
+  hw_sio_connect_pad(port, buttons);
+  sio_set_pad_analog(port, 1, sticks[2], sticks[3], sticks[0], sticks[1]);
+}
+
 HwQuietSio::HwQuietSio() { card_handoff_reset_state(); }
 HwQuietSio::~HwQuietSio() { card_handoff_reset_state(); }
 

@@ -14,6 +14,9 @@ void hw_sio_latch(uint8_t answer);
 uint16_t hw_sio_control();
 // A digital pad on `port` (0 or 1) holding `buttons` (active low).
 void hw_sio_connect_pad(int port, uint16_t buttons);
+// An analog pad on `port` holding `buttons` and the four stick bytes (right
+// x, right y, left x, left y as they are sent).
+void hw_sio_connect_analog_pad(int port, uint16_t buttons, const uint8_t sticks[4]);
 
 // While it lives, and again when it ends, the port's card hand-off history
 // is empty: the machine's reset keeps it, so a card exchange one test made

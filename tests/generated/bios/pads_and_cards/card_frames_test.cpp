@@ -55,6 +55,11 @@ TEST(CardFrameChecksum, SetsTheXorOfTheFormatsFrames) {
     EXPECT_EQ(run.reg(v1), c.checksum);
     EXPECT_EQ(run.reg(a2), static_cast<uint32_t>(f[126]));
   }
+  HwHarness h(all());
+  h.write_bytes(kFrame, frame_of({0x4D, 0x43}));
+  const HwRestartReport report = h.call_restarting(kCardFrameChecksumSet, {kFrame});
+  EXPECT_GT(report.restarts, 0u);
+  EXPECT_TRUE(report.differences.empty()) << report.differences[0];
 }
 
 TEST(CardFrameChecksum, TestFindsAnySingleBitChange) {

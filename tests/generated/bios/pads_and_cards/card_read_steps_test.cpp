@@ -168,12 +168,28 @@ TEST(CardReadSteps, FlagByteReportsACardChangeOnlyWhileNotAcknowledged) {
   }
 }
 
-TEST(CardReadSteps, ChangeFlagReportRestartsAlike) {
+TEST(CardReadSteps, ChangeFlagReportAndEndBytePollRestartAlike) {
+  {
+    Transfer t;
+    t.step = 3;
+    Step s(t, 0x08);
+    s.h.stub(kA0CallVector, 0);
+    s.h.stub(kDeliverEvent, 0);
+    const HwRestartReport report = s.h.call_restarting(kFirstTransferHandler);
+    EXPECT_GT(report.restarts, 0u);
+    EXPECT_TRUE(report.differences.empty()) << report.differences[0];
+  }
+  // The harness rewinds memory and registers, not SIO0: each restart finds
+  // the answer its point expects.
+  HwHarnessOptions o = with_table();
+  o.on_safe_point = [](uint32_t, uint32_t pc) {
+    if (is_kernel_pc(pc, 0x2ED0u)) hw_sio_latch(0x3C);
+    if (is_kernel_pc(pc, 0x2F14u)) hw_sio_latch(0x47);
+  };
   Transfer t;
-  t.step = 3;
-  Step s(t, 0x08);
-  s.h.stub(kA0CallVector, 0);
-  s.h.stub(kDeliverEvent, 0);
+  t.step = 13;
+  t.checksum = 0x3C;
+  Step s(t, 0x3C, std::move(o));
   const HwRestartReport report = s.h.call_restarting(kFirstTransferHandler);
   EXPECT_GT(report.restarts, 0u);
   EXPECT_TRUE(report.differences.empty()) << report.differences[0];

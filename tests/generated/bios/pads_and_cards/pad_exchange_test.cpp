@@ -83,6 +83,23 @@ TEST(PadExchange, DigitalPadFillsTheBuffer) {
   }
 }
 
+// An analog pad answers 0x73: three halfwords, exchanged as three pairs with
+// an acknowledge wait before each byte but the last's answer.
+TEST(PadExchange, AnalogPadFillsThreeHalfwords) {
+  Exchange e(1);
+  const uint8_t sticks[4] = {0x10, 0x20, 0x30, 0x40};
+  hw_sio_connect_analog_pad(1, 0x7FFE, sticks);
+  const HwRun run = e.h.call(kPadExchange, {1});
+  ASSERT_TRUE(run.completed) << run.missing;
+  EXPECT_TRUE(run.kept.empty());
+  EXPECT_EQ(e.h.read8(kBuffer), 0x00u);
+  EXPECT_EQ(e.h.read8(kBuffer + 1), 0x73u);
+  const std::vector<uint8_t> data = e.h.read_bytes(kBuffer + 2, 7);
+  EXPECT_EQ(data, (std::vector<uint8_t>{0xFE, 0x7F, 0x10, 0x20, 0x30, 0x40, 0xEE}));
+  EXPECT_EQ(sent(run).size(), 3u + 6u);
+  EXPECT_EQ(delays(run), (std::vector<uint32_t>{40, 20, 40, 25, 20, 10, 10, 10, 10, 10, 10}));
+}
+
 TEST(PadExchange, NoPadRunsOutOfAcknowledgeWaitsAndFails) {
   struct Case {
     uint32_t port, pulse;
