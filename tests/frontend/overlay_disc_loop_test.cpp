@@ -365,6 +365,12 @@ TEST_P(OverlayDiscLiveCompile, OwnBackgroundCompileIsPublishedAndCalledNativelyI
             // are running, and the program must go on answering after that.
             ask(R"({"cmd":"overlay_capture_dump","id":6})");
             second_run = ask(R"({"cmd":"autocompile_run","id":7})").dump();
+            // Refused while the first run's back-off or clean-up lasts (a
+            // loaded machine): asked again at the next poll.
+            if (second_run.find(R"("started":1)") == std::string::npos) {
+              psx_host_sleep_ms(100);
+              continue;
+            }
             runs_wanted = 2;
             passes_then = pass;
             native_then = native;
