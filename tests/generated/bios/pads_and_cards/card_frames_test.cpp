@@ -132,7 +132,7 @@ TEST(CardChainRepair, FreesABrokenChainAndLeavesTheRest) {
       {"free entry", {{0, {0xA0, 24576, 1}}, {1, {0x52, 0, -1}}}, 0, 0, {}},
       {"no chain", {{0, {0x51, 24576, -1}}}, 0, 0, {}},
       // The scan looks one entry past the file's links; the free stops at them.
-      {"two blocks, bad entry one past the link", {{0, {0x51, 16384, 1}}, {1, {0x53, 0, 2}}, {2, {0xA0, 0, -1}}},
+      {"two blocks, bad entry one past the link", {{0, {0x51, 16384, 1}}, {1, {0x53, 0, 2}}, {2, {0xA3, 77, -1}}},
        0, 1, {0, 1}},
       {"two blocks, bad entry two past the link",
        {{0, {0x51, 16384, 1}}, {1, {0x53, 0, 2}}, {2, {0x52, 0, 3}}, {3, {0xA0, 0, -1}}}, 0, 0, {}},
