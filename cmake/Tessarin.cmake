@@ -2,15 +2,17 @@
 # subfolders). New files need no CMake edit.
 #
 # The libraries are layers: tessarin_layer() is called lowest first, and each
-# library links the one below it (and through it every lower one), never one
-# above. Upward calls go through the registered hooks of runtime/core/hooks.h.
-# The order is recorded so the layer check (scripts/check_layers.py) tests the
-# same order the build uses.
+# library names the lower layers it uses directly (DEPENDS) and links exactly
+# those, never one above. Upward calls go through the registered hooks of
+# runtime/core/hooks.h. The order and the declared edges are recorded so the
+# layer check (scripts/check_layers.py) holds every include and every library
+# symbol to them: a new edge between two libraries is declared here, once.
 set(TESSARIN_LAYERS "" CACHE INTERNAL "")
 set(TESSARIN_LAYER_FOLDERS "" CACHE INTERNAL "")
+set(TESSARIN_LAYER_DEPENDS "" CACHE INTERNAL "")
 
 function(tessarin_layer name folder)
-  cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "EXCLUDE;DEPENDS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.c)
   foreach(ex IN LISTS ARG_EXCLUDE)
@@ -24,16 +26,19 @@ function(tessarin_layer name folder)
   set(lib tessarin_${name})
   add_library(${lib} STATIC ${srcs})
   target_include_directories(${lib} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/include)
-  list(LENGTH TESSARIN_LAYERS count)
-  if(count GREATER 0)
-    list(GET TESSARIN_LAYERS -1 below)
-    target_link_libraries(${lib} PUBLIC tessarin_${below})
-  endif()
+  foreach(dep IN LISTS ARG_DEPENDS)
+    if(NOT dep IN_LIST TESSARIN_LAYERS)
+      message(FATAL_ERROR "layer ${name} depends on ${dep}, which is no lower layer")
+    endif()
+    target_link_libraries(${lib} PUBLIC tessarin_${dep})
+  endforeach()
+  string(REPLACE ";" "," deps "${ARG_DEPENDS}")
   set(TESSARIN_LAYERS ${TESSARIN_LAYERS} ${name} CACHE INTERNAL "")
   set(TESSARIN_LAYER_FOLDERS ${TESSARIN_LAYER_FOLDERS} "${name}=${folder}" CACHE INTERNAL "")
+  set(TESSARIN_LAYER_DEPENDS ${TESSARIN_LAYER_DEPENDS} "${name}=${deps}" CACHE INTERNAL "")
 endfunction()
 
-# Everything: the top layer, which brings every lower one in order.
+# Everything: the top layer, which depends on every other one.
 function(tessarin_link_all)
   add_library(tessarin_all INTERFACE)
   list(GET TESSARIN_LAYERS -1 top)

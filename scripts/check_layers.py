@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 """The layer check: no source file includes a header of a higher layer, and no
-built library needs a symbol that only a higher layer defines.
+built library needs a symbol that only a higher layer defines; and every edge
+down to another layer, by include or by library symbol, is one the layer
+declares.
 
 The layers come from the build (cmake/Tessarin.cmake records them lowest
-first) as NAME=FOLDER pairs. A header belongs to the layer whose folder holds
+first) as NAME=FOLDER pairs, their declared edges as NAME=DEP,DEP,... pairs
+(--depends; a layer without such a pair is held to the order alone). A header belongs to the layer whose folder holds
 it; files outside every layer folder (system headers, tests, the build tree)
 are not checked. With --libs, each layer's static library
 (libtessarin_NAME.a) is read with nm: an undefined symbol that a higher
@@ -15,8 +18,9 @@ source tree; '**' matches any path below a folder). System headers (<...>)
 are not checked.
 
 Exit status 0 when clean, 1 with one line per violation otherwise.
---self-test plants an upward include, an upward symbol and an include outside
-an allow-list in scratch copies and fails unless all three are caught.
+--self-test plants an upward include, an upward symbol, an undeclared
+downward include, an undeclared downward symbol and an include outside an
+allow-list in scratch copies and fails unless each is caught.
 """
 import argparse
 import fnmatch
@@ -95,6 +99,22 @@ def parse_layers(pairs):
     return layers
 
 
+def parse_depends(pairs, layers):
+    """NAME=DEP,DEP,... pairs -> {name: set of declared lower layers}."""
+    names = [n for n, _ in layers]
+    depends = {}
+    for pair in pairs or []:
+        name, _, deps = pair.partition('=')
+        if name not in names:
+            raise SystemExit(f'check_layers: dependencies of the unknown layer "{name}"')
+        declared = {d for d in deps.split(',') if d}
+        for d in declared:
+            if d not in names or names.index(d) >= names.index(name):
+                raise SystemExit(f'check_layers: layer {name} declares {d}, which is no lower layer')
+        depends[name] = declared
+    return depends
+
+
 def layer_index(layers, path):
     """Index of the layer whose folder holds path (the deepest match), or None."""
     best, best_len = None, -1
@@ -104,7 +124,8 @@ def layer_index(layers, path):
     return best
 
 
-def include_violations(root, layers):
+def include_violations(root, layers, depends=None):
+    depends = depends or {}
     found = []
     for i, (name, folder) in enumerate(layers):
         top = os.path.join(root, folder)
@@ -127,10 +148,15 @@ def include_violations(root, layers):
                     if target is None:
                         continue
                     j = layer_index(layers, target)
-                    if j is not None and j > i:
-                        line = text.count('\n', 0, m.start()) + 1
+                    if j is None or j == i:
+                        continue
+                    line = text.count('\n', 0, m.start()) + 1
+                    if j > i:
                         found.append(f'{path}:{line}: layer {name} includes {target} of the higher layer '
                                      f'{layers[j][0]}')
+                    elif name in depends and layers[j][0] not in depends[name]:
+                        found.append(f'{path}:{line}: layer {name} includes {target} of the layer '
+                                     f'{layers[j][0]}, which it does not declare')
     return found
 
 
@@ -146,8 +172,9 @@ def read_symbols(nm_text):
     return defined, undefined - defined
 
 
-def symbol_violations(layers, nm_texts):
+def symbol_violations(layers, nm_texts, depends=None):
     """nm_texts: layer name -> nm output (layers without a library are skipped)."""
+    depends = depends or {}
     tables = {name: read_symbols(text) for name, text in nm_texts.items()}
     order = [name for name, _ in layers if name in tables]
     found = []
@@ -160,6 +187,15 @@ def symbol_violations(layers, nm_texts):
                 if sym in tables[higher][0]:
                     found.append(f'library {name} needs {demangle(sym)} of the higher layer {higher}')
                     break
+        if name not in depends:
+            continue
+        declared = set()
+        for d in depends[name]:
+            if d in tables:
+                declared |= tables[d][0]
+        for sym in sorted((tables[name][1] & below) - declared):
+            owner = next(lower for lower in order[:i] if sym in tables[lower][0])
+            found.append(f'library {name} needs {demangle(sym)} of the layer {owner}, which it does not declare')
     return found
 
 
@@ -180,17 +216,28 @@ def nm_of_libraries(libdir, layers):
     return texts
 
 
-def self_test(root, layers):
-    """Plants one upward include and one upward symbol; both must be caught."""
+def undeclared_pair(layers, depends):
+    """A layer with declared edges and a lower layer it does not declare, or None."""
+    names = [n for n, _ in layers]
+    for name, declared in depends.items():
+        for lower in names[:names.index(name)]:
+            if lower not in declared:
+                return name, lower
+    return None
+
+
+def self_test(root, layers, depends):
+    """Plants each fault the check exists for; every one must be caught alone."""
     ok = True
     names = [n for n, _ in layers]
+    folders = dict(layers)
     low, high = layers[1], layers[-1]
     with tempfile.TemporaryDirectory(prefix='tessarin_layer_check_') as scratch:
         for _, folder in layers:
             src = os.path.join(root, folder)
             if os.path.isdir(src):
                 shutil.copytree(src, os.path.join(scratch, folder), dirs_exist_ok=True)
-        if include_violations(scratch, layers):
+        if include_violations(scratch, layers, depends):
             print('check_layers self-test: the copied tree is not clean to begin with')
             ok = False
         header = os.path.join(scratch, high[1], 'planted_upward.h')
@@ -199,10 +246,26 @@ def self_test(root, layers):
             fh.write('#pragma once\n')
         with open(os.path.join(scratch, low[1], 'planted_upward.cpp'), 'w') as fh:
             fh.write(f'#include "{high[1]}/planted_upward.h"\n')
-        caught = include_violations(scratch, layers)
+        caught = include_violations(scratch, layers, depends)
         if len(caught) != 1 or 'planted_upward' not in caught[0]:
             print(f'check_layers self-test: the planted include was not caught alone: {caught}')
             ok = False
+        os.remove(os.path.join(scratch, low[1], 'planted_upward.cpp'))
+        pair = undeclared_pair(layers, depends)
+        if pair is None:
+            print('check_layers self-test: no layer declares its edges, so none can be planted')
+            ok = False
+        else:
+            user, lower = pair
+            header = os.path.join(scratch, folders[lower], 'planted_lower.h')
+            with open(header, 'w') as fh:
+                fh.write('#pragma once\n')
+            with open(os.path.join(scratch, folders[user], 'planted_undeclared.cpp'), 'w') as fh:
+                fh.write(f'#include "{folders[lower]}/planted_lower.h"\n')
+            caught = include_violations(scratch, layers, depends)
+            if len(caught) != 1 or 'planted_lower' not in caught[0] or 'does not declare' not in caught[0]:
+                print(f'check_layers self-test: the undeclared include was not caught alone: {caught}')
+                ok = False
         topic = os.path.join(scratch, 'generated', 'game', 'planted_topic')
         os.makedirs(topic, exist_ok=True)
         with open(os.path.join(topic, 'planted.cpp'), 'w') as fh:
@@ -214,10 +277,18 @@ def self_test(root, layers):
             ok = False
     nm_texts = {names[0]: '0000 T low_ok\n', names[1]: '0000 T mid\n                 U low_ok\n                 U top_only\n',
                 names[-1]: '0000 T top_only\n                 U mid\n'}
-    caught = symbol_violations(layers, nm_texts)
+    caught = symbol_violations(layers, nm_texts, depends)
     if len(caught) != 1 or 'top_only' not in caught[0]:
         print(f'check_layers self-test: the planted symbol was not caught alone: {caught}')
         ok = False
+    pair = undeclared_pair(layers, depends)
+    if pair is not None:
+        user, lower = pair
+        nm_texts = {lower: '0000 T lower_only\n', user: '                 U lower_only\n'}
+        caught = symbol_violations(layers, nm_texts, depends)
+        if len(caught) != 1 or 'lower_only' not in caught[0] or 'does not declare' not in caught[0]:
+            print(f'check_layers self-test: the undeclared symbol was not caught alone: {caught}')
+            ok = False
     print('check_layers self-test: ' + ('the planted faults caught' if ok else 'FAILED'))
     return 0 if ok else 1
 
@@ -226,15 +297,17 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument('--root', required=True, help='source tree')
     ap.add_argument('--layers', nargs='+', required=True, help='NAME=FOLDER, lowest layer first')
+    ap.add_argument('--depends', nargs='*', default=[], help='NAME=DEP,DEP,...: the lower layers each uses')
     ap.add_argument('--libs', help='build folder holding libtessarin_NAME.a')
     ap.add_argument('--self-test', action='store_true')
     args = ap.parse_args()
     layers = parse_layers(args.layers)
+    depends = parse_depends(args.depends, layers)
     if args.self_test:
-        return self_test(args.root, layers)
-    found = include_violations(args.root, layers) + allow_list_violations(args.root)
+        return self_test(args.root, layers, depends)
+    found = include_violations(args.root, layers, depends) + allow_list_violations(args.root)
     if args.libs:
-        found += symbol_violations(layers, nm_of_libraries(args.libs, layers))
+        found += symbol_violations(layers, nm_of_libraries(args.libs, layers), depends)
     for line in found:
         print(line)
     checked = 'includes and libraries' if args.libs else 'includes'

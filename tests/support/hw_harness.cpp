@@ -324,6 +324,16 @@ HwHarness::HwHarness(std::vector<const HwFunction*> functions, HwHarnessOptions 
 
   s_on_loop_point = opt.on_loop_point;
   s_on_safe_point = opt.on_safe_point;
+  // The shell runs where the game's text range lies: its rows are looked up
+  // in the BIOS table only while its pages count as code loaded at run time,
+  // as the kernel's launcher leaves them (a clean page there would be taken
+  // for the game's text and interpreted).
+  if (std::any_of(functions_.begin(), functions_.end(), [](const HwFunction* f) { return f->area == HW_AREA_SHELL; })) {
+    uint32_t words[16];
+    for (uint32_t i = 0; i < 16; i++) words[i] = dirty_ram_get_bitmap_word(i);
+    for (uint32_t p = kShellRam >> 12; p <= (kShellRam + kShellSpan - 1) >> 12; p++) words[p >> 5] |= 1u << (p & 31);
+    dirty_ram_set_bitmap_words(words, 16);
+  }
   psx_bios_activate(&kBackend);
   hw_install(functions_, hw_machine_images(), opt.resolve);
   for (const PsxDispatchEntry& row : tables().bios_rows) rows_.push_back(row);
