@@ -243,12 +243,15 @@ TEST(CardLoad, UnformattedCardIsFormattedWhenAutoFormatIsOn) {
   EXPECT_EQ(g.call(kCardLoadInfo, {0x00}).reg(v0), 0u);
 }
 
+// Restarted at every point through the directory, its passes and the first
+// remap list frames, up to a refused read and the failure's resets.
 TEST(CardLoad, RestartsAlike) {
   HwHarness h(all());
   Card card(h);
   card.format_like_the_bios();
   card.set_entry(0, 0x51, 24576, 3);
   card.set_entry(3, 0x52, 0, 9);
+  card.refuse_sectors.insert(18);
   const HwRestartReport report = h.call_restarting(kCardLoadInfo, {0x00});
   EXPECT_GT(report.restarts, 0u);
   EXPECT_TRUE(report.differences.empty()) << report.differences[0];
