@@ -126,6 +126,31 @@ TEST(PadExchange, NoPadRunsOutOfAcknowledgeWaitsAndFails) {
   }
 }
 
+// A third answer other than 0x5A fails at once, with the ID byte already
+// stored and nothing sent after the third byte.
+TEST(PadExchange, WrongThirdAnswerFailsAfterTheIdByte) {
+  HwHarnessOptions o;
+  o.on_safe_point = [](uint32_t, uint32_t pc) {
+    if (is_kernel_pc(pc, 0x3C00u)) hw_sio_latch(0x5B);  // the answer to byte 3, spoilt
+  };
+  HwQuietInterrupts quiet;
+  HwQuietSio quiet_sio;
+  HwHarness h(functions(), std::move(o));
+  h.write32(kPadBufferPtrs, kBuffer);
+  h.write32(kPadSendPtrs, 0);
+  h.write32(kCardSettingPortKept, 0);
+  for (uint32_t i = 0; i < 8; i++) h.write8(kBuffer + i, 0xEE);
+  hw_sio_connect_pad(0, 0x1234);
+  const HwRun run = h.call(kPadExchange, {0});
+  ASSERT_TRUE(run.completed) << run.missing;
+  EXPECT_TRUE(run.kept.empty());
+  EXPECT_EQ(h.read8(kBuffer), 0xFFu);
+  EXPECT_EQ(h.read8(kBuffer + 1), 0x41u);
+  EXPECT_EQ(h.read8(kBuffer + 2), 0xEEu);
+  EXPECT_EQ(sent(run), (std::vector<uint32_t>{0x01, 0x42, 0x00}));
+  EXPECT_EQ(hw_sio_control(), 0u);
+}
+
 // Without a pad the acknowledge wait before byte 2 reads I_STAT 82 times,
 // each pass going round through its tail, and each pass costs at least its
 // read, countdown, test and branches (seven instructions) on top of the
