@@ -60,9 +60,13 @@ struct RowVerdict {
 std::vector<RowVerdict> s_row_verdicts;
 
 // Keys strictly between these two are in no row of the table searched last:
-// between the kernel's RAM keys and the ROM's (where game code lies).
-const PsxDispatchEntry* s_gap_table = nullptr;
-uint32_t s_gap_count = 0, s_gap_lo = 0, s_gap_hi = 0;
+// between the kernel's RAM keys and the ROM's (where game code lies). The
+// gap is told by its two neighbour rows (s_gap_index is the upper one's) and
+// is checked against them at every search: a table replaced at the same
+// address with as many rows (a freed table's block reused, rows rewritten in
+// place by an overlay or a mod) has other rows there. In a sorted table two
+// adjacent rows with these keys leave no row between them.
+uint32_t s_gap_index = 0, s_gap_lo = 0, s_gap_hi = 0;
 
 constexpr uint32_t kPhysMask = 0x1FFFFFFFu;
 constexpr uint32_t kScratchLo = 0x1F800000u;
@@ -125,11 +129,20 @@ const PsxDispatchEntry* lower_bound(const PsxDispatchEntry* table, uint32_t coun
 
 // Finds the gap between the table's RAM keys and its ROM keys.
 void learn_gap(const PsxDispatchEntry* table, uint32_t count) {
-  s_gap_table = table;
-  s_gap_count = count;
   const PsxDispatchEntry* rom = lower_bound(table, count, 0x1F800000u);
+  s_gap_index = static_cast<uint32_t>(rom - table);
   s_gap_lo = rom == table ? 0 : rom[-1].key;
   s_gap_hi = rom == table + count ? 0xFFFFFFFFu : rom->key;
+}
+
+// Whether the gap learnt last lies in this table: its neighbour rows hold its
+// bounds (a bound with no row is one no key passes).
+bool gap_holds(const PsxDispatchEntry* table, uint32_t count) {
+  const uint32_t i = s_gap_index;
+  if (i > count) return false;
+  const bool lo = i == 0 ? s_gap_lo == 0 : table[i - 1].key == s_gap_lo;
+  const bool hi = i == count ? s_gap_hi == 0xFFFFFFFFu : table[i].key == s_gap_hi;
+  return lo && hi;
 }
 }  // namespace
 
@@ -138,7 +151,7 @@ const PsxDispatchEntry* psx_dispatch_table_find(const PsxDispatchEntry* table, u
   // row 0, so a key below the first row (the 0xA0/0xB0/0xC0 vectors) reads
   // nothing outside the table and simply misses.
   if (count == 0) return nullptr;
-  if (table != s_gap_table || count != s_gap_count) learn_gap(table, count);
+  if (!gap_holds(table, count)) learn_gap(table, count);
   if (key > s_gap_lo && key < s_gap_hi) return nullptr;
   const PsxDispatchEntry* base = table;
   uint32_t n = count;

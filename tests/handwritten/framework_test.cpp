@@ -398,6 +398,32 @@ TEST(HarnessChecks, AGoneHarnessLeavesNothingPointingIntoItsContext) {
   EXPECT_EQ(psx_read_word(0x80001000u), 0x1234u);
 }
 
+// A row that returns at once, counting its runs.
+uint32_t s_row_runs = 0;
+void returning_row(CPUState* c) {
+  s_row_runs++;
+  c->pc = c->gpr[31];
+}
+
+// Each harness installs its rows afresh, often in the block the last one freed
+// and with as many rows: a row above every RAM row of the last harness is
+// still found. (Run in one process, a test's stub went unfound after another
+// test's harness, and its calls failed as calls of a missing stub.)
+TEST(HarnessChecks, AHarnessFindsItsOwnRowsAfterAnotherHarnessHadOthers) {
+  for (uint32_t key : {0x70000u, 0x131000u, 0x1F0000u}) {
+    SCOPED_TRACE(key);
+    test_support::HwHarnessOptions opt;
+    opt.extra_rows = {{key, returning_row}};
+    HwHarness h({&seq}, opt);
+    stub_callees(h);
+    ASSERT_TRUE(h.call(kSeq, {7}).completed);
+    s_row_runs = 0;
+    const HwRun run = h.call(0x80000000u | key);
+    EXPECT_TRUE(run.completed) << run.missing;
+    EXPECT_EQ(s_row_runs, 1u);
+  }
+}
+
 // Up to 16 stack argument words of a call are recorded, and the I/O writes in order.
 TEST(HarnessChecks, StackArgumentsAndIoWritesAreRecorded) {
   HwHarness h({&seq});

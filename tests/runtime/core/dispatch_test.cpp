@@ -2,7 +2,9 @@
 // BIOS back end and game table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "runtime/core/code_guards.h"
 #include "runtime/core/dispatch.h"
@@ -86,6 +88,43 @@ TEST(DispatchTable, BinarySearchFindsEveryRowAndNothingOutside) {
     EXPECT_EQ(psx_dispatch_table_find(rows, 5, key), nullptr) << std::hex << key;
   EXPECT_EQ(psx_dispatch_table_find(rows, 0, 0x540), nullptr);
   EXPECT_EQ(psx_dispatch_table_find(rows + 1, 1, 0x540), nullptr) << "one row, key below it";
+}
+
+// A table replaced at the same address with as many rows (a freed table's
+// storage reused, a table rewritten in place) is searched as it now is, not
+// with the key gap learnt from the rows that were there before. (A test
+// harness's rows reinstalled in a reused block missed a stub at 0x131000: the
+// old table's RAM keys had ended at 0x84AA0.)
+TEST(DispatchTable, ATableReplacedAtTheSameAddressIsSearchedAsItNowIs) {
+  static void (*const fn)(CPUState*) = [](CPUState*) {};
+  const PsxDispatchEntry before[] = {{0x540, 0, fn}, {0x548, 0, fn}, {0x84AA0u, 0, fn}, {0x1FC049C0u, 0, fn},
+                                     {0x1FC0E050u, 0, fn}};
+  const struct {
+    const char* what;
+    PsxDispatchEntry rows[5];
+  } cases[] = {
+      {"a RAM row above the old last RAM key",
+       {{0x540, 0, fn}, {0x548, 0, fn}, {0x131000u, 0, fn}, {0x1FC049C0u, 0, fn}, {0x1FC0E050u, 0, fn}}},
+      {"a ROM row below the old first ROM key",
+       {{0x540, 0, fn}, {0x548, 0, fn}, {0x84AA0u, 0, fn}, {0x1FC00180u, 0, fn}, {0x1FC0E050u, 0, fn}}},
+      {"no RAM rows left",
+       {{0x1F800100u, 0, fn}, {0x1FC00000u, 0, fn}, {0x1FC00180u, 0, fn}, {0x1FC049C0u, 0, fn}, {0x1FC0E050u, 0, fn}}},
+      {"no ROM rows left",
+       {{0x540, 0, fn}, {0x548, 0, fn}, {0x131000u, 0, fn}, {0x1F7FFFFCu, 0, fn}, {0x1F800000u, 0, fn}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PsxDispatchEntry table[5];
+    std::copy(std::begin(before), std::end(before), table);
+    ASSERT_EQ(psx_dispatch_table_find(table, 5, 0x84AA0u), &table[2]);
+    ASSERT_EQ(psx_dispatch_table_find(table, 5, 0x131000u), nullptr);
+    std::copy(std::begin(c.rows), std::end(c.rows), table);
+    for (const auto& r : table) EXPECT_EQ(psx_dispatch_table_find(table, 5, r.key), &r) << std::hex << r.key;
+    for (uint32_t key : {0x84AA0u, 0x131000u, 0x1F7FFFFCu, 0x1FC00180u}) {
+      const bool present = std::any_of(std::begin(table), std::end(table), [&](const auto& r) { return r.key == key; });
+      EXPECT_EQ(psx_dispatch_table_find(table, 5, key) != nullptr, present) << std::hex << key;
+    }
+  }
 }
 
 TEST(DispatchTable, BiosKeysFoldTheKernelCopyAndTheShellWindow) {
