@@ -207,191 +207,217 @@ std::string trim_copy(const std::string& text) {
   return text.substr(b, e - b);
 }
 
-extern "C" int SDL_main(int argc, char* argv[]) {
-  static int s_emu_session = 0;
-  s_calls.clear();
-  const char* argv0 = argc > 0 ? argv[0] : nullptr;
+namespace {
 
-  // Line-buffered output.
+// What the start-up steps hand on to each other.
+struct Launch {
+  const char* argv0 = nullptr;
+  NetplayConfig net{};
+  StartupArgs args;
+  bool netplay = false;
+  std::string game_path;
+  StartupValues v;
+  TessarinV4::GameConfig game;
+  bool game_offers_vulkan = false;
+  fs::path bios;
+  std::string bios_text;
+  std::string disc;
+  const char* rematch = "";
+  int renderer = 0;
+};
+
+int s_emu_session = 0;
+std::string s_config_path;
+
+// Line-buffered output, the hooks, the crash handlers.
+void prepare_process() {
   std::setvbuf(stdout, s_stdout_buf, _IOLBF, sizeof s_stdout_buf);
   std::setvbuf(stderr, s_stderr_buf, _IOLBF, sizeof s_stderr_buf);
   install_all_hooks();
   psx_crash_trace_install_handlers();
+}
 
-  // Netplay configuration, command line, headless switch.
-  NetplayConfig net{};
-  psx_netplay_config_defaults(&net);
-  psx_netplay_apply_env(&net);
-  StartupArgs args;
-  startup_parse_command_line(argc, argv, args, net);
-  g_headless = (args.headless || psx_switches().headless) ? 1 : 0;
-  const bool netplay = net.enabled != 0;
+// Netplay configuration, command line, headless switch.
+void read_command_line(int argc, char* argv[], Launch& L) {
+  psx_netplay_config_defaults(&L.net);
+  psx_netplay_apply_env(&L.net);
+  startup_parse_command_line(argc, argv, L.args, L.net);
+  g_headless = (L.args.headless || psx_switches().headless) ? 1 : 0;
+  L.netplay = L.net.enabled != 0;
+}
 
-  // The game description.
-  std::string game_path;
-  if (args.has_game) {
-    fs::path p = fs::path(args.game_path);
+// The game description: --game (relative to the runtime folders), else a
+// game.toml found there.
+void find_game_description(Launch& L) {
+  if (L.args.has_game) {
+    fs::path p = fs::path(L.args.game_path);
     if (p.is_absolute()) {
-      game_path = args.game_path;
+      L.game_path = L.args.game_path;
     } else {
-      fs::path r = resolve_existing_runtime_path(args.game_path.c_str(), argv0);
-      game_path = r.empty() ? args.game_path : r.string();
+      fs::path r = resolve_existing_runtime_path(L.args.game_path.c_str(), L.argv0);
+      L.game_path = r.empty() ? L.args.game_path : r.string();
     }
   } else {
-    fs::path r = resolve_existing_runtime_path("game.toml", argv0);
-    if (!r.empty()) game_path = r.string();
+    fs::path r = resolve_existing_runtime_path("game.toml", L.argv0);
+    if (!r.empty()) L.game_path = r.string();
   }
-  static std::string s_config_path;
-  s_config_path = game_path;
-  g_active_config_path = game_path.empty() ? nullptr : s_config_path.c_str();
+  s_config_path = L.game_path;
+  g_active_config_path = L.game_path.empty() ? nullptr : s_config_path.c_str();
+}
 
-  // Defaults, then game.toml.
+// Defaults, then game.toml, settings.toml, the values mods own, the
+// environment, the writable-state folder and the game options.
+bool load_configuration(Launch& L) {
   handover_reset_globals();
-  StartupValues v;
-  v.bios_path = args.bios_path;
-  v.bios_given = args.bios_given;
-  TessarinV4::GameConfig game;
-  bool game_offers_vulkan = false;
-  if (!game_path.empty()) {
+  StartupValues& v = L.v;
+  v.bios_path = L.args.bios_path;
+  v.bios_given = L.args.bios_given;
+  if (!L.game_path.empty()) {
     try {
       note("load_game_config");
-      game = TessarinV4::load_game_config(fs::path(game_path));
-      handover_game_config(game, v);
-      game_offers_vulkan = game.runtime.offer_vulkan || game.offer_vulkan;
+      L.game = TessarinV4::load_game_config(fs::path(L.game_path));
+      handover_game_config(L.game, v);
+      L.game_offers_vulkan = L.game.runtime.offer_vulkan || L.game.offer_vulkan;
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "tessarin: failed to load --game %s: %s\n", game_path.c_str(), e.what());
-      return 1;
+      std::fprintf(stderr, "tessarin: failed to load --game %s: %s\n", L.game_path.c_str(), e.what());
+      return false;
     }
   } else {
     handover_no_game(v);
   }
 
-  // settings.toml, the values mods own, the environment.
   note("load_user_settings");
-  handover_user_settings(exe_dir_from_argv(argv0) / "settings.toml", v, args.has_disc, game_offers_vulkan,
-                         v.game_loaded ? &game : nullptr);
+  handover_user_settings(exe_dir_from_argv(L.argv0) / "settings.toml", v, L.args.has_disc, L.game_offers_vulkan,
+                         v.game_loaded ? &L.game : nullptr);
   handover_mod_owned_and_env();
 
-  // The writable-state folder.
-  if (!startup_apply_state_dir(args, argv0, v)) return 1;
+  if (!startup_apply_state_dir(L.args, L.argv0, v)) return false;
+  if (v.game_loaded) handover_game_options(fs::path(L.game_path), v);
+  return true;
+}
 
-  // Game options.
-  if (v.game_loaded) handover_game_options(fs::path(game_path), v);
+void initialize_mods(const Launch& L) {
+  std::string error;
+  note("mod_runtime_initialize");
+  if (!TessarinV4::mod_runtime_initialize((exe_dir_from_argv(L.argv0) / "mods").string(), L.v.game_id,
+                                          L.v.entry_pc, L.v.exe_path.string(), error))
+    std::fprintf(stderr, "tessarin: mods unavailable: %s\n", error.c_str());
+}
 
-  // Mods.
-  {
-    std::string error;
-    note("mod_runtime_initialize");
-    if (!TessarinV4::mod_runtime_initialize((exe_dir_from_argv(argv0) / "mods").string(), v.game_id, v.entry_pc,
-                                            v.exe_path.string(), error))
-      std::fprintf(stderr, "tessarin: mods unavailable: %s\n", error.c_str());
+// The overlay cache's start-up work, on a thread of its own.
+bool bootstrap_overlay_cache(const Launch& L) {
+  const StartupValues& v = L.v;
+  if (!v.overlay_cache) return true;
+  OverlayBootstrapConfig oc;
+  oc.project_root = v.overlay_project_root;
+  oc.native_block = v.overlay_native_block;
+  oc.codegen_hash = v.overlay_codegen_hash;
+  oc.backend = v.overlay_backend;
+  oc.compile_cmd = v.overlay_cmd;
+  oc.compile_cmd_tcc = v.overlay_cmd_tcc;
+  oc.has_compile_cmd = v.overlay_has_cmd;
+  oc.has_compile_cmd_tcc = v.overlay_has_cmd_tcc;
+  oc.capture_dir = v.overlay_capture_dir;
+  oc.capture_history = v.overlay_capture_history;
+  oc.program_path = L.argv0 ? L.argv0 : "";
+  oc.game_id = v.game_id;
+  oc.game_toml = L.game_path;
+  std::exception_ptr failure;
+  note("overlay_bootstrap");
+  std::thread worker([&] {
+    platform_thread_crash_setup();
+    try {
+      overlay_bootstrap(oc);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    platform_thread_crash_teardown();
+  });
+  worker.join();
+  if (failure) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "tessarin: overlay cache init failed: %s\n", e.what());
+    } catch (...) {
+      std::fprintf(stderr, "tessarin: overlay cache init failed: unknown error\n");
+    }
+    return false;
   }
+  return true;
+}
 
-  // The overlay cache's start-up work, on a thread of its own.
-  if (v.overlay_cache) {
-    OverlayBootstrapConfig oc;
-    oc.project_root = v.overlay_project_root;
-    oc.native_block = v.overlay_native_block;
-    oc.codegen_hash = v.overlay_codegen_hash;
-    oc.backend = v.overlay_backend;
-    oc.compile_cmd = v.overlay_cmd;
-    oc.compile_cmd_tcc = v.overlay_cmd_tcc;
-    oc.has_compile_cmd = v.overlay_has_cmd;
-    oc.has_compile_cmd_tcc = v.overlay_has_cmd_tcc;
-    oc.capture_dir = v.overlay_capture_dir;
-    oc.capture_history = v.overlay_capture_history;
-    oc.program_path = argv0 ? argv0 : "";
-    oc.game_id = v.game_id;
-    oc.game_toml = game_path;
-    std::exception_ptr failure;
-    note("overlay_bootstrap");
-    std::thread worker([&] {
-      platform_thread_crash_setup();
-      try {
-        overlay_bootstrap(oc);
-      } catch (...) {
-        failure = std::current_exception();
-      }
-      platform_thread_crash_teardown();
-    });
-    worker.join();
-    if (failure) {
-      try {
-        std::rethrow_exception(failure);
-      } catch (const std::exception& e) {
-        std::fprintf(stderr, "tessarin: overlay cache init failed: %s\n", e.what());
-      } catch (...) {
-        std::fprintf(stderr, "tessarin: overlay cache init failed: unknown error\n");
-      }
-      return 1;
+// Commits the mod selection (or drops it for netplay).
+bool commit_mods(const Launch& L) {
+  std::string error;
+  if (L.netplay) {
+    note("mod_runtime_clear_for_netplay");
+    if (!TessarinV4::mod_runtime_clear_for_netplay(error)) {
+      std::fprintf(stderr, "tessarin: cannot clear mods for netplay: %s\n", error.c_str());
+      return false;
+    }
+  } else {
+    note("mod_runtime_commit");
+    if (!TessarinV4::mod_runtime_commit(L.v.disc_path, error)) {
+      std::fprintf(stderr, "tessarin: cannot launch with selected mods: %s\n", error.c_str());
+      return false;
     }
   }
+  return true;
+}
 
-  // Commit the mod selection (or drop it for netplay).
-  {
-    std::string error;
-    if (netplay) {
-      note("mod_runtime_clear_for_netplay");
-      if (!TessarinV4::mod_runtime_clear_for_netplay(error)) {
-        std::fprintf(stderr, "tessarin: cannot clear mods for netplay: %s\n", error.c_str());
-        return 1;
-      }
-    } else {
-      note("mod_runtime_commit");
-      if (!TessarinV4::mod_runtime_commit(v.disc_path, error)) {
-        std::fprintf(stderr, "tessarin: cannot launch with selected mods: %s\n", error.c_str());
-        return 1;
-      }
-    }
-  }
-
-  // Plugins.
+void activate_plugins(Launch& L) {
   handover_plugins_before();
   note("mod_runtime_activate_plugins");
   mod_runtime_activate_plugins();
-  handover_plugins_after(v, netplay);
-  text_xlate_set_language(v.language.c_str());
+  handover_plugins_after(L.v, L.netplay);
+  text_xlate_set_language(L.v.language.c_str());
+}
 
-  // Command line over the configuration.
-  startup_apply_command_line(args, v);
-
-  // BIOS.
+bool resolve_bios(Launch& L) {
   note("resolve_bios_for_runtime");
-  const fs::path bios = resolve_bios_for_runtime(v.bios_path.c_str(), argv0, v.bios_given);
-  if (bios.empty()) {
+  L.bios = resolve_bios_for_runtime(L.v.bios_path.c_str(), L.argv0, L.v.bios_given);
+  if (L.bios.empty()) {
     std::fprintf(stderr, "tessarin: no BIOS selected; exiting.\n");
-    return 1;
+    return false;
   }
+  return true;
+}
 
-  // Disc: the chosen image, or the private copy an active mod plan derived from it.
-  std::string disc;
-  if (args.has_disc || v.game_loaded || !v.disc_path.empty()) {
+// The chosen image, or the private copy an active mod plan derived from it.
+bool resolve_disc(Launch& L) {
+  const StartupValues& v = L.v;
+  if (L.args.has_disc || v.game_loaded || !v.disc_path.empty()) {
     note("resolve_disc_for_runtime");
-    disc = resolve_disc_for_runtime(fs::path(v.disc_path), args.has_disc ? args.disc_path.c_str() : nullptr,
-                                    v.game_id, argv0)
-               .string();
-    if (v.game_loaded && disc.empty()) {
+    L.disc = resolve_disc_for_runtime(fs::path(v.disc_path), L.args.has_disc ? L.args.disc_path.c_str() : nullptr,
+                                      v.game_id, L.argv0)
+                 .string();
+    if (v.game_loaded && L.disc.empty()) {
       std::fprintf(stderr, "tessarin: no disc image selected; exiting.\n");
-      return 1;
+      return false;
     }
     // Without a game description the BIOS runs with an empty drive instead;
     // the player is told which disc that replaces.
-    const std::string& asked = args.has_disc ? args.disc_path : v.disc_path;
-    if (disc.empty() && !asked.empty())
+    const std::string& asked = L.args.has_disc ? L.args.disc_path : v.disc_path;
+    if (L.disc.empty() && !asked.empty())
       std::fprintf(stderr, "tessarin: the disc image %s could not be opened; the BIOS starts with an empty drive\n",
                    asked.c_str());
   }
   const std::string derived = TessarinV4::mod_runtime_effective_disc_path();
   if (!derived.empty()) {
-    std::printf("tessarin: stock disc remains %s; mounting private mod cache %s\n", disc.c_str(), derived.c_str());
-    disc = derived;
+    std::printf("tessarin: stock disc remains %s; mounting private mod cache %s\n", L.disc.c_str(), derived.c_str());
+    L.disc = derived;
   }
+  return true;
+}
 
-  // A fresh boot.
+// A fresh boot: the run's counters start over, and the image must be one the
+// BIOS code was compiled from.
+bool begin_fresh_boot(Launch& L) {
   ++s_emu_session;
-  const char* rematch = s_emu_session >= 2 ? " (rematch)" : "";
-  const std::string bios_text = bios.string();
-  std::printf("tessarin runtime: loading BIOS from %s%s\n", bios_text.c_str(), rematch);
+  L.rematch = s_emu_session >= 2 ? " (rematch)" : "";
+  L.bios_text = L.bios.string();
+  std::printf("tessarin runtime: loading BIOS from %s%s\n", L.bios_text.c_str(), L.rematch);
   // The guest clock and the run's counters start over when the machine is built.
   starvation_ring_reset();
   presentation_reset_run_state();
@@ -399,20 +425,19 @@ extern "C" int SDL_main(int argc, char* argv[]) {
   gpu_vblank_clear_deferred_present();
   psx_netplay_cold_reset();
 
-  // The image must be one the BIOS code was compiled from.
   note("validate_bios_for_launch");
-  if (!validate_bios_for_launch(bios)) {
-    std::fprintf(stderr, "tessarin: BIOS activate failed for %s%s\n", bios_text.c_str(), rematch);
-    return 1;
+  if (!validate_bios_for_launch(L.bios)) {
+    std::fprintf(stderr, "tessarin: BIOS activate failed for %s%s\n", L.bios_text.c_str(), L.rematch);
+    return false;
   }
   if (!psx_bios_image_digests_known(&psx_bios_image)) {
     uint32_t crc = 0;
-    bios_backend_for_file(bios, &crc, nullptr);
+    bios_backend_for_file(L.bios, &crc, nullptr);
     std::fprintf(stderr,
                  "tessarin: this build was configured without the digests of the %s BIOS image, so the identity of %s "
                  "(CRC32 %08X) could not be checked; it boots, and hand-written BIOS code runs natively only once "
                  "verified against it\n",
-                 psx_bios_image.id ? psx_bios_image.id : "?", bios_text.c_str(), crc);
+                 psx_bios_image.id ? psx_bios_image.id : "?", L.bios_text.c_str(), crc);
   }
   if (s_emu_session >= 2) {
     std::printf("tessarin: rematch BIOS activated id=%s bundled=%d deliver_event_ret=0x%x shell_entry=0x%x\n",
@@ -420,18 +445,21 @@ extern "C" int SDL_main(int argc, char* argv[]) {
                 psx_bios_image.deliver_event_ret, psx_bios_image.shell_entry_phys);
     std::fflush(stdout);
   }
+  return true;
+}
 
-  // The machine: the renderer is chosen first, since the GPU starts on it.
-  int renderer = g_video_renderer;
-  if (renderer == 2) {
+// The machine: the renderer is chosen first, since the GPU starts on it.
+void build_machine(Launch& L) {
+  L.renderer = g_video_renderer;
+  if (L.renderer == 2) {
     std::printf("tessarin: Vulkan renderer is not available in this build (PSX_ENABLE_VULKAN=OFF); using OpenGL "
                 "instead.\n");
-    renderer = g_video_renderer = 1;
+    L.renderer = g_video_renderer = 1;
   }
   gl_renderer_set_cpu_auth_dual(0);
-  int backend = renderer == 1 ? 1 : 0;
-  if (netplay) {
-    if (renderer == 1) {
+  int backend = L.renderer == 1 ? 1 : 0;
+  if (L.netplay) {
+    if (L.renderer == 1) {
       g_gl_fbo_present = 1;
       gl_renderer_set_cpu_auth_dual(1);
       std::printf("tessarin: netplay \xE2\x80\x94 dual-raster (SW@1x CPU-auth + OpenGL present quality; no FBO "
@@ -442,23 +470,25 @@ extern "C" int SDL_main(int argc, char* argv[]) {
       std::printf("tessarin: renderer backend requested: software (netplay sim)\n");
     }
   } else {
-    std::printf("tessarin: renderer backend requested: %s\n", renderer_word(renderer));
+    std::printf("tessarin: renderer backend requested: %s\n", renderer_word(L.renderer));
   }
   MachineConfig machine;
-  machine.bios_path = bios_text.c_str();
+  machine.bios_path = L.bios_text.c_str();
   machine.renderer = backend;
   machine.spu_high_quality = g_audio_spu_hq != 0;
-  machine.disc_path = disc.empty() ? nullptr : disc.c_str();
+  machine.disc_path = L.disc.empty() ? nullptr : L.disc.c_str();
   note("machine_build");
   machine_build(machine, nullptr);
   if (g_audio_spu_hq) std::printf("tessarin: SPU float-shadow enabled (verified-enhancement)\n");
+}
 
-  // Presentation settings of the renderer the machine started.
+// Presentation settings of the renderer the machine started.
+void apply_presentation_settings(const Launch& L) {
   const int requested_scale = g_video_scale;
   g_video_scale = std::clamp(g_video_scale, 1, 4);
-  if (!netplay) {
+  if (!L.netplay) {
     gr_set_scale(g_video_scale);
-  } else if (renderer == 1 && gl_renderer_cpu_auth_dual()) {
+  } else if (L.renderer == 1 && gl_renderer_cpu_auth_dual()) {
     gr_set_scale(g_video_scale);
     if (g_video_scale >= 2)
       std::printf("tessarin: netplay GL present supersampling %dx (SW authority stays 1x)\n", g_video_scale);
@@ -500,11 +530,18 @@ extern "C" int SDL_main(int argc, char* argv[]) {
     std::printf("tessarin: screen-colour model %s\n", g_video_screen == 1   ? "crt"
                                                       : g_video_screen == 2 ? "composite"
                                                                             : "trinitron");
+}
+
+// Players and ports, the mounted disc and what rides on it (warm routes,
+// region, text guard, hand-written code, disc speed), the memory cards.
+bool prepare_devices(const Launch& L) {
+  const StartupValues& v = L.v;
+  const std::string& disc = L.disc;
   note("players_and_ports");
-  handover_players_and_ports(v, netplay);
+  handover_players_and_ports(v, L.netplay);
   if (!disc.empty() && !cdrom_has_disc()) {
     launcher_warning("Disc Could Not Be Mounted", unmounted_disc_text(disc).c_str());
-    return 1;
+    return false;
   }
   for (const auto& route : v.warm_routes) {
     cdrom_register_warm_route(route.arm_lba, route.lbas.data(), int(route.lbas.size()),
@@ -538,139 +575,132 @@ extern "C" int SDL_main(int argc, char* argv[]) {
       {v.card_path[0].empty() ? nullptr : v.card_path[0].c_str(), v.card_enabled[0] ? 1 : 0},
       {v.card_path[1].empty() ? nullptr : v.card_path[1].c_str(), v.card_enabled[1] ? 1 : 0}};
   memcard_init_slots(v.state_dir.c_str(), cards);
+  return true;
+}
 
-  // Once per process: flush cards and options at exit, start the heartbeat.
-  if (s_emu_session == 1) {
-    std::atexit(memcard_flush_all);
-    std::atexit(game_options_save_now);
-    freeze_heartbeat_start("psx-runtime");
-  }
-  // The game counts as started once its entry point is dispatched.
-  if (v.entry_pc != 0) fntrace_set_game_range(v.entry_pc, 0);
+// Once per process: flush cards and options at exit, start the heartbeat.
+void register_process_exit_work() {
+  if (s_emu_session != 1) return;
+  std::atexit(memcard_flush_all);
+  std::atexit(game_options_save_now);
+  freeze_heartbeat_start("psx-runtime");
+}
 
-  // Host side; the vblank callback runs in both modes.
-  note("host_setup");
-  if (!host_setup(argv0, v)) return 1;
-  gpu_set_vblank_callback(sdl_vblank_present);
-
-  // Netplay cannot start in this build.
-  if (netplay) {
-    note("netplay_start");
-    if (!disc.empty()) {
-      TessarinV4::NetplayDiscExpect expect = g_netplay_disc_expect;
-      auto fp = g_disc_netplay_fps.find(uppercase_ascii(fs::path(disc).stem().string()));
-      if (fp != g_disc_netplay_fps.end()) expect.required_fp = fp->second;
-      TessarinV4::DiscIdentity id = TessarinV4::identify_disc(
-          fs::path(disc), expected_serial_for_disc(fs::path(disc), v.game_id), v.disc_crc, v.has_disc_crc,
-          v.has_disc_crc, &expect);
-      g_session_disc_fp = id.toc_fingerprint;
-      if (!id.netplay_ok || id.toc_fingerprint.empty()) {
-        std::fprintf(stderr, "tessarin: netplay refused \xE2\x80\x94 disc mount not valid for online (%s)\n",
-                     id.netplay_message.empty() ? "TOC fingerprint missing or policy failed"
-                                                : id.netplay_message.c_str());
-        return 1;
-      }
-    } else {
-      std::fprintf(stderr, "tessarin: netplay refused \xE2\x80\x94 no verified disc TOC fingerprint (mount the "
-                           "supported .cue dump)\n");
-      return 1;
+// Netplay starts only on a verified disc and a bind address.
+bool start_netplay(Launch& L) {
+  note("netplay_start");
+  NetplayConfig& net = L.net;
+  const std::string& disc = L.disc;
+  if (!disc.empty()) {
+    TessarinV4::NetplayDiscExpect expect = g_netplay_disc_expect;
+    auto fp = g_disc_netplay_fps.find(uppercase_ascii(fs::path(disc).stem().string()));
+    if (fp != g_disc_netplay_fps.end()) expect.required_fp = fp->second;
+    TessarinV4::DiscIdentity id = TessarinV4::identify_disc(
+        fs::path(disc), expected_serial_for_disc(fs::path(disc), L.v.game_id), L.v.disc_crc, L.v.has_disc_crc,
+        L.v.has_disc_crc, &expect);
+    g_session_disc_fp = id.toc_fingerprint;
+    if (!id.netplay_ok || id.toc_fingerprint.empty()) {
+      std::fprintf(stderr, "tessarin: netplay refused \xE2\x80\x94 disc mount not valid for online (%s)\n",
+                   id.netplay_message.empty() ? "TOC fingerprint missing or policy failed"
+                                              : id.netplay_message.c_str());
+      return false;
     }
-    if (net.bind[0] == '\0') {
-      std::fprintf(stderr, "tessarin: netplay refused \xE2\x80\x94 empty bind (bind='%s' peer='%s' session=%u)\n",
-                   net.bind, net.peer, net.session_id);
-      return 1;
-    }
-    net.slots = 2;
-    const int rc = psx_netplay_start(&net);
-    if (rc != 0) {
-      std::fprintf(stderr,
-                   "tessarin: netplay start failed (%d) \xE2\x80\x94 built without tessarin-net, or bind/peer invalid "
-                   "(slot=%d bind=%s peer=%s)\n",
-                   rc, net.slot, net.bind, net.peer);
-      return 1;
-    }
+  } else {
+    std::fprintf(stderr, "tessarin: netplay refused \xE2\x80\x94 no verified disc TOC fingerprint (mount the "
+                         "supported .cue dump)\n");
+    return false;
   }
-
-  // The CPU context.
-  note("cpu_state");
-  CPUState ctx;
-  machine_attach_cpu(&ctx);
-
-  // BIOS shortcuts.
-  {
-    const bool wanted = psx_switches().bios_hle.value_or(v.bios_hle);
-    const bool keep_intro = psx_switches().bios_hle_keep_intro.value_or(v.bios_hle_keep_intro);
-    PsxBiosHlePlan plan{};
-    psx_bios_hle_plan(&plan, wanted, keep_intro, v.fast_boot, psx_bios_image.deliver_event_ret != 0,
-                      psx_bios_image.shell_entry_phys != 0, v.entry_pc != 0);
-    const char* image_name = psx_bios_image.id ? psx_bios_image.id : "?";
-    if (plan.call_refused)
-      std::printf("tessarin: bios_hle kernel-call tier unavailable on %s (no DeliverEvent anchor); kernel calls stay "
-                  "LLE\n",
-                  image_name);
-    if (plan.boot_skip_refused)
-      std::printf("tessarin: BIOS boot-skip unavailable on %s (no shell entry anchor); playing the real intro\n",
-                  image_name);
-    psx_bios_hle_configure(plan.call_on, plan.boot_skip_on);
-    std::printf("tessarin: bios_backend=%s  bios_boot=%s  image=%s\n", psx_bios_hle_backend_name(),
-                psx_bios_hle_boot_skip_enabled() ? "HLE (shell skipped)" : "LLE (real intro)", image_name);
+  if (net.bind[0] == '\0') {
+    std::fprintf(stderr, "tessarin: netplay refused \xE2\x80\x94 empty bind (bind='%s' peer='%s' session=%u)\n",
+                 net.bind, net.peer, net.session_id);
+    return false;
   }
-
-  // Reset vector, BEV set (already so in the context's start-up values).
-  ctx.pc = 0xBFC00000u;
-  ctx.cop0[PSX_COP0_SR] = 0x00400000u;
-
-  // Host hotkeys.
-  {
-    std::error_code ec;
-    const fs::path beside = exe_dir_from_argv(argv0) / "config.ini";
-    if (fs::is_regular_file(beside, ec)) host_keymap_load(beside.string().c_str());
-    else if (fs::is_regular_file("config.ini", ec)) host_keymap_load("config.ini");
-    else host_keymap_load(nullptr);
+  net.slots = 2;
+  const int rc = psx_netplay_start(&net);
+  if (rc != 0) {
+    std::fprintf(stderr,
+                 "tessarin: netplay start failed (%d) \xE2\x80\x94 built without tessarin-net, or bind/peer invalid "
+                 "(slot=%d bind=%s peer=%s)\n",
+                 rc, net.slot, net.bind, net.peer);
+    return false;
   }
+  return true;
+}
 
-  // Save states and rewind (with a game description only).
-  if (v.entry_pc != 0) {
-    const PsxBiosBackend* shipped = psx_bios_bundled();
-    const char* tag = (psx_bios_active && psx_bios_active == shipped) ? "vedodazu" : "scph1001";
-    const uint32_t legacy = shipped && shipped->image ? shipped->image->image_wordsum : 0;
-    savestate_set_disc_scope(v.discs.size() >= 2 ? uint32_t(v.disc_index) : 0);
-    savestate_configure(v.state_dir.c_str(), memory_get_bios_checksum(), v.entry_pc, tag, legacy);
-    psx_rewind_set_enabled();
-    psx_rewind_set_depth();
-    psx_rewind_set_interval();
-    psx_rewind_configure();
-    if (psx_switches().load_slot) {
-      const int slot = int(*psx_switches().load_slot);
-      if (psx_netplay_active())
-        std::printf("tessarin: PSX_LOAD_SLOT=%d ignored (use the save-state menu after netplay starts)\n", slot);
-      else if (savestate_request_load(slot))
-        std::printf("tessarin: PSX_LOAD_SLOT=%d staged\n", slot);
-    }
+// BIOS shortcuts: the kernel-call tier and the boot skip, where the image
+// has the anchors for them.
+void configure_bios_shortcuts(const StartupValues& v) {
+  const bool wanted = psx_switches().bios_hle.value_or(v.bios_hle);
+  const bool keep_intro = psx_switches().bios_hle_keep_intro.value_or(v.bios_hle_keep_intro);
+  PsxBiosHlePlan plan{};
+  psx_bios_hle_plan(&plan, wanted, keep_intro, v.fast_boot, psx_bios_image.deliver_event_ret != 0,
+                    psx_bios_image.shell_entry_phys != 0, v.entry_pc != 0);
+  const char* image_name = psx_bios_image.id ? psx_bios_image.id : "?";
+  if (plan.call_refused)
+    std::printf("tessarin: bios_hle kernel-call tier unavailable on %s (no DeliverEvent anchor); kernel calls stay "
+                "LLE\n",
+                image_name);
+  if (plan.boot_skip_refused)
+    std::printf("tessarin: BIOS boot-skip unavailable on %s (no shell entry anchor); playing the real intro\n",
+                image_name);
+  psx_bios_hle_configure(plan.call_on, plan.boot_skip_on);
+  std::printf("tessarin: bios_backend=%s  bios_boot=%s  image=%s\n", psx_bios_hle_backend_name(),
+              psx_bios_hle_boot_skip_enabled() ? "HLE (shell skipped)" : "LLE (real intro)", image_name);
+}
+
+// Host hotkeys: config.ini beside the executable, else in the working folder.
+void load_host_hotkeys(const char* argv0) {
+  std::error_code ec;
+  const fs::path beside = exe_dir_from_argv(argv0) / "config.ini";
+  if (fs::is_regular_file(beside, ec)) host_keymap_load(beside.string().c_str());
+  else if (fs::is_regular_file("config.ini", ec)) host_keymap_load("config.ini");
+  else host_keymap_load(nullptr);
+}
+
+// Save states and rewind (with a game description only).
+void configure_save_states(const StartupValues& v) {
+  if (v.entry_pc == 0) return;
+  const PsxBiosBackend* shipped = psx_bios_bundled();
+  const char* tag = (psx_bios_active && psx_bios_active == shipped) ? "vedodazu" : "scph1001";
+  const uint32_t legacy = shipped && shipped->image ? shipped->image->image_wordsum : 0;
+  savestate_set_disc_scope(v.discs.size() >= 2 ? uint32_t(v.disc_index) : 0);
+  savestate_configure(v.state_dir.c_str(), memory_get_bios_checksum(), v.entry_pc, tag, legacy);
+  psx_rewind_set_enabled();
+  psx_rewind_set_depth();
+  psx_rewind_set_interval();
+  psx_rewind_configure();
+  if (psx_switches().load_slot) {
+    const int slot = int(*psx_switches().load_slot);
+    if (psx_netplay_active())
+      std::printf("tessarin: PSX_LOAD_SLOT=%d ignored (use the save-state menu after netplay starts)\n", slot);
+    else if (savestate_request_load(slot))
+      std::printf("tessarin: PSX_LOAD_SLOT=%d staged\n", slot);
   }
+}
 
-  // Registrations of the context.
+// The services that hold the CPU context: netplay, the debug server (only on
+// request, and only on the loopback interface), the self-check.
+void register_cpu_context(CPUState& ctx, const Launch& L) {
   psx_netplay_bind_guest_saves();
   debug_server_set_cpu(&ctx);
-  // Only on request, and only on the loopback interface.
-  if (args.debug_port > 0) {
+  if (L.args.debug_port > 0) {
     debug_server_set_quit_handler([] { host_quit("tcp_quit"); });
-    debug_server_init(args.debug_port);
+    debug_server_init(L.args.debug_port);
   }
   psx_netplay_bind_cpu(&ctx);
-  psx_selfcheck_init(&ctx, memory_get_bios_checksum(), v.entry_pc);
+  psx_selfcheck_init(&ctx, memory_get_bios_checksum(), L.v.entry_pc);
+}
 
-  // Announce the run, then arm the traces.
+void announce_run(const CPUState& ctx) {
   std::printf("tessarin runtime: executing from PC=0x%08X\n", ctx.pc);
   std::printf("tessarin: thread scheduler = %s (PSX_HLE_SCHEDULER)\n",
               psx_hle_scheduler_enabled() ? "HLE (deterministic TCB)" : "LLE (host fibers)");
   std::fflush(stdout);
-  arm_traces();
+}
 
-  // The guest run; then the exit path.
-  note("psx_scheduler_run");
-  psx_scheduler_run(&ctx);
-
+// The exit path after the guest run: the exit trace, the run's report, the
+// shutdown. Returns the process status.
+int finish_run(CPUState& ctx) {
   note("write_exit_trace");
   write_exit_trace(ctx, platform_report_path("psx_cps_exit_trace.json"));
   if (psx_switches().exit_halt)
@@ -688,4 +718,54 @@ extern "C" int SDL_main(int argc, char* argv[]) {
   const int status = run_exit_status();
   host_teardown();
   return status;
+}
+
+}  // namespace
+
+extern "C" int SDL_main(int argc, char* argv[]) {
+  s_calls.clear();
+  Launch L;
+  L.argv0 = argc > 0 ? argv[0] : nullptr;
+  prepare_process();
+  read_command_line(argc, argv, L);
+  find_game_description(L);
+  if (!load_configuration(L)) return 1;
+  initialize_mods(L);
+  if (!bootstrap_overlay_cache(L)) return 1;
+  if (!commit_mods(L)) return 1;
+  activate_plugins(L);
+  // Command line over the configuration.
+  startup_apply_command_line(L.args, L.v);
+  if (!resolve_bios(L) || !resolve_disc(L)) return 1;
+  if (!begin_fresh_boot(L)) return 1;
+  build_machine(L);
+  apply_presentation_settings(L);
+  if (!prepare_devices(L)) return 1;
+  register_process_exit_work();
+  // The game counts as started once its entry point is dispatched.
+  if (L.v.entry_pc != 0) fntrace_set_game_range(L.v.entry_pc, 0);
+
+  // Host side; the vblank callback runs in both modes.
+  note("host_setup");
+  if (!host_setup(L.argv0, L.v)) return 1;
+  gpu_set_vblank_callback(sdl_vblank_present);
+  if (L.netplay && !start_netplay(L)) return 1;
+
+  note("cpu_state");
+  CPUState ctx;
+  machine_attach_cpu(&ctx);
+  configure_bios_shortcuts(L.v);
+  // Reset vector, BEV set (already so in the context's start-up values).
+  ctx.pc = 0xBFC00000u;
+  ctx.cop0[PSX_COP0_SR] = 0x00400000u;
+  load_host_hotkeys(L.argv0);
+  configure_save_states(L.v);
+  register_cpu_context(ctx, L);
+  announce_run(ctx);
+  arm_traces();
+
+  // The guest run; then the exit path.
+  note("psx_scheduler_run");
+  psx_scheduler_run(&ctx);
+  return finish_run(ctx);
 }

@@ -157,13 +157,8 @@ struct Snapshot {
 // the handler's run. Read and cleared by the check that delivered.
 uint32_t s_left_elsewhere = 0;
 
-// Delivers an interrupt exception: records it, enters the handler as the CPU
-// would, runs the handler to its return, decides what the interrupted code gets
-// back, and follows a thread switch the handler made. May long-jump into the
-// scheduler when the handler switched threads.
-void deliver(CPUState* ctx, uint32_t P) {
-  uint8_t* rec = g_irqctx_ring[g_irqctx_seq & (PSX_IRQCTX_RING_SIZE - 1)];
-  // Count the delivery.
+// Counts the delivery and fills the interrupt context record's entry fields.
+inline void record_delivery(CPUState* ctx, uint32_t P, uint8_t* rec) {
   set_gate(0x100);
   const uint32_t candidate_for_event =
       g_dirty_safe_resume_pc ? g_dirty_safe_resume_pc : s_compiled_interrupt_resume_pc;
@@ -188,9 +183,11 @@ void deliver(CPUState* ctx, uint32_t P) {
   put32(rec, 104, static_cast<uint32_t>(g_cosim_dirty_pump_site));
   g_irqctx_seq++;
   ls_note_exception_entry();
-  // Enter the exception.
-  const uint32_t was_in_exception = in_exception;
-  const uint32_t istat_at_entry = PSX_LOAD(i_stat);
+}
+
+// Enters the exception as the CPU would: CAUSE, the SR mode stack and EPC.
+// Returns the SR before the push.
+inline uint32_t enter_exception(CPUState* ctx, uint8_t* rec) {
   in_exception = 1;
   exception_nest_depth++;
   exception_entries_total++;
@@ -218,7 +215,11 @@ void deliver(CPUState* ctx, uint32_t P) {
   g_exception_real_epc = epc;
   put32(rec, 48, cand);
   put32(rec, 52, epc);
-  // The registers the interrupted code may get back.
+  return sr_before;
+}
+
+// The registers the interrupted code may get back.
+inline Snapshot take_snapshot(CPUState* ctx, uint32_t sr_before, uint8_t* rec) {
   Snapshot snap;
   std::memcpy(snap.gpr, ctx->gpr, sizeof snap.gpr);
   snap.hi = ctx->hi;
@@ -228,48 +229,80 @@ void deliver(CPUState* ctx, uint32_t P) {
   put32(rec, 84, ctx->gpr[3]);
   put32(rec, 92, ctx->gpr[31]);
   put32(rec, 100, ctx->gpr[29]);
-  const uint32_t entry_tcb = read_current_tcb(ctx);
-  // The handler: the ROM vector while BEV is set, else the jump the kernel
-  // wrote at 0x80000080 (lui/addiu, whose target register gets the address).
-  uint32_t handler;
-  if (ctx->cop0[PSX_COP0_SR] & (1u << 22)) {
-    handler = 0xBFC00180u;
-  } else {
-    const uint32_t w0 = ctx->read_word(0x80000080u);
-    const uint32_t w1 = ctx->read_word(0x80000084u);
-    handler = (w0 << 16) + static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(w1 & 0xFFFFu)));
-    const uint32_t r = (w1 >> 16) & 31u;
-    if (r) ctx->gpr[r] = handler;
-  }
-  // Save what the nested run changes; it starts a dispatch of its own.
-  void* const saved_owner = g_exception_owner_fiber;
-  const int32_t saved_pending = g_pending_exception_longjmp;
+  return snap;
+}
+
+// The handler: the ROM vector while BEV is set, else the jump the kernel
+// wrote at 0x80000080 (lui/addiu, whose target register gets the address).
+inline uint32_t handler_address(CPUState* ctx) {
+  if (ctx->cop0[PSX_COP0_SR] & (1u << 22)) return 0xBFC00180u;
+  const uint32_t w0 = ctx->read_word(0x80000080u);
+  const uint32_t w1 = ctx->read_word(0x80000084u);
+  const uint32_t handler =
+      (w0 << 16) + static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(w1 & 0xFFFFu)));
+  const uint32_t r = (w1 >> 16) & 31u;
+  if (r) ctx->gpr[r] = handler;
+  return handler;
+}
+
+// What the handler's nested run changes (it starts a dispatch of its own),
+// saved before the run and put back after it.
+struct NestedRunSave {
+  void* owner;
+  int32_t pending;
+  int interp_active;
+  bool clear_latch;
+  uint32_t safe_pc;
+  sigjmp_buf jb;
+  int phase;
+  uint32_t no_snapshot;
+  int32_t depth;
+  uint64_t epoch;
+};
+
+inline void begin_nested_run(NestedRunSave& s) {
+  s.owner = g_exception_owner_fiber;
+  s.pending = g_pending_exception_longjmp;
   g_exception_owner_fiber = psx_fiber_current();
   g_pending_exception_longjmp = 0;
   if (g_psx_call_bail) {
     g_psx_call_bail = 0;
     g_psx_bail_anomaly++;
   }
-  const int saved_interp_active = g_dirty_interp_active;
+  s.interp_active = g_dirty_interp_active;
   g_dirty_interp_active = 0;
-  const bool clear_latch = clear_resume_latch_switch() != 0;
-  const uint32_t saved_safe_pc = g_dirty_safe_resume_pc;
-  if (clear_latch) g_dirty_safe_resume_pc = 0;
-  sigjmp_buf saved_jb;
-  std::memcpy(&saved_jb, &exception_jmpbuf, sizeof(sigjmp_buf));
-  const int saved_phase = g_exec_phase;
+  s.clear_latch = clear_resume_latch_switch() != 0;
+  s.safe_pc = g_dirty_safe_resume_pc;
+  if (s.clear_latch) g_dirty_safe_resume_pc = 0;
+  std::memcpy(&s.jb, &exception_jmpbuf, sizeof(sigjmp_buf));
+  s.phase = g_exec_phase;
   g_exec_phase = 3;
   // The handler's own safe points are ordinary ones.
-  const uint32_t no_snapshot = s_no_snapshot;
+  s.no_snapshot = s_no_snapshot;
   s_no_snapshot = 0;
-  const int32_t saved_depth = g_psx_dispatch_depth;
+  s.depth = g_psx_dispatch_depth;
   g_psx_dispatch_depth = 0;
   // The epoch names the set-point a jump to exception_jmpbuf reaches: a new
   // one for the handler's run, the outer one again once the handler is done.
-  const uint64_t saved_epoch = g_exc_setjmp_epoch;
+  s.epoch = g_exc_setjmp_epoch;
   g_exc_setjmp_epoch++;
+}
 
-  // Run the handler; an RFE or a context restore inside it comes back here.
+inline void end_nested_run(const NestedRunSave& s) {
+  g_exception_owner_fiber = s.owner;
+  g_pending_exception_longjmp = s.pending;
+  g_dirty_interp_active = s.interp_active;
+  if (s.clear_latch) g_dirty_safe_resume_pc = s.safe_pc;
+  std::memcpy(&exception_jmpbuf, &s.jb, sizeof(sigjmp_buf));
+  g_exec_phase = s.phase;
+  g_psx_dispatch_depth = s.depth;
+  s_no_snapshot = s.no_snapshot;
+  g_exc_setjmp_epoch = s.epoch;
+}
+
+// Runs the handler; an RFE or a context restore inside it comes back here.
+// Returns the number of restores that went on at a new PC.
+uint32_t run_handler(CPUState* ctx, uint32_t handler) {
   volatile uint32_t restores = 0;
   volatile uint32_t start_pc = handler;
   for (;;) {
@@ -288,20 +321,15 @@ void deliver(CPUState* ctx, uint32_t P) {
     g_psx_hooks.debug_log_restore_event(4, ctx->pc, 1);
     break;
   }
-  put32(rec, 96, restores);
-  g_exception_owner_fiber = saved_owner;
-  g_pending_exception_longjmp = saved_pending;
-  g_dirty_interp_active = saved_interp_active;
-  if (clear_latch) g_dirty_safe_resume_pc = saved_safe_pc;
-  std::memcpy(&exception_jmpbuf, &saved_jb, sizeof(sigjmp_buf));
-  g_exec_phase = saved_phase;
-  g_psx_dispatch_depth = saved_depth;
-  s_no_snapshot = no_snapshot;
-  g_exc_setjmp_epoch = saved_epoch;
+  return restores;
+}
 
-  // Decide whether the interrupted code gets its registers back, and where it
-  // goes on.
-  const uint32_t exit_tcb = read_current_tcb(ctx);
+enum ResumeOutcome { KEEP, RESTORE, HERE };
+
+// Decides whether the interrupted code gets its registers back, and where it
+// goes on, then applies the decision and records it.
+inline void resume_interrupted(CPUState* ctx, const Snapshot& snap, uint32_t entry_tcb, uint32_t exit_tcb,
+                               uint8_t* rec) {
   const bool same_thread = entry_tcb != 0 && entry_tcb == exit_tcb;
   const bool same_pc = ((ctx->pc ^ g_exception_real_epc) & 0x1FFFFFFFu) == 0;
   int mode = same_thread_restore_switch();
@@ -309,7 +337,7 @@ void deliver(CPUState* ctx, uint32_t P) {
   const uint32_t R = g_exc_escape_reason;
   const bool E_sent = g_exception_real_epc == kSentinel;
   const bool r12 = R == 1 || R == 2;
-  enum { KEEP, RESTORE, HERE } out = KEEP;
+  ResumeOutcome out = KEEP;
   bool same_flag = false;
   switch (mode) {
     case 1:
@@ -362,17 +390,19 @@ void deliver(CPUState* ctx, uint32_t P) {
   put32(rec, 72, ctx->gpr[2]);
   put32(rec, 80, ctx->gpr[3]);
   put32(rec, 88, ctx->gpr[31]);
-  // Leave the exception; with interrupts still off no RFE has popped the SR
-  // stack, so pop it here.
+}
+
+// Leaves the exception; with interrupts still off no RFE has popped the SR
+// stack, so pop it here. Then the cool-down before the next delivery: long
+// when the status is unchanged since entry (nothing acknowledged), none when
+// line 7 (controller port) is involved, short otherwise.
+inline void leave_exception(CPUState* ctx, uint32_t was_in_exception, uint32_t istat_at_entry) {
   g_rfe_escape_pending = 0;
   g_exc_escape_reason = 0;
   uint32_t& sr = ctx->cop0[PSX_COP0_SR];
   if (!(sr & 1u)) sr = (sr & ~0x3Fu) | ((sr >> 2) & 0xFu);
   in_exception = was_in_exception;
   if (exception_nest_depth > 0) exception_nest_depth--;
-  // Cool-down before the next delivery: long when the status is unchanged
-  // since entry (nothing acknowledged), none when line 7 (controller port) is
-  // involved, short otherwise.
   const uint64_t now = psx_get_cycle_count();
   const uint32_t st = PSX_LOAD(i_stat), pe = st & PSX_LOAD(i_mask);
   if (pe != 0 && st == istat_at_entry) {
@@ -381,8 +411,12 @@ void deliver(CPUState* ctx, uint32_t P) {
     const bool line7 = (pe & 0x80u) || ((istat_at_entry & 0x80u) && !(st & 0x80u));
     post_exception_cooldown_until = line7 ? 0 : now + 128;
   }
-  // The handler switched threads.
-  if (was_in_exception) return;
+}
+
+// The handler switched threads: defer the switch to the next full safe point
+// where there is no row to resume the old thread at, else follow it now.
+inline void follow_thread_switch(CPUState* ctx, const Snapshot& snap, uint32_t entry_tcb, uint32_t exit_tcb,
+                                 uint32_t no_snapshot) {
   if (!psx_hle_scheduler_enabled() || !entry_tcb || !exit_tcb || entry_tcb == exit_tcb) return;
   if (ctx->read_word(exit_tcb) != 0x4000u) return;
   if (g_psx_hooks.overlay_shadow_native_thread_switch_bail()) return;
@@ -412,6 +446,29 @@ void deliver(CPUState* ctx, uint32_t P) {
   g_sched_escape = {PSX_ESC_THREAD_SWITCH, exit_tcb, 0};
   ls_suppress_release();
   psx_scheduler_escape();
+}
+
+// Delivers an interrupt exception: records it, enters the handler as the CPU
+// would, runs the handler to its return, decides what the interrupted code gets
+// back, and follows a thread switch the handler made. May long-jump into the
+// scheduler when the handler switched threads.
+void deliver(CPUState* ctx, uint32_t P) {
+  uint8_t* rec = g_irqctx_ring[g_irqctx_seq & (PSX_IRQCTX_RING_SIZE - 1)];
+  record_delivery(ctx, P, rec);
+  const uint32_t was_in_exception = in_exception;
+  const uint32_t istat_at_entry = PSX_LOAD(i_stat);
+  const uint32_t sr_before = enter_exception(ctx, rec);
+  const Snapshot snap = take_snapshot(ctx, sr_before, rec);
+  const uint32_t entry_tcb = read_current_tcb(ctx);
+  const uint32_t handler = handler_address(ctx);
+  NestedRunSave saved;
+  begin_nested_run(saved);
+  put32(rec, 96, run_handler(ctx, handler));
+  end_nested_run(saved);
+  const uint32_t exit_tcb = read_current_tcb(ctx);
+  resume_interrupted(ctx, snap, entry_tcb, exit_tcb, rec);
+  leave_exception(ctx, was_in_exception, istat_at_entry);
+  if (!was_in_exception) follow_thread_switch(ctx, snap, entry_tcb, exit_tcb, saved.no_snapshot);
 }
 
 // The full check: with full set, first the periodic work (polls, scheduled
