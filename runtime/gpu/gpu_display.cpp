@@ -16,13 +16,7 @@ uint64_t g_pollhack_vblank_count;
 
 namespace psxgpu {
 
-int32_t display_area_x, display_area_y;
-int32_t h_display_x1 = 512, h_display_x2 = 3072, v_display_y1 = 16, v_display_y2 = 256;
-int32_t hres1, hres2, vres, video_mode, display_depth, vertical_interlace, reverse_flag;
-int32_t display_disabled = 1, irq1_flag, dma_direction, lcf, interlace_field;
-uint32_t gpuread_latch, gpustat_poll_count;
 void (*vblank_callback)(void);
-int32_t s_d24_upload_x1, s_d24_present_hold, s_d24_prev_disp_h;
 
 namespace {
 
@@ -32,9 +26,9 @@ const int kHresLut[4] = {256, 320, 512, 640};
 const int kCycLut[4] = {10, 8, 5, 4};
 
 void gp1_display_area(uint32_t w) {
-  display_area_x = int32_t(w & 0x3FF);
-  display_area_y = int32_t((w >> 10) & 0x1FF);
-  const uint32_t x = uint32_t(display_area_x);
+  g_gpu.display_area_x = int32_t(w & 0x3FF);
+  g_gpu.display_area_y = int32_t((w >> 10) & 0x1FF);
+  const uint32_t x = uint32_t(g_gpu.display_area_x);
   const int n = ws_fb_n < 4 ? ws_fb_n : 4;
   for (int i = 0; i < n; ++i)
     if (ws_fb_base[i] == x) return;
@@ -48,58 +42,61 @@ void gp1_display_area(uint32_t w) {
 
 void gp1_vertical_range(uint32_t w) {
   const int32_t y1 = int32_t(w & 0x3FF), y2 = int32_t((w >> 10) & 0x3FF);
-  const bool depth24 = display_depth & 1;
+  const bool depth24 = g_gpu.display_depth & 1;
   if (y1 < y2) {
-    if (depth24 && s_d24_prev_disp_h != 0 && s_d24_prev_disp_h != y2 - y1) {
-      s_d24_upload_x1 = 0;
-      s_d24_present_hold = 3;
+    if (depth24 && g_gpu.s_d24_prev_disp_h != 0 && g_gpu.s_d24_prev_disp_h != y2 - y1) {
+      g_gpu.s_d24_upload_x1 = 0;
+      g_gpu.s_d24_present_hold = 3;
     }
-    v_display_y1 = y1;
-    v_display_y2 = y2;
-    s_d24_prev_disp_h = y2 - y1;
+    g_gpu.v_display_y1 = y1;
+    g_gpu.v_display_y2 = y2;
+    g_gpu.s_d24_prev_disp_h = y2 - y1;
   } else {
-    if (depth24 && s_d24_prev_disp_h != 0) {
-      s_d24_upload_x1 = 0;
-      s_d24_present_hold = 3;
+    if (depth24 && g_gpu.s_d24_prev_disp_h != 0) {
+      g_gpu.s_d24_upload_x1 = 0;
+      g_gpu.s_d24_present_hold = 3;
     }
-    v_display_y1 = y1;
-    v_display_y2 = y2;
+    g_gpu.v_display_y1 = y1;
+    g_gpu.v_display_y2 = y2;
   }
 }
 
 void gp1_mode(uint32_t w) {
-  hres1 = int32_t(w & 3);
-  vres = int32_t((w >> 2) & 1);
-  video_mode = int32_t((w >> 3) & 1);
+  g_gpu.hres1 = int32_t(w & 3);
+  g_gpu.vres = int32_t((w >> 2) & 1);
+  g_gpu.video_mode = int32_t((w >> 3) & 1);
   const int32_t depth = int32_t((w >> 4) & 1);
-  if (depth != display_depth) s_d24_upload_x1 = 0;
-  display_depth = depth;
-  vertical_interlace = int32_t((w >> 5) & 1);
-  if (!vertical_interlace) interlace_field = 0;
-  hres2 = int32_t((w >> 6) & 1);
-  reverse_flag = int32_t((w >> 7) & 1);
+  if (depth != g_gpu.display_depth) g_gpu.s_d24_upload_x1 = 0;
+  g_gpu.display_depth = depth;
+  g_gpu.vertical_interlace = int32_t((w >> 5) & 1);
+  if (!g_gpu.vertical_interlace) g_gpu.interlace_field = 0;
+  g_gpu.hres2 = int32_t((w >> 6) & 1);
+  g_gpu.reverse_flag = int32_t((w >> 7) & 1);
 }
 
 void gp1_info(uint32_t w) {
   switch (w & 0xF) {
-    case 2: gpuread_latch = texture_window_value; break;
-    case 3: gpuread_latch = uint32_t(draw_area_top) << 10 | uint32_t(draw_area_left); break;
-    case 4: gpuread_latch = uint32_t(draw_area_bottom) << 10 | uint32_t(draw_area_right); break;
-    case 5:
-      gpuread_latch = ((uint32_t(draw_offset_y) << 11) & 0x3FF800u) | (uint32_t(draw_offset_x) & 0x7FFu);
+    case 2: g_gpu.gpuread_latch = g_gpu.texture_window_value; break;
+    case 3: g_gpu.gpuread_latch = uint32_t(g_gpu.draw_area_top) << 10 | uint32_t(g_gpu.draw_area_left); break;
+    case 4:
+      g_gpu.gpuread_latch = uint32_t(g_gpu.draw_area_bottom) << 10 | uint32_t(g_gpu.draw_area_right);
       break;
-    case 7: gpuread_latch = 2; break;
-    case 8: gpuread_latch = 0; break;
+    case 5:
+      g_gpu.gpuread_latch =
+          ((uint32_t(g_gpu.draw_offset_y) << 11) & 0x3FF800u) | (uint32_t(g_gpu.draw_offset_x) & 0x7FFu);
+      break;
+    case 7: g_gpu.gpuread_latch = 2; break;
+    case 8: g_gpu.gpuread_latch = 0; break;
     default: break;
   }
 }
 
 void poll_hack() {
-  if (++gpustat_poll_count <= 999) return;
-  gpustat_poll_count = 0;
+  if (++g_gpu.gpustat_poll_count <= 999) return;
+  g_gpu.gpustat_poll_count = 0;
   if (!psx_switches().pollhack_vblank) return;
   g_pollhack_vblank_count += 1;
-  lcf ^= 1;
+  g_gpu.lcf ^= 1;
   psx_irq_raise(PSX_IRQ_VBLANK, 0);
   g_psx_hooks.event_ring_record_aux(10, 16, 0xFFFFFFFFu);
 }
@@ -114,26 +111,26 @@ void gpu_write_gp1(uint32_t word) {
   switch (cmd) {
     case 0x00: gpu_reset_state(0); break;
     case 0x01:
-      gp0_state = 0;
-      gp0_words_collected = gp0_words_needed = 0;
-      vram_write_remaining = 0;
+      g_gpu.gp0_state = 0;
+      g_gpu.gp0_words_collected = g_gpu.gp0_words_needed = 0;
+      g_gpu.vram_write_remaining = 0;
       a0_capture_slot = -1;
       break;
-    case 0x02: irq1_flag = 0; break;
+    case 0x02: g_gpu.irq1_flag = 0; break;
     case 0x03: {
       const int32_t off = int32_t(word & 1);
-      if (ws_clear_reveal && off && !display_disabled && ws_mode == 2 && ws_fb_n > 0) {
+      if (ws_clear_reveal && off && !g_gpu.display_disabled && ws_mode == 2 && ws_fb_n > 0) {
         const int n = ws_fb_n < 4 ? ws_fb_n : 4;
         for (int i = 0; i < n; ++i) gr_wide_clear_margins(int(ws_fb_base[i]), 0, 512, 0, 3);
       }
-      display_disabled = off;
+      g_gpu.display_disabled = off;
       break;
     }
-    case 0x04: dma_direction = int32_t(word & 3); break;
+    case 0x04: g_gpu.dma_direction = int32_t(word & 3); break;
     case 0x05: gp1_display_area(word); break;
     case 0x06:
-      h_display_x1 = int32_t(word & 0xFFF);
-      h_display_x2 = int32_t((word >> 12) & 0xFFF);
+      g_gpu.h_display_x1 = int32_t(word & 0xFFF);
+      g_gpu.h_display_x2 = int32_t((word >> 12) & 0xFFF);
       break;
     case 0x07: gp1_vertical_range(word); break;
     case 0x08: gp1_mode(word); break;
@@ -155,51 +152,51 @@ uint32_t gpu_read_gpustat(void) {
 int gpu_count_gpustat_reads(uint32_t n) {
   if (psx_switches().pollhack_vblank) return 0;
   // Each read counts up to 999 and then starts again at 0.
-  gpustat_poll_count = uint32_t((uint64_t{gpustat_poll_count} + n) % 1000u);
+  g_gpu.gpustat_poll_count = uint32_t((uint64_t{g_gpu.gpustat_poll_count} + n) % 1000u);
   return 1;
 }
 
 uint32_t gpu_peek_gpustat(void) {
   uint32_t s = 0;
-  s |= uint32_t(texpage_x & 0xF);
-  s |= uint32_t(texpage_y & 1) << 4;
-  s |= uint32_t(semi_transparency & 3) << 5;
-  s |= uint32_t(texpage_colors & 3) << 7;
-  s |= uint32_t(dither_enabled & 1) << 9;
-  s |= uint32_t(draw_to_display & 1) << 10;
-  s |= uint32_t(set_mask_bit & 1) << 11;
-  s |= uint32_t(check_mask_bit & 1) << 12;
-  s |= uint32_t(interlace_field & 1) << 13;
-  s |= uint32_t(reverse_flag & 1) << 14;
-  s |= uint32_t(texture_disable & 1) << 15;
-  s |= uint32_t(hres2 & 1) << 16;
-  s |= uint32_t(hres1 & 3) << 17;
-  s |= uint32_t(vres & 1) << 19;
-  s |= uint32_t(video_mode & 1) << 20;
-  s |= uint32_t(display_depth & 1) << 21;
-  s |= uint32_t(vertical_interlace & 1) << 22;
-  s |= uint32_t(display_disabled & 1) << 23;
-  s |= uint32_t(irq1_flag & 1) << 24;
-  s |= uint32_t((dma_direction & 3) != 0) << 25;
+  s |= uint32_t(g_gpu.texpage_x & 0xF);
+  s |= uint32_t(g_gpu.texpage_y & 1) << 4;
+  s |= uint32_t(g_gpu.semi_transparency & 3) << 5;
+  s |= uint32_t(g_gpu.texpage_colors & 3) << 7;
+  s |= uint32_t(g_gpu.dither_enabled & 1) << 9;
+  s |= uint32_t(g_gpu.draw_to_display & 1) << 10;
+  s |= uint32_t(g_gpu.set_mask_bit & 1) << 11;
+  s |= uint32_t(g_gpu.check_mask_bit & 1) << 12;
+  s |= uint32_t(g_gpu.interlace_field & 1) << 13;
+  s |= uint32_t(g_gpu.reverse_flag & 1) << 14;
+  s |= uint32_t(g_gpu.texture_disable & 1) << 15;
+  s |= uint32_t(g_gpu.hres2 & 1) << 16;
+  s |= uint32_t(g_gpu.hres1 & 3) << 17;
+  s |= uint32_t(g_gpu.vres & 1) << 19;
+  s |= uint32_t(g_gpu.video_mode & 1) << 20;
+  s |= uint32_t(g_gpu.display_depth & 1) << 21;
+  s |= uint32_t(g_gpu.vertical_interlace & 1) << 22;
+  s |= uint32_t(g_gpu.display_disabled & 1) << 23;
+  s |= uint32_t(g_gpu.irq1_flag & 1) << 24;
+  s |= uint32_t((g_gpu.dma_direction & 3) != 0) << 25;
   s |= 1u << 26;
-  s |= uint32_t(vram_read_active & 1) << 27;
+  s |= uint32_t(g_gpu.vram_read_active & 1) << 27;
   s |= 1u << 28;
-  s |= uint32_t(dma_direction & 3) << 29;
-  s |= uint32_t(lcf & 1) << 31;
+  s |= uint32_t(g_gpu.dma_direction & 3) << 29;
+  s |= uint32_t(g_gpu.lcf & 1) << 31;
   return s;
 }
 
 uint32_t gpu_read_gpuread(void) {
-  if (!vram_read_active) return gpuread_latch;
+  if (!g_gpu.vram_read_active) return g_gpu.gpuread_latch;
   uint32_t word = 0;
   for (int half = 0; half < 2; ++half) {
-    const int col = (vram_read_x + vram_read_col) & (kVramW - 1);
-    const int row = (vram_read_y + vram_read_row) & (kVramH - 1);
+    const int col = (g_gpu.vram_read_x + g_gpu.vram_read_col) & (kVramW - 1);
+    const int row = (g_gpu.vram_read_y + g_gpu.vram_read_row) & (kVramH - 1);
     word |= uint32_t(gr_vram_read(col, row)) << (16 * half);
-    if (++vram_read_col >= vram_read_w) {
-      vram_read_col = 0;
-      if (++vram_read_row >= vram_read_h) {
-        vram_read_active = 0;
+    if (++g_gpu.vram_read_col >= g_gpu.vram_read_w) {
+      g_gpu.vram_read_col = 0;
+      if (++g_gpu.vram_read_row >= g_gpu.vram_read_h) {
+        g_gpu.vram_read_active = 0;
         break;
       }
     }
@@ -208,58 +205,58 @@ uint32_t gpu_read_gpuread(void) {
     C0HistoryEntry& e = c0_history_fwd[c0_capture_slot_fwd];
     if (e.reads < 4) e.fw[e.reads] = word;
     e.reads += 1;
-    if (!vram_read_active) c0_capture_slot_fwd = -1;
+    if (!g_gpu.vram_read_active) c0_capture_slot_fwd = -1;
   }
-  gpuread_latch = word;
+  g_gpu.gpuread_latch = word;
   return word;
 }
 
 void gpu_get_display_regs(GpuDisplayRegs* out) {
-  out->x = display_area_x;
-  out->y = display_area_y;
-  out->h_x1 = h_display_x1;
-  out->h_x2 = h_display_x2;
-  out->v_y1 = v_display_y1;
-  out->v_y2 = v_display_y2;
-  out->hres = hres1 & 3;
-  out->hres_368 = hres2 & 1;
-  out->pal = video_mode & 1;
-  out->lines_480 = vres & 1;
-  out->depth24 = display_depth & 1;
-  out->disabled = display_disabled;
+  out->x = g_gpu.display_area_x;
+  out->y = g_gpu.display_area_y;
+  out->h_x1 = g_gpu.h_display_x1;
+  out->h_x2 = g_gpu.h_display_x2;
+  out->v_y1 = g_gpu.v_display_y1;
+  out->v_y2 = g_gpu.v_display_y2;
+  out->hres = g_gpu.hres1 & 3;
+  out->hres_368 = g_gpu.hres2 & 1;
+  out->pal = g_gpu.video_mode & 1;
+  out->lines_480 = g_gpu.vres & 1;
+  out->depth24 = g_gpu.display_depth & 1;
+  out->disabled = g_gpu.display_disabled;
 }
 
 int gpu_get_display_info(GpuDisplayInfo* out) {
   GpuDisplayInfo d{};
-  d.x = display_area_x;
-  d.y = display_area_y;
-  d.depth24 = display_depth & 1;
-  d.disabled = display_disabled;
-  const int w0 = hres2 ? 368 : kHresLut[hres1 & 3];
-  const int div = hres2 ? 7 : kCycLut[hres1 & 3];
-  if (uint32_t(h_display_x1) < uint32_t(h_display_x2)) {
-    const int w = ((h_display_x2 - h_display_x1) / div + 2) & ~3;
+  d.x = g_gpu.display_area_x;
+  d.y = g_gpu.display_area_y;
+  d.depth24 = g_gpu.display_depth & 1;
+  d.disabled = g_gpu.display_disabled;
+  const int w0 = g_gpu.hres2 ? 368 : kHresLut[g_gpu.hres1 & 3];
+  const int div = g_gpu.hres2 ? 7 : kCycLut[g_gpu.hres1 & 3];
+  if (uint32_t(g_gpu.h_display_x1) < uint32_t(g_gpu.h_display_x2)) {
+    const int w = ((g_gpu.h_display_x2 - g_gpu.h_display_x1) / div + 2) & ~3;
     d.width = w == 0 ? 4 : (w < 640 ? w : 640);
   } else {
     d.width = w0;
   }
-  const bool pal = video_mode & 1;
+  const bool pal = g_gpu.video_mode & 1;
   const int T = pal ? 20 : 16, B = pal ? 308 : 256, F = pal ? 288 : 240, FF = pal ? 576 : 480;
   const int Q = pal ? 326 : 272;
-  const uint32_t y1 = uint32_t(v_display_y1), y2 = uint32_t(v_display_y2);
+  const uint32_t y1 = uint32_t(g_gpu.v_display_y1), y2 = uint32_t(g_gpu.v_display_y2);
   if (y1 >= y2) {
-    d.height = d.frame_height = vres ? 480 : 240;
+    d.height = d.frame_height = g_gpu.vres ? 480 : 240;
   } else {
     const int iy1 = int(y1), iy2 = int(y2);
     const int S = iy1 < T ? T : (iy1 < B ? iy1 : B);
     const int E = iy2 < B ? iy2 : B;
     if (iy2 < T || E <= S) {
       d.height = 0;
-      d.frame_height = d.depth24 ? (vres ? FF : F) : 0;
+      d.frame_height = d.depth24 ? (g_gpu.vres ? FF : F) : 0;
     } else {
       const int H = E - S, dd = S - T, cut = iy1 < T ? T - iy1 : 0;
       const int o = (E + S - Q) / 2;
-      if (!vres) {
+      if (!g_gpu.vres) {
         if (!d.depth24) {
           d.height = d.frame_height = H;
         } else {
@@ -287,9 +284,9 @@ int gpu_get_display_info(GpuDisplayInfo* out) {
 }
 
 void gpu_vblank_tick(void) {
-  const int32_t before = lcf;
-  lcf ^= 1;
-  if (vertical_interlace == 1) interlace_field = before;
+  const int32_t before = g_gpu.lcf;
+  g_gpu.lcf ^= 1;
+  if (g_gpu.vertical_interlace == 1) g_gpu.interlace_field = before;
   if (g_doff_cnt_this) {
     g_doff_cnt_last = g_doff_cnt_this;
     g_doff_min_last = g_doff_min_this;
@@ -314,7 +311,7 @@ void gpu_vblank_tick(void) {
   age(split_recent_left_age, t.left);
   age(split_recent_right_age, t.right);
   split_trace_this = SplitTrace{};
-  gpustat_poll_count = 0;
+  g_gpu.gpustat_poll_count = 0;
   g_psx_hooks.mod_on_vblank();
   g_psx_hooks.sio_card_unstick_pump();
   psx_irq_raise(PSX_IRQ_VBLANK, 0);
@@ -348,7 +345,7 @@ int gpu_vblank_arm_deferred_present(void) {
 }
 int gpu_vblank_present_pending(void) { return s_present_pending > 0; }
 
-int gpu_display_is_depth24(void) { return display_depth & 1; }
+int gpu_display_is_depth24(void) { return g_gpu.display_depth & 1; }
 
 void gpu_get_vblank_diag(uint64_t* pollhack_raises, int32_t* doff_min, int32_t* doff_max, uint32_t* doff_count) {
   if (pollhack_raises) *pollhack_raises = g_pollhack_vblank_count;

@@ -32,9 +32,9 @@ void note_overhang(uint32_t opcode, uint32_t frame) {
   if (psx_ws_prim_is_tagged()) return;
   const int k = 1 + ((opcode >> 2) & 1) + ((opcode >> 4) & 1);
   const int nv = (opcode & 8) ? 4 : 3;
-  int32_t lo = vtx_x(gp0_cmd_buf[1]), hi = lo;
+  int32_t lo = vtx_x(g_gpu.gp0_cmd_buf[1]), hi = lo;
   for (int i = 1; i < nv; ++i) {
-    const int32_t x = vtx_x(gp0_cmd_buf[1 + i * k]);
+    const int32_t x = vtx_x(g_gpu.gp0_cmd_buf[1 + i * k]);
     lo = x < lo ? x : lo;
     hi = x > hi ? x : hi;
   }
@@ -55,11 +55,11 @@ void note_overhang(uint32_t opcode, uint32_t frame) {
 }
 
 void exec_fill() {
-  const uint16_t colour = rgb24_to_15(gp0_cmd_buf[0]);
-  const int x = int(gp0_cmd_buf[1] & 0x3F0);
-  const int y = int((gp0_cmd_buf[1] >> 16) & 0x1FF);
-  const int w = int(((gp0_cmd_buf[2] & 0x3FF) + 15) & 0x7F0);
-  const int h = int((gp0_cmd_buf[2] >> 16) & 0x1FF);
+  const uint16_t colour = rgb24_to_15(g_gpu.gp0_cmd_buf[0]);
+  const int x = int(g_gpu.gp0_cmd_buf[1] & 0x3F0);
+  const int y = int((g_gpu.gp0_cmd_buf[1] >> 16) & 0x1FF);
+  const int w = int(((g_gpu.gp0_cmd_buf[2] & 0x3FF) + 15) & 0x7F0);
+  const int h = int((g_gpu.gp0_cmd_buf[2] >> 16) & 0x1FF);
   gr_fill_rect(x, y, w, h, colour);
   if (native_wide_active()) {
     int column = 0;
@@ -69,82 +69,82 @@ void exec_fill() {
 }
 
 void exec_copy() {
-  const int sx = int(gp0_cmd_buf[1] & 0x3FF), sy = int((gp0_cmd_buf[1] >> 16) & 0x1FF);
-  const int dx = int(gp0_cmd_buf[2] & 0x3FF), dy = int((gp0_cmd_buf[2] >> 16) & 0x1FF);
-  int w = int(gp0_cmd_buf[3] & 0x3FF), h = int((gp0_cmd_buf[3] >> 16) & 0x1FF);
+  const int sx = int(g_gpu.gp0_cmd_buf[1] & 0x3FF), sy = int((g_gpu.gp0_cmd_buf[1] >> 16) & 0x1FF);
+  const int dx = int(g_gpu.gp0_cmd_buf[2] & 0x3FF), dy = int((g_gpu.gp0_cmd_buf[2] >> 16) & 0x1FF);
+  int w = int(g_gpu.gp0_cmd_buf[3] & 0x3FF), h = int((g_gpu.gp0_cmd_buf[3] >> 16) & 0x1FF);
   if (w == 0) w = 1024;
   if (h == 0) h = 512;
   gr_copy_rect(sx, sy, dx, dy, w, h);
 }
 
 void exec_cpu_to_vram() {
-  vram_write_x = uint16_t(gp0_cmd_buf[1] & 0x3FF);
-  vram_write_y = uint16_t((gp0_cmd_buf[1] >> 16) & 0x1FF);
-  vram_write_w = uint16_t(gp0_cmd_buf[2] & 0x3FF);
-  vram_write_h = uint16_t((gp0_cmd_buf[2] >> 16) & 0x1FF);
-  if (vram_write_w == 0) vram_write_w = 1024;
-  if (vram_write_h == 0) vram_write_h = 512;
+  g_gpu.vram_write_x = uint16_t(g_gpu.gp0_cmd_buf[1] & 0x3FF);
+  g_gpu.vram_write_y = uint16_t((g_gpu.gp0_cmd_buf[1] >> 16) & 0x1FF);
+  g_gpu.vram_write_w = uint16_t(g_gpu.gp0_cmd_buf[2] & 0x3FF);
+  g_gpu.vram_write_h = uint16_t((g_gpu.gp0_cmd_buf[2] >> 16) & 0x1FF);
+  if (g_gpu.vram_write_w == 0) g_gpu.vram_write_w = 1024;
+  if (g_gpu.vram_write_h == 0) g_gpu.vram_write_h = 512;
   gp0_open_a0_history();
-  vram_write_col = vram_write_row = 0;
-  vram_write_remaining = (uint32_t(vram_write_w) * vram_write_h + 1) / 2;
-  gp0_state = 2;
+  g_gpu.vram_write_col = g_gpu.vram_write_row = 0;
+  g_gpu.vram_write_remaining = (uint32_t(g_gpu.vram_write_w) * g_gpu.vram_write_h + 1) / 2;
+  g_gpu.gp0_state = 2;
 }
 
 void exec_vram_to_cpu() {
-  vram_read_x = uint16_t(gp0_cmd_buf[1] & 0x3FF);
-  vram_read_y = uint16_t((gp0_cmd_buf[1] >> 16) & 0x1FF);
-  vram_read_w = uint16_t(gp0_cmd_buf[2] & 0x3FF);
-  vram_read_h = uint16_t((gp0_cmd_buf[2] >> 16) & 0x1FF);
-  if (vram_read_w == 0) vram_read_w = 1024;
-  if (vram_read_h == 0) vram_read_h = 512;
+  g_gpu.vram_read_x = uint16_t(g_gpu.gp0_cmd_buf[1] & 0x3FF);
+  g_gpu.vram_read_y = uint16_t((g_gpu.gp0_cmd_buf[1] >> 16) & 0x1FF);
+  g_gpu.vram_read_w = uint16_t(g_gpu.gp0_cmd_buf[2] & 0x3FF);
+  g_gpu.vram_read_h = uint16_t((g_gpu.gp0_cmd_buf[2] >> 16) & 0x1FF);
+  if (g_gpu.vram_read_w == 0) g_gpu.vram_read_w = 1024;
+  if (g_gpu.vram_read_h == 0) g_gpu.vram_read_h = 512;
   gp0_open_c0_history();
-  vram_read_active = 1;
-  vram_read_col = vram_read_row = 0;
+  g_gpu.vram_read_active = 1;
+  g_gpu.vram_read_col = g_gpu.vram_read_row = 0;
 }
 
 void area_changed() {
   split_trace_note_draw_area();
-  gr_set_draw_area(draw_area_left, draw_area_top, draw_area_right, draw_area_bottom);
+  gr_set_draw_area(g_gpu.draw_area_left, g_gpu.draw_area_top, g_gpu.draw_area_right, g_gpu.draw_area_bottom);
   ws_nw_sync_target();
 }
 
 void exec_env(uint32_t opcode, uint32_t w) {
   switch (opcode) {
     case 0xE1:
-      texpage_x = int32_t(w & 0xF);
-      texpage_y = int32_t((w >> 4) & 1);
-      semi_transparency = int32_t((w >> 5) & 3);
-      texpage_colors = int32_t((w >> 7) & 3);
-      dither_enabled = int32_t((w >> 9) & 1);
-      draw_to_display = int32_t((w >> 10) & 1);
-      texture_disable = int32_t((w >> 11) & 1);
+      g_gpu.texpage_x = int32_t(w & 0xF);
+      g_gpu.texpage_y = int32_t((w >> 4) & 1);
+      g_gpu.semi_transparency = int32_t((w >> 5) & 3);
+      g_gpu.texpage_colors = int32_t((w >> 7) & 3);
+      g_gpu.dither_enabled = int32_t((w >> 9) & 1);
+      g_gpu.draw_to_display = int32_t((w >> 10) & 1);
+      g_gpu.texture_disable = int32_t((w >> 11) & 1);
       break;
     case 0xE2:
-      texture_window_value = w & 0xFFFFF;
-      gr_set_texture_window(texture_window_value);
+      g_gpu.texture_window_value = w & 0xFFFFF;
+      gr_set_texture_window(g_gpu.texture_window_value);
       break;
     case 0xE3:
-      draw_area_left = int32_t(w & 0x3FF);
-      draw_area_top = int32_t((w >> 10) & 0x3FF);
+      g_gpu.draw_area_left = int32_t(w & 0x3FF);
+      g_gpu.draw_area_top = int32_t((w >> 10) & 0x3FF);
       area_changed();
       break;
     case 0xE4:
-      draw_area_right = int32_t(w & 0x3FF);
-      draw_area_bottom = int32_t((w >> 10) & 0x3FF);
+      g_gpu.draw_area_right = int32_t(w & 0x3FF);
+      g_gpu.draw_area_bottom = int32_t((w >> 10) & 0x3FF);
       area_changed();
       break;
     case 0xE5:
-      draw_offset_x = sext11(w & 0x7FF);
-      draw_offset_y = sext11((w >> 11) & 0x7FF);
-      if (draw_offset_y < g_doff_min_this) g_doff_min_this = draw_offset_y;
-      if (draw_offset_y > g_doff_max_this) g_doff_max_this = draw_offset_y;
+      g_gpu.draw_offset_x = sext11(w & 0x7FF);
+      g_gpu.draw_offset_y = sext11((w >> 11) & 0x7FF);
+      if (g_gpu.draw_offset_y < g_doff_min_this) g_doff_min_this = g_gpu.draw_offset_y;
+      if (g_gpu.draw_offset_y > g_doff_max_this) g_doff_max_this = g_gpu.draw_offset_y;
       g_doff_cnt_this += 1;
-      gr_set_draw_offset(draw_offset_x, draw_offset_y);
+      gr_set_draw_offset(g_gpu.draw_offset_x, g_gpu.draw_offset_y);
       break;
     case 0xE6:
-      set_mask_bit = int32_t(w & 1);
-      check_mask_bit = int32_t((w >> 1) & 1);
-      gr_set_mask_bits(set_mask_bit, check_mask_bit);
+      g_gpu.set_mask_bit = int32_t(w & 1);
+      g_gpu.check_mask_bit = int32_t((w >> 1) & 1);
+      gr_set_mask_bits(g_gpu.set_mask_bit, g_gpu.check_mask_bit);
       break;
     default:
       break;
@@ -154,16 +154,15 @@ void exec_env(uint32_t opcode, uint32_t w) {
 }  // namespace
 
 void gp0_clip_x_bounds(int display_width, int* left, int* right) {
-  int l = draw_area_left, r = draw_area_right;
+  int l = g_gpu.draw_area_left, r = g_gpu.draw_area_right;
   if (native_wide_active()) {
     int column = 0;
-    const bool wide = ws_local_viewport_draw_target(&column) ||
-                      ws_display_viewport_draw_target(&column) ||
-                      is_wide_frame_buffer(draw_area_left);
+    const bool wide = ws_local_viewport_draw_target(&column) || ws_display_viewport_draw_target(&column) ||
+                      is_wide_frame_buffer(g_gpu.draw_area_left);
     const int m = wide ? ws_nw_offset() : 0;
     if (m > 0) {
-      l = draw_area_left - m < l ? draw_area_left - m : l;
-      const int wr = draw_area_left + display_width + m - 1;
+      l = g_gpu.draw_area_left - m < l ? g_gpu.draw_area_left - m : l;
+      const int wr = g_gpu.draw_area_left + display_width + m - 1;
       r = wr > r ? wr : r;
     }
   }
@@ -173,10 +172,10 @@ void gp0_clip_x_bounds(int display_width, int* left, int* right) {
 
 
 void gp0_execute_command() {
-  const uint32_t word0 = gp0_cmd_buf[0];
+  const uint32_t word0 = g_gpu.gp0_cmd_buf[0];
   const uint32_t opcode = word0 >> 24;
   gp0_opcode_count[opcode] += 1;
-  gp0_ring_record(gp0_cmd_buf, int(gp0_words_needed));
+  gp0_ring_record(g_gpu.gp0_cmd_buf, int(g_gpu.gp0_words_needed));
   const uint32_t frame = frame_now();
   if (int32_t(frame) != s_bg_phase_frame) {
     s_bg_phase_frame = int32_t(frame);

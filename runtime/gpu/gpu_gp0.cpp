@@ -18,30 +18,13 @@ namespace psxgpu {
 
 alignas(64) uint16_t vram[kVramW * kVramH];
 
-int32_t texpage_x, texpage_y, semi_transparency, texpage_colors;
-int32_t dither_enabled, draw_to_display, texture_disable;
-uint32_t texture_window_value;
-int32_t draw_area_left, draw_area_top, draw_area_right, draw_area_bottom;
-int32_t draw_offset_x, draw_offset_y;
-int32_t set_mask_bit, check_mask_bit;
-
-uint32_t gp0_state;
-uint32_t gp0_cmd_buf[16];
-uint32_t gp0_words_needed, gp0_words_collected;
-uint32_t gp0_next_source_addr = 0xFFFFFFFFu, gp0_cmd_source_addr = 0xFFFFFFFFu;
-uint16_t polyline_color, polyline_prev_c;
-int32_t polyline_prev_x, polyline_prev_y;
-uint32_t polyline_semi_trans, polyline_has_prev;
-uint16_t vram_write_x, vram_write_y, vram_write_w, vram_write_h;
-uint16_t vram_write_col, vram_write_row;
-uint32_t vram_write_remaining;
-// Room for the largest rectangle GP0(A0h) can name (1024 x 512).
-uint16_t vram_write_pixels[kVramW * kVramH];
-uint16_t vram_read_x, vram_read_y, vram_read_w, vram_read_h, vram_read_col, vram_read_row;
-uint32_t vram_read_active;
+Gpu g_gpu;
 uint64_t gp0_write_count;
 
 namespace {
+
+// Room for the largest rectangle GP0(A0h) can name (1024 x 512).
+uint16_t vram_write_pixels[kVramW * kVramH];
 
 // Unknown-command bookkeeping: one line per distinct GP0 opcode / GP1 number.
 uint8_t s_unknown_logged[2][256];
@@ -49,48 +32,48 @@ uint8_t s_unknown_logged[2][256];
 // Flat polyline words after the command word, and the shaded stream.
 void polyline_word(uint32_t word) {
   if ((word & 0xF000F000u) == 0x50005000u) {
-    gp0_state = 0;
+    g_gpu.gp0_state = 0;
     return;
   }
-  const bool shaded = gp0_state == 4;
-  if (shaded && polyline_has_prev == 1) {
-    polyline_color = rgb24_to_15(word);
-    polyline_has_prev = 2;
+  const bool shaded = g_gpu.gp0_state == 4;
+  if (shaded && g_gpu.polyline_has_prev == 1) {
+    g_gpu.polyline_color = rgb24_to_15(word);
+    g_gpu.polyline_has_prev = 2;
     return;
   }
-  const int32_t x = vtx_x(word) + draw_offset_x;
-  const int32_t y = vtx_y(word) + draw_offset_y;
-  if (polyline_has_prev) {
-    const int32_t dx = x - polyline_prev_x, dy = y - polyline_prev_y;
+  const int32_t x = vtx_x(word) + g_gpu.draw_offset_x;
+  const int32_t y = vtx_y(word) + g_gpu.draw_offset_y;
+  if (g_gpu.polyline_has_prev) {
+    const int32_t dx = x - g_gpu.polyline_prev_x, dy = y - g_gpu.polyline_prev_y;
     const bool fits = dx <= 1023 && dx >= -1023 && dy <= 511 && dy >= -511;
     if (fits) {
       if (shaded)
-        gr_draw_shaded_line(polyline_prev_x, polyline_prev_y, polyline_prev_c, x, y,
-                            polyline_color);
+        gr_draw_shaded_line(g_gpu.polyline_prev_x, g_gpu.polyline_prev_y, g_gpu.polyline_prev_c, x, y,
+                            g_gpu.polyline_color);
       else
-        gr_draw_line(polyline_prev_x, polyline_prev_y, x, y, polyline_color);
+        gr_draw_line(g_gpu.polyline_prev_x, g_gpu.polyline_prev_y, x, y, g_gpu.polyline_color);
     }
   }
-  polyline_prev_x = x;
-  polyline_prev_y = y;
-  polyline_prev_c = polyline_color;
-  polyline_has_prev = 1;
+  g_gpu.polyline_prev_x = x;
+  g_gpu.polyline_prev_y = y;
+  g_gpu.polyline_prev_c = g_gpu.polyline_color;
+  g_gpu.polyline_has_prev = 1;
 }
 
 inline void stream_pixel(uint16_t value) {
-  const int col = (vram_write_x + vram_write_col) & (kVramW - 1);
-  const int row = (vram_write_y + vram_write_row) & (kVramH - 1);
-  if (!(check_mask_bit && (gr_vram_read(col, row) & 0x8000))) {
-    vram[row * kVramW + col] = set_mask_bit ? uint16_t(value | 0x8000) : value;
+  const int col = (g_gpu.vram_write_x + g_gpu.vram_write_col) & (kVramW - 1);
+  const int row = (g_gpu.vram_write_y + g_gpu.vram_write_row) & (kVramH - 1);
+  if (!(g_gpu.check_mask_bit && (gr_vram_read(col, row) & 0x8000))) {
+    vram[row * kVramW + col] = g_gpu.set_mask_bit ? uint16_t(value | 0x8000) : value;
     if (g_psx_vram_dirty_tracking) gpu_vram_dirty_mark_row_impl(row);
   }
 }
 
 // Returns true when the transfer ended on this pixel.
 inline bool stream_advance() {
-  if (++vram_write_col >= vram_write_w) {
-    vram_write_col = 0;
-    if (++vram_write_row >= vram_write_h) {
+  if (++g_gpu.vram_write_col >= g_gpu.vram_write_w) {
+    g_gpu.vram_write_col = 0;
+    if (++g_gpu.vram_write_row >= g_gpu.vram_write_h) {
       gp0_commit_cpu_to_vram();
       return true;
     }
@@ -108,7 +91,7 @@ void pixel_word(uint32_t word) {
   if (stream_advance()) return;
   stream_pixel(uint16_t(word >> 16));
   if (stream_advance()) return;
-  if (--vram_write_remaining == 0) gp0_commit_cpu_to_vram();
+  if (--g_gpu.vram_write_remaining == 0) gp0_commit_cpu_to_vram();
 }
 
 struct PhaseGuard {
@@ -131,7 +114,7 @@ void gpu_unknown_command(const char* fmt, uint32_t number, uint32_t word, int gp
 }
 
 void gp0_commit_cpu_to_vram() {
-  const int x = vram_write_x, y = vram_write_y, w = vram_write_w, h = vram_write_h;
+  const int x = g_gpu.vram_write_x, y = g_gpu.vram_write_y, w = g_gpu.vram_write_w, h = g_gpu.vram_write_h;
   uint16_t* dst = vram_write_pixels;
   for (int r = 0; r < h; ++r) {
     const uint16_t* row = &vram[((y + r) & (kVramH - 1)) * kVramW];
@@ -142,12 +125,12 @@ void gp0_commit_cpu_to_vram() {
     dst += w;
   }
   gr_vram_transfer_in(x, y, w, h, vram_write_pixels);
-  if ((display_depth & 1) && w >= 256 && s_d24_present_hold <= 0) {
+  if ((g_gpu.display_depth & 1) && w >= 256 && g_gpu.s_d24_present_hold <= 0) {
     const int32_t end = x + w < kVramW ? x + w : kVramW;
-    if (end > s_d24_upload_x1) s_d24_upload_x1 = end;
+    if (end > g_gpu.s_d24_upload_x1) g_gpu.s_d24_upload_x1 = end;
   }
-  gp0_state = 0;
-  vram_write_remaining = 0;
+  g_gpu.gp0_state = 0;
+  g_gpu.vram_write_remaining = 0;
   a0_capture_slot = -1;
   g_psx_hooks.text_xlate_vram_upload(x, y, w, h);
 }
@@ -157,8 +140,8 @@ void gp0_commit_cpu_to_vram() {
 using namespace psxgpu;
 
 const uint32_t* gpu_current_command(uint32_t* source_addr) {
-  if (source_addr) *source_addr = gp0_cmd_source_addr;
-  return gp0_cmd_buf;
+  if (source_addr) *source_addr = g_gpu.gp0_cmd_source_addr;
+  return g_gpu.gp0_cmd_buf;
 }
 
 int gp0_command_word_count(uint32_t opcode) {
@@ -187,12 +170,12 @@ int gp0_command_word_count(uint32_t opcode) {
   return kCounts[opcode & 0xFF];
 }
 
-void gpu_set_gp0_source(uint32_t source) { gp0_next_source_addr = source; }
+void gpu_set_gp0_source(uint32_t source) { g_gpu.gp0_next_source_addr = source; }
 
 void gpu_write_gp0(uint32_t word) {
   gp0_write_count += 1;
   PhaseGuard phase;
-  switch (gp0_state) {
+  switch (g_gpu.gp0_state) {
     case 0: {
       const uint32_t opcode = word >> 24;
       const int n = gp0_command_word_count(opcode);
@@ -202,32 +185,32 @@ void gpu_write_gp0(uint32_t word) {
         return;
       }
       if (n < 0) {
-        polyline_has_prev = 0;
-        polyline_semi_trans = (word >> 25) & 1;
-        polyline_color = polyline_prev_c = rgb24_to_15(word);
-        gr_set_semi_transparency(int(polyline_semi_trans), semi_transparency);
+        g_gpu.polyline_has_prev = 0;
+        g_gpu.polyline_semi_trans = (word >> 25) & 1;
+        g_gpu.polyline_color = g_gpu.polyline_prev_c = rgb24_to_15(word);
+        gr_set_semi_transparency(int(g_gpu.polyline_semi_trans), g_gpu.semi_transparency);
         gp0_draw_count += 1;
-        gp0_state = (opcode & 0x10) ? 4 : 3;
+        g_gpu.gp0_state = (opcode & 0x10) ? 4 : 3;
         gp0_opcode_count[opcode] += 1;
         gp0_ring_record(&word, 1);
         return;
       }
-      gp0_cmd_buf[0] = word;
-      gp0_cmd_source_addr = gp0_next_source_addr;
-      gp0_words_collected = 1;
-      gp0_words_needed = uint32_t(n);
+      g_gpu.gp0_cmd_buf[0] = word;
+      g_gpu.gp0_cmd_source_addr = g_gpu.gp0_next_source_addr;
+      g_gpu.gp0_words_collected = 1;
+      g_gpu.gp0_words_needed = uint32_t(n);
       if (n == 1)
         gp0_execute_command();
       else
-        gp0_state = 1;
+        g_gpu.gp0_state = 1;
       return;
     }
     case 1:
       // A restored record is validated, so the index is in range; the mask
       // keeps the buffer safe regardless.
-      gp0_cmd_buf[gp0_words_collected & 15] = word;
-      if (++gp0_words_collected >= gp0_words_needed) {
-        gp0_state = 0;
+      g_gpu.gp0_cmd_buf[g_gpu.gp0_words_collected & 15] = word;
+      if (++g_gpu.gp0_words_collected >= g_gpu.gp0_words_needed) {
+        g_gpu.gp0_state = 0;
         gp0_execute_command();
       }
       return;
@@ -239,7 +222,7 @@ void gpu_write_gp0(uint32_t word) {
       polyline_word(word);
       return;
     default:
-      gp0_state = 0;
+      g_gpu.gp0_state = 0;
       return;
   }
 }
@@ -252,37 +235,9 @@ void gpu_reset_state(int clear_vram) {
     gpu_vram_dirty_mark_all();
   }
   gr_init(vram);
-  texpage_x = texpage_y = semi_transparency = texpage_colors = 0;
-  dither_enabled = draw_to_display = texture_disable = 0;
-  texture_window_value = 0;
-  draw_area_left = draw_area_top = draw_area_right = draw_area_bottom = 0;
-  draw_offset_x = draw_offset_y = 0;
-  set_mask_bit = check_mask_bit = 0;
-  gp0_state = 0;
-  std::memset(gp0_cmd_buf, 0, sizeof gp0_cmd_buf);
-  gp0_words_needed = gp0_words_collected = 0;
-  gp0_next_source_addr = gp0_cmd_source_addr = 0xFFFFFFFFu;
-  polyline_color = polyline_prev_c = 0;
-  polyline_prev_x = polyline_prev_y = 0;
-  polyline_semi_trans = polyline_has_prev = 0;
-  vram_write_x = vram_write_y = vram_write_w = vram_write_h = 0;
-  vram_write_col = vram_write_row = 0;
-  vram_write_remaining = 0;
-  vram_read_x = vram_read_y = vram_read_w = vram_read_h = vram_read_col = vram_read_row = 0;
-  vram_read_active = 0;
+  g_gpu = Gpu{};
   a0_capture_slot = -1;
   c0_capture_slot_fwd = -1;
-
-  display_area_x = display_area_y = 0;
-  h_display_x1 = 512;
-  h_display_x2 = 3072;
-  v_display_y1 = 16;
-  v_display_y2 = 256;
-  hres1 = hres2 = vres = video_mode = display_depth = vertical_interlace = reverse_flag = 0;
-  display_disabled = 1;
-  irq1_flag = dma_direction = lcf = interlace_field = 0;
-  gpuread_latch = 0;
-  gpustat_poll_count = 0;
 
   split_recent_left_age = split_recent_right_age = 255;
   split_trace_this = SplitTrace{};
@@ -290,7 +245,6 @@ void gpu_reset_state(int clear_vram) {
   split_recent_display_w = split_recent_display_h = 0;
   s_ws_fmv_frame_cache = -1;  // 0xFFFFFFFF
   s_ws_fmv_cached = 0;
-  s_d24_upload_x1 = s_d24_present_hold = s_d24_prev_disp_h = 0;
 }
 
 void gpu_init(void) { gpu_reset_state(1); }

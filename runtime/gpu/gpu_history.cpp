@@ -97,7 +97,7 @@ uint32_t gp0_ring_record(const uint32_t* words, int n) {
   Gp0RingEntry& e = gp0_ring[gp0_ring_head];
   e.frame = frame_now();
   e.seq = uint32_t(gp0_ring_seq);
-  e.src = gp0_cmd_source_addr;
+  e.src = g_gpu.gp0_cmd_source_addr;
   e.pc = g_debug_last_store_pc;
   e.func = g_debug_current_func_addr;
   e.ra = debug_guest_ra();
@@ -128,22 +128,22 @@ void gp0_census_record(uint32_t opcode) {
   }
   WsCensusEntry& e = ws_census[ws_census_seq_v & (kCensusSize - 1)];
   e.frame = frame_now();
-  e.src_addr = gp0_cmd_source_addr;
+  e.src_addr = g_gpu.gp0_cmd_source_addr;
   e.cam_x = scratch_half(0x176);
   e.cam_y = scratch_half(0x186);
-  e.x = int16_t(vtx_x(gp0_cmd_buf[1]));
-  e.y = int16_t(vtx_y(gp0_cmd_buf[1]));
+  e.x = int16_t(vtx_x(g_gpu.gp0_cmd_buf[1]));
+  e.y = int16_t(vtx_y(g_gpu.gp0_cmd_buf[1]));
   e.xmin = e.xmax = e.x;
   if (opcode <= 0x3F) {
     const int k = 1 + int((opcode >> 2) & 1) + int((opcode >> 4) & 1);
     const int nv = (opcode & 8) ? 4 : 3;
     for (int i = 1; i < nv; ++i) {
-      const int16_t x = int16_t(vtx_x(gp0_cmd_buf[1 + i * k]));
+      const int16_t x = int16_t(vtx_x(g_gpu.gp0_cmd_buf[1 + i * k]));
       if (x < e.xmin) e.xmin = x;
       if (x > e.xmax) e.xmax = x;
     }
   }
-  e.base_x = int16_t(draw_area_left);
+  e.base_x = int16_t(g_gpu.draw_area_left);
   e.opcode = uint8_t(opcode);
   e.tagged = uint8_t(psx_ws_prim_is_tagged());
   ws_census_seq_v += 1;
@@ -156,10 +156,10 @@ void gp0_open_a0_history() {
   }
   A0HistoryEntry& e = a0_history[a0_history_count];
   e = A0HistoryEntry{};
-  e.x = vram_write_x;
-  e.y = vram_write_y;
-  e.w = vram_write_w;
-  e.h = vram_write_h;
+  e.x = g_gpu.vram_write_x;
+  e.y = g_gpu.vram_write_y;
+  e.w = g_gpu.vram_write_w;
+  e.h = g_gpu.vram_write_h;
   e.func = g_debug_current_func_addr;
   e.frame = frame_now();
   if (const CPUState* c = debug_cpu_ptr) {
@@ -186,10 +186,10 @@ void gp0_open_c0_history() {
   if (c0_history_count_fwd >= 32) return;
   C0HistoryEntry& e = c0_history_fwd[c0_history_count_fwd];
   e = C0HistoryEntry{};
-  e.x = vram_read_x;
-  e.y = vram_read_y;
-  e.w = vram_read_w;
-  e.h = vram_read_h;
+  e.x = g_gpu.vram_read_x;
+  e.y = g_gpu.vram_read_y;
+  e.w = g_gpu.vram_read_w;
+  e.h = g_gpu.vram_read_h;
   e.func = g_debug_current_func_addr;
   if (const CPUState* c = debug_cpu_ptr) {
     e.sp = c->gpr[29];
@@ -241,16 +241,16 @@ void gpu_get_gp0_stats(uint64_t* nop, uint64_t* fill, uint64_t* draw, uint64_t* 
 }
 void gpu_get_draw_area(GpuDrawArea* a) {
   if (!a) return;
-  *a = GpuDrawArea{draw_area_left, draw_area_top, draw_area_right, draw_area_bottom, draw_offset_x,
-                   draw_offset_y};
+  *a = GpuDrawArea{g_gpu.draw_area_left,   g_gpu.draw_area_top, g_gpu.draw_area_right,
+                   g_gpu.draw_area_bottom, g_gpu.draw_offset_x, g_gpu.draw_offset_y};
 }
 void gpu_get_crtc_debug(int32_t* x1, int32_t* x2, int32_t* y1, int32_t* y2, int32_t* h1, int32_t* h2) {
-  if (x1) *x1 = h_display_x1;
-  if (x2) *x2 = h_display_x2;
-  if (y1) *y1 = v_display_y1;
-  if (y2) *y2 = v_display_y2;
-  if (h1) *h1 = hres1;
-  if (h2) *h2 = hres2;
+  if (x1) *x1 = g_gpu.h_display_x1;
+  if (x2) *x2 = g_gpu.h_display_x2;
+  if (y1) *y1 = g_gpu.v_display_y1;
+  if (y2) *y2 = g_gpu.v_display_y2;
+  if (h1) *h1 = g_gpu.hres1;
+  if (h2) *h2 = g_gpu.hres2;
 }
 uint16_t gpu_vram_peek(int x, int y) {
   if (uint32_t(x) >= 1024u || uint32_t(y) >= 512u) return 0;

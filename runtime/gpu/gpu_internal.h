@@ -12,41 +12,49 @@ constexpr int kVramH = 512;
 
 extern uint16_t vram[kVramW * kVramH];
 
-// Drawing registers.
-extern int32_t texpage_x, texpage_y, semi_transparency, texpage_colors;
-extern int32_t dither_enabled, draw_to_display, texture_disable;
-extern uint32_t texture_window_value;
-extern int32_t draw_area_left, draw_area_top, draw_area_right, draw_area_bottom;
-extern int32_t draw_offset_x, draw_offset_y;
-extern int32_t set_mask_bit, check_mask_bit;
+// The GPU's device state: every register and the port's progress, everything
+// a reset clears. VRAM is memory, not a register: it has its own record, the
+// renderers address it directly, and a reset clears it only on request.
+struct Gpu {
+  // drawing registers
+  int32_t texpage_x = 0, texpage_y = 0, semi_transparency = 0, texpage_colors = 0;
+  int32_t dither_enabled = 0, draw_to_display = 0, texture_disable = 0;
+  uint32_t texture_window_value = 0;
+  int32_t draw_area_left = 0, draw_area_top = 0, draw_area_right = 0, draw_area_bottom = 0;
+  int32_t draw_offset_x = 0, draw_offset_y = 0;
+  int32_t set_mask_bit = 0, check_mask_bit = 0;
+  // GP0 port
+  uint32_t gp0_state = 0;  // 0 command, 1 parameters, 2 pixel stream, 3 flat / 4 shaded polyline
+  uint32_t gp0_cmd_buf[16] = {};
+  uint32_t gp0_words_needed = 0, gp0_words_collected = 0;
+  uint32_t gp0_next_source_addr = 0xFFFFFFFFu, gp0_cmd_source_addr = 0xFFFFFFFFu;
+  uint16_t polyline_color = 0, polyline_prev_c = 0;
+  int32_t polyline_prev_x = 0, polyline_prev_y = 0;
+  uint32_t polyline_semi_trans = 0, polyline_has_prev = 0;
+  uint16_t vram_write_x = 0, vram_write_y = 0, vram_write_w = 0, vram_write_h = 0;
+  uint16_t vram_write_col = 0, vram_write_row = 0;
+  uint32_t vram_write_remaining = 0;
+  uint16_t vram_read_x = 0, vram_read_y = 0, vram_read_w = 0, vram_read_h = 0;
+  uint16_t vram_read_col = 0, vram_read_row = 0;
+  uint32_t vram_read_active = 0;
+  // display registers
+  int32_t display_area_x = 0, display_area_y = 0;
+  int32_t h_display_x1 = 512, h_display_x2 = 3072, v_display_y1 = 16, v_display_y2 = 256;
+  int32_t hres1 = 0, hres2 = 0, vres = 0, video_mode = 0, display_depth = 0;
+  int32_t vertical_interlace = 0, reverse_flag = 0;
+  int32_t display_disabled = 1, irq1_flag = 0, dma_direction = 0, lcf = 0, interlace_field = 0;
+  uint32_t gpuread_latch = 0;
+  uint32_t gpustat_poll_count = 0;  // status reads counted toward the polling workaround
+  // 24-bit display bookkeeping (d24 = 24-bit colour depth): the upload span's
+  // right end, frames to hold presentation, and the last display height.
+  int32_t s_d24_upload_x1 = 0, s_d24_present_hold = 0, s_d24_prev_disp_h = 0;
+};
 
-// GP0 port.
-extern uint32_t gp0_state;  // 0 command, 1 parameters, 2 pixel stream, 3 flat / 4 shaded polyline
-extern uint32_t gp0_cmd_buf[16];
-extern uint32_t gp0_words_needed, gp0_words_collected;
-extern uint32_t gp0_next_source_addr, gp0_cmd_source_addr;
-extern uint16_t polyline_color, polyline_prev_c;
-extern int32_t polyline_prev_x, polyline_prev_y;
-extern uint32_t polyline_semi_trans, polyline_has_prev;
-extern uint16_t vram_write_x, vram_write_y, vram_write_w, vram_write_h;
-extern uint16_t vram_write_col, vram_write_row;
-extern uint32_t vram_write_remaining;
-extern uint16_t vram_write_pixels[kVramW * kVramH];
-extern uint16_t vram_read_x, vram_read_y, vram_read_w, vram_read_h, vram_read_col, vram_read_row;
-extern uint32_t vram_read_active;
-extern uint64_t gp0_write_count;
+extern Gpu g_gpu;
 
-// Display registers.
-extern int32_t display_area_x, display_area_y;
-extern int32_t h_display_x1, h_display_x2, v_display_y1, v_display_y2;
-extern int32_t hres1, hres2, vres, video_mode, display_depth, vertical_interlace, reverse_flag;
-extern int32_t display_disabled, irq1_flag, dma_direction, lcf, interlace_field;
-extern uint32_t gpuread_latch, gpustat_poll_count;
+// Outside the device state: host-side hooks, scratch, diagnostics and settings.
+extern uint64_t gp0_write_count;  // GP0 words written since start-up (diagnostics)
 extern void (*vblank_callback)(void);
-
-// 24-bit display bookkeeping (d24 = 24-bit colour depth): the upload span's right
-// end, frames to hold presentation, and the last display height.
-extern int32_t s_d24_upload_x1, s_d24_present_hold, s_d24_prev_disp_h;
 
 // Packet counters and per-frame drawing-offset statistics.
 extern uint64_t gp0_nop_count, gp0_fill_count, gp0_draw_count, gp0_env_count, gp0_copy_count;
@@ -116,8 +124,8 @@ inline int32_t sext11(uint32_t v) { return int32_t(v << 21) >> 21; }
 inline int32_t vtx_x(uint32_t w) { return sext11(w & 0x7FF); }
 inline int32_t vtx_y(uint32_t w) { return sext11((w >> 16) & 0x7FF); }
 inline uint32_t texpage_word() {
-  return uint32_t(texpage_x) | uint32_t(texpage_y) << 4 | uint32_t(semi_transparency) << 5 |
-         uint32_t(texpage_colors) << 7;
+  return uint32_t(g_gpu.texpage_x) | uint32_t(g_gpu.texpage_y) << 4 |
+         uint32_t(g_gpu.semi_transparency) << 5 | uint32_t(g_gpu.texpage_colors) << 7;
 }
 
 }  // namespace psxgpu

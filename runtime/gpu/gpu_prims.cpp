@@ -25,16 +25,18 @@ bool stretch_active() { return ws_xden != ws_xnum && !gpu_ws_present_native_43()
 
 void apply_texpage(uint32_t t1) {
   const uint32_t p = (t1 >> 16) & 0x1FF;
-  texpage_x = int32_t(p & 0xF);
-  texpage_y = int32_t((p >> 4) & 1);
-  semi_transparency = int32_t((p >> 5) & 3);
-  texpage_colors = int32_t((p >> 7) & 3);
+  g_gpu.texpage_x = int32_t(p & 0xF);
+  g_gpu.texpage_y = int32_t((p >> 4) & 1);
+  g_gpu.semi_transparency = int32_t((p >> 5) & 3);
+  g_gpu.texpage_colors = int32_t((p >> 7) & 3);
 }
 inline uint32_t clut_x(uint32_t t0) { return ((t0 >> 16) & 0x3F) * 16; }
 inline uint32_t clut_y(uint32_t t0) { return (t0 >> 22) & 0x1FF; }
 inline int tex_u(uint32_t t) { return int(t & 0xFF); }
 inline int tex_v(uint32_t t) { return int((t >> 8) & 0xFF); }
-inline void semi(uint32_t word0) { gr_set_semi_transparency(int((word0 >> 25) & 1), semi_transparency); }
+inline void semi(uint32_t word0) {
+  gr_set_semi_transparency(int((word0 >> 25) & 1), g_gpu.semi_transparency);
+}
 inline void modulation(uint32_t c) {
   gr_set_color_modulation(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF),
                           int((c >> 24) & 1));
@@ -57,9 +59,10 @@ void prepare_precise_triangle(int i0, int i1, int i2, const int xs[3], const int
   int32_t X[3], Y[3];
   int hits = 0;
   for (int k = 0; k < 3; ++k) {
-    const uint32_t word = gp0_cmd_buf[idx[k]];
-    const uint32_t addr =
-        gp0_cmd_source_addr == 0xFFFFFFFFu ? 0xFFFFFFFFu : gp0_cmd_source_addr + 4u * uint32_t(idx[k]);
+    const uint32_t word = g_gpu.gp0_cmd_buf[idx[k]];
+    const uint32_t addr = g_gpu.gp0_cmd_source_addr == 0xFFFFFFFFu
+                              ? 0xFFFFFFFFu
+                              : g_gpu.gp0_cmd_source_addr + 4u * uint32_t(idx[k]);
     const int32_t rx = vtx_x(word), ry = vtx_y(word);
     int32_t px = 0, py = 0;
     uint16_t depth = 0;
@@ -81,7 +84,7 @@ void prepare_texture_triangle(int i0, int i1, int i2) {
     s_texcorr.no_correction += 1;
     return;
   }
-  if (gp0_cmd_source_addr == 0xFFFFFFFFu) {
+  if (g_gpu.gp0_cmd_source_addr == 0xFFFFFFFFu) {
     s_texcorr.no_source += 1;
     return;
   }
@@ -89,8 +92,8 @@ void prepare_texture_triangle(int i0, int i1, int i2) {
   float w[3];
   for (int k = 0; k < 3; ++k) {
     uint16_t z = 0;
-    const uint32_t addr = (gp0_cmd_source_addr + 4u * uint32_t(idx[k])) & 0x1FFFFCu;
-    if (!gte_precision_load_word(addr, gp0_cmd_buf[idx[k]], nullptr, nullptr, &z) || z == 0) {
+    const uint32_t addr = (g_gpu.gp0_cmd_source_addr + 4u * uint32_t(idx[k])) & 0x1FFFFCu;
+    if (!gte_precision_load_word(addr, g_gpu.gp0_cmd_buf[idx[k]], nullptr, nullptr, &z) || z == 0) {
       s_texcorr.no_depth += 1;
       return;
     }
@@ -105,10 +108,10 @@ void prepare_texture_triangle(int i0, int i1, int i2) {
 // words; xs/ys: final coordinates; the texture word follows each vertex and
 // the colour word precedes it (the first colour is word 0).
 void draw_triangle(bool textured, bool shaded, const int v[3], const int xs[3], const int ys[3]) {
-  const uint32_t w0 = gp0_cmd_buf[0];
+  const uint32_t w0 = g_gpu.gp0_cmd_buf[0];
   auto col_of = [&](int k) {
     // The first vertex's colour is word 0 whatever the vertex order.
-    return v[k] == 1 ? w0 : gp0_cmd_buf[v[k] - 1];
+    return v[k] == 1 ? w0 : g_gpu.gp0_cmd_buf[v[k] - 1];
   };
   prepare_precise_triangle(v[0], v[1], v[2], xs, ys);
   if (!textured) {
@@ -121,9 +124,10 @@ void draw_triangle(bool textured, bool shaded, const int v[3], const int xs[3], 
   }
   prepare_texture_triangle(v[0], v[1], v[2]);
   // t0 (with the CLUT) follows P0; t1 (with the page) follows P1.
-  const uint32_t t0 = gp0_cmd_buf[2], tp = gp0_cmd_buf[shaded ? 5 : 4];
+  const uint32_t t0 = g_gpu.gp0_cmd_buf[2], tp = g_gpu.gp0_cmd_buf[shaded ? 5 : 4];
   const uint32_t cx = clut_x(t0), cy = clut_y(t0), page = (tp >> 16) & 0x1FF;
-  const uint32_t ta = gp0_cmd_buf[v[0] + 1], tb = gp0_cmd_buf[v[1] + 1], tc = gp0_cmd_buf[v[2] + 1];
+  const uint32_t ta = g_gpu.gp0_cmd_buf[v[0] + 1], tb = g_gpu.gp0_cmd_buf[v[1] + 1],
+                 tc = g_gpu.gp0_cmd_buf[v[2] + 1];
   if (!shaded)
     gr_draw_textured_triangle(xs[0], ys[0], tex_u(ta), tex_v(ta), xs[1], ys[1], tex_u(tb),
                               tex_v(tb), xs[2], ys[2], tex_u(tc), tex_v(tc), cx, cy, page);
@@ -152,35 +156,35 @@ void gp0_exec_triangle(uint32_t opcode) {
   const bool textured = opcode & 4, shaded = opcode & 0x10;
   const int step = 1 + int(textured) + int(shaded);
   const int v[3] = {1, 1 + step, 1 + 2 * step};
-  if (textured) apply_texpage(gp0_cmd_buf[v[1] + 1]);
+  if (textured) apply_texpage(g_gpu.gp0_cmd_buf[v[1] + 1]);
   int xs[3], ys[3];
   for (int k = 0; k < 3; ++k) {
-    xs[k] = vtx_x(gp0_cmd_buf[v[k]]);
-    ys[k] = vtx_y(gp0_cmd_buf[v[k]]);
+    xs[k] = vtx_x(g_gpu.gp0_cmd_buf[v[k]]);
+    ys[k] = vtx_y(g_gpu.gp0_cmd_buf[v[k]]);
   }
   if (too_large(xs, ys, 0, 1, 2)) return;
   if (ws_anchor_addr == 0) ws_nw_hud_shift_vertices(xs);
   for (int k = 0; k < 3; ++k) {
-    xs[k] += draw_offset_x;
-    ys[k] += draw_offset_y;
+    xs[k] += g_gpu.draw_offset_x;
+    ys[k] += g_gpu.draw_offset_y;
   }
   if (draw_area_out_bbox(xs, ys)) return;
-  if (textured && !shaded) modulation(gp0_cmd_buf[0]);
-  semi(gp0_cmd_buf[0]);
+  if (textured && !shaded) modulation(g_gpu.gp0_cmd_buf[0]);
+  semi(g_gpu.gp0_cmd_buf[0]);
   draw_triangle(textured, shaded, v, xs, ys);
 }
 
 namespace {
 
 void exec_quad(bool textured, bool shaded) {
-  const uint32_t w0 = gp0_cmd_buf[0];
+  const uint32_t w0 = g_gpu.gp0_cmd_buf[0];
   const int step = 1 + int(textured) + int(shaded);
   const int v[4] = {1, 1 + step, 1 + 2 * step, 1 + 3 * step};
-  if (textured) apply_texpage(gp0_cmd_buf[v[1] + 1]);
+  if (textured) apply_texpage(g_gpu.gp0_cmd_buf[v[1] + 1]);
   int xs[4], ys[4];
   for (int k = 0; k < 4; ++k) {
-    xs[k] = vtx_x(gp0_cmd_buf[v[k]]);
-    ys[k] = vtx_y(gp0_cmd_buf[v[k]]);
+    xs[k] = vtx_x(g_gpu.gp0_cmd_buf[v[k]]);
+    ys[k] = vtx_y(g_gpu.gp0_cmd_buf[v[k]]);
   }
   const bool big_a = too_large(xs, ys, 0, 1, 2), big_b = too_large(xs, ys, 1, 2, 3);
   if (big_a && big_b) return;
@@ -202,7 +206,7 @@ void exec_quad(bool textured, bool shaded) {
         }
       }
       semi(w0);
-      gr_draw_flat_rect(x0 + draw_offset_x, ys[0] + draw_offset_y, w, h, rgb24_to_15(w0));
+      gr_draw_flat_rect(x0 + g_gpu.draw_offset_x, ys[0] + g_gpu.draw_offset_y, w, h, rgb24_to_15(w0));
       return;
     }
   }
@@ -223,8 +227,8 @@ void exec_quad(bool textured, bool shaded) {
       for (int k = 0; k < 4; ++k) xs[k] += s;
   }
   for (int k = 0; k < 4; ++k) {
-    xs[k] += draw_offset_x;
-    ys[k] += draw_offset_y;
+    xs[k] += g_gpu.draw_offset_x;
+    ys[k] += g_gpu.draw_offset_y;
   }
   const int lo_x = std::min(std::min(xs[0], xs[1]), std::min(xs[2], xs[3]));
   const int hi_x = std::max(std::max(xs[0], xs[1]), std::max(xs[2], xs[3]));
@@ -232,14 +236,14 @@ void exec_quad(bool textured, bool shaded) {
   const int hi_y = std::max(std::max(ys[0], ys[1]), std::max(ys[2], ys[3]));
   int left, right;
   gp0_clip_x_bounds(ws_disp_w(), &left, &right);
-  if (hi_x < left || lo_x > right || hi_y < draw_area_top || lo_y > draw_area_bottom) return;
+  if (hi_x < left || lo_x > right || hi_y < g_gpu.draw_area_top || lo_y > g_gpu.draw_area_bottom) return;
 
   if (shaded && !textured && sq_cap_armed && sq_cap_count < 32) {
     ShadedQuadCapture& c = sq_cap_buf[sq_cap_count++];
     for (int k = 0; k < 4; ++k) {
       c.x[k] = xs[k];
       c.y[k] = ys[k];
-      c.c[k] = (k == 0 ? w0 : gp0_cmd_buf[v[k] - 1]) & 0xFFFFFF;
+      c.c[k] = (k == 0 ? w0 : g_gpu.gp0_cmd_buf[v[k] - 1]) & 0xFFFFFF;
     }
   }
   if (textured && !shaded) modulation(w0);
@@ -252,7 +256,8 @@ void exec_quad(bool textured, bool shaded) {
     return;
   }
   if (textured && !shaded) {
-    const uint32_t t[4] = {gp0_cmd_buf[2], gp0_cmd_buf[4], gp0_cmd_buf[6], gp0_cmd_buf[8]};
+    const uint32_t t[4] = {g_gpu.gp0_cmd_buf[2], g_gpu.gp0_cmd_buf[4], g_gpu.gp0_cmd_buf[6],
+                           g_gpu.gp0_cmd_buf[8]};
     const int u[4] = {tex_u(t[0]), tex_u(t[1]), tex_u(t[2]), tex_u(t[3])};
     const int vv[4] = {tex_v(t[0]), tex_v(t[1]), tex_v(t[2]), tex_v(t[3])};
     if (ys[0] == ys[1] && ys[2] == ys[3] && xs[0] == xs[2] && xs[1] == xs[3] && u[0] == u[2] &&
@@ -293,8 +298,8 @@ void gp0_exec_shaded_textured_quad() { exec_quad(true, true); }
 
 void gp0_exec_line(uint32_t opcode) {
   const bool shaded = opcode & 0x10;
-  const uint32_t w0 = gp0_cmd_buf[0];
-  const uint32_t p0 = gp0_cmd_buf[1], p1 = gp0_cmd_buf[shaded ? 3 : 2];
+  const uint32_t w0 = g_gpu.gp0_cmd_buf[0];
+  const uint32_t p0 = g_gpu.gp0_cmd_buf[1], p1 = g_gpu.gp0_cmd_buf[shaded ? 3 : 2];
   int x0 = vtx_x(p0), y0 = vtx_y(p0), x1 = vtx_x(p1), y1 = vtx_y(p1);
   if (std::abs(x1 - x0) > 1023 || std::abs(y1 - y0) > 511) return;
   if (ws_anchor_addr == 0 && native_wide_active()) {
@@ -302,34 +307,34 @@ void gp0_exec_line(uint32_t opcode) {
     x0 += s;
     x1 += s;
   }
-  x0 += draw_offset_x;
-  x1 += draw_offset_x;
-  y0 += draw_offset_y;
-  y1 += draw_offset_y;
+  x0 += g_gpu.draw_offset_x;
+  x1 += g_gpu.draw_offset_x;
+  y0 += g_gpu.draw_offset_y;
+  y1 += g_gpu.draw_offset_y;
   int left, right;
   draw_area_host_x_bounds(&left, &right);
-  if (std::max(x0, x1) < left || std::min(x0, x1) > right || std::max(y0, y1) < draw_area_top ||
-      std::min(y0, y1) > draw_area_bottom)
+  if (std::max(x0, x1) < left || std::min(x0, x1) > right || std::max(y0, y1) < g_gpu.draw_area_top ||
+      std::min(y0, y1) > g_gpu.draw_area_bottom)
     return;
   semi(w0);
   if (shaded)
-    gr_draw_shaded_line(x0, y0, rgb24_to_15(w0), x1, y1, rgb24_to_15(gp0_cmd_buf[2]));
+    gr_draw_shaded_line(x0, y0, rgb24_to_15(w0), x1, y1, rgb24_to_15(g_gpu.gp0_cmd_buf[2]));
   else
     gr_draw_line(x0, y0, x1, y1, rgb24_to_15(w0));
 }
 
 void gp0_exec_fixed_rect(uint32_t opcode) {
-  const uint32_t w0 = gp0_cmd_buf[0];
+  const uint32_t w0 = g_gpu.gp0_cmd_buf[0];
   const uint16_t colour = rgb24_to_15(w0);
-  int x = vtx_x(gp0_cmd_buf[1]);
-  int y = vtx_y(gp0_cmd_buf[1]);
+  int x = vtx_x(g_gpu.gp0_cmd_buf[1]);
+  int y = vtx_y(g_gpu.gp0_cmd_buf[1]);
   const bool stretch = stretch_active(), wide = native_wide_active();
   int left, right;
   const int kind = (opcode >> 3) & 3;  // 0 variable, 1 1x1, 2 8x8, 3 16x16
   const bool textured = opcode & 4;
 
   if (kind == 0) {  // 60h-63h
-    const uint32_t sw = gp0_cmd_buf[2] & 0xFFFF, sh = gp0_cmd_buf[2] >> 16;
+    const uint32_t sw = g_gpu.gp0_cmd_buf[2] & 0xFFFF, sh = g_gpu.gp0_cmd_buf[2] >> 16;
     int w = sw <= 1023 ? int(sw) : 1023;
     const int h = sh <= 511 ? int(sh) : 511;
     if (wide) {
@@ -345,11 +350,11 @@ void gp0_exec_fixed_rect(uint32_t opcode) {
       if (ws_auto_ui_transform_rect(&x, y, &w2, h)) w = w2;
     }
     if (wide) x += ws_nw_hud_shift(x, w);
-    x += draw_offset_x;
-    y += draw_offset_y;
+    x += g_gpu.draw_offset_x;
+    y += g_gpu.draw_offset_y;
     if (w <= 0 || h == 0) return;
     draw_area_host_x_bounds(&left, &right);
-    if (x + w <= left || x > right || y + h <= draw_area_top || y > draw_area_bottom) return;
+    if (x + w <= left || x > right || y + h <= g_gpu.draw_area_top || y > g_gpu.draw_area_bottom) return;
     semi(w0);
     gr_draw_flat_rect(x, y, w, h, colour);
     return;
@@ -367,21 +372,22 @@ void gp0_exec_fixed_rect(uint32_t opcode) {
   }
   if (wide && !(textured && kind == 1)) x += ws_nw_hud_shift(x, size);
   if (scaled && width <= 0 && !(kind == 3 && !textured)) return;
-  x += draw_offset_x;
-  y += draw_offset_y;
+  x += g_gpu.draw_offset_x;
+  y += g_gpu.draw_offset_y;
   if (kind == 1 && !textured) {
     draw_area_host_x_bounds(&left, &right);
-    if (x < left || x > right || y < draw_area_top || y > draw_area_bottom) return;
+    if (x < left || x > right || y < g_gpu.draw_area_top || y > g_gpu.draw_area_bottom) return;
   } else if (kind == 2 || (kind == 3 && textured)) {
     draw_area_host_x_bounds(&left, &right);
-    if (x + width <= left || x > right || y + size <= draw_area_top || y > draw_area_bottom) return;
+    if (x + width <= left || x > right || y + size <= g_gpu.draw_area_top || y > g_gpu.draw_area_bottom)
+      return;
   }
   if (!textured) {
     semi(w0);
     gr_draw_flat_rect(x, y, width, size, colour);
     return;
   }
-  const uint32_t t = gp0_cmd_buf[2];
+  const uint32_t t = g_gpu.gp0_cmd_buf[2];
   modulation(w0);
   semi(w0);
   const int u = tex_u(t), v = tex_v(t);
@@ -393,11 +399,11 @@ void gp0_exec_fixed_rect(uint32_t opcode) {
 }
 
 void gp0_exec_textured_rect() {
-  const uint32_t w0 = gp0_cmd_buf[0], t = gp0_cmd_buf[2];
-  int x = vtx_x(gp0_cmd_buf[1]);
-  int y = vtx_y(gp0_cmd_buf[1]);
+  const uint32_t w0 = g_gpu.gp0_cmd_buf[0], t = g_gpu.gp0_cmd_buf[2];
+  int x = vtx_x(g_gpu.gp0_cmd_buf[1]);
+  int y = vtx_y(g_gpu.gp0_cmd_buf[1]);
   const int u = tex_u(t), v = tex_v(t);
-  const int w = int(gp0_cmd_buf[3] & 0x3FF), h = int((gp0_cmd_buf[3] >> 16) & 0x1FF);
+  const int w = int(g_gpu.gp0_cmd_buf[3] & 0x3FF), h = int((g_gpu.gp0_cmd_buf[3] >> 16) & 0x1FF);
   int w2 = w;
   bool scaled = false, transformed = false;
   if (stretch_active() && w != 0) {
@@ -442,11 +448,11 @@ void gp0_exec_textured_rect() {
   if (native_wide_active()) x += ws_nw_hud_shift(x, w);
   const int width = scaled ? w2 : w;
   if (width <= 0 || h == 0) return;
-  x += draw_offset_x;
-  y += draw_offset_y;
+  x += g_gpu.draw_offset_x;
+  y += g_gpu.draw_offset_y;
   int left, right;
   gp0_clip_x_bounds(ws_disp_w(), &left, &right);
-  if (x + width <= left || x > right || y + h <= draw_area_top || y > draw_area_bottom) return;
+  if (x + width <= left || x > right || y + h <= g_gpu.draw_area_top || y > g_gpu.draw_area_bottom) return;
   modulation(w0);
   semi(w0);
   if (scaled)

@@ -223,25 +223,25 @@ void gpu_depth24_present_row(const GpuDisplayInfo* info, int row, uint32_t* out,
 }
 
 int gpu_depth24_rgb_limit(int x, int n) {
-  if (!(display_depth & 1) || n == 0) return n;
+  if (!(g_gpu.display_depth & 1) || n == 0) return n;
   const int x0 = x & 1023;
-  if (x0 >= s_d24_upload_x1) return 0;
-  const int d = 2 * (s_d24_upload_x1 - x0);
+  if (x0 >= g_gpu.s_d24_upload_x1) return 0;
+  const int d = 2 * (g_gpu.s_d24_upload_x1 - x0);
   if (d <= 2) return 0;
   return d / 3 < n ? d / 3 : n;
 }
 
-void gpu_depth24_upload_span_reset(void) { s_d24_upload_x1 = 0; }
+void gpu_depth24_upload_span_reset(void) { g_gpu.s_d24_upload_x1 = 0; }
 
 int gpu_depth24_present_hold_tick(void) {
-  if (s_d24_present_hold > 0) {
-    s_d24_present_hold -= 1;
+  if (g_gpu.s_d24_present_hold > 0) {
+    g_gpu.s_d24_present_hold -= 1;
     return 1;
   }
   return 0;
 }
 
-void gpu_depth24_on_savestate_loaded(void) { s_d24_present_hold = 0; }
+void gpu_depth24_on_savestate_loaded(void) { g_gpu.s_d24_present_hold = 0; }
 
 void depth24_mark_scanout_band(const GpuDisplayInfo* info) {
   const int x0 = info->x & 1023;

@@ -74,7 +74,7 @@ void xfer(A& live, B& rec, bool to_live) {
 }
 
 void sync(GpuRegs& r, bool to_live) {
-#define X(name) xfer(name, r.name, to_live)
+#define X(name) xfer(g_gpu.name, r.name, to_live)
   X(texpage_x); X(texpage_y); X(semi_transparency); X(texpage_colors); X(dither_enabled);
   X(draw_to_display); X(texture_disable); X(texture_window_value); X(set_mask_bit);
   X(check_mask_bit); X(interlace_field); X(reverse_flag); X(draw_area_left); X(draw_area_top);
@@ -82,7 +82,7 @@ void sync(GpuRegs& r, bool to_live) {
   X(vres); X(video_mode); X(display_depth); X(vertical_interlace); X(display_disabled);
   X(irq1_flag); X(dma_direction); X(lcf); X(display_area_x); X(display_area_y); X(h_display_x1);
   X(h_display_x2); X(v_display_y1); X(v_display_y2); X(gpuread_latch); X(gp0_state);
-  for (int i = 0; i < 16; ++i) xfer(gp0_cmd_buf[i], r.gp0_cmd_buf[i], to_live);
+  for (int i = 0; i < 16; ++i) xfer(g_gpu.gp0_cmd_buf[i], r.gp0_cmd_buf[i], to_live);
   X(gp0_words_collected); X(gp0_words_needed); X(gp0_next_source_addr); X(gp0_cmd_source_addr);
   X(polyline_color); X(polyline_prev_x); X(polyline_prev_y); X(polyline_prev_c);
   X(polyline_semi_trans); X(polyline_has_prev); X(vram_write_x); X(vram_write_y);
@@ -198,7 +198,7 @@ int gpu_snapshot_read(const uint8_t* buffer, uint32_t size) {
   // A restored transfer continues into a fresh history-free state.
   a0_capture_slot = -1;
   c0_capture_slot_fwd = -1;
-  gr_set_draw_area(draw_area_left, draw_area_top, draw_area_right, draw_area_bottom);
+  gr_set_draw_area(g_gpu.draw_area_left, g_gpu.draw_area_top, g_gpu.draw_area_right, g_gpu.draw_area_bottom);
   ws_nw_sync_target();
   return 1;
 }
