@@ -13,8 +13,9 @@ void debug_server_trace_mmio_read(uint32_t address, uint32_t value, uint32_t wid
 void debug_server_trace_mmio_write(uint32_t address, uint32_t value, uint32_t width);
 void debug_server_trace_write_check(uint32_t address, uint32_t old_value, uint32_t new_value, uint32_t width);
 void debug_server_trace_ram_read_watch(uint32_t offset, uint32_t value);
-// The arm flags g_ram_read_watch_active and g_debug_write_check_active and the
-// published context debug_cpu_ptr are in runtime/core/hooks.h.
+// The arm flag g_ram_read_watch_active and the published context debug_cpu_ptr
+// are in runtime/core/hooks.h; the write check's arm bit is the store path's
+// PSX_STORE_ARM_WRITE_CHECK (runtime/core/memory.h).
 void debug_server_set_cpu(CPUState* ctx);
 // Runs one pending debug request; returns at once when the server never started.
 void debug_server_poll(void);

@@ -110,10 +110,10 @@ int machine_build(const MachineConfig& config, CPUState* ctx) {
   g_debug_last_store_pc = 0;
   g_call_unit_depth = 0;
   g_psx_dispatch_depth = 0;
-  g_ls_mode = 0;
+  ls_set_mode(0);
   g_ls_replay_active = 0;
   g_ls_suppress_record = 0;
-  g_ds_recording = 0;
+  ds_set_recording(0);
   fntrace_set_game_range(0, 0);
 
   // The memory map with the BIOS image.

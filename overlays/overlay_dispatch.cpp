@@ -11,6 +11,7 @@
 #include "runtime/core/code_guards.h"
 #include "runtime/core/interpreted_dispatch.h"
 #include "runtime/core/interrupts.h"
+#include "runtime/core/memory.h"
 #include "state/psx_netplay.h"
 
 namespace overlay_internal {
@@ -121,11 +122,11 @@ int call_candidate(CPUState* ctx, int index, uint32_t addr, bool range_call) {
   const FlushFn saved_flush = g_overlay_flush_pending_cycles;
   const int saved_phase = g_exec_phase;
   if (saved_flush) saved_flush();
-  g_overlay_flush_pending_cycles = c.owner >= 0 && c.owner < kLibraryCap ? s_dll_flush[c.owner] : nullptr;
+  psx_store_set_overlay_flush(c.owner >= 0 && c.owner < kLibraryCap ? s_dll_flush[c.owner] : nullptr);
   g_exec_phase = 2;
   c.fn(ctx);
   if (g_overlay_flush_pending_cycles) g_overlay_flush_pending_cycles();
-  g_overlay_flush_pending_cycles = saved_flush;
+  psx_store_set_overlay_flush(saved_flush);
   g_exec_phase = saved_phase;
   overlay_post_dispatch_irq_pump(ctx);
   if (s_active_depth > 0) s_active_depth--;
@@ -451,7 +452,7 @@ void unwind_frames(bool all, uint64_t epoch) {
   const ActiveFrame& f = s_frames[d];
   s_native_inprogress = f.saved_inprogress;
   g_exec_phase = f.saved_phase;
-  g_overlay_flush_pending_cycles = f.saved_flush;
+  psx_store_set_overlay_flush(f.saved_flush);
   g_call_unit_depth = f.saved_unit_depth;
   s_active_depth = d;
 }
@@ -460,10 +461,10 @@ void unwind_frames(bool all, uint64_t epoch) {
 
 void overlay_loader_shadow_scheduler_escape_fixup(void) {
   if (g_overlay_flush_pending_cycles) g_overlay_flush_pending_cycles();
-  g_overlay_flush_pending_cycles = nullptr;
+  psx_store_set_overlay_flush(nullptr);
   unwind_frames(true, 0);
   // The scheduler's loop is the top level: nothing runs natively there.
-  g_overlay_flush_pending_cycles = nullptr;
+  psx_store_set_overlay_flush(nullptr);
   s_native_inprogress = 0;
   g_exec_phase = 0;
   callbacks_unwind_all();

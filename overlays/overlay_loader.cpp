@@ -670,7 +670,7 @@ const char* overlay_loader_last_msg(void) { return s_last_msg; }
 
 void overlay_loader_reset_for_tests(void) {
   overlay_image_warm_stop();
-  g_overlay_flush_pending_cycles = nullptr;
+  psx_store_set_overlay_flush(nullptr);
   g_overlay_fp_armed = 0;
   for (int i = 0; i < kLibraryCap; ++i) {
     if (s_dll_handle[i]) platform_library_close(s_dll_handle[i]);

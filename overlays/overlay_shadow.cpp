@@ -11,6 +11,7 @@
 #include "runtime/core/dispatch.h"
 #include "runtime/core/interpreted_dispatch.h"
 #include "runtime/core/interrupts.h"
+#include "runtime/core/memory.h"
 #include "runtime/core/lockstep.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/psx_helpers.h"
@@ -258,12 +259,12 @@ void run_shadow_diff(CPUState* ctx, NativeCandidate* c, uint32_t addr) {
   if (s_rep_gte) {
     s_shadow_cand = c;
     const FlushFn outer = g_overlay_flush_pending_cycles;
-    g_overlay_flush_pending_cycles = c->owner >= 0 && c->owner < kLibraryCap ? s_dll_flush[c->owner] : nullptr;
+    psx_store_set_overlay_flush(c->owner >= 0 && c->owner < kLibraryCap ? s_dll_flush[c->owner] : nullptr);
     g_exec_phase = 2;
     copy.pc = 0;
     c->fn(&copy);
     if (g_overlay_flush_pending_cycles) g_overlay_flush_pending_cycles();
-    g_overlay_flush_pending_cycles = outer;
+    psx_store_set_overlay_flush(outer);
     native_ran = true;
     follow_to_return(&copy, ret);
     s_shadow_cand = nullptr;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "runtime/core/hooks.h"
+#include "runtime/core/memory.h"
 #include "runtime/core/psx_cycles.h"
 
 
@@ -29,7 +30,7 @@ uint64_t s_wcycle[PARITY_TRACE_WATCHES];
 uint32_t s_wframe[PARITY_TRACE_WATCHES];
 uint32_t s_wtcb[PARITY_TRACE_WATCHES];
 
-void note_state_changed() { g_parity_trace_notes_writes = s_armed && !s_frozen; }
+void note_state_changed() { psx_store_arm(PSX_STORE_ARM_PARITY_TRACE, s_armed && !s_frozen); }
 
 ParityTraceRecord* alloc_ring() {
   return static_cast<ParityTraceRecord*>(std::calloc(PARITY_TRACE_SIZE, sizeof(ParityTraceRecord)));

@@ -42,7 +42,7 @@ void parity_trace_record(uint32_t kind, uint32_t pc, uint32_t ra, uint32_t sp, u
                          void* context);
 // Notes a guest RAM write against the parity trace's watched addresses.
 void parity_trace_note_write(uint32_t address, uint32_t width, uint32_t pc);
-// g_parity_trace_notes_writes (runtime/core/hooks.h) is nonzero while
+// The store path's PSX_STORE_ARM_PARITY_TRACE bit (runtime/core/memory.h) is set while
 // parity_trace_note_write has something to note (armed and not frozen): the
 // memory map's store path calls it only then.
 void parity_trace_note_read(uint32_t address, uint32_t pc, uint32_t value);

@@ -234,10 +234,7 @@ PsxHooks g_psx_hooks = kQuiet;
 
 uint64_t s_frame_count = 0;
 
-int g_debug_write_check_active = 0;
 int g_ram_read_watch_active = 0;
-int g_parity_trace_notes_writes = 0;
-bool g_card_data_writes_armed = false;
 void (*g_overlay_flush_pending_cycles)(void) = nullptr;
 int g_overlay_fp_armed = 0;
 int g_pgxp_active = 0;

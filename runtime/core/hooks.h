@@ -257,16 +257,13 @@ extern PsxHooks g_psx_hooks;
 // end's per-vblank present; its low 32 bits stamp the runtime's trace records.
 extern uint64_t s_frame_count;
 
-// Arm flags of the store and load paths.
-extern int g_debug_write_check_active;       // debug_trace_write_check wants guest stores
+// Arm flag of the load path (the store path's are one mask in memory.h).
 extern int g_ram_read_watch_active;          // debug_trace_ram_read_watch wants RAM word reads
-extern int g_parity_trace_notes_writes;      // parity_trace_note_write wants guest stores
-extern bool g_card_data_writes_armed;        // card_data_writes_check wants guest stores
 // Set by the overlay loader when register fingerprints are recorded
 // (PSX_OVERLAY_FP_LOG): the interpreted dispatch then logs overlay entries.
 extern int g_overlay_fp_armed;
 // Set around native overlay calls to the library's cycle flush; every guest
-// write accessor calls it first when set.
+// write accessor calls it first when set. Set through psx_store_set_overlay_flush.
 extern void (*g_overlay_flush_pending_cycles)(void);
 // The switches the interpreter tests inline before asking the geometry and
 // widescreen engines (owned and written by them).

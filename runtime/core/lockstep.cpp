@@ -25,6 +25,11 @@ int32_t g_ls_replay_active = 0;
 int32_t g_ls_suppress_record = 0;
 uint32_t s_ls_cur_pc = 0;
 
+void ls_set_mode(int32_t mode) {
+  g_ls_mode = mode;
+  psx_store_arm(PSX_STORE_ARM_LOCKSTEP, mode != 0);
+}
+
 namespace {
 
 LsTraceEntry* s_ls_trace = nullptr;  // allocated on first use
@@ -179,7 +184,7 @@ ReplayResult replay(const CPUState& start, uint32_t from_pc, uint32_t end_pc, bo
   const LiveInterpreterRecords live = LiveInterpreterRecords::set_aside();
   const int32_t mode = g_ls_mode, rep = g_ls_replay_active;
   g_ls_replay_active = 1;
-  g_ls_mode = 2;
+  ls_set_mode(2);
   uint32_t pc = from_pc;
   rr.end = kCap;
   while (rr.steps < max_steps) {
@@ -221,7 +226,7 @@ ReplayResult replay(const CPUState& start, uint32_t from_pc, uint32_t end_pc, bo
   }
   dirty_ram_ld_delay_flush(c.gpr);
   rr.pc = pc;
-  g_ls_mode = mode;
+  ls_set_mode(mode);
   g_ls_replay_active = rep;
   live.put_back();
   return rr;
@@ -431,12 +436,12 @@ void fx_replay_begin() {
   s_fx_io_mismatch = 0;
   s_fx_replaying = 1;
   g_ls_replay_active = 1;
-  g_ls_mode = 2;
+  ls_set_mode(2);
 }
 
 void fx_replay_end() {
   s_fx_replaying = 0;
-  g_ls_mode = 0;
+  ls_set_mode(0);
   g_ls_replay_active = 0;
 }
 
@@ -565,13 +570,13 @@ int ls_shadow_record_begin(void) {
   clear_trace_and_outcome();
   s_ls_shadow_owner = 1;
   s_ls_shadow_saw_exception = 0;
-  g_ls_mode = 1;
+  ls_set_mode(1);
   return 1;
 }
 
 int ls_shadow_record_end(int* count, int* saw_exception) {
   if (s_ls_shadow_owner != 1) return 0;
-  g_ls_mode = 0;
+  ls_set_mode(0);
   s_ls_shadow_owner = 0;
   if (count) *count = s_ls_trace_n;
   if (saw_exception) *saw_exception = s_ls_shadow_saw_exception;
@@ -584,7 +589,7 @@ int ls_shadow_replay_begin(void) {
   reset_replay_outcome();
   s_ls_shadow_owner = 2;
   g_ls_replay_active = 1;
-  g_ls_mode = 2;
+  ls_set_mode(2);
   return 1;
 }
 
@@ -602,7 +607,7 @@ int ls_shadow_replay_end(int* consumed, int* kind, int* pc, int* addr, int* expe
 }
 
 void ls_shadow_abort(void) {
-  g_ls_mode = 0;
+  ls_set_mode(0);
   g_ls_replay_active = 0;
   s_ls_shadow_owner = 0;
   s_ls_shadow_saw_exception = 0;
@@ -647,7 +652,7 @@ void ls_func_enter(uint32_t pc, const CPUState* ctx) {
 
 void ls_func_exit(uint32_t pc, const CPUState* ctx, int ran) {
   if (!s_lsf_active) return;
-  g_ls_mode = 0;
+  ls_set_mode(0);
   s_lsf_active = 0;
   const int recording = s_lsf_recording;
   s_lsf_recording = 0;
@@ -669,7 +674,7 @@ void ls_at_leader(uint32_t phys_pc, const CPUState* ctx) {
       s_lsf_entry = phys_pc | 0x80000000u;
       clear_trace_and_outcome();
       s_lsf_recording = 1;
-      g_ls_mode = 1;
+      ls_set_mode(1);
     }
     return;
   }
@@ -677,14 +682,14 @@ void ls_at_leader(uint32_t phys_pc, const CPUState* ctx) {
   const bool in_window = (s_ls_frame_lo || s_ls_frame_hi) && f >= s_ls_frame_lo && f <= s_ls_frame_hi;
   if (!in_window) {
     if (s_ls_prev_valid) {
-      g_ls_mode = 0;
+      ls_set_mode(0);
       s_ls_prev_valid = 0;
     }
     return;
   }
   if (s_ls_div.found) return;
   if (s_ls_prev_valid) {
-    g_ls_mode = 0;
+    ls_set_mode(0);
     s_ls_prev_valid = 0;
     if (!s_ls_record_only && !s_ls_overflow) ls_replay_and_compare(f, phys_pc | 0x80000000u);
   }
@@ -693,7 +698,7 @@ void ls_at_leader(uint32_t phys_pc, const CPUState* ctx) {
     s_ls_block = phys_pc;
     clear_trace_and_outcome();
     s_ls_prev_valid = 1;
-    g_ls_mode = 1;
+    ls_set_mode(1);
   }
 }
 
@@ -739,19 +744,19 @@ int ls_effects_begin(const CPUState* ctx) {
   clear_trace_and_outcome();
   s_fx_saw_exception = 0;
   s_ls_shadow_owner = kEffectsOwner;
-  g_ls_mode = 1;
+  ls_set_mode(1);
   return 1;
 }
 
 void ls_effects_end_native(void) {
-  if (s_ls_shadow_owner == kEffectsOwner) g_ls_mode = 0;
+  if (s_ls_shadow_owner == kEffectsOwner) ls_set_mode(0);
 }
 
 int ls_effects_recording(void) { return s_ls_shadow_owner == kEffectsOwner && g_ls_mode == 1 ? 1 : 0; }
 
 void ls_effects_abort(void) {
   if (s_ls_shadow_owner != kEffectsOwner) return;
-  g_ls_mode = 0;
+  ls_set_mode(0);
   g_ls_replay_active = 0;
   s_fx_replaying = 0;
   s_ls_shadow_owner = 0;
@@ -765,7 +770,7 @@ void ls_effects_compare(const CPUState* fin, uint32_t start_pc, uint32_t lo, uin
     if (out) *out = r;
     return;
   }
-  g_ls_mode = 0;
+  ls_set_mode(0);
   if (s_fx_saw_exception || s_ls_overflow) {
     ls_effects_abort();
     if (out) *out = r;
@@ -851,7 +856,7 @@ void ls_effects_sandbox(const CPUState* guest_final, CPUState* sandbox, void (*r
     if (out) *out = r;
     return;
   }
-  g_ls_mode = 0;
+  ls_set_mode(0);
   if (s_fx_saw_exception || s_ls_overflow) {
     ls_effects_abort();
     if (out) *out = r;
@@ -929,7 +934,7 @@ void ls_sandbox_trap(int system_call) {
 }
 
 void ls_reset_for_tests(void) {
-  g_ls_mode = 0;
+  ls_set_mode(0);
   g_ls_replay_active = 0;
   g_ls_suppress_record = 0;
   clear_trace_and_outcome();

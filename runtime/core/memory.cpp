@@ -384,13 +384,15 @@ void ram_guest_store(uint32_t off, uint32_t v) {
   }
   if constexpr (W == 2) v &= 0xFFFFu;
   if constexpr (W == 1) v &= 0xFFu;
-  if (__builtin_expect(g_debug_write_check_active != 0, 0)) g_psx_hooks.debug_trace_write_check(off, ram_load<W>(off), v, W);
-  if (__builtin_expect(g_parity_trace_notes_writes != 0, 0)) {
+  if (__builtin_expect((g_psx_store_armed & PSX_STORE_ARM_WRITE_CHECK) != 0, 0))
+    g_psx_hooks.debug_trace_write_check(off, ram_load<W>(off), v, W);
+  if (__builtin_expect((g_psx_store_armed & PSX_STORE_ARM_PARITY_TRACE) != 0, 0)) {
     const uint32_t parity_pc =
         (g_dma_exec_depth >= 1 && g_dma_initiator_pc != 0) ? g_dma_initiator_pc : g_debug_last_store_pc;
     g_psx_hooks.parity_trace_note_write(off, W, parity_pc);
   }
-  if (__builtin_expect(g_card_data_writes_armed, 0)) g_psx_hooks.card_data_writes_check(off, v, W);
+  if (__builtin_expect((g_psx_store_armed & PSX_STORE_ARM_CARD_DATA) != 0, 0))
+    g_psx_hooks.card_data_writes_check(off, v, W);
   const uint32_t page = off >> 12;
   const uint32_t word = off >> 17;
   const uint32_t bit = 1u << (page & 31);
@@ -477,7 +479,7 @@ void map_write(uint32_t addr, uint32_t v) {
   if (p < 0x1F800400u) {
     const uint32_t off = p - 0x1F800000u;
     const uint32_t keep = W == 4 ? v : (v & (W == 2 ? 0xFFFFu : 0xFFu));
-    if (g_debug_write_check_active)
+    if (g_psx_store_armed & PSX_STORE_ARM_WRITE_CHECK)
       g_psx_hooks.debug_trace_write_check(p, array_load<W>(scratchpad, PSX_SCRATCHPAD_SIZE, off), keep, W);
     array_store<W>(scratchpad, PSX_SCRATCHPAD_SIZE, off, v);
     return;
@@ -526,9 +528,9 @@ void store(uint32_t addr, uint32_t v) {
 }
 
 // The store a guest program makes nearly every time: into RAM above the
-// kernel's first 64 KiB, with no recording, replay, overlay flush, cache
-// isolation, store hook or watched page in the way and no store guard or
-// traced word concerned. Decided before any effect, so anything else takes the
+// kernel's first 64 KiB, with nothing in the armed mask, no cache isolation,
+// no watched or executed code page and no store guard or traced word
+// concerned. Decided before any effect, so anything else takes the
 // full path from its start; what it does is what the full path does then.
 template <int W>
 inline bool quiet_ram_store(uint32_t addr, uint32_t v) {
@@ -539,11 +541,7 @@ inline bool quiet_ram_store(uint32_t addr, uint32_t v) {
     const PsxGameProfile& profile = g_psx_game_profile;
     if (off == profile.traced_word_offset || v == profile.card_event_block_store_value) return false;
   }
-  if (g_overlay_flush_pending_cycles != nullptr || (g_ls_mode | g_debug_write_check_active |
-                                                    g_parity_trace_notes_writes) != 0 ||
-      g_card_data_writes_armed)
-    return false;
-  if (W != 1 && g_ds_recording) return false;
+  if (g_psx_store_armed != 0) return false;
   const uint32_t* sr = sr_ptr;
   if (sr && (*sr & kSrIsolateCache)) return false;
   const uint32_t word = off >> 17;
@@ -633,6 +631,17 @@ void load_bios_image(const uint8_t* image) {
 }  // namespace
 
 uint8_t* g_psx_ram = ram;
+uint32_t g_psx_store_armed = 0;
+
+void psx_store_arm(uint32_t bit, int on) {
+  if (on) g_psx_store_armed |= bit;
+  else g_psx_store_armed &= ~bit;
+}
+
+void psx_store_set_overlay_flush(void (*flush)(void)) {
+  g_overlay_flush_pending_cycles = flush;
+  psx_store_arm(PSX_STORE_ARM_OVERLAY_FLUSH, flush != nullptr);
+}
 PsxIoReadRecord g_psx_io_last_read;
 PSX_ATOMIC(uint64_t) g_mmio_access_count{0};
 PSX_ATOMIC(uint64_t) g_guest_store_count{0};

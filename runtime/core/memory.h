@@ -28,6 +28,26 @@ uint32_t psx_guest_read_word(uint32_t addr);
 uint32_t psx_guest_read_half(uint32_t addr);
 uint32_t psx_guest_read_byte(uint32_t addr);
 
+/* The armed mask of the store path: one bit per concern that must see every
+ * guest store. A store takes the quick path only while the mask is 0; each
+ * owner sets and clears its bit through psx_store_arm. Concerns tied to an
+ * address or value (store guards, the traced word, the kernel's first 64 KiB,
+ * watched and executed code pages) and cache isolation (the CPU's own status
+ * register) are tested per store instead. */
+enum {
+  PSX_STORE_ARM_OVERLAY_FLUSH = 1 << 0, /* a native overlay's cycle flush is pending */
+  PSX_STORE_ARM_LOCKSTEP = 1 << 1,      /* lockstep records or replays (g_ls_mode != 0) */
+  PSX_STORE_ARM_DATA_SHARDS = 1 << 2,   /* data-shard recording (g_ds_recording) */
+  PSX_STORE_ARM_WRITE_CHECK = 1 << 3,   /* the debug server's write check */
+  PSX_STORE_ARM_PARITY_TRACE = 1 << 4,  /* the parity trace notes guest writes */
+  PSX_STORE_ARM_CARD_DATA = 1 << 5,     /* a memory-card data byte is watched */
+  PSX_STORE_ARM_COUNT = 6
+};
+extern uint32_t g_psx_store_armed;
+void psx_store_arm(uint32_t bit, int on);
+/* Sets the native overlay's cycle flush (null: none) and its arm bit. */
+void psx_store_set_overlay_flush(void (*flush)(void));
+
 /* Clears RAM, scratchpad, the memory-control, RAM-size, I_STAT and I_MASK
  * registers and the RAM guards, then loads the 512 KiB BIOS image. A missing
  * or short file is fatal (message on stderr, exit status 1). */

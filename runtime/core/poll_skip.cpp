@@ -255,7 +255,7 @@ Pass work_out(const Loop& loop, uint32_t* r, const IoSource& io) {
 bool machine_allows() {
   if ((g_ls_mode | g_ls_replay_active | g_psx_cycle_replay_active | g_precise_mode | g_psx_call_bail |
        g_idle_note_suppress | g_event_step_conservative | g_ds_recording | g_ram_read_watch_active |
-       g_debug_write_check_active | g_pgxp_active | ws_mode) != 0)
+       (g_psx_store_armed & PSX_STORE_ARM_WRITE_CHECK) | g_pgxp_active | ws_mode) != 0)
     return false;
   if (g_psx_cyc_local_acc || psx_get_in_exception() || psx_in_device_service) return false;
   if (g_psx_hooks.netplay_active() || g_psx_hooks.selfcheck_enabled()) return false;

@@ -25,6 +25,11 @@ uint64_t psx_next_service_cycle = 0;
 int32_t psx_in_device_service = 0;
 int32_t g_event_step_conservative = 0;
 int32_t g_ds_recording = 0;
+
+void ds_set_recording(int32_t on) {
+  g_ds_recording = on;
+  psx_store_arm(PSX_STORE_ARM_DATA_SHARDS, on != 0);
+}
 int32_t g_psx_cycle_replay_active = 0;
 int32_t g_psx_load_delay = -1;
 int32_t g_plp_cycle_diag = 0;

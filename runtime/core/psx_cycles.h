@@ -32,9 +32,11 @@ extern uint32_t g_plp_adv_calls, g_plp_adv_sum, g_plp_adv_max_chunk;
 
 /* Lockstep and data-shard switches the helpers test (owned by their modules). */
 extern int32_t g_ls_mode;           /* 0 off, 1 record, 2 replay */
+void ls_set_mode(int32_t mode);     /* sets g_ls_mode and its store arm bit */
 extern int32_t g_ls_replay_active;
 extern int32_t g_ls_suppress_record;
 extern int32_t g_ds_recording;
+void ds_set_recording(int32_t on);  /* sets g_ds_recording and its store arm bit */
 /* Set while a replay measures time (shadow verification's native half): the
  * interpreter then charges its cycles as it does live, since native code may
  * call guest code that runs interpreted inside the measured span. */

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "runtime/core/hooks.h"
+#include "runtime/core/memory.h"
 #include "runtime/devices/sio_core_link.h"
 
 
@@ -19,11 +20,11 @@ void card_data_writes_arm(uint8_t byte, int32_t mc_state, int32_t data_idx, int3
   s_state = mc_state;
   s_idx = data_idx;
   s_slot = slot;
-  g_card_data_writes_armed = true;
+  psx_store_arm(PSX_STORE_ARM_CARD_DATA, 1);
 }
 
 int card_data_writes_check(uint32_t addr, uint32_t value, uint32_t size) {
-  if (!g_card_data_writes_armed || static_cast<uint8_t>(value) != s_byte) return 0;
+  if (!(g_psx_store_armed & PSX_STORE_ARM_CARD_DATA) || static_cast<uint8_t>(value) != s_byte) return 0;
   if (!s_ring) s_ring.reset(new CardDataWriteRecord[kCardDataWritesCap]());
   CardDataWriteRecord& r = s_ring[s_head];
   r.seq = s_seq++;
@@ -36,7 +37,7 @@ int card_data_writes_check(uint32_t addr, uint32_t value, uint32_t size) {
   r.data_idx = static_cast<uint8_t>(s_idx);
   r.size = static_cast<uint8_t>(size);
   r.slot = static_cast<uint8_t>(s_slot);
-  g_card_data_writes_armed = false;
+  psx_store_arm(PSX_STORE_ARM_CARD_DATA, 0);
   s_head = (s_head + 1) % kCardDataWritesCap;
   return 1;
 }
@@ -54,5 +55,5 @@ void card_data_writes_reset() {
   }
   s_seq = 0;
   s_head = 0;
-  g_card_data_writes_armed = false;
+  psx_store_arm(PSX_STORE_ARM_CARD_DATA, 0);
 }

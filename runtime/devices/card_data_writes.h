@@ -21,7 +21,7 @@ constexpr uint32_t kCardDataWritesCap = 4096;
 void card_data_writes_arm(uint8_t byte, int32_t mc_state, int32_t data_idx, int32_t slot);
 // Offered every guest RAM write; 1 when it recorded one.
 int card_data_writes_check(uint32_t addr, uint32_t value, uint32_t size);
-// g_card_data_writes_armed (runtime/core/hooks.h) is true while a byte is
+// The store path's PSX_STORE_ARM_CARD_DATA bit (runtime/core/memory.h) is set while a byte is
 // watched for: the memory map offers writes only then.
 // Ring, sequence counter and head (each may be null); returns the records held.
 uint32_t card_data_writes_get(const CardDataWriteRecord** ring, uint64_t* seq, uint32_t* head);

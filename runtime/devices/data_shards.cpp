@@ -414,13 +414,13 @@ int psx_datashard_enter(CPUState* ctx, uint32_t key) {
   std::copy(a, a + 4, s_arm_args);
   s_arm_cyc0 = psx_get_cycle_count();
   ++s_st.captures_armed;
-  g_ds_recording = 1;
+  ds_set_recording(1);
   return 0;
 }
 
 void psx_datashard_ret(CPUState* ctx) {
   if (!g_ds_recording || ctx != s_arm_cpu || ctx->gpr[29] != s_arm_sp || ctx->gpr[31] != s_arm_ra) return;
-  g_ds_recording = 0;
+  ds_set_recording(0);
   if (!s_poisoned) {
     std::sort(s_pages, s_pages + s_npages);
     auto s = std::make_unique<DataShard>();
@@ -463,7 +463,7 @@ void ds_test_reset(void) {
   }
   s_loaded_n = 0;
   if (s_rd_flag) clear_listed_pages();
-  g_ds_recording = 0;
+  ds_set_recording(0);
   s_st = Stats{};
   s_enabled = 0;
   s_cache_dir = nullptr;

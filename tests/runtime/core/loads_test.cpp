@@ -190,22 +190,22 @@ TEST_F(Loads, FastPathIsTakenOnlyForPlainRam) {
     clock_fakes::install();
     psx_devices_mmio_sync();
     psx_next_service_cycle = 1u << 30;
-    g_ls_mode = c.ls_mode;
-    g_ds_recording = c.ds_recording;
+    ls_set_mode(c.ls_mode);
+    ds_set_recording(c.ds_recording);
     psx_cyc_load_word(&ctx_, c.addr, kT0, kBase);
     // The inline path batches its RAM latency with a window of 5; the slow
     // paths advance the clock at once (or open another window).
     EXPECT_EQ(PSX_LOAD(g_psx_cyc_batch) != 0 && ctx_.pending_absorb == 5, c.fast) << c.what;
-    g_ls_mode = 0;
-    g_ds_recording = 0;
+    ls_set_mode(0);
+    ds_set_recording(0);
   }
 }
 
 TEST_F(Loads, LockstepReplayLoadsReturnRecordedValues) {
-  g_ls_mode = 2;
+  ls_set_mode(2);
   // The stand-in lockstep hook has no recording and answers 0.
   EXPECT_EQ(psx_cyc_load_word(&ctx_, kRam, kT0, kBase), 0u);
-  g_ls_mode = 0;
+  ls_set_mode(0);
   EXPECT_EQ(psx_cyc_load_word(&ctx_, kRam, kT0, kBase), 0xA1B2C3D4u);
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <iterator>
 
 #include "debug/debug_server.h"
 #include "io_fakes.h"
@@ -544,6 +545,86 @@ TEST_F(MemoryMap, GuestStoresReachTheStoreHooksWhileTheyAreArmed) {
   EXPECT_EQ(ring[0].size, 2u);
   EXPECT_EQ(ring[0].last_store_pc, 0x80010400u);
   card_data_writes_reset();
+}
+
+namespace {
+int s_full_path_stores = 0;
+void count_full_path_store() { ++s_full_path_stores; }
+
+void guest_store(int width, uint32_t addr, uint32_t v) {
+  if (width == 1) psx_write_byte(addr, v);
+  else if (width == 2) psx_write_half(addr, v);
+  else psx_write_word(addr, v);
+}
+}  // namespace
+
+// Every armed concern keeps RAM stores of every width off the quick path. The
+// probe sits in the overlay-flush slot with its arm bit clear: only the full
+// path calls it, so it counts the stores that took the full path.
+TEST_F(MemoryMap, NoStoreTakesTheQuickPathWhileAConcernIsArmed) {
+  const struct {
+    const char* what;
+    uint32_t bit;
+  } cases[] = {
+      {"overlay flush", PSX_STORE_ARM_OVERLAY_FLUSH}, {"lockstep", PSX_STORE_ARM_LOCKSTEP},
+      {"data shards", PSX_STORE_ARM_DATA_SHARDS},     {"write check", PSX_STORE_ARM_WRITE_CHECK},
+      {"parity trace", PSX_STORE_ARM_PARITY_TRACE},   {"card data", PSX_STORE_ARM_CARD_DATA},
+  };
+  static_assert(std::size(cases) == PSX_STORE_ARM_COUNT, "one case per arm bit");
+  ASSERT_EQ(g_psx_store_armed, 0u);
+  g_overlay_flush_pending_cycles = count_full_path_store;
+  constexpr uint32_t kAddr = 0x80100040u;  // plain RAM: nothing but the mask sends it to the full path
+  uint32_t seen = 0;
+  for (const auto& c : cases) {
+    EXPECT_EQ(seen & c.bit, 0u) << c.what << " shares its bit";
+    seen |= c.bit;
+    for (const int width : {1, 2, 4}) {
+      s_full_path_stores = 0;
+      psx_store_arm(c.bit, 1);
+      guest_store(width, kAddr, 0x2C);
+      EXPECT_EQ(s_full_path_stores, 1) << c.what << " armed, width " << width;
+      EXPECT_EQ(psx_read_byte(kAddr), 0x2Cu) << c.what;
+      psx_store_arm(c.bit, 0);
+      guest_store(width, kAddr, 0x3D);
+      EXPECT_EQ(s_full_path_stores, 1) << c.what << " disarmed, width " << width << ": quick path expected";
+      EXPECT_EQ(psx_read_byte(kAddr), 0x3Du) << c.what;
+    }
+  }
+  EXPECT_EQ(seen, (1u << PSX_STORE_ARM_COUNT) - 1);
+  EXPECT_EQ(g_psx_store_armed, 0u);
+  g_overlay_flush_pending_cycles = nullptr;
+  card_data_writes_reset();
+}
+
+// Each owner sets and clears only its own bit, through its own switch.
+TEST_F(MemoryMap, StoreConcernOwnersArmTheirOwnBit) {
+  const uint32_t watch[] = {0x80030000u};
+  const struct {
+    const char* what;
+    uint32_t bit;
+    void (*arm)();
+    void (*disarm)();
+  } cases[] = {
+      {"overlay flush", PSX_STORE_ARM_OVERLAY_FLUSH, [] { psx_store_set_overlay_flush(+[] {}); },
+       [] { psx_store_set_overlay_flush(nullptr); }},
+      {"lockstep record", PSX_STORE_ARM_LOCKSTEP, [] { ls_set_mode(1); }, [] { ls_set_mode(0); }},
+      {"lockstep replay", PSX_STORE_ARM_LOCKSTEP, [] { ls_set_mode(2); }, [] { ls_set_mode(0); }},
+      {"data shards", PSX_STORE_ARM_DATA_SHARDS, [] { ds_set_recording(1); }, [] { ds_set_recording(0); }},
+      {"parity trace", PSX_STORE_ARM_PARITY_TRACE, [] { parity_trace_arm(1); }, [] { parity_trace_arm(0); }},
+      {"card data", PSX_STORE_ARM_CARD_DATA, [] { card_data_writes_arm(0x5A, 10, 3, 0); },
+       [] { card_data_writes_reset(); }},
+  };
+  parity_trace_reset();
+  parity_trace_config(0, 0, 136, 0, watch, 1);
+  for (const auto& c : cases) {
+    ASSERT_EQ(g_psx_store_armed, 0u) << c.what;
+    c.arm();
+    EXPECT_EQ(g_psx_store_armed, c.bit) << c.what;
+    c.disarm();
+    EXPECT_EQ(g_psx_store_armed, 0u) << c.what;
+  }
+  parity_trace_config(0, 0, 136, 0, nullptr, 0);
+  parity_trace_reset();
 }
 
 TEST_F(MemoryMap, BiosImageLoadsWithItsWordSum) {
