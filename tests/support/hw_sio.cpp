@@ -6,15 +6,15 @@
 namespace test_support {
 
 void hw_sio_latch(uint8_t answer) {
-  sio_shift_active = 0;
-  sio_tx_buffered = 0;
-  sio_pending_ack = 0;
-  g_sio_timing_active = 0;
-  sio_rx_data = answer;
-  sio_stat |= kStatTxReady | kStatRxReady | kStatTxDone;
+  g_sio.sio_shift_active = 0;
+  g_sio.sio_tx_buffered = 0;
+  g_sio.sio_pending_ack = 0;
+  g_sio.g_sio_timing_active = 0;
+  g_sio.sio_rx_data = answer;
+  g_sio.sio_stat |= kStatTxReady | kStatRxReady | kStatTxDone;
 }
 
-uint16_t hw_sio_control() { return sio_ctrl; }
+uint16_t hw_sio_control() { return g_sio.sio_ctrl; }
 
 void hw_sio_connect_pad(int port, uint16_t buttons) {
   sio_connect_pad(port);
