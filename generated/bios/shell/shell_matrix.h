@@ -6,7 +6,7 @@
 namespace shell_matrix {
 
 inline constexpr uint32_t kSize = 36;
-inline constexpr uint32_t kOne = 0x01000000u;  // 1.0
+inline constexpr uint32_t kOne = 0x01000000u;  // one, in 8.24 fixed point
 
 constexpr uint32_t element(uint32_t row, uint32_t column) { return 12u * row + 4u * column; }
 

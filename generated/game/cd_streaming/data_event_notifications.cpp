@@ -70,7 +70,7 @@ HW_BODY(func_800921E8) {
 }
 
 // a0 the event kind (low 8 bits passed on), a1 its response bytes.
-HW_GAME(800922BC, 0x800922E8u, HW_NO_RESULT, hw_call_reg().with_args(2))  // the entry + 4 x 11 instructions
+HW_GAME(800922BC, 0x800922BCu + 4 * 11, HW_NO_RESULT, hw_call_reg().with_args(2))  // the entry + 4 x 11 instructions
 HW_BODY(func_800922BC) {
   HW_BEGIN(func_800922BC);
   hw_frame_open(ctx, kNotifyCommandFrame);

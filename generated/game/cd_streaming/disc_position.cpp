@@ -19,7 +19,7 @@ constexpr uint32_t bin(uint32_t b) { return (b >> 4) * 10 + (b & 0x0Fu); }
 }  // namespace
 
 // a0 the sector number (signed), a1 the record; v0 = a1.
-HW_GAME(80094E84, 0x80094F88u, HW_LEAF)  // the entry + 260 bytes
+HW_GAME(80094E84, 0x80094E84u + 260, HW_LEAF)  // the entry + 260 bytes
 HW_BODY(func_80094E84) {
   HW_BEGIN(func_80094E84);
   const int32_t n = static_cast<int32_t>(r[a0] + static_cast<uint32_t>(kLeadIn));

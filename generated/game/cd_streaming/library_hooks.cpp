@@ -36,9 +36,9 @@ constexpr hw::Frame kWrapperFrame{24, {{ra, 16}}};
     HW_END();                                           \
   }
 
-WORD_SETTER(80095174, 0x80095188u, cd_state::kDataHook)  // the entry + 20 bytes
-WORD_SETTER(80095194, 0x800951A8u, cd_state::kCommandHook)  // the entry + 20 bytes
-WORD_SETTER(80095014, 0x80095028u, cd_library_state::kDebugLevel)  // the entry + 20 bytes
+WORD_SETTER(80095174, 0x80095174u + 20, cd_state::kDataHook)  // the entry + 20 bytes
+WORD_SETTER(80095194, 0x80095194u + 20, cd_state::kCommandHook)  // the entry + 20 bytes
+WORD_SETTER(80095014, 0x80095014u + 20, cd_library_state::kDebugLevel)  // the entry + 20 bytes
 
 #undef WORD_SETTER
 
@@ -58,14 +58,14 @@ WORD_SETTER(80095014, 0x80095028u, cd_library_state::kDebugLevel)  // the entry 
     HW_END();                                                                                \
   }
 
-PASS_WRAPPER(80094AE4, 0x80094B08u, kCdWaitCompletion)  // the entry + 36 bytes
-PASS_WRAPPER(80094B14, 0x80094B38u, kCdWaitCommand)  // the entry + 36 bytes
+PASS_WRAPPER(80094AE4, 0x80094AE4u + 36, kCdWaitCompletion)  // the entry + 36 bytes
+PASS_WRAPPER(80094B14, 0x80094B14u + 36, kCdWaitCommand)  // the entry + 36 bytes
 
 #undef PASS_WRAPPER
 
 // a0 the routine or 0: registered for the end of DMA channel 3's transfers;
 // v0 = the routine registered before.
-HW_GAME(800951B4, 0x800951D8u, HW_NO_FLAGS, hw_call(kIrqCallSetDmaCallback).with_args(2))  // the entry + 36 bytes
+HW_GAME(800951B4, 0x800951B4u + 36, HW_NO_FLAGS, hw_call(kIrqCallSetDmaCallback).with_args(2))  // the entry + 36 bytes
 HW_BODY(func_800951B4) {
   HW_BEGIN(func_800951B4);
   hw_frame_open(ctx, kWrapperFrame);

@@ -287,7 +287,7 @@ out:
 
 // The stream's data hook: the event passed on to the stream ring unchanged;
 // v0 = the ring's v0.
-HW_GAME(80093BB8, 0x80093BD8u, HW_NO_FLAGS, hw_call(kStreamSectorWriter))  // the entry + 32 bytes
+HW_GAME(80093BB8, 0x80093BB8u + 32, HW_NO_FLAGS, hw_call(kStreamSectorWriter))  // the entry + 32 bytes
 HW_BODY(func_80093BB8) {
   HW_BEGIN(func_80093BB8);
   hw_frame_open(ctx, kForwardFrame);

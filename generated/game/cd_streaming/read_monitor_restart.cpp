@@ -131,7 +131,7 @@ HW_BODY(func_80094A7C) {
 
 // The monitor detached: the saved hooks back when the active flag is exactly
 // 1, the flag cleared in every case; nothing is sent to the drive.
-HW_GAME(80094A8C, 0x80094ADCu, HW_NO_RESULT, hw_call(kCdStreamSetDataHook).with_args(1),  // the entry + 80 bytes
+HW_GAME(80094A8C, 0x80094A8Cu + 80, HW_NO_RESULT, hw_call(kCdStreamSetDataHook).with_args(1),  // the entry + 80 bytes
         hw_call(kStreamSetCommandHook).with_args(1))
 HW_BODY(func_80094A8C) {
   HW_BEGIN(func_80094A8C);

@@ -11,7 +11,7 @@ HW_PART_BEGIN(game_cd_streaming_result_copy)
 
 // a0 the destination or 0, a1 the source or 0. Without a source only the
 // destination's first byte becomes 0; without a destination nothing is written.
-HW_GAME(800933E0, 0x80093428u, HW_LEAF | HW_NO_RESULT)  // the entry + 72 bytes
+HW_GAME(800933E0, 0x800933E0u + 72, HW_LEAF | HW_NO_RESULT)  // the entry + 72 bytes
 HW_BODY(func_800933E0) {
   HW_BEGIN(func_800933E0);
   hw_cycles(ctx, 2);  // est: the test and its delay slot

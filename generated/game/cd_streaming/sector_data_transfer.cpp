@@ -88,7 +88,7 @@ HW_BODY(func_80094C54) {
 
 // a0 the destination, a1 the word count: the chopped transfer started and
 // left running; v0 = 0.
-HW_GAME(80094D74, 0x80094E60u, HW_LEAF)  // the entry + 236 bytes
+HW_GAME(80094D74, 0x80094D74u + 236, HW_LEAF)  // the entry + 236 bytes
 HW_BODY(func_80094D74) {
   HW_BEGIN(func_80094D74);
   hw_frame_open(ctx, kChoppedFrame);

@@ -380,7 +380,7 @@ done:
 }
 
 // a0 the transfer mode, 0 copy or 1 transfer; v0 = 1 when accepted and stored.
-HW_GAME(80093AC4, 0x80093AE0u, HW_LEAF)  // the entry + 28 bytes
+HW_GAME(80093AC4, 0x80093AC4u + 28, HW_LEAF)  // the entry + 28 bytes
 HW_BODY(func_80093AC4) {
   HW_BEGIN(func_80093AC4);
   r[v0] = r[a0] < 2u ? 1u : 0u;

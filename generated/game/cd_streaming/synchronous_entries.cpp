@@ -20,7 +20,7 @@ constexpr hw::Frame kSyncFrame{32, {{s0, 16}, {s1, 20}, {ra, 24}}};
 
 // Processing off, the queue emptied, the read monitor stopped (a pause queued
 // when it ran), processing on; v0 = 1.
-HW_GAME(80094BA4, 0x80094BDCu, HW_NO_FLAGS, hw_call(kStreamHalt).with_args(0),  // the entry + 56 bytes
+HW_GAME(80094BA4, 0x80094BA4u + 56, HW_NO_FLAGS, hw_call(kStreamHalt).with_args(0),  // the entry + 56 bytes
         hw_call(kStreamQueueEmpty).with_args(0), hw_call(kStreamStopMonitor).with_args(0),
         hw_call(kStreamEnable).with_args(0))
 HW_BODY(func_80094BA4) {
@@ -41,7 +41,7 @@ HW_BODY(func_80094BA4) {
 }
 
 // v0 = the drive state, but 2 for a ready drive with commands queued.
-HW_GAME(80094BE4, 0x80094C30u, HW_NO_FLAGS, hw_call(kStreamDriveWord).with_args(1),  // the entry + 76 bytes
+HW_GAME(80094BE4, 0x80094BE4u + 76, HW_NO_FLAGS, hw_call(kStreamDriveWord).with_args(1),  // the entry + 76 bytes
         hw_call(kStreamQueueLength).with_args(0))
 HW_BODY(func_80094BE4) {
   HW_BEGIN(func_80094BE4);
@@ -67,7 +67,7 @@ HW_BODY(func_80094BE4) {
 
 // a0 a 4-byte destination of any alignment, or 0. v0 = a0 after the copy, or
 // the address of the last completed target's bytes when a0 is 0.
-HW_GAME(80095034, 0x80095088u, HW_NO_FLAGS, hw_call(kStreamLastParameters).with_args(0))  // the entry + 84 bytes
+HW_GAME(80095034, 0x80095034u + 84, HW_NO_FLAGS, hw_call(kStreamLastParameters).with_args(0))  // the entry + 84 bytes
 HW_BODY(func_80095034) {
   HW_BEGIN(func_80095034);
   hw_frame_open(ctx, kOneSavedFrame);
@@ -128,8 +128,8 @@ HW_BODY(func_80095034) {
     HW_END();                                                                                    \
   }
 
-SYNC_COMMAND(80095094, 0x800950FCu)  // the entry + 104 bytes
-SYNC_COMMAND(80095104, 0x8009516Cu)  // the entry + 104 bytes
+SYNC_COMMAND(80095094, 0x80095094u + 104)  // the entry + 104 bytes
+SYNC_COMMAND(80095104, 0x80095104u + 104)  // the entry + 104 bytes
 
 #undef SYNC_COMMAND
 

@@ -22,7 +22,7 @@ constexpr int32_t kFieldLines = 256, kFieldLinesPal = 288;
 }  // namespace
 
 // Drawing environment: a0 record, a1 x, a2 y, a3 w, the caller's fifth word h.
-HW_GAME(8007E200, 0x8007E2B4u,  // the entry + 4 x 45 instructions
+HW_GAME(8007E200, 0x8007E200u + 4 * 45,  // the entry + 4 x 45 instructions
         HW_NO_FLAGS, hw_call(kGetVideoMode).with_args(0))
 HW_BODY(func_8007E200) {
   HW_BEGIN(func_8007E200);
@@ -63,7 +63,7 @@ HW_BODY(func_8007E200) {
 }
 
 // Display environment: a0 record, a1 x, a2 y, a3 w, the caller's fifth word h.
-HW_GAME(8007E2C0, 0x8007E2FCu, HW_LEAF)  // the entry + 4 x 15 instructions
+HW_GAME(8007E2C0, 0x8007E2C0u + 4 * 15, HW_LEAF)  // the entry + 4 x 15 instructions
 HW_BODY(func_8007E2C0) {
   HW_BEGIN(func_8007E2C0);
   r[v1] = hw_lw(ctx, r[sp] + 16, v1);

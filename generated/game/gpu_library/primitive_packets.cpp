@@ -24,15 +24,15 @@ struct Shape {
   uint32_t end, words, code;
 };
 // Each ends at its entry + 4 x 5 instructions.
-constexpr Shape kSprite{0x8007E404u, 3, 0x74};
-constexpr Shape kRect{0x8007E424u, 3, 0x60};
-constexpr Shape kLine{0x8007E444u, 4, 0x50};
+constexpr Shape kSprite{0x8007E3F0u + 4 * 5, 3, 0x74};
+constexpr Shape kRect{0x8007E410u + 4 * 5, 3, 0x60};
+constexpr Shape kLine{0x8007E430u + 4 * 5, 4, 0x50};
 }  // namespace
 
 // Link a1 behind the node a0: the packet takes the node's link, the node the
 // packet's address; both keep their length bytes. The node is read again
 // after the packet's store.
-HW_GAME(8007E360, 0x8007E39Cu, HW_LEAF | HW_NO_RESULT)  // the entry + 4 x 15 instructions
+HW_GAME(8007E360, 0x8007E360u + 4 * 15, HW_LEAF | HW_NO_RESULT)  // the entry + 4 x 15 instructions
 HW_BODY(func_8007E360) {
   HW_BEGIN(func_8007E360);
   r[v0] = hw_lw(ctx, r[a1], v0) & kCountMask;
@@ -46,7 +46,7 @@ HW_BODY(func_8007E360) {
 }
 
 // End of list: the link bits all set, the length byte kept.
-HW_GAME(8007E3A0, 0x8007E3B8u, HW_LEAF | HW_NO_RESULT)  // the entry + 4 x 6 instructions
+HW_GAME(8007E3A0, 0x8007E3A0u + 4 * 6, HW_LEAF | HW_NO_RESULT)  // the entry + 4 x 6 instructions
 HW_BODY(func_8007E3A0) {
   HW_BEGIN(func_8007E3A0);
   r[v0] = hw_lw(ctx, r[a0], v0) | kEndOfList;
@@ -58,7 +58,7 @@ HW_BODY(func_8007E3A0) {
 
 // Semi-transparency: bit 1 of the code byte set when a1 is non-zero, else
 // cleared; nothing else changes.
-HW_GAME(8007E3C0, 0x8007E3E8u, HW_LEAF | HW_NO_RESULT)  // the entry + 4 x 10 instructions
+HW_GAME(8007E3C0, 0x8007E3C0u + 4 * 10, HW_LEAF | HW_NO_RESULT)  // the entry + 4 x 10 instructions
 HW_BODY(func_8007E3C0) {
   HW_BEGIN(func_8007E3C0);
   r[v0] = hw_lbu(ctx, r[a0] + kCode, v0);
@@ -115,7 +115,7 @@ HW_BODY(func_8007E450) {
 // Drawing mode a0: length 2; E1h from the texture-page value a3 (bits 0-8 and
 // 11), dithering (a2) and drawing into the displayed area (a1); E2h from the
 // window rectangle in the caller's fifth word, or 0 without one.
-HW_GAME(8007E4B0, 0x8007E544u, HW_LEAF | HW_NO_RESULT)  // the entry + 4 x 37 instructions
+HW_GAME(8007E4B0, 0x8007E4B0u + 4 * 37, HW_LEAF | HW_NO_RESULT)  // the entry + 4 x 37 instructions
 HW_BODY(func_8007E4B0) {
   HW_BEGIN(func_8007E4B0);
   r[t0] = hw_lw(ctx, r[sp] + 16, t0);

@@ -263,7 +263,7 @@ HW_BODY(func_8007B50C) {
 
 // Byte fill: count bytes (unsigned) of the low byte of a1 from a0 upward; the
 // count runs down to -1, which is the result.
-HW_GAME(8007E068, 0x8007E08Cu, HW_LEAF)  // the entry + 4 x 9 instructions
+HW_GAME(8007E068, 0x8007E068u + 4 * 9, HW_LEAF)  // the entry + 4 x 9 instructions
 HW_BODY(func_8007E068) {
   HW_BEGIN(func_8007E068);
   hw_cycles(ctx, 2);  // est: the test and its delay slot

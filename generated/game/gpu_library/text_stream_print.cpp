@@ -117,7 +117,7 @@ void hexadecimal(CPUState* ctx) {
 
 // The printer: a0 the stream index or the format. Returns the stream's new
 // length, or -1 (no usable stream, the stream already full, or filled up).
-HW_ALIAS_BODY(8007ADD8, 0x8007B18Cu,  // the entry + 4 x 237 instructions
+HW_ALIAS_BODY(8007ADD8, 0x8007ADD8u + 4 * 237,  // the entry + 4 x 237 instructions
               HW_NO_FLAGS, hw_entry(kTextPrintDecimal), hw_entry(kTextPrintHex), hw_entry(kTextPrintChar),
               hw_entry(kTextPrintString), hw_call(kStringLength).with_args(1), hw_entry(kTextPrintField))
 HW_ALIAS_BODY_HEAD(psx_alias_body_8007ADD8) {

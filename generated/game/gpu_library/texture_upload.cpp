@@ -26,7 +26,7 @@ int32_t s32(uint32_t v) { return static_cast<int32_t>(v); }
 // width in texels and height from the caller's argument words. The width in
 // VRAM units is width / 4, / 2 or / 1 by the mode (signed, toward zero); any
 // other mode leaves the rectangle's width as the frame held it.
-HW_GAME(8007E0A0, 0x8007E188u,  // the entry + 4 x 58 instructions
+HW_GAME(8007E0A0, 0x8007E0A0u + 4 * 58,  // the entry + 4 x 58 instructions
         HW_NO_FLAGS, hw_call(kLoadImage).with_args(2), hw_call(kTexturePageWord))
 HW_BODY(func_8007E0A0) {
   HW_BEGIN(func_8007E0A0);
@@ -72,7 +72,7 @@ HW_BODY(func_8007E0A0) {
 }
 
 // Colour table: the 16 colours at a0 into the rectangle (x, y, 16, 1).
-HW_GAME(8007E190, 0x8007E1F4u,  // the entry + 4 x 25 instructions
+HW_GAME(8007E190, 0x8007E190u + 4 * 25,  // the entry + 4 x 25 instructions
         HW_NO_FLAGS, hw_call(kLoadImage).with_args(2), hw_call(kColourTableWord).with_args(2))
 HW_BODY(func_8007E190) {
   HW_BEGIN(func_8007E190);
@@ -101,7 +101,7 @@ HW_BODY(func_8007E190) {
 
 // Texture-page value: mode << 7, semi-transparency << 5, x / 64 in bits 0-3,
 // bit 8 of y in bit 4, bit 9 of y in bit 11.
-HW_GAME(8007E300, 0x8007E33Cu, HW_LEAF)  // the entry + 4 x 15 instructions
+HW_GAME(8007E300, 0x8007E300u + 4 * 15, HW_LEAF)  // the entry + 4 x 15 instructions
 HW_BODY(func_8007E300) {
   HW_BEGIN(func_8007E300);
   r[v0] = (r[a0] & 3u) << 7 | (r[a1] & 3u) << 5 | (r[a3] & 0x100u) >> 4 | (r[a2] & 0x3FFu) >> 6 |
@@ -112,7 +112,7 @@ HW_BODY(func_8007E300) {
 }
 
 // Colour-table identifier: y << 6 | (x >> 4, arithmetic) AND 0x3F, 16 bits.
-HW_GAME(8007E340, 0x8007E358u, HW_LEAF)  // the entry + 4 x 6 instructions
+HW_GAME(8007E340, 0x8007E340u + 4 * 6, HW_LEAF)  // the entry + 4 x 6 instructions
 HW_BODY(func_8007E340) {
   HW_BEGIN(func_8007E340);
   r[v0] = (r[a1] << 6 | (static_cast<uint32_t>(s32(r[a0]) >> 4) & 0x3Fu)) & 0xFFFFu;

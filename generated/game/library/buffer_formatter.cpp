@@ -511,7 +511,7 @@ HW_ALIAS_THUNK(80079A48, 800792CC)
 
 // Overlap-safe copy: forward when the destination lies below the source,
 // else from the last byte backward; a count of 0 or below copies nothing.
-HW_GAME(80079B40, 0x80079BACu, HW_LEAF)  // the entry + 4 x 27 instructions
+HW_GAME(80079B40, 0x80079B40u + 4 * 27, HW_LEAF)  // the entry + 4 x 27 instructions
 HW_BODY(func_80079B40) {
   HW_BEGIN(func_80079B40);
   r[a3] = r[a0];

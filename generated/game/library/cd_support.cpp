@@ -38,7 +38,7 @@ uint32_t bcd(CPUState* ctx, int32_t x) {
 // Writes the BCD position of sector a0 at a1 (sector, then second, then
 // minute); returns a1. Minutes of 100 or more do not fit two BCD digits and
 // are stored by the same formula.
-HW_GAME(80084660, 0x80084764u, HW_LEAF)  // the entry + 4 x 65 instructions
+HW_GAME(80084660, 0x80084660u + 4 * 65, HW_LEAF)  // the entry + 4 x 65 instructions
 HW_BODY(func_80084660) {
   HW_BEGIN(func_80084660);
   r[v0] = r[a1];
@@ -74,7 +74,7 @@ HW_BODY(func_80084770) {
 }
 
 // Sets the core's completion callback word and returns the previous one.
-HW_GAME(80084790, 0x800847A4u, HW_LEAF)  // the entry + 4 x 5 instructions
+HW_GAME(80084790, 0x80084790u + 4 * 5, HW_LEAF)  // the entry + 4 x 5 instructions
 HW_BODY(func_80084790) {
   HW_BEGIN(func_80084790);
   hw_cycles(ctx, 1);  // est: the address's upper half
@@ -86,7 +86,7 @@ HW_BODY(func_80084790) {
 }
 
 // Sets DMA channel 3's completion callback through the manager's interface.
-HW_GAME(800847B0, 0x800847D4u, HW_NO_FLAGS,  // the entry + 4 x 9 instructions
+HW_GAME(800847B0, 0x800847B0u + 4 * 9, HW_NO_FLAGS,  // the entry + 4 x 9 instructions
         hw_call(kIrqCallSetDmaCallback).with_args(2))
 HW_BODY(func_800847B0) {
   HW_BEGIN(func_800847B0);

@@ -16,7 +16,7 @@ constexpr uint32_t kB0Vector = 0xB0u;
 
 // Upper case: only the low byte selects the class byte, and the result is the
 // low byte of the (possibly lowered) argument, sign-extended.
-HW_GAME(80079BB0, 0x80079BE4u, HW_LEAF)  // the entry + 4 x 13 instructions
+HW_GAME(80079BB0, 0x80079BB0u + 4 * 13, HW_LEAF)  // the entry + 4 x 13 instructions
 HW_BODY(func_80079BB0) {
   HW_BEGIN(func_80079BB0);
   hw_cycles(ctx, 3);  // est: the mask and the table address

@@ -149,7 +149,7 @@ HW_BODY(func_8008548C) {
 }
 
 // Zero fill: a1 words (unsigned, none for 0) from a0 upwards.
-HW_GAME(80085538, 0x8008555Cu, HW_LEAF | HW_NO_RESULT)  // the entry + 4 x 9 instructions
+HW_GAME(80085538, 0x80085538u + 4 * 9, HW_LEAF | HW_NO_RESULT)  // the entry + 4 x 9 instructions
 HW_BODY(func_80085538) {
   HW_BEGIN(func_80085538);
   hw_cycles(ctx, 2);  // est: the test and its delay slot

@@ -346,7 +346,7 @@ HW_BODY(func_80085034) {
 }
 
 // Zero fill: a1 words (unsigned, none for 0) from a0 upwards.
-HW_GAME(800850AC, 0x800850D0u, HW_LEAF | HW_NO_RESULT)  // the entry + 4 x 9 instructions
+HW_GAME(800850AC, 0x800850ACu + 4 * 9, HW_LEAF | HW_NO_RESULT)  // the entry + 4 x 9 instructions
 HW_BODY(func_800850AC) {
   HW_BEGIN(func_800850AC);
   hw_cycles(ctx, 2);  // est: the test and its delay slot

@@ -35,7 +35,7 @@ HW_BODY(func_80085120) {
 // Long-jump: reloads the buffer and continues at its ra with v0 = a1 (0
 // included). The escape keeps an interrupt's dispatch consistent when the jump
 // leaves a handler.
-HW_GAME(8008515C, 0x80085198u, HW_LEAF)  // the entry + 4 x 15 instructions
+HW_GAME(8008515C, 0x8008515Cu + 4 * 15, HW_LEAF)  // the entry + 4 x 15 instructions
 HW_BODY(func_8008515C) {
   HW_BEGIN(func_8008515C);
   r[ra] = hw_lw(ctx, r[a0] + 0, ra);

@@ -14,7 +14,7 @@ constexpr uint32_t kDefaultText = 0x80011C74u;
 constexpr hw::Frame kFrame{24, {{s0, 16}, {ra, 20}}};
 }  // namespace
 
-HW_GAME(80084600, 0x80084654u, HW_NO_RESULT,  // the entry + 4 x 21 instructions
+HW_GAME(80084600, 0x80084600u + 4 * 21, HW_NO_RESULT,  // the entry + 4 x 21 instructions
         hw_call(kConsolePutChar).with_args(1), hw_call(kConsoleFlush).with_args(0))
 HW_BODY(func_80084600) {
   HW_BEGIN(func_80084600);

@@ -93,7 +93,7 @@ HW_BODY(func_80085264) {
 }
 
 // Zero fill: a1 words (unsigned, none for 0) from a0 upwards.
-HW_GAME(80085290, 0x800852B4u, HW_LEAF | HW_NO_RESULT)  // the entry + 4 x 9 instructions
+HW_GAME(80085290, 0x80085290u + 4 * 9, HW_LEAF | HW_NO_RESULT)  // the entry + 4 x 9 instructions
 HW_BODY(func_80085290) {
   HW_BEGIN(func_80085290);
   hw_cycles(ctx, 2);  // est: the test and its delay slot

@@ -23,7 +23,7 @@ HW_BODY(func_80085560) {
   HW_END();
 }
 
-HW_GAME(80085574, 0x80085584u, HW_LEAF)  // the entry + 4 x 4 instructions
+HW_GAME(80085574, 0x80085574u + 4 * 4, HW_LEAF)  // the entry + 4 x 4 instructions
 HW_BODY(func_80085574) {
   HW_BEGIN(func_80085574);
   hw_cycles(ctx, 1);  // est: the address's upper half

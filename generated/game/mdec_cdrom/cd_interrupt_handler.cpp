@@ -55,7 +55,7 @@ HW_BODY(func_80084518) {
 
 // The line handler: s0 the saved index bits, s1 the decoder's result. v0 is
 // left holding the index/status port's address.
-HW_GAME(80084524, 0x800845FCu, HW_NO_RESULT, hw_call(kCdDecodeInterrupt).with_args(0),  // the entry + 216 bytes
+HW_GAME(80084524, 0x80084524u + 216, HW_NO_RESULT, hw_call(kCdDecodeInterrupt).with_args(0),  // the entry + 216 bytes
         hw_call_reg().with_args(2), hw_call_reg().with_args(2))
 HW_BODY(func_80084524) {
   HW_BEGIN(func_80084524);

@@ -442,7 +442,7 @@ HW_BODY(func_8007A1F4) {
 
 // Time-out: the report, then the register writes of reset mode 1 (the tables
 // are not sent again).
-HW_GAME(8007A20C, 0x8007A288u, HW_NO_FLAGS, hw_call(kGameFormattedPrint).with_args(2))  // the entry + 124 bytes
+HW_GAME(8007A20C, 0x8007A20Cu + 124, HW_NO_FLAGS, hw_call(kGameFormattedPrint).with_args(2))  // the entry + 124 bytes
 HW_BODY(func_8007A20C) {
   HW_BEGIN(func_8007A20C);
   hw_frame_open(ctx, kCallFrame);

@@ -298,7 +298,7 @@ overrun:
 }
 
 // The decoder's tail: the state saved, result 1.
-HW_GAME(8007A5D8, 0x8007A60Cu, HW_LEAF | HW_PIECE)  // the entry + 52 bytes
+HW_GAME(8007A5D8, 0x8007A5D8u + 52, HW_LEAF | HW_PIECE)  // the entry + 52 bytes
 HW_BODY(func_8007A5D8) {
   HW_BEGIN(func_8007A5D8);
   hw_cycles(ctx, 1);  // est: the address half
@@ -321,7 +321,7 @@ HW_BODY(func_8007A5D8) {
 // from the image or from d bytes back in the output; 0xF0 makes d 0, two
 // bytes from 0xF100 up set d, 0xFFFF ends), then the delta over all 34,816
 // halfwords undone: h[i] ^= h[i - 4] upward from i = 4.
-HW_GAME(8007A610, 0x8007A6F4u, HW_LEAF | HW_NO_RESULT)  // the entry + 228 bytes
+HW_GAME(8007A610, 0x8007A610u + 228, HW_LEAF | HW_NO_RESULT)  // the entry + 228 bytes
 HW_BODY(func_8007A610) {
   HW_BEGIN(func_8007A610);
   r[a1] = kTableImage;
@@ -379,7 +379,7 @@ HW_BODY(func_8007A610) {
 }
 
 // The size a frame announces: its first halfword.
-HW_GAME(8007A700, 0x8007A70Cu, HW_LEAF)  // the entry + 12 bytes
+HW_GAME(8007A700, 0x8007A700u + 12, HW_LEAF)  // the entry + 12 bytes
 HW_BODY(func_8007A700) {
   HW_BEGIN(func_8007A700);
   r[v0] = hw_lhu(ctx, r[a0], v0);

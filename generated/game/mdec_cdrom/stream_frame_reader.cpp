@@ -62,7 +62,7 @@ void hand_out(CPUState* ctx) {
 
 // Takes the frame at the read position: 0 with d and h stored, 1 when its
 // first slot is not ready. The read position stays.
-HW_GAME(800822A0, 0x80082358u, HW_LEAF)  // the entry + 184 bytes
+HW_GAME(800822A0, 0x800822A0u + 184, HW_LEAF)  // the entry + 184 bytes
 HW_BODY(func_800822A0) {
   HW_BEGIN(func_800822A0);
   read_slot(ctx);
@@ -84,7 +84,7 @@ HW_BODY(func_800822A0) {
 
 // Gives back the frame whose data slot is a0: every slot of it freed, the
 // read position past it. 0; 1 when its first slot is not taken.
-HW_GAME(800821B0, 0x8008225Cu, HW_LEAF)  // the entry + 172 bytes
+HW_GAME(800821B0, 0x800821B0u + 172, HW_LEAF)  // the entry + 172 bytes
 HW_BODY(func_800821B0) {
   HW_BEGIN(func_800821B0);
   r[a1] = hw_lw(ctx, kRingBase, a1);
@@ -124,7 +124,7 @@ HW_BODY(func_800821B0) {
 
 // The position of the last complete frame into the record at a0 and its
 // number; -1 (the record untouched) when the drive delivers no position bytes.
-HW_GAME(80082EFC, 0x80082F54u, HW_NO_FLAGS, hw_call(kBcdPositionToSector).with_args(1),  // the entry + 88 bytes
+HW_GAME(80082EFC, 0x80082EFCu + 88, HW_NO_FLAGS, hw_call(kBcdPositionToSector).with_args(1),  // the entry + 88 bytes
         hw_call(kCdSectorPosition).with_args(2))
 HW_BODY(func_80082EFC) {
   HW_BEGIN(func_80082EFC);
@@ -176,7 +176,7 @@ HW_BODY(func_80082F60) {
 
 // Looks at the read position without taking it: d and h stored in every
 // case, v0 the slot's state.
-HW_GAME(80082FE0, 0x8008307Cu, HW_LEAF)  // the entry + 156 bytes
+HW_GAME(80082FE0, 0x80082FE0u + 156, HW_LEAF)  // the entry + 156 bytes
 HW_BODY(func_80082FE0) {
   HW_BEGIN(func_80082FE0);
   read_slot(ctx);

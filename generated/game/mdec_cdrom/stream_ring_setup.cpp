@@ -21,7 +21,7 @@ constexpr hw::Frame kPrepareFrame{32, {{s0, 16}, {s1, 20}, {s2, 24}, {ra, 28}}};
 }  // namespace
 
 // The ring's base and size, then the reset.
-HW_GAME(80082010, 0x8008203Cu, HW_NO_RESULT, hw_call(kStreamReset).with_args(0))  // the entry + 44 bytes
+HW_GAME(80082010, 0x80082010u + 44, HW_NO_RESULT, hw_call(kStreamReset).with_args(0))  // the entry + 44 bytes
 HW_BODY(func_80082010) {
   HW_BEGIN(func_80082010);
   hw_frame_open(ctx, kCallFrame);
@@ -102,7 +102,7 @@ HW_BODY(func_800820A0) {
 // Prepare a stream: searching from the start frame a1 to the end frame a2,
 // the frame callback a3 and the end callback (the fifth word); mode bit 0.
 // The indices and the slots stay as they are.
-HW_GAME(80082120, 0x800821A4u, HW_NO_RESULT, hw_call(kStreamSetSearch).with_args(3))  // the entry + 132 bytes
+HW_GAME(80082120, 0x80082120u + 132, HW_NO_RESULT, hw_call(kStreamSetSearch).with_args(3))  // the entry + 132 bytes
 HW_BODY(func_80082120) {
   HW_BEGIN(func_80082120);
   hw_frame_open(ctx, kPrepareFrame);
@@ -131,7 +131,7 @@ HW_BODY(func_80082120) {
 
 // Frees header slots a0 .. a0 + a1 - 1 with a word store each (state and
 // type halfwords); no wrap. The ring's base is loaded on every pass.
-HW_GAME(80082260, 0x80082294u, HW_LEAF | HW_NO_RESULT)  // the entry + 52 bytes
+HW_GAME(80082260, 0x80082260u + 52, HW_LEAF | HW_NO_RESULT)  // the entry + 52 bytes
 HW_BODY(func_80082260) {
   HW_BEGIN(func_80082260);
   hw_cycles(ctx, 2);  // est: the test and its delay slot
@@ -153,7 +153,7 @@ HW_BODY(func_80082260) {
 
 // Searching flag, start frame, end frame (the last store in the return's
 // delay slot).
-HW_GAME(80082360, 0x8008237Cu, HW_LEAF | HW_NO_RESULT)  // the entry + 28 bytes
+HW_GAME(80082360, 0x80082360u + 28, HW_LEAF | HW_NO_RESULT)  // the entry + 28 bytes
 HW_BODY(func_80082360) {
   HW_BEGIN(func_80082360);
   hw_sw(ctx, kSearching, r[a0]);
