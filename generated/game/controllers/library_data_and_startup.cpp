@@ -10,7 +10,7 @@
 #include "generated/game/symbols.h"
 #include "handwritten/authoring.h"
 
-HW_PART_BEGIN(game_controllers_library_setup)
+HW_PART_BEGIN(game_controllers_library_data_and_startup)
 
 namespace {
 using namespace pad_record;
@@ -196,4 +196,4 @@ HW_BODY(func_80095974) {
   HW_END();
 }
 
-HW_PART_END(game_controllers_library_setup)
+HW_PART_END(game_controllers_library_data_and_startup)
