@@ -7,6 +7,8 @@
 // words are in the game's symbol header.
 #include <cstdint>
 
+#include "handwritten/authoring.h"
+
 namespace pad_record {
 
 inline constexpr uint32_t kSize = 240;
@@ -30,6 +32,30 @@ inline constexpr uint32_t kPhaseNone = 0x00, kPhaseEnter = 0x01, kPhaseFirstStep
                           kPhaseDone = 0xFF;
 // The identification byte of a reply given in configuration mode.
 inline constexpr uint32_t kConfigModeId = 0xF3;
+
+// The idle test of a record or sub-record (v1 scratch): nothing queued or in
+// use, its own record or one without the idle flag, and a controller in its
+// game buffer. The device-state query folds the state on its negation.
+static inline bool record_idle(CPUState* ctx, uint32_t rec) {
+  uint32_t* const r = ctx->gpr;
+  r[hw::regs::v1] = hw_lbu(ctx, rec + kCommand, hw::regs::v1);
+  hw_cycles(ctx, 2);  // est: the test and its delay slot
+  if (r[hw::regs::v1] != 0) return false;
+  r[hw::regs::v1] = hw_lbu(ctx, rec + kCommandInUse, hw::regs::v1);
+  hw_cycles(ctx, 2);  // est: the test and its delay slot
+  if (r[hw::regs::v1] != 0) return false;
+  r[hw::regs::v1] = hw_lw(ctx, rec + kSelf, hw::regs::v1);
+  hw_cycles(ctx, 2);  // est: the compare and its delay slot
+  if (r[hw::regs::v1] != rec) {
+    r[hw::regs::v1] = hw_lbu(ctx, rec + kIdleFlag, hw::regs::v1);
+    hw_cycles(ctx, 2);  // est: the test and its delay slot
+    if (r[hw::regs::v1] != 0) return false;
+  }
+  r[hw::regs::v1] = hw_lw(ctx, rec + kGameBuffer, hw::regs::v1);
+  r[hw::regs::v1] = hw_lbu(ctx, r[hw::regs::v1], hw::regs::v1);
+  hw_cycles(ctx, 2);  // est: the test and its delay slot
+  return r[hw::regs::v1] == 0;
+}
 
 }  // namespace pad_record
 

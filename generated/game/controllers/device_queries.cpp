@@ -13,29 +13,6 @@ HW_PART_BEGIN(game_controllers_device_queries)
 namespace {
 using namespace pad_record;
 constexpr hw::Frame kQueryFrame{32, {{s0, 16}, {s1, 20}, {ra, 24}}};
-
-// Busy: a queued command, a command in use, a foreign record with the idle
-// flag, or a game buffer without a reply; tested in that order.
-bool port_busy(CPUState* ctx, uint32_t rec) {
-  uint32_t* const r = ctx->gpr;
-  r[v1] = hw_lbu(ctx, rec + kCommand, v1);
-  hw_cycles(ctx, 2);  // est: the test and its delay slot
-  if (r[v1] != 0) return true;
-  r[v1] = hw_lbu(ctx, rec + kCommandInUse, v1);
-  hw_cycles(ctx, 2);  // est: the test and its delay slot
-  if (r[v1] != 0) return true;
-  r[v1] = hw_lw(ctx, rec + kSelf, v1);
-  hw_cycles(ctx, 2);  // est: the compare and its delay slot
-  if (r[v1] != rec) {
-    r[v1] = hw_lbu(ctx, rec + kIdleFlag, v1);
-    hw_cycles(ctx, 2);  // est: the test and its delay slot
-    if (r[v1] != 0) return true;
-  }
-  r[v1] = hw_lw(ctx, rec + kGameBuffer, v1);
-  r[v1] = hw_lbu(ctx, r[v1], v1);
-  hw_cycles(ctx, 2);  // est: the test and its delay slot
-  return r[v1] != 0;
-}
 }  // namespace
 
 // Device state of the port byte a0: +0x49 while idle; while busy 2 and 3
@@ -48,7 +25,7 @@ HW_BODY(func_800954F4) {
   hw_cycles(ctx, 3);  // est: the address half, the call and its delay slot
   HW_CALL_REG(0, r[v0]);
   r[a0] = r[v0];
-  if (port_busy(ctx, r[a0])) {
+  if (!record_idle(ctx, r[a0])) {
     r[v0] = hw_lbu(ctx, r[a0] + kDeviceState, v0);
     hw_cycles(ctx, 6);  // est: the range test, the compare with 6, their branches
     if (r[v0] == 2 || r[v0] == 3) {

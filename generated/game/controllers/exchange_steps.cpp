@@ -34,29 +34,6 @@ constexpr uint32_t kAckDeadline = 60;
 constexpr hw::Frame kStepFrame{24, {{s0, 16}, {ra, 20}}};
 constexpr hw::Frame kDataFrame{40, {{s0, 16}, {s1, 20}, {s2, 24}, {s3, 28}, {ra, 32}}};
 
-// The idle test of a record or sub-record: nothing queued or in use, its own
-// or not flagged, and a controller in its game buffer.
-bool record_idle(CPUState* ctx, uint32_t rec) {
-  uint32_t* const r = ctx->gpr;
-  r[v0] = hw_lbu(ctx, rec + kCommand, v0);
-  hw_cycles(ctx, 2);  // est: the test and its delay slot
-  if (r[v0] != 0) return false;
-  r[v0] = hw_lbu(ctx, rec + kCommandInUse, v0);
-  hw_cycles(ctx, 2);  // est: the test and its delay slot
-  if (r[v0] != 0) return false;
-  r[v0] = hw_lw(ctx, rec + kSelf, v0);
-  hw_cycles(ctx, 2);  // est: the compare and its delay slot
-  if (r[v0] != rec) {
-    r[v0] = hw_lbu(ctx, rec + kIdleFlag, v0);
-    hw_cycles(ctx, 2);  // est: the test and its delay slot
-    if (r[v0] != 0) return false;
-  }
-  r[v0] = hw_lw(ctx, rec + kGameBuffer, v0);
-  r[v0] = hw_lbu(ctx, r[v0], v0);
-  hw_cycles(ctx, 2);  // est: the test and its delay slot
-  return r[v0] == 0;
-}
-
 // The remaining-byte count decremented and stored: the new value.
 uint32_t count_down(CPUState* ctx) {
   uint32_t* const r = ctx->gpr;

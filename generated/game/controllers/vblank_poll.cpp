@@ -140,6 +140,41 @@ done:
   HW_END();
 }
 
+// One byte of the flush (call points K to K + 2): sent, its deadline armed,
+// the acknowledge released and the answer read and dropped; a missing
+// acknowledge ends the flush.
+#define FLUSH_BYTE(BYTE, DEADLINE, K)                                                  \
+  hw_sb(ctx, r[s1] + kData, (BYTE));                                                   \
+  r[a0] = (DEADLINE);                                                                  \
+  hw_cycles(ctx, 5); /* est: the byte, the store, the length, the call and its slot */ \
+  HW_CALL((K), kSioTimeoutStart);                                                      \
+  hw_cycles(ctx, 2); /* est: the call and its delay slot */                            \
+  HW_CALL((K) + 1, kPadLibAckRelease);                                                 \
+  hw_cycles(ctx, 2); /* est: the test and its delay slot */                            \
+  if (r[v0] == 0) goto flushed;                                                        \
+  hw_cycles(ctx, 2); /* est: the call and its delay slot */                            \
+  HW_CALL((K) + 2, kPadLibWaitReceived);                                               \
+  r[v0] = hw_lbu(ctx, r[s1] + kData, v0) /* dropped */
+
+// The wait for the serial interrupt (call points K, K + 1): 430 units armed,
+// the status word's line 7 polled; the deadline ends the flush.
+#define FLUSH_WAIT_SIO_LINE(K)                                                               \
+  r[a0] = 430;                                                                               \
+  hw_cycles(ctx, 3); /* est: the length, the call and its delay slot */                      \
+  HW_CALL((K), kSioTimeoutStart);                                                            \
+  for (;;) {                                                                                 \
+    r[v1] = hw_lw(ctx, kPadLibIStatPtr, v1);                                                 \
+    r[v0] = hw_lw(ctx, r[v1], v0) & kLineSio;                                                \
+    hw_cycles(ctx, 4); /* est: the address half, the and, the test and its delay slot */     \
+    if (r[v0] != 0) break;                                                                   \
+    hw_cycles(ctx, 2); /* est: the call and its delay slot */                                \
+    HW_CALL((K) + 1, kSioTimeoutExpired);                                                    \
+    hw_cycles(ctx, 2); /* est: the test and its branch */                                    \
+    if (r[v0] != 0) goto flushed;                                                            \
+    HW_LOOP_SAFE_POINT();                                                                    \
+  }                                                                                          \
+  static_assert(true)
+
 // Port start (a0 = the record): 1 when the exchange may begin, 0 when the
 // port is skipped. s0 = the record, s1 = the serial port's block.
 HW_GAME(800964BC, kPadLibStepRunner, HW_NO_FLAGS, hw_call(kSioTimeoutStart).with_args(1), hw_call_reg(),
@@ -217,67 +252,11 @@ HW_BODY(func_800964BC) {
     hw_cycles(ctx, 2);  // est: the test and its branch
     HW_LOOP_SAFE_POINT();
   } while (r[v0] == 0);
-  hw_sb(ctx, r[s1] + kData, 0x01u);
-  r[a0] = 2000;
-  hw_cycles(ctx, 5);  // est: the byte, the store, the length, the call and its delay slot
-  HW_CALL(5, kSioTimeoutStart);
-  hw_cycles(ctx, 2);  // est: the call and its delay slot
-  HW_CALL(6, kPadLibAckRelease);
-  hw_cycles(ctx, 2);  // est: the test and its delay slot
-  if (r[v0] == 0) goto flushed;
-  hw_cycles(ctx, 2);  // est: the call and its delay slot
-  HW_CALL(7, kPadLibWaitReceived);
-  r[v0] = hw_lbu(ctx, r[s1] + kData, v0);  // discarded
-  r[a0] = 430;
-  hw_cycles(ctx, 3);  // est: the length, the call and its delay slot
-  HW_CALL(8, kSioTimeoutStart);
-  for (;;) {
-    r[v1] = hw_lw(ctx, kPadLibIStatPtr, v1);
-    r[v0] = hw_lw(ctx, r[v1], v0) & kLineSio;
-    hw_cycles(ctx, 4);  // est: the address half, the and, the test and its delay slot
-    if (r[v0] != 0) break;
-    hw_cycles(ctx, 2);  // est: the call and its delay slot
-    HW_CALL(9, kSioTimeoutExpired);
-    hw_cycles(ctx, 2);  // est: the test and its branch
-    if (r[v0] != 0) goto flushed;
-    HW_LOOP_SAFE_POINT();
-  }
-  hw_sb(ctx, r[s1] + kData, 0x42u);
-  r[a0] = 60;
-  hw_cycles(ctx, 5);  // est: the byte, the store, the length, the call and its delay slot
-  HW_CALL(10, kSioTimeoutStart);
-  hw_cycles(ctx, 2);  // est: the call and its delay slot
-  HW_CALL(11, kPadLibAckRelease);
-  hw_cycles(ctx, 2);  // est: the test and its delay slot
-  if (r[v0] == 0) goto flushed;
-  hw_cycles(ctx, 2);  // est: the call and its delay slot
-  HW_CALL(12, kPadLibWaitReceived);
-  r[v0] = hw_lbu(ctx, r[s1] + kData, v0);  // discarded
-  r[a0] = 430;
-  hw_cycles(ctx, 3);  // est: the length, the call and its delay slot
-  HW_CALL(13, kSioTimeoutStart);
-  for (;;) {
-    r[v1] = hw_lw(ctx, kPadLibIStatPtr, v1);
-    r[v0] = hw_lw(ctx, r[v1], v0) & kLineSio;
-    hw_cycles(ctx, 4);  // est: the address half, the and, the test and its delay slot
-    if (r[v0] != 0) break;
-    hw_cycles(ctx, 2);  // est: the call and its delay slot
-    HW_CALL(14, kSioTimeoutExpired);
-    hw_cycles(ctx, 2);  // est: the test and its branch
-    if (r[v0] != 0) goto flushed;
-    HW_LOOP_SAFE_POINT();
-  }
-  hw_sb(ctx, r[s1] + kData, 0x01u);
-  r[a0] = 60;
-  hw_cycles(ctx, 5);  // est: the byte, the store, the length, the call and its delay slot
-  HW_CALL(15, kSioTimeoutStart);
-  hw_cycles(ctx, 2);  // est: the call and its delay slot
-  HW_CALL(16, kPadLibAckRelease);
-  hw_cycles(ctx, 2);  // est: the test and its delay slot
-  if (r[v0] == 0) goto flushed;
-  hw_cycles(ctx, 2);  // est: the call and its delay slot
-  HW_CALL(17, kPadLibWaitReceived);
-  r[v0] = hw_lbu(ctx, r[s1] + kData, v0);  // discarded
+  FLUSH_BYTE(0x01u, 2000, 5);
+  FLUSH_WAIT_SIO_LINE(8);
+  FLUSH_BYTE(0x42u, 60, 10);
+  FLUSH_WAIT_SIO_LINE(13);
+  FLUSH_BYTE(0x01u, 60, 15);
 flushed:
   r[v0] = 0;
   hw_cycles(ctx, 1);  // est: the result
@@ -298,5 +277,8 @@ out:
   HW_RETURN();
   HW_END();
 }
+
+#undef FLUSH_BYTE
+#undef FLUSH_WAIT_SIO_LINE
 
 HW_PART_END(game_controllers_vblank_poll)

@@ -70,7 +70,9 @@ TEST(PadLibDiscovery, StepCommandsByPhase) {
     for (const auto& call : run.calls) {
       targets.push_back(call.target);
       EXPECT_EQ(call.a[0], kRecord0);
-      if (call.target != kPadLibPost45 && call.target != kPadLibPost4B) EXPECT_EQ(call.a[1], c.argument);
+      if (call.target != kPadLibPost45 && call.target != kPadLibPost4B) {
+        EXPECT_EQ(call.a[1], c.argument);
+      }
     }
     EXPECT_EQ(targets, c.targets);
   }

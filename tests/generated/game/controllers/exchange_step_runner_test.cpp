@@ -67,9 +67,15 @@ TEST(PadLibStepRunner, OneStepPerCall) {
     std::vector<uint32_t> targets;
     for (const auto& call : run.calls) {
       targets.push_back(call.target);
-      if (call.target == kSioTimeoutStart) EXPECT_EQ(call.a[0], 60u);
-      if (call.target == kPadLibPortFinish) EXPECT_EQ(call.a[0], c.finish_code);
-      if (call.target == c.targets[0]) EXPECT_EQ(call.a[0], kRecord1);
+      if (call.target == kSioTimeoutStart) {
+        EXPECT_EQ(call.a[0], 60u);
+      }
+      if (call.target == kPadLibPortFinish) {
+        EXPECT_EQ(call.a[0], c.finish_code);
+      }
+      if (call.target == c.targets[0]) {
+        EXPECT_EQ(call.a[0], kRecord1);
+      }
     }
     EXPECT_EQ(targets, c.targets);
     EXPECT_EQ(run.reg(v0), c.result);

@@ -141,8 +141,10 @@ TEST(PadLibExchangeSteps, CommandAndThirdBytes) {
     EXPECT_EQ(run.reg(v0), c.result);
     EXPECT_EQ(run.calls.back().a[1], c.byte);
     EXPECT_EQ(s.h.read32(kRemaining), c.remaining);
-    if (c.chooser) EXPECT_EQ(s.calls(run), (Calls{{kChooser, kSubs + 2 * kSize}, {kChooser, kSubs + 3 * kSize},
+    if (c.chooser) {
+      EXPECT_EQ(s.calls(run), (Calls{{kChooser, kSubs + 2 * kSize}, {kChooser, kSubs + 3 * kSize},
                                                  {kPadLibHeaderByte, kRecord0}}));
+    }
   }
 }
 
@@ -248,7 +250,9 @@ TEST(PadLibExchangeSteps, DataPhaseOfAPlainPad) {
     EXPECT_EQ(s.h.read8(kRx + 6), 0x9Cu);
     EXPECT_EQ(s.h.read8(kRecord0 + kReplyIndex), 7u);
     for (const auto& call : run.calls)
-      if (call.target == kTransmit || call.target == kPadLibExchangeByte) EXPECT_EQ(call.a[1] & 0xFFu, 0u);
+      if (call.target == kTransmit || call.target == kPadLibExchangeByte) {
+        EXPECT_EQ(call.a[1] & 0xFFu, 0u);
+      }
   }
   // Restarted at the fast rate: no acknowledge wait reads the moving counter.
   Steps s;

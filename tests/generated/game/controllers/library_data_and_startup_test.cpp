@@ -103,8 +103,12 @@ TEST(PadLibSetup, StartQueuesTheChainRecordAndResetsBothRecords) {
   for (size_t i = 0; i < 7; i++) {
     SCOPED_TRACE(i);
     EXPECT_EQ(run.calls[i].target, expected[i].target);
-    if (i >= 1 && i <= 3) EXPECT_EQ(run.calls[i].a[1], expected[i].a1);
-    if (i != 0 && i != 4) EXPECT_EQ(run.calls[i].a[0], expected[i].a0);
+    if (i >= 1 && i <= 3) {
+      EXPECT_EQ(run.calls[i].a[1], expected[i].a1);
+    }
+    if (i != 0 && i != 4) {
+      EXPECT_EQ(run.calls[i].a[0], expected[i].a0);
+    }
   }
   EXPECT_EQ(flag_seen, (std::vector<uint32_t>{0, 0, 0, 0, 0}));
   EXPECT_EQ(h.read32(kIrqWords), 0xFFFFFFFEu);

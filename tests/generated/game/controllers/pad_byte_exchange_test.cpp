@@ -149,7 +149,9 @@ TEST(PadLibByteExchange, HeaderBytePacesAndAcknowledges) {
     EXPECT_EQ(e.h.read16(kFakeSio + 14), c.baud);
     EXPECT_EQ(e.h.read8(kRecord0 + kReplyIndex), c.index_after);
     EXPECT_EQ(e.h.read8(kRecord0 + kPosition), 2u);
-    if (c.stored) EXPECT_EQ(e.h.read8(kRx + c.index), c.answer);
+    if (c.stored) {
+      EXPECT_EQ(e.h.read8(kRx + c.index), c.answer);
+    }
     EXPECT_EQ(e.h.read32(kFakeIrq), c.acknowledged ? 0xFFFFFF7Fu : 0x80u);
     EXPECT_EQ(e.h.read16(kFakeSio + 10), c.acknowledged ? 0x1013u : 0x1003u);
   }

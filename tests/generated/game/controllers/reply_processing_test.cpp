@@ -133,8 +133,12 @@ TEST(PadLibReplies, ReplyProcessorCopiesResetsAndAdvances) {
     EXPECT_EQ(r.h.read8(kRecord0 + kDeviceState), c.state_after);
     EXPECT_EQ(r.targets(run), c.targets);
     for (const auto& call : run.calls) EXPECT_EQ(call.a[0], kRecord0);
-    if (c.rx[0] >> 4) EXPECT_EQ(r.h.read8(kRecord0 + kMissesInRow), 0u);
-    if (c.rx[0] >> 4 && c.rx[0] != 0xF3) EXPECT_EQ(r.h.read8(kRecord0 + kReplyLength), c.length);
+    if (c.rx[0] >> 4) {
+      EXPECT_EQ(r.h.read8(kRecord0 + kMissesInRow), 0u);
+    }
+    if (c.rx[0] >> 4 && c.rx[0] != 0xF3) {
+      EXPECT_EQ(r.h.read8(kRecord0 + kReplyLength), c.length);
+    }
   }
   Reply r;
   r.h.write_bytes(kRx, {0xF3, 0x5A});
@@ -221,7 +225,9 @@ TEST(PadLibReplies, CommandChooserQueuesByPhase) {
     EXPECT_EQ(r.targets(run), c.targets);
     for (const auto& call : run.calls) {
       EXPECT_EQ(call.a[0], kRecord0);
-      if (call.target == kPadLibPostConfigMode) EXPECT_EQ(call.a[1], c.argument);
+      if (call.target == kPadLibPostConfigMode) {
+        EXPECT_EQ(call.a[1], c.argument);
+      }
     }
   }
 }
