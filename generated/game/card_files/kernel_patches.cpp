@@ -63,7 +63,7 @@ uint32_t handler_address(CPUState* ctx, uint32_t h) {
   hw_cycles(ctx, 3); /* est: the vector, the call and the number */ \
   HW_CALL_REG(K, r[t2])
 
-HW_GAME(8008D90C, 0x8008D97Cu, HW_NO_RESULT, hw_call(kEnterCritical).with_args(0), hw_call_reg(),
+HW_GAME(8008D90C, kPatchPadSlots + 112, HW_NO_RESULT, hw_call(kEnterCritical).with_args(0), hw_call_reg(),
         hw_call(kA0Call44).with_args(0))  // the entry + 112 bytes
 HW_BODY(func_8008D90C) {
   HW_BEGIN(func_8008D90C);
@@ -94,7 +94,7 @@ HW_BODY(func_8008D90C) {
   HW_END();
 }
 
-HW_GAME(8008D984, 0x8008D9ECu, HW_NO_RESULT, hw_call(kEnterCritical).with_args(0), hw_call_reg(),
+HW_GAME(8008D984, kPatchPadZeros + 104, HW_NO_RESULT, hw_call(kEnterCritical).with_args(0), hw_call_reg(),
         hw_call(kA0Call44).with_args(0), hw_call(kExitCritical).with_args(0))  // the entry + 104 bytes
 HW_BODY(func_8008D984) {
   HW_BEGIN(func_8008D984);
@@ -194,7 +194,7 @@ HW_BODY(func_8008DA94) {
 
 // Copied with the word after it into the exception handler: the jump to the
 // wait hook's copy.
-HW_GAME(8008DAD8, 0x8008DAE8u, HW_LEAF | HW_NO_RESULT)  // the entry + 16 bytes
+HW_GAME(8008DAD8, kHandlerHookJump + 16, HW_LEAF | HW_NO_RESULT)  // the entry + 16 bytes
 HW_BODY(func_8008DAD8) {
   HW_BEGIN(func_8008DAD8);
   r[v0] = kWaitHookCopy;
@@ -254,7 +254,7 @@ HW_BODY(func_8008DB94) {
 
 // A plain leaf: no critical section, no flush (the handler hook's flush right
 // after it covers these words too).
-HW_GAME(8008DC04, 0x8008DC38u, HW_LEAF | HW_NO_RESULT)  // the entry + 52 bytes
+HW_GAME(8008DC04, kCopyKernelHooks + 52, HW_LEAF | HW_NO_RESULT)  // the entry + 52 bytes
 HW_BODY(func_8008DC04) {
   HW_BEGIN(func_8008DC04);
   r[v0] = kHookArea;
@@ -267,7 +267,7 @@ HW_BODY(func_8008DC04) {
   HW_END();
 }
 
-HW_GAME(8008DC44, 0x8008DCB4u, HW_NO_RESULT, hw_call(kEnterCritical).with_args(0), hw_call_reg(),
+HW_GAME(8008DC44, kPatchHandlerRestore + 112, HW_NO_RESULT, hw_call(kEnterCritical).with_args(0), hw_call_reg(),
         hw_call(kA0Call44).with_args(0), hw_call(kExitCritical).with_args(0))  // the entry + 112 bytes
 HW_BODY(func_8008DC44) {
   HW_BEGIN(func_8008DC44);

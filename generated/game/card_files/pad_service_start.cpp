@@ -154,7 +154,7 @@ HW_BODY(func_8008D7E8) {
 }
 
 // The word at Q is read only when bit 0 at Q+4 is set.
-HW_GAME(8008D850, 0x8008D890u, HW_LEAF)  // the entry + 64 bytes
+HW_GAME(8008D850, kPadIrqVerifier + 64, HW_LEAF)  // the entry + 64 bytes
 HW_BODY(func_8008D850) {
   HW_BEGIN(func_8008D850);
   hw_cycles(ctx, 1);  // est: the address half

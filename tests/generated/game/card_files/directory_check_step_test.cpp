@@ -34,8 +34,35 @@ void write_table(HwHarness& h) {
   for (const auto& l : labels) h.write32(kStateTable + 4 * l[0], l[1]);
 }
 
+// The shared body's code with each call after the entry label it belongs to,
+// as the routine has them (the declarations' own image spreads the calls from
+// the entry on, where a return address could meet an entry label).
+test_support::HwHarnessOptions laid_out() {
+  test_support::HwHarnessOptions o;
+  const HwFunction* body = nullptr;
+  for (const HwFunction* f : all())
+    if (f->flags & HW_ALIAS_BODY) body = f;
+  if (!body) {
+    ADD_FAILURE() << "no shared body";
+    return o;
+  }
+  for (uint32_t a = body->entry; a < body->end; a += 4) o.text_words[a] = 0;
+  o.text_words[body->end - 8] = 0x03E00008u;  // jr ra
+  uint32_t at = body->entry + 0x10;
+  for (uint32_t k = 0; k < body->point_count; k++) {
+    const HwPoint& p = body->points[k];
+    if (p.kind == HW_POINT_ENTRY) {
+      at = p.addr + 4;
+    } else if (p.kind == HW_POINT_CALL) {
+      o.text_words[at] = 0x0C000000u | ((p.target >> 2) & 0x03FFFFFFu);
+      at += 12;
+    }
+  }
+  return o;
+}
+
 struct Fixture {
-  HwHarness h{all()};
+  HwHarness h{all(), laid_out()};
   std::shared_ptr<Script> s;
   explicit Fixture(uint32_t channel, uint32_t mask) {
     s = stub_card_events(h);

@@ -20,7 +20,7 @@ using namespace card_events_fixture;
 using test_support::HwHarness;
 
 constexpr uint32_t kTransfers = 0x800A622Cu;
-constexpr uint32_t kDescriptor = 4, kOffset = 0x180, kCount = 0x100, kBufferAddress = 0x80150000u;
+constexpr uint32_t kFd = 4, kAt = 0x180, kBytes = 0x100, kBufferAddress = 0x80150000u;
 
 std::vector<const HwFunction*> all() { return test_support::hw_part("game/card_files/file_read_step"); }
 
@@ -46,9 +46,9 @@ struct Fixture {
     });
     h.write32(kLevel, 0);
     h.write32(field(kChannel), 0x10);
-    h.write32(field(kDescriptor), kDescriptor);
-    h.write32(field(kOffset), kOffset);
-    h.write32(field(kCount), kCount);
+    h.write32(field(kDescriptor), kFd);
+    h.write32(field(kOffset), kAt);
+    h.write32(field(kCount), kBytes);
     h.write32(field(kBuffer), kBufferAddress);
   }
   // The start pushes the card check; its result comes back at state 10.
@@ -85,8 +85,8 @@ TEST(CardFileReadStep, OutcomesByTheCheckAndTheTransfers) {
     EXPECT_EQ(f.h.read32(field(kResult)), c.result);
     ASSERT_EQ(f.bios->seeks.size(), c.transfers);
     ASSERT_EQ(f.bios->reads.size(), c.transfers);
-    for (const auto& seek : f.bios->seeks) EXPECT_EQ(seek, (std::vector<uint32_t>{kDescriptor, kOffset, 0}));
-    for (const auto& read : f.bios->reads) EXPECT_EQ(read, (std::vector<uint32_t>{kDescriptor, kBufferAddress, kCount}));
+    for (const auto& seek : f.bios->seeks) EXPECT_EQ(seek, (std::vector<uint32_t>{kFd, kAt, 0}));
+    for (const auto& read : f.bios->reads) EXPECT_EQ(read, (std::vector<uint32_t>{kFd, kBufferAddress, kBytes}));
     EXPECT_EQ(f.s->clears, c.transfers);
     EXPECT_EQ(f.h.read32(kTransfers), c.retries);
   }

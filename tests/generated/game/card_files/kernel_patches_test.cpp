@@ -136,7 +136,9 @@ TEST(CardKernelPatches, TheCopiesLandWhereTheTablesPoint) {
     if (c.leaves) want.push_back(kExitCritical);
     EXPECT_EQ(targets(run), want);
     for (uint32_t i = 0; i < c.words; i++) EXPECT_EQ(k.h->read32(c.dst + 4 * i), src[i]) << i;
-    if (c.dst != kH + 0x70) EXPECT_EQ(k.h->read32(c.dst + 4 * c.words), 0xCCCCCCCCu);
+    if (c.dst != kH + 0x70) {
+      EXPECT_EQ(k.h->read32(c.dst + 4 * c.words), 0xCCCCCCCCu);
+    }
     if (c.entry == kPatchHandlerHook) {
       EXPECT_EQ(run.calls[1].gpr[t1], 0x56u);
       EXPECT_EQ(*k.at_flush, (std::vector<uint32_t>{kA + 0x3C}));  // the resume word, before the flush

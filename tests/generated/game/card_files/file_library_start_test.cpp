@@ -9,7 +9,7 @@
 #include "generated/game/symbols.h"
 #include "tests/support/hw_harness.h"
 
-namespace library_start_test {
+namespace file_library_start_test {
 
 using namespace hw::regs;
 using namespace game_symbols;
@@ -18,7 +18,7 @@ using test_support::HwHarness;
 using test_support::HwHarnessOptions;
 using test_support::HwRun;
 
-std::vector<const HwFunction*> all() { return test_support::hw_part("game/card_files/library_start"); }
+std::vector<const HwFunction*> all() { return test_support::hw_part("game/card_files/file_library_start"); }
 
 std::vector<uint32_t> targets(const HwRun& run) {
   std::vector<uint32_t> out;
@@ -112,4 +112,4 @@ TEST(CardLibraryStart, TheCallbackBracketAndTheRecordsAddress) {
   }
 }
 
-}  // namespace library_start_test
+}  // namespace file_library_start_test

@@ -11,7 +11,7 @@
 #include "generated/game/symbols.h"
 #include "handwritten/authoring.h"
 
-HW_PART_BEGIN(game_card_files_library_start)
+HW_PART_BEGIN(game_card_files_file_library_start)
 
 namespace {
 using namespace card_record;
@@ -120,4 +120,4 @@ HW_BODY(func_8008DD90) {
   HW_END();
 }
 
-HW_PART_END(game_card_files_library_start)
+HW_PART_END(game_card_files_file_library_start)
