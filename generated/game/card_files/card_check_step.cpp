@@ -14,6 +14,7 @@
 // Timing basis: the described steps (the routine is 199 words), estimated
 // per stretch; loads timed by their helpers.
 #include "generated/game/card_files/card_operation_record.h"
+#include "generated/game/card_files/card_step_routine.h"
 #include "generated/game/symbols.h"
 #include "handwritten/authoring.h"
 
@@ -72,11 +73,7 @@ HW_BODY(func_8008DE38) {
   goto other;
 
 query:
-  hw_cycles(ctx, 2);  // est: the call and its delay slot
-  HW_CALL(0, kMemCardEventsClear);
-  r[a0] = hw_lw(ctx, r[s1] + kChannel, a0);
-  hw_cycles(ctx, 2);  // est: the call and its delay slot
-  HW_CALL(1, kA0CallAB);
+  CARD_STEP_REQUEST(0, 1, kA0CallAB);
   r[v0] = hw_lw(ctx, r[s0], v0);
   hw_cycles(ctx, 2);  // est: the load's delay slot, the increment
   hw_sw(ctx, r[s0], r[v0] + 1);
@@ -84,12 +81,7 @@ query:
   goto again;
 
 answer:
-  hw_cycles(ctx, 2);  // est: the call and its delay slot
-  HW_CALL(2, kMemCardFirstEventMask);
-  hw_cycles(ctx, 2);  // est: the test and its branch
-  if (r[v0] == 0) goto again;
-  hw_cycles(ctx, 2);  // est: the call and its delay slot
-  HW_CALL(3, kMemCardWaitFirstEvents);
+  CARD_STEP_ANSWER(2, kMemCardFirstEventMask, 3, kMemCardWaitFirstEvents);
   r[s3] = r[v0];
   hw_cycles(ctx, 2);  // est: the index kept, the address half
   hw_sw(ctx, kEventIndex, r[s3]);
@@ -163,14 +155,8 @@ answer:
       goto finished;
     }
     // The same card: acknowledged, then the whole check again.
-    hw_cycles(ctx, 2);  // est: the call and its delay slot
-    HW_CALL(8, kMemCardEventsClear);
-    r[a0] = hw_lw(ctx, r[s1] + kChannel, a0);
-    hw_cycles(ctx, 2);  // est: the call and its delay slot
-    HW_CALL(9, kMemCardAcknowledge);
-    r[v0] = 21;
-    hw_sw(ctx, r[s0], r[v0]);
-    hw_cycles(ctx, 2);  // est: the constant and the store
+    CARD_STEP_REQUEST(8, 9, kMemCardAcknowledge);
+    CARD_STEP_STATE(s0, 21);
     goto again;
   }
   // Several events at once.
@@ -183,12 +169,7 @@ answer:
   goto finished;
 
 acknowledge:
-  hw_cycles(ctx, 2);  // est: the call and its delay slot
-  HW_CALL(11, kMemCardSecondEventMask);
-  hw_cycles(ctx, 2);  // est: the test and its branch
-  if (r[v0] == 0) goto again;
-  hw_cycles(ctx, 2);  // est: the call and its delay slot
-  HW_CALL(12, kMemCardWaitSecondEvents);
+  CARD_STEP_ANSWER(11, kMemCardSecondEventMask, 12, kMemCardWaitSecondEvents);
   hw_sw(ctx, r[s0], 0);
   hw_cycles(ctx, 1);  // est: the store
   goto again;
@@ -200,21 +181,8 @@ other:
   goto again;
 
 retry:
-  r[v0] = 10;
-  hw_sw(ctx, r[s0], r[v0]);
-  hw_cycles(ctx, 2);  // est: the constant and the store
-again:
-  r[v0] = 0;
-  hw_cycles(ctx, 2);  // est: the result and the jump to the end
-  goto leave;
-finished:
-  r[v0] = 1;
-  hw_cycles(ctx, 1);  // est: the result
-leave:
-  hw_frame_close(ctx, kFrame);
-  hw_cycles(ctx, 1);  // est: the return
-  HW_RETURN();
-  HW_END();
+  CARD_STEP_STATE(s0, 10);
+  CARD_STEP_EXITS(kFrame);
 }
 
 HW_PART_END(game_card_files_card_check_step)

@@ -13,6 +13,7 @@
 // Timing basis: the described steps (the routine is 170 words), estimated per
 // stretch; loads timed by their helpers.
 #include "generated/game/card_files/card_operation_record.h"
+#include "generated/game/card_files/card_step_routine.h"
 #include "generated/game/symbols.h"
 #include "handwritten/authoring.h"
 
@@ -66,9 +67,7 @@ HW_ALIAS_BODY_HEAD(psx_alias_body_8008E1BC) {
   r[a0] = kMemCardCheckStep;
   hw_cycles(ctx, 4);  // est: the routine's halves, the call and its delay slot
   HW_CALL(2, kMemCardStackPush);
-  r[v0] = 10;
-  hw_sw(ctx, r[s0], r[v0]);
-  hw_cycles(ctx, 2);  // est: the constant and the store
+  CARD_STEP_STATE(s0, 10);
   goto again;
 
   HW_ENTRY_AT(kMemCardDirectoryCheckJudge);
@@ -81,9 +80,7 @@ HW_ALIAS_BODY_HEAD(psx_alias_body_8008E1BC) {
   if (static_cast<int32_t>(r[v1]) < 2) {
     hw_cycles(ctx, 1);  // est: the test for 0
     if (r[v1] != 0) goto finished;  // negative: the check's own code stands
-    r[v0] = 30;
-    hw_sw(ctx, r[s0], r[v0]);
-    hw_cycles(ctx, 2);  // est: the constant and the store
+    CARD_STEP_STATE(s0, 30);
     goto again;
   }
   hw_cycles(ctx, 2);  // est: the compare with 3 and its branch
@@ -95,33 +92,17 @@ HW_ALIAS_BODY_HEAD(psx_alias_body_8008E1BC) {
   r[a0] = hw_lw(ctx, r[s1] + kChannel, a0);
   hw_cycles(ctx, 5);  // est: the constant, the store, the bit, the OR
   hw_sw(ctx, r[s1] + kKnownMask, r[v0] | (1u << (r[a0] & 31u)));
-  hw_cycles(ctx, 3);  // est: the store, the call and its delay slot
-  HW_CALL(4, kMemCardEventsClear);
-  r[a0] = hw_lw(ctx, r[s1] + kChannel, a0);
-  hw_cycles(ctx, 2);  // est: the call and its delay slot
-  HW_CALL(5, kMemCardAcknowledge);
-  r[v0] = 21;
-  hw_sw(ctx, r[s0], r[v0]);
-  hw_cycles(ctx, 2);  // est: the constant and the store
+  hw_cycles(ctx, 1);  // est: the store
+  CARD_STEP_REQUEST(4, 5, kMemCardAcknowledge);
+  CARD_STEP_STATE(s0, 21);
   goto again;
 
   HW_ENTRY_AT(kMemCardDirectoryCheckAck);
-  hw_cycles(ctx, 2);  // est: the call and its delay slot
-  HW_CALL(7, kMemCardSecondEventMask);
-  hw_cycles(ctx, 2);  // est: the test and its branch
-  if (r[v0] == 0) goto again;
-  hw_cycles(ctx, 2);  // est: the call and its delay slot
-  HW_CALL(8, kMemCardWaitSecondEvents);
-  r[v0] = 30;
-  hw_sw(ctx, r[s0], r[v0]);
-  hw_cycles(ctx, 2);  // est: the constant and the store
+  CARD_STEP_ANSWER(7, kMemCardSecondEventMask, 8, kMemCardWaitSecondEvents);
+  CARD_STEP_STATE(s0, 30);
 
   HW_ENTRY_AT(kMemCardDirectoryCheckRead);
-  hw_cycles(ctx, 2);  // est: the call and its delay slot
-  HW_CALL(10, kMemCardEventsClear);
-  r[a0] = hw_lw(ctx, kMemCardRecord + kChannel, a0);
-  hw_cycles(ctx, 3);  // est: the record's half, the call and its delay slot
-  HW_CALL(11, kA0CallAC);
+  CARD_STEP_REQUEST(10, 11, kA0CallAC);
   r[v0] = hw_lw(ctx, r[s0], v0);
   hw_cycles(ctx, 2);  // est: the load's delay slot, the increment
   hw_sw(ctx, r[s0], r[v0] + 1);
@@ -129,12 +110,7 @@ HW_ALIAS_BODY_HEAD(psx_alias_body_8008E1BC) {
   goto again;
 
   HW_ENTRY_AT(kMemCardDirectoryCheckAnswer);
-  hw_cycles(ctx, 2);  // est: the call and its delay slot
-  HW_CALL(13, kMemCardFirstEventMask);
-  hw_cycles(ctx, 2);  // est: the test and its branch
-  if (r[v0] == 0) goto again;
-  hw_cycles(ctx, 2);  // est: the call and its delay slot
-  HW_CALL(14, kMemCardWaitFirstEvents);
+  CARD_STEP_ANSWER(13, kMemCardFirstEventMask, 14, kMemCardWaitFirstEvents);
   hw_sw(ctx, kEventIndex, r[v0]);
   r[s1] = kMemCardRecord;
   hw_cycles(ctx, 5);  // est: the address half, the store, the record's halves, the compare with 1
@@ -145,9 +121,7 @@ HW_ALIAS_BODY_HEAD(psx_alias_body_8008E1BC) {
     hw_sw(ctx, kRetries, r[v0]);
     hw_cycles(ctx, 2);  // est: the compare and its branch
     if (static_cast<int32_t>(r[v0]) < static_cast<int32_t>(kErrorLimit)) {
-      r[v0] = 30;
-      hw_sw(ctx, r[s0], r[v0]);
-      hw_cycles(ctx, 2);  // est: the constant and the store
+      CARD_STEP_STATE(s0, 30);
       goto again;
     }
     r[a0] = hw_lw(ctx, kEventIndex, a0);
@@ -168,21 +142,13 @@ HW_ALIAS_BODY_HEAD(psx_alias_body_8008E1BC) {
   } else {
     hw_cycles(ctx, 2);  // est: the compare with 2 and its branch
     if (r[v0] == kEventTimeOut) {
-      r[v0] = 1;
-      hw_sw(ctx, r[s0], r[v0]);
-      hw_cycles(ctx, 2);  // est: the constant and the store
+      CARD_STEP_STATE(s0, 1);
       goto again;
     }
     hw_cycles(ctx, 2);  // est: the compare with 4 and its branch
     if (r[v0] == kEventNewCard) {
-      hw_cycles(ctx, 2);  // est: the call and its delay slot
-      HW_CALL(16, kMemCardEventsClear);
-      r[a0] = hw_lw(ctx, kMemCardRecord + kChannel, a0);
-      hw_cycles(ctx, 3);  // est: the record's half, the call and its delay slot
-      HW_CALL(17, kA0CallAB);
-      r[v0] = 50;
-      hw_sw(ctx, r[s0], r[v0]);
-      hw_cycles(ctx, 2);  // est: the constant and the store
+      CARD_STEP_REQUEST(16, 17, kA0CallAB);
+      CARD_STEP_STATE(s0, 50);
       goto again;
     }
   }
@@ -195,18 +161,11 @@ HW_ALIAS_BODY_HEAD(psx_alias_body_8008E1BC) {
   goto finished;
 
   HW_ENTRY_AT(kMemCardDirectoryCheckQuery);
-  hw_cycles(ctx, 2);  // est: the call and its delay slot
-  HW_CALL(20, kMemCardFirstEventMask);
-  hw_cycles(ctx, 2);  // est: the test and its branch
-  if (r[v0] == 0) goto again;
-  hw_cycles(ctx, 2);  // est: the call and its delay slot
-  HW_CALL(21, kMemCardWaitFirstEvents);
+  CARD_STEP_ANSWER(20, kMemCardFirstEventMask, 21, kMemCardWaitFirstEvents);
   hw_sw(ctx, kEventIndex, r[v0]);
   hw_cycles(ctx, 3);  // est: the address half, the store, the test
   if (r[v0] != 0) {
-    r[v0] = 1;
-    hw_sw(ctx, r[s0], r[v0]);
-    hw_cycles(ctx, 2);  // est: the constant and the store
+    CARD_STEP_STATE(s0, 1);
     goto again;
   }
   r[v0] = kNewCardQueried;
@@ -216,18 +175,7 @@ HW_ALIAS_BODY_HEAD(psx_alias_body_8008E1BC) {
 
   HW_ENTRY_AT(kMemCardDirectoryCheckIdle);
 idle:
-again:
-  r[v0] = 0;
-  hw_cycles(ctx, 1);  // est: the result
-  goto leave;
-finished:
-  r[v0] = 1;
-  hw_cycles(ctx, 1);  // est: the result
-leave:
-  hw_frame_close(ctx, kFrame);
-  hw_cycles(ctx, 1);  // est: the return
-  HW_RETURN();
-  HW_END();
+  CARD_STEP_EXITS(kFrame);
 }
 
 HW_ALIAS_THUNK(8008E1FC, 8008E1BC)

@@ -12,6 +12,7 @@
 // Timing basis: the described steps (the routine is 108 words), estimated per
 // stretch; loads timed by their helpers.
 #include "generated/game/card_files/card_operation_record.h"
+#include "generated/game/card_files/card_step_routine.h"
 #include "generated/game/symbols.h"
 #include "handwritten/authoring.h"
 
@@ -84,18 +85,11 @@ transfer:
     hw_cycles(ctx, 2);  // est: the test and its branch
     if (r[v0] == 0) break;
   }
-  r[v0] = 30;
-  hw_sw(ctx, r[s1], r[v0]);
-  hw_cycles(ctx, 2);  // est: the constant and the store
+  CARD_STEP_STATE(s1, 30);
   goto again;
 
 answer:
-  hw_cycles(ctx, 2);  // est: the call and its delay slot
-  HW_CALL(4, kMemCardFirstEventMask);
-  hw_cycles(ctx, 2);  // est: the test and its branch
-  if (r[v0] == 0) goto again;
-  hw_cycles(ctx, 2);  // est: the call and its delay slot
-  HW_CALL(5, kMemCardWaitFirstEvents);
+  CARD_STEP_ANSWER(4, kMemCardFirstEventMask, 5, kMemCardWaitFirstEvents);
   r[a0] = r[v0];
   hw_cycles(ctx, 2);  // est: the index as the argument, the branch
   if (r[a0] == kEventCompletion) {
@@ -111,21 +105,13 @@ answer:
   hw_sw(ctx, kTransfers, r[v1]);
   hw_cycles(ctx, 3);  // est: the store, the compare and its branch
   if (static_cast<int32_t>(r[v1]) < static_cast<int32_t>(kTransferLimit)) {
-    r[v0] = 10;
-    hw_sw(ctx, r[s1], r[v0]);
-    hw_cycles(ctx, 2);  // est: the constant and the store
+    CARD_STEP_STATE(s1, 10);
     goto again;
   }
   hw_cycles(ctx, 2);  // est: the compare with 4 and its branch
   if (r[a0] == kEventNewCard) {
-    hw_cycles(ctx, 2);  // est: the call and its delay slot
-    HW_CALL(7, kMemCardEventsClear);
-    r[a0] = hw_lw(ctx, kMemCardRecord + kChannel, a0);
-    hw_cycles(ctx, 3);  // est: the record's half, the call and its delay slot
-    HW_CALL(8, kMemCardAcknowledge);
-    r[v0] = 32;
-    hw_sw(ctx, r[s1], r[v0]);
-    hw_cycles(ctx, 2);  // est: the constant and the store
+    CARD_STEP_REQUEST(7, 8, kMemCardAcknowledge);
+    CARD_STEP_STATE(s1, 32);
     goto again;
   }
   hw_cycles(ctx, 2);  // est: the call and its delay slot
@@ -135,27 +121,10 @@ answer:
   goto finished;
 
 acknowledge:
-  hw_cycles(ctx, 2);  // est: the call and its delay slot
-  HW_CALL(10, kMemCardSecondEventMask);
-  hw_cycles(ctx, 2);  // est: the test and its branch
-  if (r[v0] == 0) goto again;
-  hw_cycles(ctx, 2);  // est: the call and its delay slot
-  HW_CALL(11, kMemCardWaitSecondEvents);
+  CARD_STEP_ANSWER(10, kMemCardSecondEventMask, 11, kMemCardWaitSecondEvents);
   hw_sw(ctx, r[s1], 0);
   hw_cycles(ctx, 1);  // est: the store
-
-again:
-  r[v0] = 0;
-  hw_cycles(ctx, 1);  // est: the result
-  goto leave;
-finished:
-  r[v0] = 1;
-  hw_cycles(ctx, 1);  // est: the result
-leave:
-  hw_frame_close(ctx, kFrame);
-  hw_cycles(ctx, 1);  // est: the return
-  HW_RETURN();
-  HW_END();
+  CARD_STEP_EXITS(kFrame);
 }
 
 HW_PART_END(game_card_files_file_read_step)

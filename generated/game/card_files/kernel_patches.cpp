@@ -56,6 +56,17 @@ uint32_t handler_address(CPUState* ctx, uint32_t h) {
 }
 }  // namespace
 
+// The common frame: ra kept in the routine's own word, the critical section entered.
+#define PATCH_ENTER(SAVED)                                                                  \
+  hw_sw(ctx, (SAVED), r[ra]);                                                               \
+  hw_cycles(ctx, 4); /* est: the address half, the store, the call and its delay slot */   \
+  HW_CALL(0, kEnterCritical)
+#define PATCH_RETURN(SAVED)                                                              \
+  hw_cycles(ctx, 1); /* est: the address half */                                         \
+  r[ra] = hw_lw(ctx, (SAVED), ra);                                                       \
+  hw_cycles(ctx, 3); /* est: the load's delay slot, the return and its delay slot */     \
+  HW_RETURN()
+
 // The table call: t2 = 0xB0, the call through it, the number in its delay slot.
 #define TABLE_CALL(K, NUMBER)                                       \
   r[t2] = kB0CallVector;                                            \
@@ -67,9 +78,7 @@ HW_GAME(8008D90C, kPatchPadSlots + 112, HW_NO_RESULT, hw_call(kEnterCritical).wi
         hw_call(kA0Call44).with_args(0))  // the entry + 112 bytes
 HW_BODY(func_8008D90C) {
   HW_BEGIN(func_8008D90C);
-  hw_sw(ctx, kSlotsSavedRa, r[ra]);
-  hw_cycles(ctx, 4);  // est: the address half, the store, the call and its delay slot
-  HW_CALL(0, kEnterCritical);
+  PATCH_ENTER(kSlotsSavedRa);
   TABLE_CALL(1, kB0TableCall);
   r[v0] = hw_lw(ctx, r[v0] + kRoutine5B, v0);
   hw_cycles(ctx, 4);  // est: the load's delay slot, the two sums
@@ -87,10 +96,7 @@ HW_BODY(func_8008D90C) {
   } while (r[t1] != 0);
   hw_cycles(ctx, 2);  // est: the call and its delay slot
   HW_CALL(2, kA0Call44);
-  hw_cycles(ctx, 1);  // est: the address half
-  r[ra] = hw_lw(ctx, kSlotsSavedRa, ra);
-  hw_cycles(ctx, 3);  // est: the load's delay slot, the return and its delay slot
-  HW_RETURN();
+  PATCH_RETURN(kSlotsSavedRa);
   HW_END();
 }
 
@@ -98,9 +104,7 @@ HW_GAME(8008D984, kPatchPadZeros + 104, HW_NO_RESULT, hw_call(kEnterCritical).wi
         hw_call(kA0Call44).with_args(0), hw_call(kExitCritical).with_args(0))  // the entry + 104 bytes
 HW_BODY(func_8008D984) {
   HW_BEGIN(func_8008D984);
-  hw_sw(ctx, kZerosSavedRa, r[ra]);
-  hw_cycles(ctx, 4);  // est: the address half, the store, the call and its delay slot
-  HW_CALL(0, kEnterCritical);
+  PATCH_ENTER(kZerosSavedRa);
   TABLE_CALL(1, kB0TableCall);
   r[v0] = hw_lw(ctx, r[v0] + kRoutine5B, v0);
   r[t2] = 9;
@@ -116,10 +120,7 @@ HW_BODY(func_8008D984) {
   HW_CALL(2, kA0Call44);
   hw_cycles(ctx, 2);  // est: the call and its delay slot
   HW_CALL(3, kExitCritical);
-  hw_cycles(ctx, 1);  // est: the address half
-  r[ra] = hw_lw(ctx, kZerosSavedRa, ra);
-  hw_cycles(ctx, 3);  // est: the load's delay slot, the return and its delay slot
-  HW_RETURN();
+  PATCH_RETURN(kZerosSavedRa);
   HW_END();
 }
 
@@ -141,10 +142,7 @@ HW_BODY(func_8008DA24) {
   hw_sw(ctx, r[v0] + 0x1988u, 0);
   hw_cycles(ctx, 1);  // est: the store in the call's delay slot
   HW_CALL(1, kA0Call44);
-  hw_cycles(ctx, 1);  // est: the address half
-  r[ra] = hw_lw(ctx, kCardSavedRa, ra);
-  hw_cycles(ctx, 3);  // est: the load's delay slot, the return and its delay slot
-  HW_RETURN();
+  PATCH_RETURN(kCardSavedRa);
   HW_END();
 }
 
@@ -207,9 +205,7 @@ HW_GAME(8008DB00, kPatchCardCopy, HW_NO_RESULT, hw_call(kEnterCritical).with_arg
         hw_call(kA0Call44).with_args(0))
 HW_BODY(func_8008DB00) {
   HW_BEGIN(func_8008DB00);
-  hw_sw(ctx, kCardSavedRa, r[ra]);
-  hw_cycles(ctx, 4);  // est: the address half, the store, the call and its delay slot
-  HW_CALL(0, kEnterCritical);
+  PATCH_ENTER(kCardSavedRa);
   TABLE_CALL(1, kC0TableCall);
   r[v0] = hw_lw(ctx, r[v0] + kHandler, v0);
   hw_cycles(ctx, 1);  // est: the load's delay slot
@@ -222,10 +218,7 @@ HW_BODY(func_8008DB00) {
   hw_sw(ctx, kHookResume, r[v0]);
   hw_cycles(ctx, 1);  // est: the store in the call's delay slot
   HW_CALL(2, kA0Call44);
-  hw_cycles(ctx, 1);  // est: the address half
-  r[ra] = hw_lw(ctx, kCardSavedRa, ra);
-  hw_cycles(ctx, 3);  // est: the load's delay slot, the return and its delay slot
-  HW_RETURN();
+  PATCH_RETURN(kCardSavedRa);
   HW_END();
 }
 
@@ -233,9 +226,7 @@ HW_GAME(8008DB94, kCopyKernelHooks, HW_NO_RESULT, hw_call(kEnterCritical).with_a
         hw_call(kA0Call44).with_args(0))
 HW_BODY(func_8008DB94) {
   HW_BEGIN(func_8008DB94);
-  hw_sw(ctx, kCardSavedRa, r[ra]);
-  hw_cycles(ctx, 4);  // est: the address half, the store, the call and its delay slot
-  HW_CALL(0, kEnterCritical);
+  PATCH_ENTER(kCardSavedRa);
   TABLE_CALL(1, kB0TableCall);
   r[v0] = hw_lw(ctx, r[v0] + kRoutine5B, v0);
   r[t2] = kJumpWords;
@@ -245,10 +236,7 @@ HW_BODY(func_8008DB94) {
   copy_words(ctx, t2, t1, t0, v1);
   hw_cycles(ctx, 2);  // est: the call and its delay slot
   HW_CALL(2, kA0Call44);
-  hw_cycles(ctx, 1);  // est: the address half
-  r[ra] = hw_lw(ctx, kCardSavedRa, ra);
-  hw_cycles(ctx, 3);  // est: the load's delay slot, the return and its delay slot
-  HW_RETURN();
+  PATCH_RETURN(kCardSavedRa);
   HW_END();
 }
 
@@ -271,9 +259,7 @@ HW_GAME(8008DC44, kPatchHandlerRestore + 112, HW_NO_RESULT, hw_call(kEnterCritic
         hw_call(kA0Call44).with_args(0), hw_call(kExitCritical).with_args(0))  // the entry + 112 bytes
 HW_BODY(func_8008DC44) {
   HW_BEGIN(func_8008DC44);
-  hw_sw(ctx, kRestoreSavedRa, r[ra]);
-  hw_cycles(ctx, 4);  // est: the address half, the store, the call and its delay slot
-  HW_CALL(0, kEnterCritical);
+  PATCH_ENTER(kRestoreSavedRa);
   TABLE_CALL(1, kC0TableCall);
   r[v0] = hw_lw(ctx, r[v0] + kHandler, v0);
   r[t2] = kRestoreWords;
@@ -285,10 +271,7 @@ HW_BODY(func_8008DC44) {
   HW_CALL(2, kA0Call44);
   hw_cycles(ctx, 2);  // est: the call and its delay slot
   HW_CALL(3, kExitCritical);
-  hw_cycles(ctx, 1);  // est: the address half
-  r[ra] = hw_lw(ctx, kRestoreSavedRa, ra);
-  hw_cycles(ctx, 3);  // est: the load's delay slot, the return and its delay slot
-  HW_RETURN();
+  PATCH_RETURN(kRestoreSavedRa);
   HW_END();
 }
 
