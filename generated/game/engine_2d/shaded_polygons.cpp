@@ -105,6 +105,20 @@ void turn_arguments(CPUState* ctx, uint32_t corner) {
 }
 }  // namespace
 
+// The test of bit 13 (attribute in v1, the entry in a0): the
+// semi-transparent block, the opaque block, and their join.
+#define FLAT_SEMI_TRANSPARENCY(POLY, SEMI, OPAQUE, JOIN)                \
+  hw_cycles(ctx, 3); /* est: the mask, the branch and its delay slot */ \
+  if (r[v1] & kSemiTransparentAttribute) {                              \
+    HW_LABEL_AT(SEMI);                                                  \
+    semi_transparent(ctx, POLY, r[a0], r[v1]);                          \
+    hw_cycles(ctx, 2); /* est: the jump and its delay slot */           \
+  } else {                                                              \
+    HW_LABEL_AT(OPAQUE);                                                \
+    opaque(ctx, POLY);                                                  \
+  }                                                                     \
+  HW_LABEL_AT(JOIN)
+
 // a0 the entry, a1 x0, a2 y0, a3 x1; stack: y1, x2, y2, then red, green,
 // blue of each vertex, attribute.
 HW_GAME(8006DE54, kDrawRotatedShadedTriangle, HW_LEAF | HW_NO_RESULT, hw_label(0x8006DF38u), hw_label(0x8006DFACu),
@@ -128,16 +142,7 @@ HW_BODY(func_8006DE54) {
     write_and_link(ctx, kTriangle, v, r[a0]);
   }
   r[v1] = stack_word(ctx, 64);
-  hw_cycles(ctx, 3);  // est: the mask, the branch and its delay slot
-  if (r[v1] & kSemiTransparentAttribute) {
-    HW_LABEL_AT(0x8006DF38u);
-    semi_transparent(ctx, kTriangle, r[a0], r[v1]);
-    hw_cycles(ctx, 2);  // est: the jump and its delay slot
-  } else {
-    HW_LABEL_AT(0x8006DFACu);
-    opaque(ctx, kTriangle);
-  }
-  HW_LABEL_AT(0x8006DFC4u);
+  FLAT_SEMI_TRANSPARENCY(kTriangle, 0x8006DF38u, 0x8006DFACu, 0x8006DFC4u);
   hw_cycles(ctx, 2);  // est: the return and its delay slot
   HW_RETURN();
   HW_END();
@@ -233,19 +238,12 @@ HW_BODY(func_8006E33C) {
     write_and_link(ctx, kQuad, v, r[a0]);
   }
   r[v1] = stack_word(ctx, 84);
-  hw_cycles(ctx, 3);  // est: the mask, the branch and its delay slot
-  if (r[v1] & kSemiTransparentAttribute) {
-    HW_LABEL_AT(0x8006E45Cu);
-    semi_transparent(ctx, kQuad, r[a0], r[v1]);
-    hw_cycles(ctx, 2);  // est: the jump and its delay slot
-  } else {
-    HW_LABEL_AT(0x8006E4D0u);
-    opaque(ctx, kQuad);
-  }
-  HW_LABEL_AT(0x8006E4E8u);
+  FLAT_SEMI_TRANSPARENCY(kQuad, 0x8006E45Cu, 0x8006E4D0u, 0x8006E4E8u);
   hw_cycles(ctx, 2);  // est: the return and its delay slot
   HW_RETURN();
   HW_END();
 }
+
+#undef FLAT_SEMI_TRANSPARENCY
 
 HW_PART_END(game_engine_2d_shaded_polygons)

@@ -104,6 +104,21 @@ void turn_arguments(CPUState* ctx, uint32_t corner) {
 }
 }  // namespace
 
+// The test of bit 13 (attribute in v1, command byte in v0): the
+// semi-transparent block, the opaque block, and their join.
+#define SEMI_TRANSPARENCY(SEMI, OPAQUE, JOIN)                        \
+  hw_cycles(ctx, 2); /* est: the mask, the branch's delay slot */    \
+  if (r[v1] & kSemiTransparentAttribute) {                           \
+    HW_LABEL_AT(SEMI);                                               \
+    r[v0] |= kSemiTransparentBit;                                    \
+    hw_cycles(ctx, 2); /* est: the OR, the jump */                   \
+  } else {                                                           \
+    HW_LABEL_AT(OPAQUE);                                             \
+    r[v0] &= 0xFDu;                                                  \
+    hw_cycles(ctx, 1); /* est: the AND */                            \
+  }                                                                  \
+  HW_LABEL_AT(JOIN)
+
 // a0 the entry, a1 left, a2 top, a3 right; stack: bottom, left u, top v,
 // right u, bottom v, CLUT, texture page, red, green, blue, attribute.
 HW_GAME(8006D7C4, kDrawTexturedQuadCorners, HW_LEAF | HW_NO_RESULT, hw_label(0x8006D878u), hw_label(0x8006D884u),
@@ -132,17 +147,7 @@ HW_BODY(func_8006D7C4) {
     r[v1] = stack_word(ctx, 56);
     write_packet(ctx, q, r[v1]);
   }
-  hw_cycles(ctx, 2);  // est: the mask, the branch's delay slot
-  if (r[v1] & kSemiTransparentAttribute) {
-    HW_LABEL_AT(0x8006D878u);
-    r[v0] |= kSemiTransparentBit;
-    hw_cycles(ctx, 2);  // est: the OR, the jump
-  } else {
-    HW_LABEL_AT(0x8006D884u);
-    r[v0] &= 0xFDu;
-    hw_cycles(ctx, 1);  // est: the AND
-  }
-  HW_LABEL_AT(0x8006D890u);
+  SEMI_TRANSPARENCY(0x8006D878u, 0x8006D884u, 0x8006D890u);
   finish(ctx, r[a0]);
   hw_cycles(ctx, 2);  // est: the return and its delay slot
   HW_RETURN();
@@ -175,17 +180,7 @@ HW_BODY(func_8006D8EC) {
     r[v1] = stack_word(ctx, 88);
     write_packet(ctx, q, r[v1]);
   }
-  hw_cycles(ctx, 2);  // est: the mask, the branch's delay slot
-  if (r[v1] & kSemiTransparentAttribute) {
-    HW_LABEL_AT(0x8006D9E0u);
-    r[v0] |= kSemiTransparentBit;
-    hw_cycles(ctx, 2);  // est: the OR, the jump
-  } else {
-    HW_LABEL_AT(0x8006D9ECu);
-    r[v0] &= 0xFDu;
-    hw_cycles(ctx, 1);  // est: the AND
-  }
-  HW_LABEL_AT(0x8006D9F8u);
+  SEMI_TRANSPARENCY(0x8006D9E0u, 0x8006D9ECu, 0x8006D9F8u);
   finish(ctx, r[a0]);
   hw_cycles(ctx, 2);  // est: the return and its delay slot
   HW_RETURN();
@@ -250,22 +245,14 @@ HW_BODY(func_8006DA74) {
     r[v1] = caller_arg(ctx, 100, v1);
     write_packet(ctx, q, r[v1]);
   }
-  hw_cycles(ctx, 2);  // est: the mask, the branch's delay slot
-  if (r[v1] & kSemiTransparentAttribute) {
-    HW_LABEL_AT(0x8006DDB8u);
-    r[v0] |= kSemiTransparentBit;
-    hw_cycles(ctx, 2);  // est: the OR, the jump
-  } else {
-    HW_LABEL_AT(0x8006DDC4u);
-    r[v0] &= 0xFDu;
-    hw_cycles(ctx, 1);  // est: the AND
-  }
-  HW_LABEL_AT(0x8006DDD0u);
+  SEMI_TRANSPARENCY(0x8006DDB8u, 0x8006DDC4u, 0x8006DDD0u);
   finish(ctx, r[s0]);
   hw_frame_close(ctx, kTurnFrame);
   hw_cycles(ctx, 1);  // est: the return
   HW_RETURN();
   HW_END();
 }
+
+#undef SEMI_TRANSPARENCY
 
 HW_PART_END(game_engine_2d_textured_quadrilaterals)
