@@ -20,17 +20,8 @@ constexpr Locked kMasterFadeLocked{kSndMasterFadeSet, v1, false, 0xFFFFFFFFu, 0x
 HW_GAME(800716E8, kSndMasterFade, HW_LEAF)
 HW_BODY(func_800716E8) {
   HW_BEGIN(func_800716E8);
-  load_work(ctx, v1);
-  r[v0] = hw_lh(ctx, r[v1] + kMasterFade + kFadeCurrent, v0);
-  r[v0] = r[a0] - r[v0];
-  hw_div(ctx, r[v0], r[a1]);
-  hw_cycles(ctx, 2);  // est: the difference and the divide
-  hw_sh(ctx, r[v1] + kMasterFade + kFadeTarget, r[a0]);
-  hw_sh(ctx, r[v1] + kMasterFade + kFadeTicksLeft, r[a1]);
-  hw_cycles(ctx, 2);  // est: the two stores
-  r[v0] = hw_mflo(ctx);
-  hw_sh(ctx, r[v1] + kMasterFade + kFadeStep, r[v0]);
-  hw_cycles(ctx, 4);  // est: the quotient's move, the store, the return and its slot
+  fade_set_up(ctx, load_work(ctx, v1) + kMasterFade, r[a0], r[a1]);
+  hw_cycles(ctx, 2);  // est: the return and its slot
   HW_RETURN();
   HW_END();
 }

@@ -15,66 +15,15 @@ using namespace sound_work;
 constexpr hw::Frame kSlotFrame{24, {{ra, 16}}};
 constexpr hw::Frame kRequestFrame{32, {{s0, 16}, {s1, 20}, {ra, 24}}};
 constexpr hw::Frame kBankFrame{48, {{s0, 24}, {s1, 28}, {s2, 32}, {s3, 36}, {s4, 40}, {ra, 44}}};
-constexpr hw::Frame kScanFrame{40, {{s0, 16}, {s1, 20}, {s2, 24}, {s3, 28}, {ra, 32}}};
 constexpr Locked kRequestLocked{kSndFadeRequestInner, v1, false, 0xFFFFFFFFu, 0xFFFFFFFFu, true};
 constexpr Locked kBankLocked{kSndFadeBankInner, v1, false, 0xFFFFFFFFu, 0xFFFFFFFFu, false};
 constexpr Locked kIdLocked{kSndFadeIdInner, v1, false, 0xFFFFFFFFu, 0xFFFFFFFFu, false};
 constexpr Locked kAllLocked{kSndFadeAllInner, v1, false, 0xFFFFFFFFu, 0xFFFFFFFFu, false};
 constexpr Locked kGroupLocked{kSndFadeGroupInner, v1, false, 0xFFFFFFFFu, 0xFFFFu, false};
 
-// How a slot scan selects: by request id, every slot, by group.
-enum Select : uint32_t { kById, kEvery, kByGroup };
-struct Scan {
-  Select select;
-};
-constexpr Scan kIdScan{kById}, kAllScan{kEvery}, kGroupScan{kByGroup};
-
-// The scan's own test of a slot: its request id (all 32 bits) or its group
-// equal to the key; every slot passes the scan of all.
-bool scan_selects(CPUState* ctx, Select select, uint32_t slot, uint32_t key) {
-  if (select == kEvery) return true;
-  const uint32_t v = select == kById ? hw_lw(ctx, slot + kSlRequestId, v0) : hw_lhu(ctx, slot + kSlGroup, v0);
-  ctx->gpr[v0] = v;
-  hw_cycles(ctx, 2);  // est: the compare and its delay slot
-  return v == key;
-}
+constexpr SlotScan kIdScan{kById, kSndFadeSlotPlayer, true}, kAllScan{kEvery, kSndFadeSlotPlayer, true},
+    kGroupScan{kByGroup, kSndFadeSlotPlayer, true};
 }  // namespace
-
-// The slot scans: s0 the selector (id or group), s1 the target, s2 the
-// ticks, s3 the slot's address; the table's end re-read after each slot.
-#define SND_FADE_SCAN_BODY(F, P)                                                     \
-  HW_BODY(F) {                                                                       \
-    HW_BEGIN(F);                                                                     \
-    hw_frame_open(ctx, kScanFrame);                                                  \
-    if ((P).select == kEvery) {                                                      \
-      r[s1] = r[a0];                                                                 \
-      r[s2] = r[a1];                                                                 \
-    } else {                                                                         \
-      r[s0] = (P).select == kByGroup ? (r[a0] & 0xFFFFu) : r[a0];                   \
-      r[s1] = r[a1];                                                                 \
-      r[s2] = r[a2];                                                                 \
-    }                                                                                \
-    load_work(ctx, v0);                                                              \
-    r[s3] = r[v0] + kSlots;                                                          \
-    hw_cycles(ctx, 5);  /* est: the copies, the mask, the first slot */              \
-    while (r[s3] < load_work(ctx, v0) + kSlotsEnd) {                                 \
-      hw_cycles(ctx, 3);  /* est: the end's sum, the compare and its branch */      \
-      if (scan_selects(ctx, (P).select, r[s3], r[s0]) && slot_running(ctx, load_work(ctx, a0), r[s3])) {                  \
-        r[a0] = r[s3];                                                               \
-        r[a1] = r[s1];                                                               \
-        r[a2] = r[s2];                                                               \
-        hw_cycles(ctx, 4);  /* est: the arguments, the call and its delay slot */   \
-        HW_CALL(0, kSndFadeSlotPlayer);                                              \
-      }                                                                              \
-      r[s3] += kSlotSize;                                                            \
-      hw_cycles(ctx, 1);  /* est: the step */                                       \
-      HW_LOOP_SAFE_POINT();                                                          \
-    }                                                                                \
-    hw_frame_close(ctx, kScanFrame);                                                 \
-    hw_cycles(ctx, 1);  /* est: the return */                                       \
-    HW_RETURN();                                                                     \
-    HW_END();                                                                        \
-  }
 
 // The player of one slot: no test of the index.
 HW_GAME(80071AA4, kSndFadeRequestInner, HW_NO_RESULT, hw_call(kSndPlayerFadeByIndex).with_args(3))
@@ -150,20 +99,21 @@ HW_BODY(func_80071B78) {
 HW_GAME(80071C08, kSndFadeIdInner, HW_NO_FLAGS, hw_call(kSndFadeBankInner).with_args(3))
 SND_LOCKED_BODY(func_80071C08, kBankLocked)
 
+// The slot scans: the running slots they select, target and ticks passed on.
 HW_GAME(80071C6C, kSndFadeId, HW_NO_RESULT, hw_call(kSndFadeSlotPlayer).with_args(3))
-SND_FADE_SCAN_BODY(func_80071C6C, kIdScan)
+SND_SLOT_SCAN_BODY(func_80071C6C, kIdScan)
 
 HW_GAME(80071D68, kSndFadeAllInner, HW_NO_FLAGS, hw_call(kSndFadeIdInner).with_args(3))
 SND_LOCKED_BODY(func_80071D68, kIdLocked)
 
 HW_GAME(80071DCC, kSndFadeAll, HW_NO_RESULT, hw_call(kSndFadeSlotPlayer).with_args(3))
-SND_FADE_SCAN_BODY(func_80071DCC, kAllScan)
+SND_SLOT_SCAN_BODY(func_80071DCC, kAllScan)
 
 HW_GAME(80071EAC, kSndFadeGroupInner, HW_NO_FLAGS, hw_call(kSndFadeAllInner).with_args(2))
 SND_LOCKED_BODY(func_80071EAC, kAllLocked)
 
 HW_GAME(80071F10, kSndFadeGroup, HW_NO_RESULT, hw_call(kSndFadeSlotPlayer).with_args(3))
-SND_FADE_SCAN_BODY(func_80071F10, kGroupScan)
+SND_SLOT_SCAN_BODY(func_80071F10, kGroupScan)
 
 HW_GAME(8007200C, kSndEntryGroupInner, HW_NO_FLAGS, hw_call(kSndFadeGroupInner).with_args(3))
 SND_LOCKED_BODY(func_8007200C, kGroupLocked)

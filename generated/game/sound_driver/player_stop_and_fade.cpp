@@ -22,16 +22,8 @@ constexpr Locked kStopLocked{kSndPlayerStopInner, v1, true, 0xFFFFFFFFu, 0xFFFFF
 HW_GAME(800735B0, kSndPlayerFadeByIndex, HW_LEAF)
 HW_BODY(func_800735B0) {
   HW_BEGIN(func_800735B0);
-  r[v0] = hw_lh(ctx, r[a0] + kPlayerFade + kFadeCurrent, v0);
-  r[v0] = r[a1] - r[v0];
-  hw_div(ctx, r[v0], r[a2]);
-  hw_cycles(ctx, 2);  // est: the difference and the divide
-  hw_sh(ctx, r[a0] + kPlayerFade + kFadeTarget, r[a1]);
-  hw_sh(ctx, r[a0] + kPlayerFade + kFadeTicksLeft, r[a2]);
-  hw_cycles(ctx, 2);  // est: the two stores
-  r[v0] = hw_mflo(ctx);
-  hw_sh(ctx, r[a0] + kPlayerFade + kFadeStep, r[v0]);
-  hw_cycles(ctx, 4);  // est: the quotient's move, the store, the return and its slot
+  fade_set_up(ctx, r[a0] + kPlayerFade, r[a1], r[a2]);
+  hw_cycles(ctx, 2);  // est: the return and its slot
   HW_RETURN();
   HW_END();
 }

@@ -135,6 +135,52 @@ static inline bool slot_running(CPUState* ctx, uint32_t work, uint32_t slot) {
   return r[hw::regs::v0] != 0;
 }
 
+// A fade's set-up on the SoundFade at `fade`: the step from the level now,
+// the divider's -1 or 1 for a zero tick count (so no fade runs); target,
+// ticks and step stored in that order, the step left in v0.
+static inline void fade_set_up(CPUState* ctx, uint32_t fade, uint32_t target, uint32_t ticks) {
+  uint32_t* const r = ctx->gpr;
+  using hw::regs::v0;
+  r[v0] = hw_lh(ctx, fade + kFadeCurrent, v0);
+  r[v0] = target - r[v0];
+  hw_div(ctx, r[v0], ticks);
+  hw_cycles(ctx, 2);  // est: the difference and the divide
+  hw_sh(ctx, fade + kFadeTarget, target);
+  hw_sh(ctx, fade + kFadeTicksLeft, ticks);
+  hw_cycles(ctx, 2);  // est: the two stores
+  r[v0] = hw_mflo(ctx);
+  hw_sh(ctx, fade + kFadeStep, r[v0]);
+  hw_cycles(ctx, 2);  // est: the quotient's move and the store
+}
+
+// How a slot scan selects before its running test: every slot, flags AND a
+// mask (every slot for mask 0), the request id's 32 bits, the group's 16.
+enum Select : uint32_t { kEvery, kByMask, kById, kByGroup };
+static inline bool scan_selects(CPUState* ctx, Select select, uint32_t slot, uint32_t key) {
+  uint32_t* const r = ctx->gpr;
+  using hw::regs::v0;
+  if (select == kEvery || (select == kByMask && key == 0)) return true;
+  if (select == kByMask) {
+    r[v0] = hw_lw(ctx, slot + kSlFlags, v0) & key;
+    hw_cycles(ctx, 3);  // est: the mask, the test and its delay slot
+    return r[v0] != 0;
+  }
+  r[v0] = select == kById ? hw_lw(ctx, slot + kSlRequestId, v0) : hw_lhu(ctx, slot + kSlGroup, v0);
+  hw_cycles(ctx, 2);  // est: the compare and its delay slot
+  return r[v0] == key;
+}
+
+// A scan over the slots: how it selects, the per-slot operation it calls on
+// each running slot it selects, and whether it passes a fade's target and
+// ticks on with the slot.
+struct SlotScan {
+  Select select;
+  uint32_t op;
+  bool passes_fade;
+};
+inline constexpr hw::Frame kScanFrame{40, {{hw::regs::s0, 16}, {hw::regs::s1, 20}, {hw::regs::s2, 24},
+                                           {hw::regs::s3, 28}, {hw::regs::ra, 32}}};
+
 // What distinguishes one locked entry point from another: its inner
 // operation, the registers its raise and lower use for the work pointer, and
 // what it does to its arguments and its result.
@@ -148,6 +194,43 @@ struct Locked {
 };
 
 }  // namespace sound_work
+
+// A slot scan's body: s0 the key (a group cut to 16 bits), s1 and s2 the
+// fade's target and ticks, s3 the slot; the table's end re-read through the
+// work pointer after each slot, the slots taken in table order.
+#define SND_SLOT_SCAN_BODY(F, P)                                                        \
+  HW_BODY(F) {                                                                          \
+    HW_BEGIN(F);                                                                        \
+    hw_frame_open(ctx, sound_work::kScanFrame);                                         \
+    if ((P).passes_fade && (P).select == sound_work::kEvery) {                          \
+      r[s1] = r[a0];                                                                    \
+      r[s2] = r[a1];                                                                    \
+    } else {                                                                            \
+      r[s0] = (P).select == sound_work::kByGroup ? (r[a0] & 0xFFFFu) : r[a0];           \
+      r[s1] = r[a1];                                                                    \
+      r[s2] = r[a2];                                                                    \
+    }                                                                                   \
+    r[s3] = sound_work::load_work(ctx, v0) + sound_work::kSlots;                        \
+    hw_cycles(ctx, 5); /* est: the copies, the mask, the first slot */                  \
+    while (r[s3] < sound_work::load_work(ctx, v0) + sound_work::kSlotsEnd) {            \
+      hw_cycles(ctx, 3); /* est: the end's sum, the compare and its branch */           \
+      if (sound_work::scan_selects(ctx, (P).select, r[s3], r[s0]) &&                    \
+          sound_work::slot_running(ctx, sound_work::load_work(ctx, a0), r[s3])) {       \
+        r[a0] = r[s3];                                                                  \
+        r[a1] = r[s1];                                                                  \
+        r[a2] = r[s2];                                                                  \
+        hw_cycles(ctx, (P).passes_fade ? 4 : 2); /* est: the arguments, the call's pair */ \
+        HW_CALL(0, (P).op);                                                             \
+      }                                                                                 \
+      r[s3] += sound_work::kSlotSize;                                                   \
+      hw_cycles(ctx, 1); /* est: the step */                                            \
+      HW_LOOP_SAFE_POINT();                                                             \
+    }                                                                                   \
+    hw_frame_close(ctx, sound_work::kScanFrame);                                        \
+    hw_cycles(ctx, 1); /* est: the return */                                            \
+    HW_RETURN();                                                                        \
+    HW_END();                                                                           \
+  }
 
 // A locked entry point's body: raise the lock, call the inner operation with
 // the arguments as they came (narrowed where P says), lower the lock. A

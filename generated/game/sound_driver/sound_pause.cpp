@@ -18,7 +18,6 @@ constexpr hw::Frame kPauseFrame{32, {{s0, 16}, {s1, 20}, {ra, 24}}};
 constexpr hw::Frame kResumeFrame{48, {{s0, 32}, {s1, 36}, {s2, 40}, {ra, 44}}};
 constexpr hw::Frame kRequestFrame{24, {{ra, 16}}};
 constexpr hw::Frame kBankFrame{32, {{s0, 16}, {s1, 20}, {s2, 24}, {ra, 28}}};
-constexpr hw::Frame kAllFrame{24, {{s0, 16}, {ra, 20}}};
 constexpr uint32_t kDirect = 1;  // slot flags bit 0: voices keyed off and on directly
 
 constexpr Locked kPauseRequestLocked{kSndPauseRequestInner, a3, false, 0xFFFFFFFFu, 0xFFFFFFFFu, false};
@@ -32,6 +31,7 @@ struct Reach {
   uint32_t slot_op, request_locked;
 };
 constexpr Reach kPause{kSndPauseSlot, kSndPauseRequest}, kResume{kSndResumeSlot, kSndResumeRequest};
+constexpr SlotScan kPauseAllScan{kEvery, kSndPauseSlot, false}, kResumeAllScan{kEvery, kSndResumeSlot, false};
 }  // namespace
 
 // One request: the first slot the lookup finds.
@@ -75,31 +75,6 @@ constexpr Reach kPause{kSndPauseSlot, kSndPauseRequest}, kResume{kSndResumeSlot,
       hw_cycles(ctx, 3);  /* est: the increment, the compare and its branch */     \
     }                                                                               \
     hw_frame_close(ctx, kBankFrame);                                                \
-    hw_cycles(ctx, 1);  /* est: the return */                                      \
-    HW_RETURN();                                                                    \
-    HW_END();                                                                       \
-  }
-
-// Every playing sound: the running slots in table order, the end re-read
-// after each slot.
-#define SND_ALL_BODY(F, P)                                                          \
-  HW_BODY(F) {                                                                      \
-    HW_BEGIN(F);                                                                    \
-    hw_frame_open(ctx, kAllFrame);                                                  \
-    r[s0] = load_work(ctx, v0) + kSlots;                                            \
-    hw_cycles(ctx, 1);  /* est: the first slot */                                  \
-    while (r[s0] < load_work(ctx, v0) + kSlotsEnd) {                                \
-      hw_cycles(ctx, 3);  /* est: the end's sum, the compare and its branch */     \
-      if (slot_running(ctx, load_work(ctx, a0), r[s0])) {                           \
-        r[a0] = r[s0];                                                              \
-        hw_cycles(ctx, 3);  /* est: the argument, the call and its delay slot */   \
-        HW_CALL(0, (P).slot_op);                                                    \
-      }                                                                             \
-      r[s0] += kSlotSize;                                                           \
-      hw_cycles(ctx, 1);  /* est: the step */                                      \
-      HW_LOOP_SAFE_POINT();                                                         \
-    }                                                                               \
-    hw_frame_close(ctx, kAllFrame);                                                 \
     hw_cycles(ctx, 1);  /* est: the return */                                      \
     HW_RETURN();                                                                    \
     HW_END();                                                                       \
@@ -166,8 +141,9 @@ SND_BANK_BODY(func_80072340, kPause)
 HW_GAME(800723B0, kSndPauseAllInner, HW_NO_FLAGS, hw_call(kSndPauseBankInner).with_args(1))
 SND_LOCKED_BODY(func_800723B0, kPauseBankLocked)
 
+// Every playing sound: the running slots in table order.
 HW_GAME(80072414, kSndPauseAll, HW_NO_RESULT, hw_call(kSndPauseSlot).with_args(1))
-SND_ALL_BODY(func_80072414, kPause)
+SND_SLOT_SCAN_BODY(func_80072414, kPauseAllScan)
 
 HW_GAME(800724D8, kSndResumeSlot, HW_NO_FLAGS, hw_call(kSndPauseAllInner).with_args(0))
 SND_LOCKED_BODY(func_800724D8, kPauseAllLocked)
@@ -246,7 +222,7 @@ HW_GAME(80072750, kSndResumeAllInner, HW_NO_FLAGS, hw_call(kSndResumeBankInner).
 SND_LOCKED_BODY(func_80072750, kResumeBankLocked)
 
 HW_GAME(800727B4, kSndResumeAll, HW_NO_RESULT, hw_call(kSndResumeSlot).with_args(1))
-SND_ALL_BODY(func_800727B4, kResume)
+SND_SLOT_SCAN_BODY(func_800727B4, kResumeAllScan)
 
 HW_GAME(80072878, kSndFindSoundIdInner, HW_NO_FLAGS, hw_call(kSndResumeAllInner).with_args(0))
 SND_LOCKED_BODY(func_80072878, kResumeAllLocked)

@@ -15,7 +15,6 @@ namespace {
 using namespace sound_work;
 constexpr hw::Frame kRequestFrame{24, {{ra, 16}}};
 constexpr hw::Frame kBankFrame{32, {{s0, 16}, {s1, 20}, {ra, 24}}};
-constexpr hw::Frame kScanFrame{32, {{s0, 16}, {s1, 20}, {ra, 24}}};
 constexpr Locked kRequestLocked{kSndStopRequestInner, v1, false, 0xFFFFFFFFu, 0xFFFFFFFFu, false};
 constexpr Locked kBankLocked{kSndStopBankInner, v1, false, 0xFFFFFFFFu, 0xFFFFFFFFu, false};
 constexpr Locked kMaskLocked{kSndStopMaskInner, v1, false, 0xFFFFFFFFu, 0xFFFFFFFFu, false};
@@ -23,53 +22,9 @@ constexpr Locked kIdLocked{kSndStopIdInner, v1, false, 0xFFFFFFFFu, 0xFFFFFFFFu,
 constexpr Locked kAllLocked{kSndStopAllInner, a0, false, 0xFFFFFFFFu, 0xFFFFFFFFu, false};
 constexpr Locked kGroupLocked{kSndStopGroupInner, v1, false, 0xFFFFFFFFu, 0xFFFFu, false};
 
-enum Select : uint32_t { kByMask, kById, kByGroup };
-struct Scan {
-  Select select;
-};
-constexpr Scan kMaskScan{kByMask}, kIdScan{kById}, kGroupScan{kByGroup};
-
-// The scan's own test of a slot against the key in s0: flags AND mask
-// (skipped for mask 0), the request id's 32 bits, the group's 16.
-bool scan_selects(CPUState* ctx, Select select, uint32_t slot, uint32_t key) {
-  uint32_t* const r = ctx->gpr;
-  if (select == kByMask) {
-    if (key == 0) return true;
-    r[v0] = hw_lw(ctx, slot + kSlFlags, v0) & key;
-    hw_cycles(ctx, 3);  // est: the mask, the test and its delay slot
-    return r[v0] != 0;
-  }
-  r[v0] = select == kById ? hw_lw(ctx, slot + kSlRequestId, v0) : hw_lhu(ctx, slot + kSlGroup, v0);
-  hw_cycles(ctx, 2);  // est: the compare and its delay slot
-  return r[v0] == key;
-}
+constexpr SlotScan kMaskScan{kByMask, kSndSlotRelease, false}, kIdScan{kById, kSndSlotRelease, false},
+    kGroupScan{kByGroup, kSndSlotRelease, false};
 }  // namespace
-
-// The selective stops: s0 the key, s1 the slot; the end re-read after each.
-#define SND_STOP_SCAN_BODY(F, P)                                                    \
-  HW_BODY(F) {                                                                      \
-    HW_BEGIN(F);                                                                    \
-    hw_frame_open(ctx, kScanFrame);                                                 \
-    r[s0] = (P).select == kByGroup ? (r[a0] & 0xFFFFu) : r[a0];                     \
-    r[s1] = load_work(ctx, v0) + kSlots;                                            \
-    hw_cycles(ctx, 3);  /* est: the copy, the mask test, the first slot */         \
-    while (r[s1] < load_work(ctx, v0) + kSlotsEnd) {                                \
-      hw_cycles(ctx, 3);  /* est: the end's sum, the compare and its branch */     \
-      if (scan_selects(ctx, (P).select, r[s1], r[s0]) &&                            \
-          slot_running(ctx, load_work(ctx, a0), r[s1])) {                           \
-        r[a0] = r[s1];                                                              \
-        hw_cycles(ctx, 3);  /* est: the argument, the call and its delay slot */   \
-        HW_CALL(0, kSndSlotRelease);                                                \
-      }                                                                             \
-      r[s1] += kSlotSize;                                                           \
-      hw_cycles(ctx, 1);  /* est: the step */                                      \
-      HW_LOOP_SAFE_POINT();                                                         \
-    }                                                                               \
-    hw_frame_close(ctx, kScanFrame);                                                \
-    hw_cycles(ctx, 1);  /* est: the return */                                      \
-    HW_RETURN();                                                                    \
-    HW_END();                                                                       \
-  }
 
 // One request: the first slot the lookup finds, running or not.
 HW_GAME(80072FC4, kSndStopRequest, HW_NO_RESULT, hw_call(kSndSlotLookup).with_args(3),
@@ -129,14 +84,15 @@ HW_BODY(func_80073068) {
 HW_GAME(800730F0, kSndStopMaskInner, HW_NO_FLAGS, hw_call(kSndStopBankInner).with_args(1))
 SND_LOCKED_BODY(func_800730F0, kBankLocked)
 
+// The selective stops: the running slots their own test selects.
 HW_GAME(80073154, kSndStopMask, HW_NO_RESULT, hw_call(kSndSlotRelease).with_args(1))
-SND_STOP_SCAN_BODY(func_80073154, kMaskScan)
+SND_SLOT_SCAN_BODY(func_80073154, kMaskScan)
 
 HW_GAME(80073240, kSndStopIdInner, HW_NO_FLAGS, hw_call(kSndStopMaskInner).with_args(1))
 SND_LOCKED_BODY(func_80073240, kMaskLocked)
 
 HW_GAME(800732A4, kSndStopId, HW_NO_RESULT, hw_call(kSndSlotRelease).with_args(1))
-SND_STOP_SCAN_BODY(func_800732A4, kIdScan)
+SND_SLOT_SCAN_BODY(func_800732A4, kIdScan)
 
 HW_GAME(80073384, kSndStopAllInner, HW_NO_FLAGS, hw_call(kSndStopIdInner).with_args(1))
 SND_LOCKED_BODY(func_80073384, kIdLocked)
@@ -159,7 +115,7 @@ HW_GAME(80073408, kSndStopGroupInner, HW_NO_FLAGS, hw_call(kSndStopAllInner).wit
 SND_LOCKED_BODY(func_80073408, kAllLocked)
 
 HW_GAME(8007346C, kSndStopGroup, HW_NO_RESULT, hw_call(kSndSlotRelease).with_args(1))
-SND_STOP_SCAN_BODY(func_8007346C, kGroupScan)
+SND_SLOT_SCAN_BODY(func_8007346C, kGroupScan)
 
 HW_GAME(8007354C, kSndPlayerFadeSet, HW_NO_FLAGS, hw_call(kSndStopGroupInner).with_args(1))
 SND_LOCKED_BODY(func_8007354C, kGroupLocked)
