@@ -56,6 +56,10 @@ inline constexpr uint32_t kChPlayer = 0, kChVoiceMask = 12, kChVoiceList = 20, k
 inline constexpr uint32_t kTrPlayer = 8, kTrCurrentChannel = 12, kTrStart = 16, kTrWord20 = 20, kTrReadPtr = 24,
                           kTrReturn = 28, kTrLoopStart = 32, kTrWait = 36, kTrIndex = 44, kTrWord48 = 48,
                           kTrWord52 = 52, kTrPendingCount = 184;
+inline constexpr uint32_t kTrLastStatus = 41, kTrLastVelocity = 42, kTrLoopCount = 45;
+// The track's event ring: eight entries of channel, gate time, note and velocity words.
+inline constexpr uint32_t kTrRing = 56, kRingEntrySize = 16, kRingEntries = 8;
+inline constexpr uint32_t kRgChannel = 0, kRgGate = 4, kRgNote = 8, kRgVelocity = 12;
 
 // SoundVoice (28 bytes).
 inline constexpr uint32_t kVoChannel = 8, kVoDuration = 12, kVoBend = 16, kVoNote = 18, kVoVelocity = 19,
