@@ -100,7 +100,7 @@ HW_BODY(func_80074300) {
 // Every active player's voices, the driver's mask cleared, the free SPU
 // voices reset.
 HW_GAME(800743C0, kSndReleaseAllVoices, HW_NO_RESULT, hw_call(kSndReleasePlayerVoicesLocked).with_args(1),
-        hw_call(kSpuResetVoices).with_args(1))
+        hw_call(kSpuReleaseVoices).with_args(1))
 HW_BODY(func_800743C0) {
   HW_BEGIN(func_800743C0);
   hw_frame_open(ctx, kAllFrame);
@@ -122,7 +122,7 @@ HW_BODY(func_800743C0) {
   }
   r[a0] = 0;
   hw_cycles(ctx, 3);  // est: the argument, the call and its delay slot
-  HW_CALL(1, kSpuResetVoices);
+  HW_CALL(1, kSpuReleaseVoices);
   hw_frame_close(ctx, kAllFrame);
   hw_cycles(ctx, 1);  // est: the return
   HW_RETURN();

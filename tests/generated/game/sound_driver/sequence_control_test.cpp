@@ -68,12 +68,12 @@ TEST(SndSequenceControl, ReleaseAllWalksTheActivePlayersThenResetsTheFreeVoices)
     if (any) link(h, kWork + kActivePlayers, {player(7), player(1)});
     h.write32(kWork + kVoiceMask, 0x30);
     h.stub(kSndReleasePlayerVoicesLocked, 0);
-    h.stub(kSpuResetVoices, 0);
+    h.stub(kSpuReleaseVoices, 0);
     const HwRun run = h.call(kSndReleaseAllVoicesInner);
     ASSERT_TRUE(run.completed) << run.missing;
     const std::vector<uint32_t> want = any ? std::vector<uint32_t>{player(7), player(1)} : std::vector<uint32_t>{};
     EXPECT_EQ(args_of(run, kSndReleasePlayerVoicesLocked), want);
-    EXPECT_EQ(args_of(run, kSpuResetVoices), (std::vector<uint32_t>{0}));
+    EXPECT_EQ(args_of(run, kSpuReleaseVoices), (std::vector<uint32_t>{0}));
     EXPECT_EQ(h.read32(kWork + kVoiceMask), 0u);
   }
 }
