@@ -19,7 +19,7 @@ constexpr uint32_t kDestinationA = 0x800EB154u, kDestinationB = 0x800EB158u;
 
 std::vector<const HwFunction*> all() { return test_support::hw_part("game/controllers/card_probe_request"); }
 
-TEST(CardProbeRequest, AcceptedOnlyWhileIdle) {
+TEST(GameCardProbeRequest, AcceptedOnlyWhileIdle) {
   struct Case {
     uint32_t status, accepted;
   } cases[] = {{1, 1}, {0x11, 1}, {0x21, 1}, {0x41, 1}, {2, 0}, {4, 0}};
@@ -61,7 +61,7 @@ TEST(CardProbeRequest, AcceptedOnlyWhileIdle) {
   EXPECT_TRUE(report.differences.empty()) << report.differences[0];
 }
 
-TEST(CardProbeRequest, CallbacksSendAndFile) {
+TEST(GameCardProbeRequest, CallbacksSendAndFile) {
   HwHarness h(all());
   for (uint32_t phase : {1u, 2u, 3u, 9u}) {
     h.write32(kCardPhase, phase);

@@ -28,7 +28,7 @@ std::vector<uint32_t> targets(const HwRun& run) {
   return out;
 }
 
-TEST(CardTransferStartStop, StartAppendsTheRecordAndEnablesTheVblank) {
+TEST(GameCardTransferStartStop, StartAppendsTheRecordAndEnablesTheVblank) {
   HwHarness h(all());
   for (uint32_t t : {kEnterCritical, kC0Call03, kC0Call0A, kExitCritical}) h.stub(t, 0x77);
   h.write32(kIStatPtrStart, kIrq);
@@ -58,7 +58,7 @@ TEST(CardTransferStartStop, StartAppendsTheRecordAndEnablesTheVblank) {
   EXPECT_TRUE(report.differences.empty()) << report.differences[0];
 }
 
-TEST(CardTransferStartStop, StopUndoesTheHookAndRemovesTheRecord) {
+TEST(GameCardTransferStartStop, StopUndoesTheHookAndRemovesTheRecord) {
   HwHarness h(all());
   for (uint32_t t : {kEnterCritical, kCardRemoveHook, kC0Call03, kExitCritical}) h.stub(t, 0);
   const HwRun run = h.call(kCardTransferStop);
@@ -69,7 +69,7 @@ TEST(CardTransferStartStop, StopUndoesTheHookAndRemovesTheRecord) {
   EXPECT_EQ(run.calls[2].a[1], kCardVblankRecord);
 }
 
-TEST(CardTransferStartStop, AppendGoesToTheTail) {
+TEST(GameCardTransferStartStop, AppendGoesToTheTail) {
   for (uint32_t existing : {0u, 1u, 3u}) {
     SCOPED_TRACE(existing);
     HwHarness h(all());
