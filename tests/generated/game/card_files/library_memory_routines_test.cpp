@@ -30,7 +30,7 @@ TEST(CardLibraryMemory, TheZeroFillClearsExactlyItsCount) {
     SCOPED_TRACE(c.count);
     HwHarness h(all());
     h.write_bytes(kArea, std::vector<uint8_t>(10, 0xAA));
-    const HwRun run = h.call(kMemCardZeroFill, {c.dst, c.count});
+    const HwRun run = h.call(kCardLibZeroFill, {c.dst, c.count});
     ASSERT_TRUE(run.completed);
     EXPECT_EQ(run.reg(v0), c.result);
     std::vector<uint8_t> want(10, 0xAA);
