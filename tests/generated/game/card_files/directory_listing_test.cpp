@@ -225,4 +225,20 @@ TEST(CardDirectoryListing, TheFirstSearchHooksTheCardDevice) {
   EXPECT_EQ(h.read_string(kDeviceName), "");
 }
 
+TEST(CardDirectoryListing, ListingAndSearchSurviveRestarts) {
+  Listing l(3);
+  auto report = l.h.call_restarting(kMemCardList, {0x10, kPattern, kArray, kCountWord}, {0, 15});
+  EXPECT_TRUE(report.differences.empty()) << report.differences[0];
+  HwHarness h({test_support::hw_function("func_8008F5B4")});
+  device_table(h);
+  h.write_string(0x80150000u, "bu10:GAME*");
+  HwHarness* hp = &h;
+  h.stub(kStringCompare, [hp](CPUState& c) {
+    c.gpr[v0] = hp->read_string(c.gpr[a0]) == hp->read_string(c.gpr[a1]) ? 0 : 1;
+  });
+  h.stub(kB0Call42, 1);
+  report = h.call_restarting(kMemCardFirstSearch, {0x80150000u, 0x80160000u});
+  EXPECT_TRUE(report.differences.empty()) << report.differences[0];
+}
+
 }  // namespace directory_listing_test

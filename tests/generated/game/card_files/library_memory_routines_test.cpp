@@ -85,4 +85,15 @@ TEST(CardLibraryMemory, TheSlotClearKeepsBytesNineToElevenAndTheStubs) {
   }
 }
 
+TEST(CardLibraryMemory, TheLoopsSurviveRestarts) {
+  HwHarness h(all());
+  h.write_string(kSource, "ABC");
+  auto report = h.call_restarting(kCardLibZeroFill, {kArea, 9});
+  EXPECT_TRUE(report.differences.empty()) << report.differences[0];
+  report = h.call_restarting(kMemCardBoundedCopy, {kArea, kSource, 7});
+  EXPECT_TRUE(report.differences.empty()) << report.differences[0];
+  report = h.call_restarting(kClearQueueEntry, {kArea});
+  EXPECT_TRUE(report.differences.empty()) << report.differences[0];
+}
+
 }  // namespace library_memory_routines_test
