@@ -10,7 +10,7 @@
 // frame number, s1 the frame's attempts, s0 the last wait code, fp the
 // reload attempts.
 //
-// Timing basis: the described steps (the routine is 228 words), estimated per
+// Timing basis: the described steps (the routine is 244 words), estimated per
 // stretch; loads timed by their helpers.
 #include "generated/game/card_files/card_directory.h"
 #include "generated/game/symbols.h"
