@@ -27,7 +27,7 @@ HW_GAME(800717F8, kSndDriverInit, HW_NO_RESULT, hw_call_reg(), hw_call(kSndSeque
 HW_BODY(func_800717F8) {
   HW_BEGIN(func_800717F8);
   hw_frame_open(ctx, kTickFrame);
-  r[v0] = hw_lw(ctx, r[v0] + kPrevVblankCallback, v0);
+  r[v0] = hw_lw(ctx, r[v0] + kSavedVblankCallback, v0);
   hw_cycles(ctx, 2);  // est: the test and its delay slot
   if (r[v0] != 0) {
     hw_cycles(ctx, 2);  // est: the call and its delay slot
@@ -107,7 +107,7 @@ HW_BODY(func_80071838) {
   hw_cycles(ctx, 4);  // est: the entry's halves, the call and its delay slot
   HW_CALL(7, kIrqCallSetFrameCallback);
   load_work(ctx, v1);
-  hw_sw(ctx, r[v1] + kPrevVblankCallback, r[v0]);
+  hw_sw(ctx, r[v1] + kSavedVblankCallback, r[v0]);
   r[a0] = kFullVolume;
   r[a1] = kFullVolume;
   hw_cycles(ctx, 5);  // est: the store, the two volumes, the call and its delay slot
@@ -131,7 +131,7 @@ HW_GAME(80071940, kSndVoiceReset, HW_NO_FLAGS, hw_call(kIrqCallSetFrameCallback)
 HW_BODY(func_80071940) {
   HW_BEGIN(func_80071940);
   hw_frame_open(ctx, kTickFrame);
-  r[a0] = hw_lw(ctx, r[v0] + kPrevVblankCallback, a0);
+  r[a0] = hw_lw(ctx, r[v0] + kSavedVblankCallback, a0);
   hw_cycles(ctx, 2);  // est: the call and its delay slot
   HW_CALL(0, kIrqCallSetFrameCallback);
   r[v0] = 0;

@@ -27,7 +27,7 @@ inline constexpr uint32_t kFreeVoices = 17596, kReleasedVoices = 17600;
 inline constexpr uint32_t kBanks = 17608, kBankSize = 8, kBankCount = 8;
 inline constexpr uint32_t kSlots = 17672, kSlotSize = 16, kSlotCount = 10, kSlotsEnd = 17832;
 inline constexpr uint32_t kToneBanks = 17832;
-inline constexpr uint32_t kPrevVblankCallback = 17896, kVoiceMask = 17900, kLockCount = 17904;
+inline constexpr uint32_t kSavedVblankCallback = 17896, kVoiceMask = 17900, kLockCount = 17904;
 inline constexpr uint32_t kMasterFade = 17908, kMonoOutput = 17916;
 
 // SoundFade (four signed halfwords).

@@ -74,7 +74,7 @@ TEST(SndDriverInit, LaysOutTheWorkAreaWhateverItHeld) {
     EXPECT_EQ(list(h, kFreeVoices), voices);
     EXPECT_EQ(h.read32(kWork + kActivePlayers), 0u);
     EXPECT_EQ(h.read32(kWork + kReleasedVoices), 0u);
-    EXPECT_EQ(h.read32(kWork + kPrevVblankCallback), kPrevCallback);
+    EXPECT_EQ(h.read32(kWork + kSavedVblankCallback), kPrevCallback);
     EXPECT_EQ(h.read32(kWork + kLockCount), 0u);
     EXPECT_EQ(h.read32(kWork + kVoiceMask), 0u);
     EXPECT_EQ(h.read8(kWork + kMonoOutput), 0u);
@@ -129,7 +129,7 @@ TEST(SndDriverTick, CallsThePreviousCallbackTheStepAndTheVoiceUpdate) {
   for (uint32_t prev : {kPrevCallback, 0u}) {
     HwHarness h(parts({"driver_start_and_tick"}));
     set_work(h);
-    h.write32(kWork + kPrevVblankCallback, prev);
+    h.write32(kWork + kSavedVblankCallback, prev);
     h.stub(kPrevCallback, 0);
     h.stub(kSndSequencerStep, 0);
     h.stub(kSpuVoiceUpdate, 0);
@@ -150,7 +150,7 @@ TEST(SndDriverTick, CallsThePreviousCallbackTheStepAndTheVoiceUpdate) {
 TEST(SndDriverShutdown, PutsThePreviousCallbackBackAndNothingElse) {
   HwHarness h(parts({"driver_start_and_tick"}));
   set_work(h);
-  h.write32(kWork + kPrevVblankCallback, kPrevCallback);
+  h.write32(kWork + kSavedVblankCallback, kPrevCallback);
   h.write32(kWork + kLockCount, 2);
   h.stub(kIrqCallSetFrameCallback, kSndTickEntry);
   const HwRun run = run_with_work(h, kSndShutdown, 0);
@@ -159,7 +159,7 @@ TEST(SndDriverShutdown, PutsThePreviousCallbackBackAndNothingElse) {
   ASSERT_EQ(run.calls.size(), 1u);
   EXPECT_EQ(run.calls[0].target, kIrqCallSetFrameCallback);
   EXPECT_EQ(run.calls[0].a[0], kPrevCallback);
-  EXPECT_EQ(h.read32(kWork + kPrevVblankCallback), kPrevCallback);
+  EXPECT_EQ(h.read32(kWork + kSavedVblankCallback), kPrevCallback);
   EXPECT_EQ(h.read32(kWork + kLockCount), 2u);
 }
 
