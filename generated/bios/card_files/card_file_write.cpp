@@ -16,6 +16,7 @@
 // Timing basis: the described steps, one cycle per instruction estimated per
 // stretch; loads timed by their helpers.
 #include "generated/bios/card_files/card_operation_layout.h"
+#include "generated/bios/card_files/card_transfer_start.h"
 #include "generated/bios/files/device_table_layout.h"
 #include "generated/bios/pads_and_cards/card_frame_layout.h"
 #include "generated/bios/symbols.h"
@@ -50,6 +51,12 @@ void write_arguments(CPUState* ctx) {
   r[t1] = co::kWriteSector;
   hw_cycles(ctx, 6);  // est: move / move / move / addiu v0 / jalr / addiu t1 (delay slot)
 }
+constexpr card_transfer::Start kStart{co::kAsyncWrite, co::kWriteSector, 0xBFC029E8u, 0xBFC029ECu, 0xBFC02A20u,
+                                      0xBFC02A34u, 0xBFC02A48u, 0xBFC02A50u, 0xBFC02A54u, 0xBFC02A88u,
+                                      0xBFC02A9Cu, 0xBFC02AB0u, 0xBFC02ABCu, 0xBFC02AD4u, 0xBFC02AE4u,
+                                      0xBFC02AF8u, 0xBFC02AFCu, 0xBFC02DACu, 0xBFC02DC8u, 0xBFC02D94u,
+                                      0xBFC02D9Cu, 0xBFC02D58u, 0xBFC02D60u, 0xBFC02D6Cu, 0xBFC02D74u,
+                                      0xBFC02D80u, 0xBFC02D84u, 0xBFC02DD0u};
 }  // namespace
 
 // a0 = file control block, a1 = buffer, a2 = byte count. s0 = the block, s1
@@ -80,112 +87,7 @@ HW_BIOS_ROM(1FC029A4, kCdRegisterDevice, HW_NO_FLAGS, hw_label(0xBFC029E8u), hw_
             hw_label(0xBFC02D9Cu), hw_label(0xBFC02DACu), hw_label(0xBFC02DC8u), hw_label(0xBFC02DD0u))
 HW_BODY(VedoDAZU_func_1FC029A4) {
   HW_BEGIN(VedoDAZU_func_1FC029A4);
-  hw_frame_open(ctx, kFrame);
-  r[s0] = r[a0];
-  r[s1] = r[a1];
-  hw_sw(ctx, r[sp] + kCountSlot, r[a2]);
-  r[s2] = hw_lw(ctx, r[a0] + fb::kUnit, s2);
-  r[v0] = r[s2];
-  hw_cycles(ctx, 5);  // est: move / move / sw / bgez / move (delay slot)
-  if (static_cast<int32_t>(r[v0]) >= 0) HW_GOTO_AT(0xBFC029ECu);
-  HW_LABEL_AT(0xBFC029E8u);
-  r[v0] = r[s2] + 15;
-  hw_cycles(ctx, 1);  // est: addiu
-  HW_LABEL_AT(0xBFC029ECu);
-  r[s3] = static_cast<uint32_t>(static_cast<int32_t>(r[v0]) >> 4);
-  hw_sw(ctx, r[sp] + kPortSlot, r[s3]);
-  r[v0] = kCardOpState;
-  hw_sw(ctx, r[sp] + kStateBaseSlot, r[v0]);
-  r[v1] = hw_lw(ctx, co::op_state(r[s3]), v1);
-  hw_cycles(ctx, 7);  // est: sra / sw / addiu / sw / sll / addu / bne (nop in the slot)
-  if (r[v1] != 0) HW_GOTO_AT(0xBFC02D94u);
-  hw_cycles(ctx, 2);  // est: jal / nop
-  HW_CALL(2, kCardClearResults);
-  r[v0] = hw_lw(ctx, r[s0] + fb::kPosition, v0);
-  hw_cycles(ctx, 1);  // est: nop
-  HW_LABEL_AT(0xBFC02A20u);  // the position: a whole sector
-  r[v1] = r[v0] & (cf::kFrameBytes - 1);
-  hw_cycles(ctx, 3);  // est: andi / bne / nop
-  if (r[v1] != 0) HW_GOTO_AT(0xBFC02A48u);
-  HW_LABEL_AT(0xBFC02A34u);  // below the size, unsigned
-  r[v1] = hw_lw(ctx, r[s0] + fb::kDeviceData0, v1);
-  hw_cycles(ctx, 3);  // est: sltu / bne / nop
-  if (r[v0] < r[v1]) HW_GOTO_AT(0xBFC02A50u);
-  HW_LABEL_AT(0xBFC02A48u);  // a bad position
-  r[v0] = co::kErrPosition;
-  hw_sw(ctx, r[s0] + fb::kError, r[v0]);
-  hw_cycles(ctx, 3);  // est: addiu / j / sw (delay slot)
-  HW_GOTO_AT(0xBFC02DACu);
-  HW_LABEL_AT(0xBFC02A50u);  // file sector and sectors
-  r[s4] = signed_shift(r[v0], 127, 7);
-  r[v0] = hw_lw(ctx, r[sp] + kCountSlot, v0);
-  r[s5] = signed_shift(r[v0], 127, 7);
-  hw_cycles(ctx, 6);  // est: sra / bgez / addiu / sra (the count's sign handled)
-  HW_LABEL_AT(0xBFC02A54u);
-  r[v0] = hw_lw(ctx, r[s0] + fb::kMode, v0);
-  r[v0] &= co::kModeAsync;
-  hw_cycles(ctx, 3);  // est: andi / beq / nop
-  if (r[v0] == 0) HW_GOTO_AT(0xBFC02AFCu);
-  HW_LABEL_AT(0xBFC02A88u);  // asynchronous: the record, then the first sector
-  r[v1] = hw_lw(ctx, co::op_state(r[s3]), v1);
-  hw_cycles(ctx, 4);  // est: sll / addu / bne / nop
-  if (r[v1] != 0) HW_GOTO_AT(0xBFC02D9Cu);
-  r[v0] = co::kAsyncWrite;
-  hw_sw(ctx, co::op_state(r[s3]), r[v0]);
-  hw_sw(ctx, co::op_file_sector(r[s3]), r[s4]);
-  hw_sw(ctx, co::op_left(r[s3]), r[s5]);
-  hw_sw(ctx, co::op_buffer(r[s3]), r[s1]);
-  hw_sw(ctx, co::op_fcb(r[s3]), r[s0]);
-  hw_cycles(ctx, 8);  // est: addiu / sll / five stores / jal (the last store in its slot)
-  HW_CALL(9, kCardClearResults);
-  HW_LABEL_AT(0xBFC02A9Cu);
-  hw_cycles(ctx, 2);  // est: bne / nop
-  if (r[s5] != 0) HW_GOTO_AT(0xBFC02ABCu);
-  HW_LABEL_AT(0xBFC02AB0u);  // nothing to write: done at once
-  hw_sw(ctx, r[s0] + fb::kError, 0);
-  r[v0] = 1;
-  hw_sw(ctx, kCardOpDone, r[v0]);
-  r[a0] = r[s3];
-  r[a1] = co::kSpecDone;
-  hw_cycles(ctx, 5);  // est: sw / addiu / sw / move a0 / jal (a1 in the slot)
-  HW_CALL(12, kCardEndOperation);
-  hw_cycles(ctx, 2);  // est: j / nop
-  HW_GOTO_AT(0xBFC02DC8u);
-  HW_LABEL_AT(0xBFC02ABCu);  // the first sector through chain and remap
-  r[a0] = r[s3];
-  r[a1] = hw_lw(ctx, r[s0] + fb::kDeviceData1, a1);
-  r[a2] = r[s4];
-  hw_cycles(ctx, 3);  // est: move / jal / move (delay slot)
-  HW_CALL(14, kCardFileSector);
-  r[s7] = r[v0];
-  r[a0] = r[s3];
-  r[a1] = r[v0];
-  hw_cycles(ctx, 3);  // est: move / jal / move (delay slot)
-  HW_CALL(15, kCardRemapLookup);
-  hw_cycles(ctx, 3);  // est: addiu / beq / nop
-  if (r[v0] == 0xFFFFFFFFu) HW_GOTO_AT(0xBFC02AD4u);
-  r[s7] = r[v0];
-  hw_cycles(ctx, 1);  // est: move
-  HW_LABEL_AT(0xBFC02AD4u);
-  hw_sw(ctx, co::op_card_sector(r[s3]), r[s7]);
-  r[v0] = co::kErrBusy;
-  hw_sw(ctx, r[s0] + fb::kError, r[v0]);
-  r[a0] = r[s2];
-  r[a1] = r[s7];
-  r[a2] = r[s1];
-  r[v0] = kB0CallVector;
-  r[t1] = co::kWriteSector;
-  hw_cycles(ctx, 9);  // est: sll / sw / addiu / sw / move / move / addiu v0 / jalr / addiu t1 (delay slot)
-  HW_CALL_REG(17, r[v0]);
-  hw_cycles(ctx, 2);  // est: beq / nop
-  if (r[v0] == 0) HW_GOTO_AT(0xBFC02AF8u);
-  HW_LABEL_AT(0xBFC02AE4u);  // started: the handlers go on
-  hw_sw(ctx, r[s0] + fb::kError, 0);
-  hw_cycles(ctx, 2);  // est: j / sw (delay slot)
-  HW_GOTO_AT(0xBFC02DC8u);
-  HW_LABEL_AT(0xBFC02AF8u);  // refused: state 3 and error 16 stay
-  hw_cycles(ctx, 2);  // est: j / nop
-  HW_GOTO_AT(0xBFC02DACu);
+  CARD_TRANSFER_START(kStart)
   HW_LABEL_AT(0xBFC02AFCu);  // synchronous: chunk by chunk
   hw_sw(ctx, r[sp] + kDoneSlot, 0);
   hw_cycles(ctx, 1);  // est: sw
@@ -321,48 +223,13 @@ HW_BODY(VedoDAZU_func_1FC029A4) {
   r[s1] += r[s6] << 7;
   hw_cycles(ctx, 4);  // est: sll / addu / b / nop
   HW_GOTO_AT(0xBFC02B0Cu);
-  HW_LABEL_AT(0xBFC02D58u);  // the finish: what was counted
-  r[v0] = hw_lw(ctx, r[sp] + kDoneSlot, v0);
-  r[a3] = r[v0] << 7;
-  hw_cycles(ctx, 1);  // est: sll
-  HW_LABEL_AT(0xBFC02D60u);
-  hw_sw(ctx, r[s0] + fb::kError, 0);
-  r[v0] = hw_lw(ctx, r[s0] + fb::kPosition, v0);
-  r[v0] += r[a3];
-  hw_sw(ctx, r[s0] + fb::kPosition, r[v0]);
-  hw_sw(ctx, co::op_state(r[s3]), 0);
-  hw_cycles(ctx, 4);  // est: addu / sw / sll / sw
-  HW_LABEL_AT(0xBFC02D6Cu);
-  r[v1] = hw_lw(ctx, r[sp] + kCountSlot, v1);
-  hw_cycles(ctx, 2);  // est: bne / nop
-  if (r[a3] != r[v1]) HW_GOTO_AT(0xBFC02D80u);
-  HW_LABEL_AT(0xBFC02D74u);  // all of it
-  r[v0] = r[a3];
-  hw_cycles(ctx, 2);  // est: j / move v0 (delay slot)
-  HW_GOTO_AT(0xBFC02DD0u);
-  HW_LABEL_AT(0xBFC02D80u);  // short: the port's last status, negated
-  hw_cycles(ctx, 1);  // est: sll
-  HW_LABEL_AT(0xBFC02D84u);
-  r[v0] = hw_lw(ctx, co::last_status(r[s3]), v0);
-  r[v0] = 0u - r[v0];
-  hw_cycles(ctx, 4);  // est: addu / subu / j / nop
-  HW_GOTO_AT(0xBFC02DD0u);
+  CARD_TRANSFER_FINISH(kStart)
   HW_LABEL_AT(0xBFC02D94u);  // busy at entry
   hw_cycles(ctx, 2);  // est: j / nop
   HW_GOTO_AT(0xBFC02DACu);
   HW_LABEL_AT(0xBFC02D9Cu);  // busy before the asynchronous start
   hw_cycles(ctx, 1);  // est: nop
-  HW_LABEL_AT(0xBFC02DACu);  // -1
-  r[v0] = 0xFFFFFFFFu;
-  hw_cycles(ctx, 2);  // est: j / addiu v0 (delay slot)
-  HW_GOTO_AT(0xBFC02DD0u);
-  HW_LABEL_AT(0xBFC02DC8u);  // 0
-  r[v0] = 0;
-  hw_cycles(ctx, 1);  // est: move v0
-  HW_LABEL_AT(0xBFC02DD0u);
-  hw_frame_close(ctx, kFrame);
-  hw_cycles(ctx, 1);  // est: jr ra
-  HW_RETURN();
+  CARD_TRANSFER_END(kStart)
   HW_END();
 }
 

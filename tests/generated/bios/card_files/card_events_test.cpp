@@ -150,10 +150,12 @@ TEST(CardWaits, PollUntilAHandlerSetsAWordAndRestartAlike) {
 TEST(CardWaits, ThePumpTemplateRunInPlaceCallsThePump) {
   HwHarness h(all());
   h.stub(kCardBlockPump, 0);
-  h.stub(kSetCardNoAcknowledge, 0);
+  // The code after the template ends the run.
+  h.stub(kSetCardNoAcknowledge, [](CPUState& c) { c.gpr[ra] = HwHarness::kSentinel; });
   h.cpu().gpr[ra] = HwHarness::kSentinel;
   const HwRun run = h.run_from(kCardPumpCallTemplate);
-  ASSERT_GE(run.calls.size(), 1u) << run.missing;
+  ASSERT_TRUE(run.completed) << run.missing;
+  ASSERT_EQ(run.calls.size(), 2u);
   EXPECT_EQ(run.calls[0].target, kCardBlockPump);
   EXPECT_EQ(run.calls[0].ra, kSetCardNoAcknowledge);
 }
