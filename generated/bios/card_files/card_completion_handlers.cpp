@@ -30,7 +30,7 @@ HW_PART_BEGIN(bios_card_files_card_completion_handlers)
 namespace {
 namespace co = card_operation;
 namespace fb = file_block;
-constexpr uint32_t kStateTable = 0xBFC09FAC;  // image data: the piece of each state 0 to 8
+constexpr uint32_t kStateTable = 0xBFC09FACu;  // image data: the piece of each state 0 to 8
 constexpr uint32_t kSectorStart = 0xBFC010A4u;  // the read piece's sector start, shared with the write
 constexpr uint32_t kStopFormat1 = 0xBFC09638u, kStopText = 0xBFC09620u, kStopFormat2 = 0xBFC09670u;  // image data
 constexpr uint32_t kFlagBase = 0x10000u;  // the flags are addressed below it
