@@ -46,7 +46,7 @@ HW_BODY(func_80085590) {
 
 // The registers are loaded before the voice reset, which writes some of them
 // again; the records are cleared word by word from the top of each.
-HW_GAME(800855D0, kSetMainVolume, HW_NO_RESULT, hw_label(0x800855ECu),
+HW_GAME(800855D0, kSpuSetMasterVolume, HW_NO_RESULT, hw_label(0x800855ECu),
         hw_call(kVoiceReset).returns_to(0x80085610u).with_args(1), hw_label(0x8008561Cu), hw_label(0x80085624u))
 HW_BODY(func_800855D0) {
   HW_BEGIN(func_800855D0);

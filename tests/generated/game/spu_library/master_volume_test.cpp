@@ -34,7 +34,7 @@ TEST(SpuMasterVolume, MainVolumeRequest) {
       got = {h.read32(cpu.gpr[a0]), h.read16(cpu.gpr[a0] + 4), h.read16(cpu.gpr[a0] + 6)};
       EXPECT_EQ(h.read32(cpu.gpr[a0] + 8), 0xDEADBEEFu);
     });
-    const HwRun run = h.call(kSetMainVolume, {c.left, c.right});
+    const HwRun run = h.call(kSpuSetMasterVolume, {c.left, c.right});
     ASSERT_TRUE(run.completed) << run.missing;
     EXPECT_TRUE(run.kept.empty()) << run.kept[0];
     ASSERT_EQ(run.calls.size(), 1u);
