@@ -111,7 +111,7 @@ HW_BODY(func_80087080) {
       hw_sh(ctx, r[s1] + kProgram, 0);
       hw_sh(ctx, r[s1] + kTone, 0xFF);
       hw_sh(ctx, r[s1] + kVolume, 0);
-      hw_sw(ctx, r[sp] + 16 + kReqVoices, 1u << r[s0]);
+      hw_sw(ctx, r[sp] + 16 + kReqVoices, 1u << (r[s0] & 31));
       r[a0] = r[sp] + 16;
       hw_cycles(ctx, 14);  // est: the record's address, the constants, eight stores, the argument, the call
       HW_CALL(0, kSetVoiceAttributes);
