@@ -6,6 +6,7 @@
 //
 // Timing basis: the routines' steps and lengths (20, 13 and 21 words),
 // estimated per stretch; the multiplications timed by their helpers.
+#include "generated/game/spu_library/depth_division.h"
 #include "generated/game/symbols.h"
 #include "handwritten/authoring.h"
 
@@ -13,14 +14,9 @@ HW_PART_BEGIN(game_spu_library_master_volume)
 
 namespace {
 constexpr uint32_t kMainVolumeMask = 3, kReverbDepthMask = 6;
-constexpr uint32_t kDivide127 = 0x81020409u;  // the multiply-high constant of a division by 127
 constexpr hw::Frame kMainFrame{64, {{ra, 56}}};
 constexpr hw::Frame kDepthFrame{48, {{ra, 40}}};
 
-// x / 127 from x and the high word of x times the constant.
-constexpr uint32_t quotient_127(uint32_t x, uint32_t high) {
-  return static_cast<uint32_t>((static_cast<int32_t>(x + high) >> 6) - (static_cast<int32_t>(x) >> 31));
-}
 }  // namespace
 
 // Only the mask and the two volumes of the request are written.
@@ -47,12 +43,7 @@ HW_BODY(func_80085670) {
 HW_GAME(800856C0, kSetReverbDepthTail, HW_LEAF | HW_FALLS_INTO_NEXT | HW_NO_RESULT)
 HW_BODY(func_800856C0) {
   HW_BEGIN(func_800856C0);
-  r[v1] = hw_sext16(r[a0]) * 32767u;
-  r[a0] = hw_sext16(r[a1]) * 32767u;
-  hw_cycles(ctx, 9);  // est: two extension pairs, two multiplies by shift and subtract, the constant's halves
-  hw_mult(ctx, r[v1], kDivide127);
-  r[a3] = hw_mfhi(ctx);
-  hw_mult(ctx, r[a0], kDivide127);
+  depth_division::start(ctx);
   HW_FALL_INTO(kSetReverbDepthTail);
   HW_END();
 }
@@ -63,14 +54,12 @@ HW_GAME(800856F4, 0x800856F4u + 84, HW_NO_RESULT,  // the entry + its 84 bytes
 HW_BODY(func_800856F4) {
   HW_BEGIN(func_800856F4);
   hw_frame_open(ctx, kDepthFrame);
-  r[a1] = hw_mfhi(ctx);
-  r[v1] = quotient_127(r[v1], r[a3]);
-  r[a0] = quotient_127(r[a0], r[a1]);
+  depth_division::finish(ctx);
   hw_sw(ctx, r[sp] + 16, kReverbDepthMask);
   hw_sh(ctx, r[sp] + 24, r[v1]);
   hw_sh(ctx, r[sp] + 26, r[a0]);
   r[a0] = r[sp] + 16;
-  hw_cycles(ctx, 14);  // est: two sums, two shifts, two sign shifts, two subtractions, the mask, three stores, the argument, the call
+  hw_cycles(ctx, 6);  // est: the mask, three stores, the argument, the call
   HW_CALL(0, kSetReverbOutputVolume);
   hw_frame_close(ctx, kDepthFrame);
   hw_cycles(ctx, 1);  // est: the return

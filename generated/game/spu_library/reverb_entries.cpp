@@ -5,6 +5,7 @@
 //
 // Timing basis: the routines' steps and lengths (13, 22, 39, 8 and 8 words),
 // estimated per stretch; the multiplications timed by their helpers.
+#include "generated/game/spu_library/depth_division.h"
 #include "generated/game/spu_library/voice_tables.h"
 #include "generated/game/symbols.h"
 #include "handwritten/authoring.h"
@@ -14,24 +15,15 @@ HW_PART_BEGIN(game_spu_library_reverb_entries)
 namespace {
 using namespace voice_tables;
 constexpr uint32_t kModeBit = 0x1, kDepthBits = 0x6, kClearArea = 0x100, kTypes = 10;
-constexpr uint32_t kDivide127 = 0x81020409u;  // the multiply-high constant of a division by 127
 constexpr hw::Frame kFrame{24, {{ra, 16}}};
 constexpr hw::Frame kTypeFrame{24, {{s0, 16}, {ra, 20}}};
 
-constexpr uint32_t quotient_127(uint32_t x, uint32_t high) {
-  return static_cast<uint32_t>((static_cast<int32_t>(x + high) >> 6) - (static_cast<int32_t>(x) >> 31));
-}
 }  // namespace
 
 HW_GAME(80087680, kSpuReverbDepthTail, HW_LEAF | HW_FALLS_INTO_NEXT | HW_NO_RESULT)
 HW_BODY(func_80087680) {
   HW_BEGIN(func_80087680);
-  r[v1] = hw_sext16(r[a0]) * 32767u;
-  r[a0] = hw_sext16(r[a1]) * 32767u;
-  hw_cycles(ctx, 9);  // est: two extension pairs, two multiplies by shift and subtract, the constant's halves
-  hw_mult(ctx, r[v1], kDivide127);
-  r[a3] = hw_mfhi(ctx);
-  hw_mult(ctx, r[a0], kDivide127);
+  depth_division::start(ctx);
   HW_FALL_INTO(kSpuReverbDepthTail);
   HW_END();
 }
@@ -42,12 +34,12 @@ HW_GAME(800876B4, 0x800876B4u + 88, HW_NO_FLAGS,  // the entry + its 88 bytes
 HW_BODY(func_800876B4) {
   HW_BEGIN(func_800876B4);
   hw_frame_open(ctx, kFrame);
-  r[a1] = hw_mfhi(ctx);
+  depth_division::finish(ctx);
   hw_sw(ctx, kReverbRequest + kRevMask, kDepthBits);
-  hw_sh(ctx, kReverbRequest + kRevLeft, quotient_127(r[v1], r[a3]));
-  hw_sh(ctx, kReverbRequest + kRevRight, quotient_127(r[a0], r[a1]));
+  hw_sh(ctx, kReverbRequest + kRevLeft, r[v1]);
+  hw_sh(ctx, kReverbRequest + kRevRight, r[a0]);
   r[a0] = kReverbRequest;
-  hw_cycles(ctx, 14);  // est: two sums, two shifts, two sign shifts, two subtractions, the address, three stores, the call
+  hw_cycles(ctx, 6);  // est: the address, three stores, the call
   HW_CALL(0, kSetReverbAttributes);
   hw_frame_close(ctx, kFrame);
   hw_cycles(ctx, 1);  // est: the return
@@ -91,30 +83,30 @@ HW_BODY(func_80087710) {
   HW_END();
 }
 
+// Off and on differ only in the switch value they pass; both return its result.
+#define REVERB_SWITCH_ENTRY(ON)                                                    \
+  hw_frame_open(ctx, kFrame);                                                      \
+  r[a0] = (ON);                                                                    \
+  hw_cycles(ctx, 2); /* est: the call and the argument in its delay slot */        \
+  HW_CALL(0, kReverbSwitch);                                                       \
+  hw_frame_close(ctx, kFrame);                                                     \
+  hw_cycles(ctx, 1); /* est: the return */                                         \
+  HW_RETURN();
+
 HW_GAME(800877B0, kSpuReverbOn, HW_NO_FLAGS, hw_call(kReverbSwitch).returns_to(0x800877C0u).with_args(1))
 HW_BODY(func_800877B0) {
   HW_BEGIN(func_800877B0);
-  hw_frame_open(ctx, kFrame);
-  r[a0] = 0;
-  hw_cycles(ctx, 2);  // est: the call and the argument in its delay slot
-  HW_CALL(0, kReverbSwitch);
-  hw_frame_close(ctx, kFrame);
-  hw_cycles(ctx, 1);  // est: the return
-  HW_RETURN();
+  REVERB_SWITCH_ENTRY(0);
   HW_END();
 }
 
 HW_GAME(800877D0, kSpuVoiceVolume, HW_NO_FLAGS, hw_call(kReverbSwitch).returns_to(0x800877E0u).with_args(1))
 HW_BODY(func_800877D0) {
   HW_BEGIN(func_800877D0);
-  hw_frame_open(ctx, kFrame);
-  r[a0] = 1;
-  hw_cycles(ctx, 2);  // est: the call and the argument in its delay slot
-  HW_CALL(0, kReverbSwitch);
-  hw_frame_close(ctx, kFrame);
-  hw_cycles(ctx, 1);  // est: the return
-  HW_RETURN();
+  REVERB_SWITCH_ENTRY(1);
   HW_END();
 }
+
+#undef REVERB_SWITCH_ENTRY
 
 HW_PART_END(game_spu_library_reverb_entries)

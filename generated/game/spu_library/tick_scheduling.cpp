@@ -150,17 +150,21 @@ HW_BODY(func_80085750) {
   HW_END();
 }
 
+// The two entries differ only in the argument they pass.
+#define SCHEDULE_ENTRY(ARG)                                                        \
+  hw_frame_open(ctx, kEntryFrame);                                                 \
+  r[a0] = (ARG);                                                                   \
+  hw_cycles(ctx, 2); /* est: the call and the argument in its delay slot */        \
+  HW_CALL(0, kScheduleSeqTick);                                                    \
+  hw_frame_close(ctx, kEntryFrame);                                                \
+  hw_cycles(ctx, 1); /* est: the return */                                         \
+  HW_RETURN();
+
 HW_GAME(80085980, kScheduleSeqTickCallback, HW_NO_RESULT,
         hw_call(kScheduleSeqTick).returns_to(0x80085990u).with_args(1))
 HW_BODY(func_80085980) {
   HW_BEGIN(func_80085980);
-  hw_frame_open(ctx, kEntryFrame);
-  r[a0] = 1;
-  hw_cycles(ctx, 2);  // est: the call and the argument in its delay slot
-  HW_CALL(0, kScheduleSeqTick);
-  hw_frame_close(ctx, kEntryFrame);
-  hw_cycles(ctx, 1);  // est: the return
-  HW_RETURN();
+  SCHEDULE_ENTRY(1);
   HW_END();
 }
 
@@ -168,13 +172,7 @@ HW_GAME(800859A0, kChainedVblankTick, HW_NO_RESULT,
         hw_call(kScheduleSeqTick).returns_to(0x800859B0u).with_args(1))
 HW_BODY(func_800859A0) {
   HW_BEGIN(func_800859A0);
-  hw_frame_open(ctx, kEntryFrame);
-  r[a0] = 0;
-  hw_cycles(ctx, 2);  // est: the call and the argument in its delay slot
-  HW_CALL(0, kScheduleSeqTick);
-  hw_frame_close(ctx, kEntryFrame);
-  hw_cycles(ctx, 1);  // est: the return
-  HW_RETURN();
+  SCHEDULE_ENTRY(0);
   HW_END();
 }
 
@@ -221,5 +219,7 @@ HW_BODY(func_80085A0C) {
   HW_RETURN();
   HW_END();
 }
+
+#undef SCHEDULE_ENTRY
 
 HW_PART_END(game_spu_library_tick_scheduling)
