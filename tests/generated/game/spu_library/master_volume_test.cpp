@@ -66,7 +66,9 @@ TEST(SpuMasterVolume, ReverbDepthDividesBy127) {
     const int32_t want_l = static_cast<int32_t>(static_cast<int16_t>(c.left)) * 32767 / 127;
     EXPECT_EQ(got.a, static_cast<uint32_t>(want_l) & 0xFFFFu);
     EXPECT_EQ(got.b, c.r);
-    if (c.left < 0x8000) EXPECT_EQ(got.a, c.l);  // the worked examples
+    if (c.left < 0x8000) {  // the worked examples
+      EXPECT_EQ(got.a, c.l);
+    }
   }
 }
 

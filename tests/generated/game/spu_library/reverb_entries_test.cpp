@@ -70,8 +70,12 @@ TEST(SpuReverbEntries, TypeSignAndBounds) {
     if (c.switched_off) want.push_back(kReverbSwitch);
     if (c.applied) want.push_back(kSetReverbAttributes);
     ASSERT_EQ(run.calls.size(), want.size());
-    for (size_t i = 0; i < want.size(); i++) EXPECT_EQ(run.calls[i].target, want[i]);
-    if (c.switched_off) EXPECT_EQ(run.calls[0].a[0], 0u);
+    for (size_t i = 0; i < want.size(); i++) {
+      EXPECT_EQ(run.calls[i].target, want[i]);
+    }
+    if (c.switched_off) {
+      EXPECT_EQ(run.calls[0].a[0], 0u);
+    }
     EXPECT_EQ(h.read32(kReverbRequest + kRevMask), c.applied ? 1u : 0x99u);
     EXPECT_EQ(h.read32(kReverbRequest + kRevMode), c.mode);
     EXPECT_EQ(h.read16(kReverbRequest + kRevLeft), 0x1111u);

@@ -105,7 +105,9 @@ TEST(SpuSequenceControl, EndOfPassRestartsOrFinishes) {
       EXPECT_EQ(run.calls[0].a[1], 0xFFFFFFFEu);
     }
     for (const auto& call : run.calls)
-      if (call.target == kReleaseOwnerVoices) EXPECT_EQ(call.a[0], 0x302u);
+      if (call.target == kReleaseOwnerVoices) {
+        EXPECT_EQ(call.a[0], 0x302u);
+      }
   }
   HwHarness h(all());
   prepare(h);
@@ -141,7 +143,9 @@ TEST(SpuSequenceControl, StopRewindsAndResumeClearsItsRequest) {
   EXPECT_EQ(h.read32(kRec + kRepeatStart), 0xA5A5A5A5u);
   EXPECT_EQ(h.read32(kRec + kElapsed), 0u);
   for (uint32_t o = 20; o <= 33; o++)
-    if (o != kPasses) EXPECT_EQ(h.read8(kRec + o), 0u) << o;
+    if (o != kPasses) {
+      EXPECT_EQ(h.read8(kRec + o), 0u) << o;
+    }
   EXPECT_EQ(h.read8(kRec + kPasses), 0xA5u);
   EXPECT_EQ(h.read8(kRec + kNextSlot), 0xA5u);
   for (uint32_t ch = 0; ch < 16; ch++) {

@@ -88,10 +88,16 @@ TEST(SpuSequenceEvents, EachKindReachesItsHandler) {
     EXPECT_TRUE(run.kept.empty()) << run.kept[0];
     EXPECT_EQ(run.reg(v0), c.result);
     ASSERT_EQ(f.seen.size(), c.targets.size());
-    for (size_t i = 0; i < c.targets.size(); i++) EXPECT_EQ(f.seen[i].target, c.targets[i]);
+    for (size_t i = 0; i < c.targets.size(); i++) {
+      EXPECT_EQ(f.seen[i].target, c.targets[i]);
+    }
     if (!f.seen.empty()) {
-      if (c.targets.back() != kHandlers[2] && c.targets.back() != kSeqEndOfPass) EXPECT_EQ(f.seen.back().a2, c.a2);
-      if (c.targets.back() == kHandlers[0]) EXPECT_EQ(f.seen.back().a3, c.a3);
+      if (c.targets.back() != kHandlers[2] && c.targets.back() != kSeqEndOfPass) {
+        EXPECT_EQ(f.seen.back().a2, c.a2);
+      }
+      if (c.targets.back() == kHandlers[0]) {
+        EXPECT_EQ(f.seen.back().a3, c.a3);
+      }
       EXPECT_EQ(f.seen.back().pos, kData + c.pos_at_call);
     }
     EXPECT_EQ(f.h.read32(kRec + seq_record::kReadPos), kData + c.consumed);

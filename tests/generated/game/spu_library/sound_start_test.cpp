@@ -31,7 +31,9 @@ TEST(SpuSoundStart, FourStepsInOrderWithReverbType7) {
   const std::vector<uint32_t> want = {kIrqCallStart, kSpuLibraryStart, kClearReverbWorkArea, kSoundStateReset,
                                       kVoiceReset};
   ASSERT_EQ(run.calls.size(), want.size());
-  for (size_t i = 0; i < want.size(); i++) EXPECT_EQ(run.calls[i].target, want[i]) << i;
+  for (size_t i = 0; i < want.size(); i++) {
+    EXPECT_EQ(run.calls[i].target, want[i]) << i;
+  }
   EXPECT_EQ(run.calls[2].a[0], 7u);
   EXPECT_EQ(run.calls[4].a[0], 24u);
   const auto report = h.call_restarting(kSoundStart);
@@ -65,7 +67,9 @@ TEST(SpuSoundStart, StateResetLoadsRegistersThenClearsRecordsAndWords) {
     EXPECT_EQ(busy_at_reset, 1u);  // the words are set after the voice reset
     ASSERT_EQ(run.calls.size(), 1u);
     EXPECT_EQ(run.calls[0].a[0], 24u);
-    for (uint32_t a = kSeqSlotRecords; a < kSeqSlotRecords + 32 * 64; a += 4) ASSERT_EQ(h.read32(a), 0u) << std::hex << a;
+    for (uint32_t a = kSeqSlotRecords; a < kSeqSlotRecords + 32 * 64; a += 4) {
+      ASSERT_EQ(h.read32(a), 0u) << std::hex << a;
+    }
     EXPECT_EQ(h.read32(kSeqSlotCount), 0xA5A5A5A5u);
     EXPECT_EQ(h.read32(kSeqSlotTable + 4 * 31), 0x80123456u);  // the word in front of the records
     EXPECT_EQ(h.read32(kSeqTicksPerSecond), 60u);

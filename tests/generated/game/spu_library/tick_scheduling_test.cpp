@@ -69,15 +69,21 @@ TEST(SpuTickScheduling, EveryModeProgramsAndInstallsItsSource) {
     EXPECT_TRUE(run.kept.empty()) << run.kept[0];
     EXPECT_GE(run.cycles, 2000u);  // the busy wait's thousand passes
     ASSERT_EQ(run.calls.size(), c.targets.size());
-    for (size_t i = 0; i < c.targets.size(); i++) EXPECT_EQ(run.calls[i].target, c.targets[i]) << i;
+    for (size_t i = 0; i < c.targets.size(); i++) {
+      EXPECT_EQ(run.calls[i].target, c.targets[i]) << i;
+    }
     for (const auto& call : run.calls) {
-      if (call.target == kRootCounterClear) EXPECT_EQ(call.a[0], c.id);
+      if (call.target == kRootCounterClear) {
+        EXPECT_EQ(call.a[0], c.id);
+      }
       if (call.target == kRootCounterStart) {
         EXPECT_EQ(call.a[0], c.id);
         EXPECT_EQ(call.a[1], c.target);
         EXPECT_EQ(call.a[2], 0x1000u);
       }
-      if (call.target == kIrqCallSetFrameCallback) EXPECT_EQ(call.a[0], kTick);
+      if (call.target == kIrqCallSetFrameCallback) {
+        EXPECT_EQ(call.a[0], kTick);
+      }
     }
     if (!run.calls.empty() && run.calls[run.calls.size() - 2].target == kIrqCallSetHandler) {
       const auto& install = run.calls[run.calls.size() - 2];

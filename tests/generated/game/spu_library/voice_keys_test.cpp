@@ -129,7 +129,9 @@ TEST(SpuVoiceKeys, NoiseKeyOnOwnsTheNoiseMask) {
     ASSERT_EQ(run.calls.size(), 1u);
     EXPECT_EQ(run.calls[0].target, kNoiseClock);
     EXPECT_EQ(run.calls[0].a[0], c.clock);
-    for (uint32_t v = 0; v < 24; v++) EXPECT_EQ(h.read8(state(v) + kState), v == 6 ? 2u : v == 2 ? 3u : 1u) << v;
+    for (uint32_t v = 0; v < 24; v++) {
+      EXPECT_EQ(h.read8(state(v) + kState), v == 6 ? 2u : v == 2 ? 3u : 1u) << v;
+    }
     EXPECT_EQ(h.read16(state(6) + kKeyedPitch), 10u);
     EXPECT_EQ(h.read16(pending(6) + kPendPitch), 0x777u);
     EXPECT_EQ(h.read8(kVoiceUpdateFlags + 6), 3u);

@@ -83,9 +83,15 @@ TEST(SpuVoiceReset, CountsVoicesAndRecords) {
         EXPECT_EQ(h.read16(rec + f), 0u) << v << " +" << f;
       EXPECT_EQ(h.read16(rec + kNote), 0xA5A5u);
     }
-    for (uint32_t i = 0; i < 24 * 16; i += 4) ASSERT_EQ(h.read32(kVoicePending + i), 0u);
-    for (uint32_t v = 0; v < 24; v++) EXPECT_EQ(h.read8(kVoiceUpdateFlags + v), 0u);
-    for (uint32_t s = 0; s < 16; s++) EXPECT_EQ(h.read8(kBankSlotStates + s), 0u);
+    for (uint32_t i = 0; i < 24 * 16; i += 4) {
+      ASSERT_EQ(h.read32(kVoicePending + i), 0u);
+    }
+    for (uint32_t v = 0; v < 24; v++) {
+      EXPECT_EQ(h.read8(kVoiceUpdateFlags + v), 0u);
+    }
+    for (uint32_t s = 0; s < 16; s++) {
+      EXPECT_EQ(h.read8(kBankSlotStates + s), 0u);
+    }
     EXPECT_EQ(h.read16(kBankSlotsInUse), 0u);
     EXPECT_EQ(h.read16(kReleaseRateOffset), 0u);
     for (uint32_t half : {kKeyOnLo, kKeyOnHi, kKeyOffLo, kKeyOffHi, kReverbLo, kReverbHi, kNoiseLo, kNoiseHi})

@@ -68,7 +68,9 @@ TEST(SpuVoiceSetup, WaveformSetUp) {
     const HwRun run = h.call(kVoiceWaveformSetUp);
     ASSERT_TRUE(run.completed);
     EXPECT_EQ(h.read16(state(9) + kEnvelopeCopy), 0x7FFFu);
-    for (uint32_t i = 0; i < 16; i++) EXPECT_EQ(h.read32(kSilenceHistory + 4 * i), ~(1u << 9)) << i;
+    for (uint32_t i = 0; i < 16; i++) {
+      EXPECT_EQ(h.read32(kSilenceHistory + 4 * i), ~(1u << 9)) << i;
+    }
     EXPECT_EQ(h.read16(pending(9) + kPendStart), h.read16(kPrograms + 16 * c.record + c.offset));
     EXPECT_EQ(h.read16(pending(9) + kPendEnv1), 0x8123u);
     EXPECT_EQ(h.read16(pending(9) + kPendEnv2), c.env2);

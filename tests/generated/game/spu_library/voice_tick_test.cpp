@@ -105,7 +105,9 @@ TEST(SpuVoiceTick, FlushSendsFlaggedValuesOnly) {
   EXPECT_EQ(t.sent[1].voices, 1u << 6);
   EXPECT_EQ(t.sent[1].mask, 0x10u);
   EXPECT_EQ(t.sent[1].pitch, 0x0999u);
-  for (uint32_t v = 0; v < 24; v++) EXPECT_EQ(t.h.read8(kVoiceUpdateFlags + v), 0u);
+  for (uint32_t v = 0; v < 24; v++) {
+    EXPECT_EQ(t.h.read8(kVoiceUpdateFlags + v), 0u);
+  }
   EXPECT_EQ(t.h.read16(p2 + kPendLeft), 0x1111u);  // pending values stay
   (void)r;
 }
