@@ -56,25 +56,6 @@ HW_BODY(func_800898B0) {
   HW_END();
 }
 
-HW_GAME(80089970, kMonoOff, HW_LEAF)
-HW_BODY(func_80089970) {
-  HW_BEGIN(func_80089970);
-  hw_sh(ctx, kCtxMono, 1);
-  r[v0] = 1;
-  hw_cycles(ctx, 4);  // est: the address half, the store, the return, the result
-  HW_RETURN();
-  HW_END();
-}
-
-HW_GAME(80089980, kBankClose, HW_LEAF | HW_NO_RESULT)
-HW_BODY(func_80089980) {
-  HW_BEGIN(func_80089980);
-  hw_sh(ctx, kCtxMono, 0);
-  hw_cycles(ctx, 3);  // est: the address half, the store, the return
-  HW_RETURN();
-  HW_END();
-}
-
 // Close: slots in state 1 or 2 only; the body's SPU RAM block is freed and a
 // transfer still marked pending is marked complete.
 HW_GAME(80089990, 0x80089990u + 164, HW_NO_RESULT,  // the entry + its 164 bytes

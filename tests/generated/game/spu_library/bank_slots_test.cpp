@@ -182,10 +182,6 @@ TEST(SpuBankSlots, CloseAndSelection) {
     EXPECT_EQ(h.call(kSelectBankProgram, {bank, program}).reg(v0), 0xFFFFFFFFu) << bank << "/" << program;
     EXPECT_EQ(h.read8(kCtxBank), 0xEEu);
   }
-  EXPECT_EQ(h.call(kMonoOn).reg(v0), 1u);
-  EXPECT_EQ(h.read16(kCtxMono), 1u);
-  h.call(kMonoOff);
-  EXPECT_EQ(h.read16(kCtxMono), 0u);
 }
 
 }  // namespace bank_slots_test
