@@ -29,7 +29,7 @@ constexpr uint32_t kSizes = 16;  // the open's 256 waveform sizes in the frame
 // Selection: the bank must be loaded (state 1) and the program below the
 // program-slot count. A negative program lies before the program records: it
 // is refused as well, which keeps the context intact.
-HW_GAME(800898B0, kMonoOn, HW_LEAF)
+HW_GAME(800898B0, kSpuSetMonoOutput, HW_LEAF)
 HW_BODY(func_800898B0) {
   HW_BEGIN(func_800898B0);
   r[v0] = 0xFFFFFFFFu;

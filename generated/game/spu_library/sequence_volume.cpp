@@ -134,7 +134,7 @@ HW_BODY(func_80089230) {
   HW_END();
 }
 
-HW_GAME(80089970, kMonoOff, HW_LEAF)
+HW_GAME(80089970, kSpuSetStereoOutput, HW_LEAF)
 HW_BODY(func_80089970) {
   HW_BEGIN(func_80089970);
   hw_sh(ctx, kCtxMono, 1);
@@ -144,7 +144,7 @@ HW_BODY(func_80089970) {
   HW_END();
 }
 
-HW_GAME(80089980, kBankClose, HW_LEAF | HW_NO_RESULT)
+HW_GAME(80089980, kSpuCloseBank, HW_LEAF | HW_NO_RESULT)
 HW_BODY(func_80089980) {
   HW_BEGIN(func_80089980);
   hw_sh(ctx, kCtxMono, 0);

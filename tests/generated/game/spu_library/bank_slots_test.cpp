@@ -47,7 +47,7 @@ TEST(SpuBankSlots, OpenWritesWaveformAddressesAndToneBlocks) {
   HwHarness h(all());
   stub_transfer(h);
   header(h, 0x10, 4, 2, {0, 0x40, 0x80});
-  const HwRun run = h.call(kBankOpen, {kHeader, 0xFFFF, 0x1010});
+  const HwRun run = h.call(kSpuOpenBank, {kHeader, 0xFFFF, 0x1010});
   ASSERT_TRUE(run.completed) << run.missing;
   EXPECT_TRUE(run.kept.empty()) << run.kept[0];
   EXPECT_EQ(run.reg(v0), 0u);
@@ -126,17 +126,17 @@ TEST(SpuBankSlots, OpenRefusalsAndWhatTheyUndo) {
   stub_transfer(h);
   h.write32(kTransferFlag, 0);
   header(h, 0x10, 4, 1, {0x20});
-  EXPECT_EQ(h.call(kBankOpen, {kHeader, 0xFFFF, 0x1010}).reg(v0), 0xFFFFFFFFu);
+  EXPECT_EQ(h.call(kSpuOpenBank, {kHeader, 0xFFFF, 0x1010}).reg(v0), 0xFFFFFFFFu);
   EXPECT_EQ(h.read8(kBankSlotStates), 0u);
   EXPECT_EQ(h.read32(kTransferFlag), 0u);
   // The body may end exactly at the end of SPU RAM.
   h.write32(kTransferFlag, 1);
   header(h, 0x10, 4, 1, {0x20});
-  EXPECT_EQ(h.call(kBankOpen, {kHeader, 5, 0x7FF80}).reg(v0), 5u);
+  EXPECT_EQ(h.call(kSpuOpenBank, {kHeader, 5, 0x7FF80}).reg(v0), 5u);
   h.write32(kTransferFlag, 1);
-  EXPECT_EQ(h.call(kBankOpen, {kHeader, 5, 0x1010}).reg(v0), 0xFFFFFFFFu);  // slot 5 is taken
+  EXPECT_EQ(h.call(kSpuOpenBank, {kHeader, 5, 0x1010}).reg(v0), 0xFFFFFFFFu);  // slot 5 is taken
   h.write32(kTransferFlag, 1);
-  const auto report = h.call_restarting(kBankOpen, {kHeader, 0xFFFF, 0x1010});
+  const auto report = h.call_restarting(kSpuOpenBank, {kHeader, 0xFFFF, 0x1010});
   EXPECT_TRUE(report.differences.empty()) << report.differences[0];
 }
 
@@ -147,7 +147,7 @@ TEST(SpuBankSlots, CloseAndSelection) {
   h.write8(kBankSlotStates + 6, 2);
   h.write16(kBankSlotsInUse, 3);
   h.write32(kTransferFlag, 0);
-  HwRun run = h.call(kBankClose, {0x10006u});
+  HwRun run = h.call(kSpuCloseBank, {0x10006u});
   ASSERT_TRUE(run.completed) << run.missing;
   ASSERT_GE(run.calls.size(), 1u);
   EXPECT_EQ(run.calls[0].target, kSpuRamBlockFree);
@@ -157,10 +157,10 @@ TEST(SpuBankSlots, CloseAndSelection) {
   EXPECT_EQ(h.read32(kTransferFlag), 1u);
   for (uint32_t state : {0u, 3u}) {
     h.write8(kBankSlotStates + 6, state);
-    EXPECT_TRUE(h.call(kBankClose, {6}).calls.empty());
+    EXPECT_TRUE(h.call(kSpuCloseBank, {6}).calls.empty());
     EXPECT_EQ(h.read16(kBankSlotsInUse), 2u);
   }
-  EXPECT_TRUE(h.call(kBankClose, {16}).calls.empty());
+  EXPECT_TRUE(h.call(kSpuCloseBank, {16}).calls.empty());
   // Selection.
   constexpr uint32_t kPrograms = 0x80121000u;
   h.write8(kBankSlotStates + 4, 1);

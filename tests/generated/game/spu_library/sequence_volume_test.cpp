@@ -127,9 +127,9 @@ TEST(SpuSequenceVolume, OtherVoicesAreLeft) {
 
 TEST(SpuSequenceVolume, MonoSwitch) {
   HwHarness h(all());
-  EXPECT_EQ(h.call(kMonoOn).reg(v0), 1u);
+  EXPECT_EQ(h.call(kSpuSetMonoOutput).reg(v0), 1u);
   EXPECT_EQ(h.read16(kCtxMono), 1u);
-  ASSERT_TRUE(h.call(kMonoOff).completed);
+  ASSERT_TRUE(h.call(kSpuSetStereoOutput).completed);
   EXPECT_EQ(h.read16(kCtxMono), 0u);
 }
 
