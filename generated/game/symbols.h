@@ -560,6 +560,15 @@ inline constexpr uint32_t kBankOpenAgain = 0x80089A74u;  // the same open as kSp
 inline constexpr uint32_t kBankPlaceAsked = 0x80089AA8u;  // placement callback: the address the caller asked for
 inline constexpr uint32_t kBankOpenWith = 0x80089AB0u;  // open a sound-bank header with a placement callback
 inline constexpr uint32_t kSpuLibraryStart = 0x80089F90u;  // low-level SPU library start-up
+inline constexpr uint32_t kSpuLibraryStartMode = 0x80089FB0u;  // low-level SPU library start-up with a mode (0 = full)
+inline constexpr uint32_t kSpuEventSetUp = 0x8008A098u;  // open and enable the SPU transfer-complete event, once
+inline constexpr uint32_t kB0Call08 = 0x8008A110u;  // B0 call 0x08 stub: open an event
+inline constexpr uint32_t kB0Call0C = 0x8008A120u;  // B0 call 0x0C stub: enable an event
+inline constexpr uint32_t kSpuReset = 0x8008A130u;  // SPU hardware reset with a mode (0 = full)
+inline constexpr uint32_t kSpuTransferDone = 0x8008A570u;  // DMA channel 4 completion handler
+inline constexpr uint32_t kSpuWriteRegister = 0x8008AA3Cu;  // write one SPU register by index, a value or a byte address
+inline constexpr uint32_t kSpuWriteAddress = 0x8008AA80u;  // SPU RAM byte address to units, optionally written to a register
+inline constexpr uint32_t kSetSpuDmaCallback = 0x8008AC80u;  // set DMA channel 4's completion callback
 inline constexpr uint32_t kSpuRamBlockTableInit = 0x8008ACB0u;  // set up the SPU RAM block table
 inline constexpr uint32_t kSpuRamBlockFree = 0x8008AD10u;  // free the SPU RAM block at a byte address
 inline constexpr uint32_t kNoiseVoicesSet = 0x8008B090u;  // set the noise-enable voices by mode and mask
@@ -711,6 +720,7 @@ inline constexpr uint32_t kReservedVoices = 0x800A5748u;  // word: voices the li
 inline constexpr uint32_t kTickMode = 0x800A5778u;  // s32: tick mode (0, 2, 3, 5) or ticks per second
 inline constexpr uint32_t kNoTimerFlag = 0x800A577Cu;  // word: non-zero when a rate mode installs no timer
 inline constexpr uint32_t kSeqTickFunction = 0x800A5780u;  // word: the function a scheduled interrupt runs (the sequencer tick)
+inline constexpr uint32_t kSpuRegisterBasePtr = 0x800A5958u;  // word: the SPU register block's base address
 inline constexpr uint32_t kGreyFadeRecordPtr = 0x800A6690u;  // word: the grey fade record's address (gp+60, set by the executable's data)
 inline constexpr uint32_t kRampSurfaceColour = 0x800A66F8u;  // word: surface colour the ramp emitters light with
 inline constexpr uint32_t kBandSurfaceColour = 0x800A66FCu;  // word: surface colour the band emitters light with
