@@ -565,9 +565,11 @@ inline constexpr uint32_t kSpuEventSetUp = 0x8008A098u;  // open and enable the 
 inline constexpr uint32_t kB0Call08 = 0x8008A110u;  // B0 call 0x08 stub: open an event
 inline constexpr uint32_t kB0Call0C = 0x8008A120u;  // B0 call 0x0C stub: enable an event
 inline constexpr uint32_t kSpuReset = 0x8008A130u;  // SPU hardware reset with a mode (0 = full)
+inline constexpr uint32_t kSpuWriteIo = 0x8008A3B0u;  // SPU RAM write through the transfer data register
 inline constexpr uint32_t kSpuTransferDone = 0x8008A570u;  // DMA channel 4 completion handler
 inline constexpr uint32_t kSpuWriteRegister = 0x8008AA3Cu;  // write one SPU register by index, a value or a byte address
 inline constexpr uint32_t kSpuWriteAddress = 0x8008AA80u;  // SPU RAM byte address to units, optionally written to a register
+inline constexpr uint32_t kSpuDelay = 0x8008AC08u;  // the SPU layer's fixed short delay
 inline constexpr uint32_t kSetSpuDmaCallback = 0x8008AC80u;  // set DMA channel 4's completion callback
 inline constexpr uint32_t kSpuRamBlockTableInit = 0x8008ACB0u;  // set up the SPU RAM block table
 inline constexpr uint32_t kSpuRamBlockFree = 0x8008AD10u;  // free the SPU RAM block at a byte address
