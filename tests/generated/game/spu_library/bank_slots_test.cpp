@@ -10,7 +10,7 @@
 #include "generated/game/symbols.h"
 #include "tests/support/hw_harness.h"
 
-namespace bank_slots_test {
+namespace spu_bank_slots_test {
 
 using namespace hw::regs;
 using namespace game_symbols;
@@ -184,4 +184,4 @@ TEST(SpuBankSlots, CloseAndSelection) {
   }
 }
 
-}  // namespace bank_slots_test
+}  // namespace spu_bank_slots_test

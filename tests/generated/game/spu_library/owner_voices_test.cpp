@@ -8,7 +8,7 @@
 #include "generated/game/symbols.h"
 #include "tests/support/hw_harness.h"
 
-namespace owner_voices_test {
+namespace spu_owner_voices_test {
 
 using namespace hw::regs;
 using namespace game_symbols;
@@ -67,4 +67,4 @@ TEST(SpuOwnerVoices, BendCountsTheMatches) {
   }
 }
 
-}  // namespace owner_voices_test
+}  // namespace spu_owner_voices_test

@@ -9,7 +9,7 @@
 #include "generated/game/symbols.h"
 #include "tests/support/hw_harness.h"
 
-namespace sequence_volume_test {
+namespace spu_sequence_volume_test {
 
 using namespace hw::regs;
 using namespace game_symbols;
@@ -133,4 +133,4 @@ TEST(SpuSequenceVolume, MonoSwitch) {
   EXPECT_EQ(h.read16(kCtxMono), 0u);
 }
 
-}  // namespace sequence_volume_test
+}  // namespace spu_sequence_volume_test
