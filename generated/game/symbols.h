@@ -804,9 +804,17 @@ inline constexpr uint32_t kB0Call0C = 0x8008A120u;  // B0 call 0x0C stub: enable
 inline constexpr uint32_t kSpuReset = 0x8008A130u;  // SPU hardware reset with a mode (0 = full)
 inline constexpr uint32_t kSpuWriteIo = 0x8008A3B0u;  // SPU RAM write through the transfer data register
 inline constexpr uint32_t kSpuTransferDone = 0x8008A570u;  // DMA channel 4 completion handler
+inline constexpr uint32_t kSpuDirectRead = 0x8008A62Cu;  // start a DMA read from SPU RAM without the command function
+inline constexpr uint32_t kSpuCommand = 0x8008A6D4u;  // SPU transfer command: the entry that stores the arguments
+inline constexpr uint32_t kSpuCommandBody = 0x8008A6E4u;  // SPU transfer command: the body
+inline constexpr uint32_t kSpuWrite = 0x8008A954u;  // write main RAM to SPU RAM by the transfer method in force
+inline constexpr uint32_t kSpuRead = 0x8008A9D8u;  // start a DMA read from SPU RAM
 inline constexpr uint32_t kSpuWriteRegister = 0x8008AA3Cu;  // write one SPU register by index, a value or a byte address
 inline constexpr uint32_t kSpuWriteAddress = 0x8008AA80u;  // SPU RAM byte address to units, optionally written to a register
+inline constexpr uint32_t kSpuBusWrite = 0x8008ABB8u;  // memory-bus set-up for a DMA write to SPU RAM
+inline constexpr uint32_t kSpuBusRead = 0x8008ABE0u;  // memory-bus set-up for a DMA read from SPU RAM
 inline constexpr uint32_t kSpuDelay = 0x8008AC08u;  // the SPU layer's fixed short delay
+inline constexpr uint32_t kB0Call07 = 0x8008AC70u;  // B0 call 0x07 stub: deliver an event
 inline constexpr uint32_t kSetSpuDmaCallback = 0x8008AC80u;  // set DMA channel 4's completion callback
 inline constexpr uint32_t kSpuRamBlockTableInit = 0x8008ACB0u;  // set up the SPU RAM block table
 inline constexpr uint32_t kSpuRamBlockFree = 0x8008AD10u;  // free the SPU RAM block at a byte address
