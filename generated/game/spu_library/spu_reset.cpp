@@ -31,13 +31,13 @@ constexpr uint32_t kClearedInFullReset[] = {0x190, 0x192, 0x194, 0x196, 0x1B0, 0
 constexpr hw::Frame kFrame{32, {{s0, 16}, {s1, 20}, {ra, 24}}};
 }  // namespace
 
-HW_GAME(8008A130, kSpuWriteIo, HW_NO_FLAGS, hw_call(kSpuDelay).returns_to(0x8008A18Cu).with_args(0),
+HW_GAME(8008A130, kSpuWriteIo, HW_NO_FLAGS, hw_call(kSpuShortDelay).returns_to(0x8008A18Cu).with_args(0),
         hw_call(kGameFormattedPrint).returns_to(0x8008A1D8u).with_args(2),
         hw_call(kSpuWriteIo).returns_to(0x8008A2C8u).with_args(2),
-        hw_call(kSpuDelay).returns_to(0x8008A324u).with_args(0), hw_call(kSpuDelay).returns_to(0x8008A32Cu).with_args(0),
-        hw_call(kSpuDelay).returns_to(0x8008A334u).with_args(0), hw_call(kSpuDelay).returns_to(0x8008A33Cu).with_args(0),
-        hw_call(kSpuDelay).returns_to(0x8008A354u).with_args(0), hw_call(kSpuDelay).returns_to(0x8008A35Cu).with_args(0),
-        hw_call(kSpuDelay).returns_to(0x8008A364u).with_args(0), hw_call(kSpuDelay).returns_to(0x8008A36Cu).with_args(0))
+        hw_call(kSpuShortDelay).returns_to(0x8008A324u).with_args(0), hw_call(kSpuShortDelay).returns_to(0x8008A32Cu).with_args(0),
+        hw_call(kSpuShortDelay).returns_to(0x8008A334u).with_args(0), hw_call(kSpuShortDelay).returns_to(0x8008A33Cu).with_args(0),
+        hw_call(kSpuShortDelay).returns_to(0x8008A354u).with_args(0), hw_call(kSpuShortDelay).returns_to(0x8008A35Cu).with_args(0),
+        hw_call(kSpuShortDelay).returns_to(0x8008A364u).with_args(0), hw_call(kSpuShortDelay).returns_to(0x8008A36Cu).with_args(0))
 HW_BODY(func_8008A130) {
   HW_BEGIN(func_8008A130);
   hw_frame_open(ctx, kFrame);
@@ -53,7 +53,7 @@ HW_BODY(func_8008A130) {
   hw_sh(ctx, r[s1] + kMainRight, 0);
   hw_sh(ctx, r[s1] + kControl, 0);
   hw_cycles(ctx, 12);  // est: the copy, the constant's halves, the or, seven stores, the call
-  HW_CALL(0, kSpuDelay);
+  HW_CALL(0, kSpuShortDelay);
   hw_sh(ctx, r[s1] + kMainLeft, 0);
   hw_sh(ctx, r[s1] + kMainRight, 0);
   r[v0] = hw_lhu(ctx, r[s1] + kStatus, v0) & 0x7FFu;
@@ -114,18 +114,18 @@ HW_BODY(func_8008A130) {
     hw_sh(ctx, r[s1] + kKeyOnLo, 0xFFFF);
     hw_sh(ctx, r[s1] + kKeyOnHi, 0xFF);
     hw_cycles(ctx, 5);  // est: the constants, two stores, the call
-    HW_CALL(3, kSpuDelay);
-    HW_CALL(4, kSpuDelay);
-    HW_CALL(5, kSpuDelay);
-    HW_CALL(6, kSpuDelay);
+    HW_CALL(3, kSpuShortDelay);
+    HW_CALL(4, kSpuShortDelay);
+    HW_CALL(5, kSpuShortDelay);
+    HW_CALL(6, kSpuShortDelay);
     r[s1] = hw_lw(ctx, kSpuRegisterBasePtr, s1);
     hw_sh(ctx, r[s1] + kKeyOffLo, 0xFFFF);
     hw_sh(ctx, r[s1] + kKeyOffHi, 0xFF);
     hw_cycles(ctx, 5);  // est: the constants, two stores, the call
-    HW_CALL(7, kSpuDelay);
-    HW_CALL(8, kSpuDelay);
-    HW_CALL(9, kSpuDelay);
-    HW_CALL(10, kSpuDelay);
+    HW_CALL(7, kSpuShortDelay);
+    HW_CALL(8, kSpuShortDelay);
+    HW_CALL(9, kSpuShortDelay);
+    HW_CALL(10, kSpuShortDelay);
   }
   hw_sw(ctx, kTransferIdle, 1);
   r[s1] = hw_lw(ctx, kSpuRegisterBasePtr, s1);

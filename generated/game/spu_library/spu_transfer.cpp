@@ -35,10 +35,10 @@ void set_reg(CPUState* ctx, uint32_t off, uint32_t v) { hw_sh(ctx, base(ctx) + o
 
 // The I/O write: chunks of at most 64 bytes (an odd count writes one byte
 // more), each waited for; a wait that runs out is reported and passed.
-HW_GAME(8008A3B0, kSpuTransferDone, HW_NO_RESULT, hw_call(kSpuDelay).returns_to(0x8008A3F0u).with_args(0),
-        hw_call(kSpuDelay).returns_to(0x8008A454u).with_args(0),
+HW_GAME(8008A3B0, kSpuTransferDone, HW_NO_RESULT, hw_call(kSpuShortDelay).returns_to(0x8008A3F0u).with_args(0),
+        hw_call(kSpuShortDelay).returns_to(0x8008A454u).with_args(0),
         hw_call(kGameFormattedPrint).returns_to(0x8008A498u).with_args(2),
-        hw_call(kSpuDelay).returns_to(0x8008A4C8u).with_args(0), hw_call(kSpuDelay).returns_to(0x8008A4D0u).with_args(0),
+        hw_call(kSpuShortDelay).returns_to(0x8008A4C8u).with_args(0), hw_call(kSpuShortDelay).returns_to(0x8008A4D0u).with_args(0),
         hw_call(kGameFormattedPrint).returns_to(0x8008A52Cu).with_args(2))
 HW_BODY(func_8008A3B0) {
   HW_BEGIN(func_8008A3B0);
@@ -48,7 +48,7 @@ HW_BODY(func_8008A3B0) {
   r[s3] = reg(ctx, kStatus) & 0x7FFu;
   set_reg(ctx, kAddressReg, hw_lhu(ctx, kTransferAddress, v0));
   hw_cycles(ctx, 6);  // est: the copies, the mask, the store, the call
-  HW_CALL(0, kSpuDelay);
+  HW_CALL(0, kSpuShortDelay);
   while (r[s1] != 0) {
     r[s2] = r[s1] < 65 ? r[s1] : 64u;
     r[v1] = base(ctx) + kDataReg;
@@ -59,7 +59,7 @@ HW_BODY(func_8008A3B0) {
     }
     set_reg(ctx, kControl, (reg(ctx, kControl) & 0xFFCFu) | kIoWrite);
     hw_cycles(ctx, 6);  // est: the chunk's compare, the mask, the or, the store, the call
-    HW_CALL(1, kSpuDelay);
+    HW_CALL(1, kSpuShortDelay);
     r[t1] = 0;
     while ((reg(ctx, kStatus) & kBusy) != 0) {
       r[t1] += 1;
@@ -74,10 +74,10 @@ HW_BODY(func_8008A3B0) {
       HW_CALL(2, kGameFormattedPrint);
     }
     hw_cycles(ctx, 2);  // est: the call and its delay slot
-    HW_CALL(3, kSpuDelay);
+    HW_CALL(3, kSpuShortDelay);
     r[s1] -= r[s2];
     hw_cycles(ctx, 2);  // est: the subtraction and the call
-    HW_CALL(4, kSpuDelay);
+    HW_CALL(4, kSpuShortDelay);
     HW_LOOP_SAFE_POINT();
   }
   set_reg(ctx, kControl, reg(ctx, kControl) & 0xFFCFu);
@@ -103,7 +103,7 @@ HW_BODY(func_8008A3B0) {
 
 // The completion handler: the transfer mode stopped, then the callback if one
 // is installed, else the transfer-complete event delivered.
-HW_GAME(8008A570, kSpuDirectRead, HW_NO_RESULT, hw_call(kSpuDelay).returns_to(0x8008A58Cu).with_args(0),
+HW_GAME(8008A570, kSpuDirectRead, HW_NO_RESULT, hw_call(kSpuShortDelay).returns_to(0x8008A58Cu).with_args(0),
         hw_call_reg().returns_to(0x8008A608u), hw_call(kB0Call07).returns_to(0x8008A61Cu).with_args(2))
 HW_BODY(func_8008A570) {
   HW_BEGIN(func_8008A570);
@@ -112,7 +112,7 @@ HW_BODY(func_8008A570) {
   hw_cycles(ctx, 3);  // est: the address half, the test and its branch
   if (r[v0] == 0) {
     hw_cycles(ctx, 1);  // est: the call
-    HW_CALL(0, kSpuDelay);
+    HW_CALL(0, kSpuShortDelay);
   }
   set_reg(ctx, kControl, reg(ctx, kControl) & 0xFFCFu);
   r[t1] = 0;
@@ -142,8 +142,8 @@ HW_BODY(func_8008A570) {
 }
 
 // A DMA read without the command function: no wait for the address register.
-HW_GAME(8008A62C, kSpuCommand, HW_NO_FLAGS, hw_call(kSpuDelay).returns_to(0x8008A654u).with_args(0),
-        hw_call(kSpuDelay).returns_to(0x8008A678u).with_args(0), hw_call(kSpuBusRead).returns_to(0x8008A680u).with_args(0))
+HW_GAME(8008A62C, kSpuCommand, HW_NO_FLAGS, hw_call(kSpuShortDelay).returns_to(0x8008A654u).with_args(0),
+        hw_call(kSpuShortDelay).returns_to(0x8008A678u).with_args(0), hw_call(kSpuBusRead).returns_to(0x8008A680u).with_args(0))
 HW_BODY(func_8008A62C) {
   HW_BEGIN(func_8008A62C);
   hw_frame_open(ctx, kReadFrame);
@@ -151,10 +151,10 @@ HW_BODY(func_8008A62C) {
   r[s1] = r[a2] & 0xFFFFu;
   set_reg(ctx, kAddressReg, r[a1]);
   hw_cycles(ctx, 4);  // est: the copies, the store, the call
-  HW_CALL(0, kSpuDelay);
+  HW_CALL(0, kSpuShortDelay);
   set_reg(ctx, kControl, reg(ctx, kControl) | kDmaRead);
   hw_cycles(ctx, 3);  // est: the or, the store, the call
-  HW_CALL(1, kSpuDelay);
+  HW_CALL(1, kSpuShortDelay);
   hw_cycles(ctx, 1);  // est: the call
   HW_CALL(2, kSpuBusRead);
   hw_sw(ctx, hw_lw(ctx, kDmaBasePtr, v0), r[s0]);

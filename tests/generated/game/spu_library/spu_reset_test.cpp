@@ -27,7 +27,7 @@ void prepare(HwHarness& h, uint32_t status) {
   h.write32(0x800A598Cu, 0);
   h.write32(0x800A5990u, 0x80130000u);
   h.write16(0x800A5970u, 0x77);
-  for (uint32_t t : {kSpuDelay, kGameFormattedPrint, kSpuWriteIo}) h.stub(t, 0);
+  for (uint32_t t : {kSpuShortDelay, kGameFormattedPrint, kSpuWriteIo}) h.stub(t, 0);
 }
 
 TEST(SpuReset, FullAndCommonReset) {
@@ -41,10 +41,10 @@ TEST(SpuReset, FullAndCommonReset) {
     EXPECT_EQ(run.reg(v0), 0u);
     std::vector<uint32_t> targets;
     for (const auto& c : run.calls) targets.push_back(c.target);
-    std::vector<uint32_t> want = {kSpuDelay};
+    std::vector<uint32_t> want = {kSpuShortDelay};
     if (mode == 0) {
       want.push_back(kSpuWriteIo);
-      for (int i = 0; i < 8; i++) want.push_back(kSpuDelay);
+      for (int i = 0; i < 8; i++) want.push_back(kSpuShortDelay);
     }
     EXPECT_EQ(targets, want);
     if (mode == 0) {

@@ -26,7 +26,7 @@ void prepare(HwHarness& h) {
   h.write32(0x800A5960u, kDma + 4);
   h.write32(0x800A5964u, kDma + 8);
   h.write32(0x800A5980u, 3);
-  for (uint32_t t : {kSpuDelay, kGameFormattedPrint, kSpuBusRead, kSpuBusWrite, kB0Call07}) h.stub(t, 0);
+  for (uint32_t t : {kSpuShortDelay, kGameFormattedPrint, kSpuBusRead, kSpuBusWrite, kB0Call07}) h.stub(t, 0);
 }
 
 std::vector<uint32_t> targets(const HwRun& run) {
@@ -113,7 +113,7 @@ TEST(SpuTransfer, IoWriteInChunks) {
     uint32_t data = 0, delays = 0, prints = 0;
     for (const auto& w : run.io_writes) data += (w.addr & 0x1FFFFFFFu) == 0x1F801DA8u;
     for (const auto& call : run.calls) {
-      delays += call.target == kSpuDelay;
+      delays += call.target == kSpuShortDelay;
       prints += call.target == kGameFormattedPrint;
     }
     EXPECT_EQ(data, c.halfwords);
@@ -148,7 +148,7 @@ TEST(SpuTransfer, CompletionSignalsThroughCallbackOrEvent) {
       const HwRun run = h.call(kSpuTransferDone);
       ASSERT_TRUE(run.completed) << run.missing;
       std::vector<uint32_t> want;
-      if (direction == 0) want.push_back(kSpuDelay);
+      if (direction == 0) want.push_back(kSpuShortDelay);
       want.push_back(callback ? callback : kB0Call07);
       EXPECT_EQ(targets(run), want);
       if (!callback) {
@@ -167,7 +167,7 @@ TEST(SpuTransfer, DirectRead) {
   const HwRun run = h.call(kSpuDirectRead, {kSource, 0x300, 0x10005});
   ASSERT_TRUE(run.completed) << run.missing;
   EXPECT_EQ(run.reg(v0), 1u);
-  EXPECT_EQ(targets(run), (std::vector<uint32_t>{kSpuDelay, kSpuDelay, kSpuBusRead}));
+  EXPECT_EQ(targets(run), (std::vector<uint32_t>{kSpuShortDelay, kSpuShortDelay, kSpuBusRead}));
   EXPECT_EQ(h.read16(kRegs + 0x1A6), 0x300u);
   EXPECT_EQ(h.read16(kTransferAddress), 0x77u);
   EXPECT_EQ(h.read32(kDma), kSource);
