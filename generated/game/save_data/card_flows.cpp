@@ -8,40 +8,22 @@
 //
 // Timing basis: the described steps, one cycle per instruction estimated per
 // stretch; loads timed by their helpers.
+#include "generated/game/save_data/card_port_flags.h"
 #include "generated/game/symbols.h"
 #include "handwritten/authoring.h"
 
 HW_PART_BEGIN(game_save_data_card_flows)
 
 namespace {
+using namespace card_port_flags;
 constexpr uint32_t kMonitorTable = 0x80010554u;  // game data: 5 handler addresses
 constexpr uint32_t kCheckTable = 0x8001056Cu;    // game data: 5 handler addresses
 constexpr uint32_t kMonitorCases = 5, kCheckCases = 5;
-constexpr uint32_t kFailed = 0x0001u, kNoCard = 0x0002u, kBit8 = 0x0008u, kNoFile = 0x0010u, kNoRoom = 0x0020u,
-                   kRejected = 0x0040u, kServing = 0x0400u, kDirectoryRead = 0x4000u, kOutstanding = 0x8000u;
 constexpr hw::Frame kFrame{24, {{ra, 16}}};
 constexpr hw::Frame kProbeFrame{32, {{s0, 24}, {ra, 28}}};
 constexpr uint32_t kCommandWord = 16, kResultWord = 20;  // the probe's words in its frame
 
 // The current port's flag word, both words re-read.
-uint32_t flag_word(CPUState* ctx) {
-  return game_symbols::kGameCardPortFlags + (hw_lw(ctx, game_symbols::kGameCardPort, hw::regs::v1) << 2);
-}
-uint32_t port(CPUState* ctx) { return hw_lhu(ctx, game_symbols::kGameCardPort, hw::regs::a0); }
-void flags_or(CPUState* ctx, uint32_t bits) {
-  const uint32_t w = flag_word(ctx);
-  hw_sw(ctx, w, hw_lw(ctx, w, hw::regs::v0) | bits);
-  hw_cycles(ctx, 4);  // est: sll / addu / or / sw
-}
-void flags_clear(CPUState* ctx, uint32_t bits) {
-  const uint32_t w = flag_word(ctx);
-  hw_sw(ctx, w, hw_lw(ctx, w, hw::regs::v0) & ~bits);
-  hw_cycles(ctx, 5);  // est: sll / addu / lui / and / sw
-}
-void flags_store(CPUState* ctx, uint32_t value) {
-  hw_sw(ctx, flag_word(ctx), value);
-  hw_cycles(ctx, 4);  // est: sll / addu / the value / sw
-}
 uint32_t sext16(uint32_t v) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(v & 0xFFFFu))); }
 }  // namespace
 
@@ -62,7 +44,7 @@ HW_ALIAS_BODY_HEAD(psx_alias_body_80016660) {
   hw_cycles(ctx, 3);  // est: andi / beq / nop
   if (r[v0] != 0 && hw_lhu(ctx, kGameCardRequestFlag, v1) != 0) {
     hw_sh(ctx, kGameCardRequestFlag, 0);
-    flags_store(ctx, kOutstanding | kServing);
+    store(ctx, kOutstanding | kServing);
     r[a0] = port(ctx);
     hw_cycles(ctx, 3);  // est: sh / jal / nop
     HW_CALL(1, kGameCardOperation2);
@@ -74,15 +56,15 @@ HW_ALIAS_BODY_HEAD(psx_alias_body_80016660) {
     r[a0] = port(ctx);
     hw_cycles(ctx, 2);  // est: jal / nop
     HW_CALL(2, kGameCardCheck);
-    flags_or(ctx, kOutstanding);
+    update(ctx, kOutstanding, 0);
     goto exit;
   }
   hw_cycles(ctx, 2);  // est: bne / nop
   if (r[v0] == 0) {
-    flags_or(ctx, kOutstanding);
+    update(ctx, kOutstanding, 0);
     goto exit;
   }
-  flags_clear(ctx, kOutstanding | kServing);  // a completion
+  update(ctx, 0, kOutstanding | kServing);  // a completion
   hw_cycles(ctx, 2);  // est: jal / nop
   HW_CALL(3, kGameCardLastResult);
   hw_sh(ctx, kGameCardCodeCopy, r[v0]);
@@ -92,7 +74,7 @@ HW_ALIAS_BODY_HEAD(psx_alias_body_80016660) {
   r[v0] = sext16(hw_lhu(ctx, kGameCardCodeCopy, v0));
   hw_cycles(ctx, 5);  // est: sh / sll / sra / sltiu / beq
   if (r[v0] >= kMonitorCases) {
-    flags_or(ctx, kFailed);
+    update(ctx, kFailed, 0);
     goto exit;
   }
   r[v0] = hw_lw(ctx, kMonitorTable + (r[v0] << 2), v0);
@@ -100,19 +82,19 @@ HW_ALIAS_BODY_HEAD(psx_alias_body_80016660) {
   HW_EXIT_TO(r[v0]);
 
   HW_ENTRY_AT(kGameCardMonitorFlag1);
-  flags_or(ctx, kFailed);
+  update(ctx, kFailed, 0);
   hw_cycles(ctx, 2);  // est: j / nop
   goto exit;
   HW_ENTRY_AT(kGameCardMonitorOnly8);
-  flags_store(ctx, kBit8);
+  store(ctx, kBit8);
   hw_cycles(ctx, 2);  // est: j / nop
   goto exit;
   HW_ENTRY_AT(kGameCardMonitorOnly2);
-  flags_store(ctx, kNoCard);
+  store(ctx, kNoCard);
   hw_cycles(ctx, 2);  // est: j / nop
   goto exit;
   HW_ENTRY_AT(kGameCardMonitorOperation2);
-  flags_store(ctx, kOutstanding | kServing);
+  store(ctx, kOutstanding | kServing);
   r[a0] = port(ctx);
   hw_cycles(ctx, 2);  // est: jal / nop
   HW_CALL(9, kGameCardOperation2);
@@ -147,26 +129,26 @@ HW_GAME(8001685C, kGameCardProbeBlocking, HW_NO_FLAGS, hw_call(kGameCardDirLoadO
 HW_BODY(func_8001685C) {
   HW_BEGIN(func_8001685C);
   hw_frame_open(ctx, kFrame);
-  flags_clear(ctx, kNoFile | kNoRoom | kRejected);
+  update(ctx, 0, kNoFile | kNoRoom | kRejected);
   r[a0] = port(ctx);
   hw_cycles(ctx, 2);  // est: jal / nop
   HW_CALL(0, kGameCardDirLoadOwn);
   hw_cycles(ctx, 3);  // est: andi / beq / nop
   if ((r[v0] & 0xFFFFu) != 0) {
-    flags_or(ctx, kFailed);
+    update(ctx, kFailed, 0);
     goto out;
   }
   r[a0] = 0;
   hw_cycles(ctx, 2);  // est: jal / move a0 (delay slot)
   HW_CALL(1, kGameCardFindOwnFile);
   hw_cycles(ctx, 3);  // est: andi / beq / nop
-  if ((r[v0] & 0xFFFFu) != 0) flags_or(ctx, kNoFile);
+  if ((r[v0] & 0xFFFFu) != 0) update(ctx, kNoFile, 0);
   r[a0] = port(ctx);
   hw_cycles(ctx, 2);  // est: jal / nop
   HW_CALL(2, kGameCardFreeBlocks);
   hw_cycles(ctx, 3);  // est: andi / bne / nop
-  if ((r[v0] & 0xFFFFu) == 0 && (hw_lw(ctx, flag_word(ctx), v0) & kNoFile) != 0) flags_or(ctx, kNoRoom);
-  flags_or(ctx, kDirectoryRead);
+  if ((r[v0] & 0xFFFFu) == 0 && (hw_lw(ctx, flag_word(ctx), v0) & kNoFile) != 0) update(ctx, kNoRoom, 0);
+  update(ctx, kDirectoryRead, 0);
 out:
   r[v0] = 0;
   hw_frame_close(ctx, kFrame);
@@ -200,7 +182,7 @@ HW_BODY(func_80016968) {
     hw_cycles(ctx, 3);  // est: addiu / beq / nop
     if (r[v0] == 1) {
       hw_sh(ctx, kGameCardProbeFlag, 0);
-      flags_store(ctx, kNoCard);
+      store(ctx, kNoCard);
       break;
     }
     if (r[v0] == 0 || r[v0] == 3) {
@@ -230,7 +212,7 @@ HW_ALIAS_BODY(80016A34, kGameCardFileCheck, HW_NO_FLAGS, hw_call(kGameCardOperat
 HW_ALIAS_BODY_HEAD(psx_alias_body_80016A34) {
   HW_ALIAS_BEGIN(psx_alias_body_80016A34);
   hw_frame_open(ctx, kProbeFrame);
-  flags_store(ctx, 0);
+  store(ctx, 0);
   r[a0] = port(ctx);
   hw_cycles(ctx, 2);  // est: jal / nop
   HW_CALL(0, kGameCardOperation2);
@@ -239,22 +221,22 @@ HW_ALIAS_BODY_HEAD(psx_alias_body_80016A34) {
   HW_CALL(1, kGameCardWaitBlocking);
   hw_cycles(ctx, 2);  // est: sltiu / beq
   if (r[s0] >= kCheckCases) {
-    flags_store(ctx, kFailed);
+    store(ctx, kFailed);
     goto exit;
   }
   r[v0] = hw_lw(ctx, kCheckTable + (r[s0] << 2), v0);
   hw_cycles(ctx, 5);  // est: sll / lui / addu / jr / nop
   HW_EXIT_TO(r[v0]);
   HW_ENTRY_AT(kGameCardCheckOnly1);
-  flags_store(ctx, kFailed);
+  store(ctx, kFailed);
   hw_cycles(ctx, 2);  // est: j / nop
   goto exit;
   HW_ENTRY_AT(kGameCardCheckOnly8);
-  flags_store(ctx, kBit8);
+  store(ctx, kBit8);
   hw_cycles(ctx, 2);  // est: j / nop
   goto exit;
   HW_ENTRY_AT(kGameCardCheckOnly2);
-  flags_store(ctx, kNoCard);
+  store(ctx, kNoCard);
   hw_cycles(ctx, 2);  // est: j / nop
   goto exit;
   HW_ENTRY_AT(kGameCardCheckDirectory);
@@ -291,18 +273,18 @@ HW_BODY(func_80016B34) {
     hw_cycles(ctx, 2);  // est: jal / nop
     HW_CALL(1, kGameCardDirLoadOwn);
   }
-  flags_clear(ctx, kNoFile | kNoRoom | kRejected);
+  update(ctx, 0, kNoFile | kNoRoom | kRejected);
   r[a0] = port(ctx);
   r[a1] = kGameCardFileNameBuffer;
   hw_cycles(ctx, 3);  // est: lui / jal / addiu (delay slot)
   HW_CALL(2, kGameCardDirFind);
   hw_cycles(ctx, 3);  // est: andi / beq / nop
-  if ((r[v0] & 0xFFFFu) != 0) flags_or(ctx, kNoFile);
+  if ((r[v0] & 0xFFFFu) != 0) update(ctx, kNoFile, 0);
   r[a0] = port(ctx);
   hw_cycles(ctx, 2);  // est: jal / nop
   HW_CALL(3, kGameCardFreeBlocks);
   hw_cycles(ctx, 3);  // est: andi / bne / nop
-  if ((r[v0] & 0xFFFFu) == 0 && (hw_lw(ctx, flag_word(ctx), v0) & kNoFile) != 0) flags_or(ctx, kNoRoom);
+  if ((r[v0] & 0xFFFFu) == 0 && (hw_lw(ctx, flag_word(ctx), v0) & kNoFile) != 0) update(ctx, kNoRoom, 0);
   hw_frame_close(ctx, kFrame);
   hw_cycles(ctx, 1);  // est: jr ra
   HW_RETURN();

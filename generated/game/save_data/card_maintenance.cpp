@@ -9,24 +9,16 @@
 //
 // Timing basis: the described steps, one cycle per instruction estimated per
 // stretch; loads timed by their helpers.
+#include "generated/game/save_data/card_port_flags.h"
 #include "generated/game/symbols.h"
 #include "handwritten/authoring.h"
 
 HW_PART_BEGIN(game_save_data_card_maintenance)
 
 namespace {
-constexpr uint32_t kBit8 = 0x0008u, kDirectoryRead = 0x4000u;
+using namespace card_port_flags;
 constexpr hw::Frame kFrame{24, {{ra, 16}}};
 
-uint32_t flag_word(CPUState* ctx) {
-  return game_symbols::kGameCardPortFlags + (hw_lw(ctx, game_symbols::kGameCardPort, hw::regs::v1) << 2);
-}
-void flags_update(CPUState* ctx, uint32_t set, uint32_t clear) {
-  const uint32_t w = flag_word(ctx);
-  hw_sw(ctx, w, (hw_lw(ctx, w, hw::regs::v0) | set) & ~clear);
-  hw_cycles(ctx, 5);  // est: sll / addu / or / and / sw
-}
-uint32_t port(CPUState* ctx) { return hw_lhu(ctx, game_symbols::kGameCardPort, hw::regs::a0); }
 }  // namespace
 
 HW_GAME(80016F54, kGameCardInitialisePort, HW_LEAF | HW_FALLS_INTO_NEXT)
@@ -45,7 +37,7 @@ HW_BODY(func_80016F58) {
   HW_CALL(0, kGameCardInitialise);
   r[v0] &= 0xFFFFu;
   hw_cycles(ctx, 3);  // est: andi / bne / nop
-  if (r[v0] == 0) flags_update(ctx, 0, kBit8 | kDirectoryRead);
+  if (r[v0] == 0) update(ctx, 0, kBit8 | kDirectoryRead);
   hw_frame_close(ctx, kFrame);
   hw_cycles(ctx, 1);  // est: jr ra
   HW_RETURN();
@@ -66,7 +58,7 @@ HW_BODY(func_80016FB0) {
   hw_frame_open(ctx, kFrame);
   hw_cycles(ctx, 2);  // est: jal / nop
   HW_CALL(0, kGameCardClearSector0);
-  flags_update(ctx, kBit8, kDirectoryRead);
+  update(ctx, kBit8, kDirectoryRead);
   r[v0] = 0;
   hw_frame_close(ctx, kFrame);
   hw_cycles(ctx, 2);  // est: move v0 / jr ra
@@ -83,7 +75,7 @@ HW_BODY(func_80016FF8) {
   hw_cycles(ctx, 3);  // est: lui / jal / addiu (delay slot)
   HW_CALL(0, kGameCardDelete);
   r[a1] = r[v0];  // kept across the flag word's update
-  flags_update(ctx, 0, kDirectoryRead);
+  update(ctx, 0, kDirectoryRead);
   r[v0] = r[a1] & 0xFFFFu;
   hw_frame_close(ctx, kFrame);
   hw_cycles(ctx, 3);  // est: move / andi / jr ra
@@ -101,7 +93,7 @@ HW_BODY(func_80017044) {
   hw_cycles(ctx, 4);  // est: lui / addiu / jal / addiu (delay slot)
   HW_CALL(0, kGameCardCreate);
   r[a1] = r[v0];  // kept across the flag word's update
-  flags_update(ctx, 0, kDirectoryRead);
+  update(ctx, 0, kDirectoryRead);
   r[v0] = r[a1] & 0xFFFFu;
   hw_frame_close(ctx, kFrame);
   hw_cycles(ctx, 3);  // est: move / andi / jr ra

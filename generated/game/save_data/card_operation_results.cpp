@@ -9,27 +9,19 @@
 //
 // Timing basis: the described steps, one cycle per instruction estimated per
 // stretch; loads timed by their helpers.
+#include "generated/game/save_data/card_port_flags.h"
 #include "generated/game/symbols.h"
 #include "handwritten/authoring.h"
 
 HW_PART_BEGIN(game_save_data_card_operation_results)
 
 namespace {
+using namespace card_port_flags;
 constexpr uint32_t kCompletionTable = 0x80010584u;  // game data: 8 handler addresses
 constexpr uint32_t kResultTable = 0x800105A4u;      // game data: 8 handler addresses
 constexpr uint32_t kCases = 8;
-constexpr uint32_t kFailed = 0x0001u, kNoCard = 0x0002u, kBit4 = 0x0004u, kBit8 = 0x0008u, kNoFile = 0x0010u,
-                   kNoRoom = 0x0020u, kBit80 = 0x0080u, kOverRange = 0x2000u, kOutstanding = 0x8000u;
 constexpr hw::Frame kFrame{32, {{s0, 16}, {s1, 20}, {ra, 24}}};
 
-uint32_t flag_word(CPUState* ctx) {
-  return game_symbols::kGameCardPortFlags + (hw_lw(ctx, game_symbols::kGameCardPort, hw::regs::v1) << 2);
-}
-void flags_or(CPUState* ctx, uint32_t bits) {
-  const uint32_t w = flag_word(ctx);
-  hw_sw(ctx, w, hw_lw(ctx, w, hw::regs::v0) | bits);
-  hw_cycles(ctx, 4);  // est: sll / addu / or / sw
-}
 uint32_t sext16(uint32_t v) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(v & 0xFFFFu))); }
 }  // namespace
 
@@ -55,32 +47,32 @@ HW_ALIAS_BODY_HEAD(psx_alias_body_80016C24) {
   r[v0] = sext16(r[v0]);
   hw_cycles(ctx, 4);  // est: sll / sra / sltiu / beq
   if (r[v0] >= kCases) {
-    flags_or(ctx, kFailed);
+    update(ctx, kFailed, 0);
     goto out;
   }
   r[v0] = hw_lw(ctx, kCompletionTable + (r[v0] << 2), v0);
   hw_cycles(ctx, 5);  // est: sll / lui / addu / jr / nop
   HW_EXIT_TO(r[v0]);
   HW_ENTRY_AT(kGameCardCompletionFlag1);
-  flags_or(ctx, kFailed);
+  update(ctx, kFailed, 0);
   goto joined;
   HW_ENTRY_AT(kGameCardCompletionFlag8);
-  flags_or(ctx, kBit8);
+  update(ctx, kBit8, 0);
   goto joined;
   HW_ENTRY_AT(kGameCardCompletionFlag2);
-  flags_or(ctx, kNoCard);
+  update(ctx, kNoCard, 0);
   goto joined;
   HW_ENTRY_AT(kGameCardCompletionFlag4);
-  flags_or(ctx, kBit4);
+  update(ctx, kBit4, 0);
   goto joined;
   HW_ENTRY_AT(kGameCardCompletionFlag10);
-  flags_or(ctx, kNoFile);
+  update(ctx, kNoFile, 0);
   goto joined;
   HW_ENTRY_AT(kGameCardCompletionFlag80);
-  flags_or(ctx, kBit80);
+  update(ctx, kBit80, 0);
   goto joined;
   HW_ENTRY_AT(kGameCardCompletionFlag20);
-  flags_or(ctx, kNoRoom);
+  update(ctx, kNoRoom, 0);
 joined:
   hw_cycles(ctx, 2);  // est: j / nop
   HW_ENTRY_AT(kGameCardCompletionNone);
@@ -117,7 +109,7 @@ HW_ALIAS_BODY_HEAD(psx_alias_body_80016DC8) {
   hw_cycles(ctx, 5);  // est: sll / lui / addu / jr / nop
   HW_EXIT_TO(r[t0]);
   HW_ENTRY_AT(kGameCardResultFlag1);
-  flags_or(ctx, kFailed);
+  update(ctx, kFailed, 0);
   hw_cycles(ctx, 2);  // est: lui / jr ra (the store in its slot)
   HW_RETURN();
   HW_END();
@@ -129,7 +121,7 @@ HW_ALIAS_THUNK(80016E2C, 80016DC8)
 // The family: the current port's flag word with one flag ORed in, the store
 // in the return's delay slot.
 #define GAME_CARD_RESULT_FLAG(FLAG) \
-  flags_or(ctx, FLAG);              \
+  update(ctx, FLAG, 0);              \
   hw_cycles(ctx, 4); /* est: lui / lw of the port / lui / jr ra (the store in its slot) */ \
   HW_RETURN();
 

@@ -8,28 +8,20 @@
 //
 // Timing basis: the described steps, one cycle per instruction estimated per
 // stretch; loads timed by their helpers.
+#include "generated/game/save_data/card_port_flags.h"
 #include "generated/game/symbols.h"
 #include "handwritten/authoring.h"
 
 HW_PART_BEGIN(game_save_data_save_and_load_flows)
 
 namespace {
+using namespace card_port_flags;
 constexpr uint32_t kImageBytes = 3544, kRecord = 512, kState = 560, kHeaderBytes = 48, kStateBytes = 1468;
 constexpr uint32_t kSectors = 28;
-constexpr uint32_t kNoFile = 0x0010u, kRejected = 0x0040u, kDirectoryRead = 0x4000u;
 constexpr hw::Frame kPrepareFrame{32, {{s0, 16}, {s1, 20}, {ra, 24}}};
 constexpr hw::Frame kFlowFrame{40, {{s0, 24}, {s1, 28}, {s2, 32}, {ra, 36}}};
 constexpr hw::Frame kFrame{24, {{ra, 16}}};
 
-uint32_t flag_word(CPUState* ctx) {
-  return game_symbols::kGameCardPortFlags + (hw_lw(ctx, game_symbols::kGameCardPort, hw::regs::v1) << 2);
-}
-void flags_clear(CPUState* ctx, uint32_t bits) {
-  const uint32_t w = flag_word(ctx);
-  hw_sw(ctx, w, hw_lw(ctx, w, hw::regs::v0) & ~bits);
-  hw_cycles(ctx, 5);  // est: sll / addu / addiu / and / sw
-}
-uint32_t port(CPUState* ctx) { return hw_lhu(ctx, game_symbols::kGameCardPort, hw::regs::a0); }
 
 // A block by words (the header's block is word-aligned with a valid image;
 // an unaligned pair moves the same bytes).
@@ -116,7 +108,7 @@ HW_BODY(func_800177E8) {
 #define GAME_SAVE_CHECK_FLOW(VALIDATE)                                    \
   hw_frame_open(ctx, kPrepareFrame);                                      \
   r[s0] = hw_lw(ctx, kGameSaveImagePtr, s0);                              \
-  flags_clear(ctx, kRejected);                                            \
+  update(ctx, 0, kRejected);                                            \
   r[a0] = r[s0];                                                          \
   hw_cycles(ctx, 2); /* est: jal / move (delay slot) */                   \
   HW_CALL(0, VALIDATE);                                                   \
@@ -174,7 +166,7 @@ HW_BODY(func_80017A3C) {
   r[a0] &= 0xFFFFu;
   hw_cycles(ctx, 4);  // est: andi / andi / jal / nop
   HW_CALL(0, kGameCardSelectFileName);
-  flags_clear(ctx, kRejected);
+  update(ctx, 0, kRejected);
   r[a0] = port(ctx);
   r[a1] = kGameCardFileNameBuffer;
   hw_cycles(ctx, 3);  // est: lui / jal / addiu (delay slot)
@@ -233,7 +225,7 @@ HW_BODY(func_80017B14) {
   r[a0] = r[s0];
   hw_cycles(ctx, 2);  // est: jal / move (delay slot)
   HW_CALL(2, kGameSaveMakeBackup);
-  flags_clear(ctx, kRejected | kNoFile);
+  update(ctx, 0, kRejected | kNoFile);
   r[a0] = port(ctx);
   r[a1] = kGameCardFileNameBuffer;
   hw_cycles(ctx, 3);  // est: lui / jal / addiu (delay slot)
@@ -249,7 +241,7 @@ HW_BODY(func_80017B14) {
       hw_cycles(ctx, 3);  // est: sll / j / sra (delay slot)
       goto out;
     }
-    flags_clear(ctx, kDirectoryRead | kNoFile);
+    update(ctx, 0, kDirectoryRead | kNoFile);
   }
   r[v0] = kSectors;
   hw_sw(ctx, r[sp] + 16, r[v0]);
