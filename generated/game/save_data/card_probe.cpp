@@ -8,22 +8,19 @@
 //
 // Timing basis: the described steps, one cycle per instruction estimated per
 // stretch; loads timed by their helpers.
+#include "generated/game/save_data/card_port_flags.h"
 #include "generated/game/symbols.h"
 #include "handwritten/authoring.h"
 
 HW_PART_BEGIN(game_save_data_card_probe)
 
 namespace {
+using namespace card_port_flags;
 constexpr uint32_t kIdle = 0, kMonitor = 1, kTransfer = 2;
-constexpr uint32_t kNoCard = 0x0002u;  // the port flag word's bit that keeps the probe waiting
 constexpr uint32_t kMostRequests = 8;
 constexpr hw::Frame kStepFrame{24, {{ra, 16}}};
 constexpr hw::Frame kTransferFrame{32, {{ra, 24}}};
 constexpr uint32_t kCommandWord = 16, kResultWord = 20;  // in the transfer stage's frame
-
-uint32_t port_flag_word(CPUState* ctx) {
-  return game_symbols::kGameCardPortFlags + (hw_lw(ctx, game_symbols::kGameCardPort, hw::regs::v1) << 2);
-}
 }  // namespace
 
 HW_GAME(80016494, kGameCardProbeStep, HW_LEAF)
@@ -51,7 +48,7 @@ HW_BODY(func_800164AC) {
     r[v0] &= 0xFFFFu;
     hw_cycles(ctx, 2);  // est: andi / bne
     if (r[v0] == 0) {
-      r[v0] = hw_lw(ctx, port_flag_word(ctx), v0) & kNoCard;
+      r[v0] = hw_lw(ctx, flag_word(ctx), v0) & kNoCard;
       hw_cycles(ctx, 5);  // est: sll / addu / andi / bne / nop
       if (r[v0] == 0) {
         r[v0] = kTransfer;
@@ -88,7 +85,7 @@ HW_BODY(func_8001653C) {
   hw_cycles(ctx, 3);  // est: addiu / beq / nop
   if (r[v0] == 1) {
     hw_sh(ctx, kGameCardProbeFlag, 0);
-    r[v1] = port_flag_word(ctx);
+    r[v1] = flag_word(ctx);
     r[v0] = kNoCard;
     hw_sw(ctx, r[v1], r[v0]);
     hw_cycles(ctx, 5);  // est: sh / sll / addu / addiu / sw
