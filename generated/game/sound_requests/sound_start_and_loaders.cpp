@@ -8,6 +8,10 @@
 // common tail; both sizes of a bank are tested before anything is copied.
 // Failures go to the silent diagnostic print and return -1.
 //
+// Each loader's entries hold a store into RAM word 0 that the game profile's
+// guard drops once the game runs (its site is declared for the guard); the
+// loaders' effects include no such store, so it is not made.
+//
 // The text below the start-up is the executable's read-only data (print
 // formats, the two jump tables); its lowest address has a declaration of its
 // own that always runs from the player's bytes.
@@ -116,7 +120,7 @@ HW_BODY(func_8001232C) {
 HW_ALIAS_BODY(800123AC, kBankLoader, HW_NO_FLAGS,
               hw_call(kDiagnosticPrint).with_args(2),
               hw_entry(kSequenceEntry0), hw_entry(kSequenceEntry1), hw_entry(kSequenceEntry2),
-              hw_entry(kSequenceEntry3), hw_entry(kSequenceEntry4),
+              hw_entry(kSequenceEntry3), hw_store_site(0x80012434u), hw_entry(kSequenceEntry4),
               hw_call(kPackEntrySize).with_args(2),
               hw_call(kDiagnosticPrint).with_args(3),
               hw_call(kDiagnosticPrint).with_args(3),
@@ -161,7 +165,7 @@ load:
   r[a0] = r[s2];
   r[a1] = r[s1];
   hw_cycles(ctx, 3);  // est: the mask, the arguments
-  HW_CALL(6, kPackEntrySize);
+  HW_CALL(7, kPackEntrySize);
   hw_cycles(ctx, 2);  // est: the compare, its branch
   if (r[s4] < r[v0]) {
     // A size equal to the capacity is accepted.
@@ -169,26 +173,26 @@ load:
     r[a1] = r[v0];
     r[a2] = r[s4];
     hw_cycles(ctx, 4);  // est: the format's halves, the arguments
-    HW_CALL(7, kDiagnosticPrint);
+    HW_CALL(8, kDiagnosticPrint);
     r[a0] = kSequenceWhichFormat;
     r[a1] = r[s0];
     r[a2] = r[s1];
     hw_cycles(ctx, 4);  // est: the format's halves, the arguments
-    HW_CALL(8, kDiagnosticPrint);
+    HW_CALL(9, kDiagnosticPrint);
     goto refused;
   }
   r[a0] = r[s2];
   r[a1] = r[s1];
   hw_cycles(ctx, 2);  // est: the arguments
-  HW_CALL(9, kPackEntryData);
+  HW_CALL(10, kPackEntryData);
   r[a0] = r[v0];
   r[a1] = r[s3];
   hw_cycles(ctx, 2);  // est: the arguments
-  HW_CALL(10, kPackExpand);
+  HW_CALL(11, kPackExpand);
   r[a0] = r[s0];
   r[a1] = r[s3];
   hw_cycles(ctx, 2);  // est: the arguments
-  HW_CALL(11, kSndRegisterBank);
+  HW_CALL(12, kSndRegisterBank);
   goto done;
 
 refused:
@@ -214,7 +218,7 @@ HW_ALIAS_THUNK(80012444, 800123AC)
 // s3 header buffer, s4 its capacity, s5 SPU RAM address, s6 body capacity.
 HW_ALIAS_BODY(80012504, kSetLoadStepEntry, HW_NO_FLAGS,
               hw_call(kDiagnosticPrint).with_args(2),
-              hw_entry(kBankEntry0), hw_entry(kBankEntry1), hw_entry(kBankEntry2),
+              hw_entry(kBankEntry0), hw_entry(kBankEntry1), hw_entry(kBankEntry2), hw_store_site(0x800125ACu),
               hw_entry(kBankEntry3), hw_entry(kBankEntry4),
               hw_call(kPackEntrySize).with_args(2),
               hw_call(kDiagnosticPrint).with_args(3),
@@ -270,80 +274,80 @@ sizes:
   r[a0] = r[s2];
   r[a1] = r[s1];
   hw_cycles(ctx, 3);  // est: the mask, the arguments
-  HW_CALL(6, kPackEntrySize);
+  HW_CALL(7, kPackEntrySize);
   hw_cycles(ctx, 2);  // est: the compare, its branch
   if (r[s4] < r[v0]) {
     r[a0] = kHeaderSizeFormat;
     r[a1] = r[v0];
     r[a2] = r[s4];
     hw_cycles(ctx, 4);  // est: the format's halves, the arguments
-    HW_CALL(7, kDiagnosticPrint);
+    HW_CALL(8, kDiagnosticPrint);
     r[a0] = kBankWhichFormat;
     r[a1] = r[s0];
     r[a2] = r[s1];
     r[a3] = hw_lw(ctx, r[sp] + kBankFrame.size + 16, a3);
     hw_cycles(ctx, 4);  // est: the format's halves, the arguments
-    HW_CALL(8, kDiagnosticPrint);
+    HW_CALL(9, kDiagnosticPrint);
     goto refused;
   }
   r[s7] &= 0xFFFFu;
   r[a0] = r[s7];
   r[a1] = r[s1];
   hw_cycles(ctx, 3);  // est: the mask, the arguments
-  HW_CALL(9, kPackEntrySize);
+  HW_CALL(10, kPackEntrySize);
   hw_cycles(ctx, 2);  // est: the compare, its branch
   if (r[s6] < r[v0]) {
     r[a0] = kBodySizeFormat;
     r[a1] = r[v0];
     r[a2] = r[s6];
     hw_cycles(ctx, 4);  // est: the format's halves, the arguments
-    HW_CALL(10, kDiagnosticPrint);
+    HW_CALL(11, kDiagnosticPrint);
     r[a0] = kBankWhichFormat;
     r[a1] = r[s0];
     r[a2] = r[s1];
     r[a3] = hw_lw(ctx, r[sp] + kBankFrame.size + 16, a3);
     hw_cycles(ctx, 4);  // est: the format's halves, the arguments
-    HW_CALL(11, kDiagnosticPrint);
+    HW_CALL(12, kDiagnosticPrint);
     goto refused;
   }
   r[a0] = r[s2];
   r[a1] = r[s1];
   hw_cycles(ctx, 2);  // est: the arguments
-  HW_CALL(12, kPackEntryData);
+  HW_CALL(13, kPackEntryData);
   r[a0] = r[v0];
   r[a1] = r[s3];
   hw_cycles(ctx, 2);  // est: the arguments
-  HW_CALL(13, kPackExpand);
+  HW_CALL(14, kPackExpand);
   // The bank's id is its slot: the library must hand that id back.
   r[fp] = hw_sext16(r[s0]);
   r[a0] = r[fp];
   hw_cycles(ctx, 3);  // est: the shift pair, the argument
-  HW_CALL(14, kSndBankClose);
+  HW_CALL(15, kSndBankClose);
   r[a0] = r[s3];
   r[a1] = r[fp];
   r[a2] = r[s5];
   hw_cycles(ctx, 3);  // est: the arguments
-  HW_CALL(15, kSndBankOpen);
+  HW_CALL(16, kSndBankOpen);
   hw_cycles(ctx, 4);  // est: the shift pair, the compare, its branch
   if (hw_sext16(r[v0]) != r[s0]) {
     r[a0] = kBankOpenFormat;
     hw_cycles(ctx, 2);  // est: the format's halves
-    HW_CALL(16, kDiagnosticPrint);
+    HW_CALL(17, kDiagnosticPrint);
     goto refused;
   }
   r[a0] = r[s7];
   r[a1] = r[s1];
   hw_cycles(ctx, 2);  // est: the arguments
-  HW_CALL(17, kPackEntryData);
+  HW_CALL(18, kPackEntryData);
   r[a0] = r[v0];
   r[a1] = r[fp];
   hw_cycles(ctx, 2);  // est: the arguments
-  HW_CALL(18, kSpuSendBankBody);
+  HW_CALL(19, kSpuSendBankBody);
   hw_cycles(ctx, 4);  // est: the shift pair, the compare, its branch
   if (hw_sext16(r[v0]) != r[s0]) {
     r[a0] = kBankSendFormat;
     hw_cycles(ctx, 2);  // est: the format's halves
-    HW_CALL(19, kDiagnosticPrint);
+    HW_CALL(20, kDiagnosticPrint);
     goto refused;
   }
   r[v0] = hw_lw(ctx, r[sp] + kBankFrame.size + 16, v0);
@@ -351,7 +355,7 @@ sizes:
   if (r[v0] != 0) {
     r[a0] = 1;
     hw_cycles(ctx, 1);  // est: the argument
-    HW_CALL(20, kSpuTransferState);
+    HW_CALL(21, kSpuTransferState);
   }
   r[v0] = 0;
   hw_cycles(ctx, 1);  // est: the result
