@@ -37,7 +37,8 @@ inline constexpr uint32_t kEventCompletion = 0, kEventError = 1, kEventTimeOut =
 // Format strings of the game's read-only data.
 inline constexpr uint32_t kMsgBusy = 0x80011E24u, kMsgBadState = 0x80011E4Cu, kMsgAlreadyOpen = 0x80011F20u,
                           kMsgNotOpen = 0x80011F48u, kMsgCountUnaligned = 0x80011F6Cu,
-                          kMsgOffsetUnaligned = 0x80011F98u;
+                          kMsgOffsetUnaligned = 0x80011F98u,
+                          kMsgOperationBusy = 0x80011FC8u;
 
 // The level records of the step-routine stack (16 bytes each; the state is the first word).
 inline constexpr uint32_t kLevelRecords = 0x800E8590u, kLevelSize = 16;

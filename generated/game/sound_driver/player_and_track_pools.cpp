@@ -42,67 +42,12 @@ struct FixedList {
 constexpr FixedList kActive{kActivePlayers, kSndPlayerOnChain}, kFree{kFreePlayers, kSndPlayerOnChain},
     kFreeTrackList{kFreeTracks, kSndTrackOnChain};
 
-// Push: the record's next and the old first's prev, its prev, then the head.
-void push(CPUState* ctx) {
-  uint32_t* const r = ctx->gpr;
-  r[v0] = hw_lw(ctx, r[a0], v0);
-  hw_cycles(ctx, 2);  // est: the test and its delay slot
-  if (r[v0] == 0) {
-    hw_sw(ctx, r[a1] + kNext, 0);
-    hw_cycles(ctx, 2);  // est: the store and the jump
-  } else {
-    hw_sw(ctx, r[a1] + kNext, r[v0]);
-    hw_sw(ctx, r[v0] + kPrev, r[a1]);
-    hw_cycles(ctx, 2);  // est: the two stores
-  }
-  hw_sw(ctx, r[a1] + kPrev, 0);
-  hw_sw(ctx, r[a0], r[a1]);
-  hw_cycles(ctx, 4);  // est: two stores, the return and its slot
-}
-
-// Unlink, not checking membership: the first record hands the head its next;
-// another has its neighbours joined; both links of the record become 0.
-void unlink(CPUState* ctx) {
-  uint32_t* const r = ctx->gpr;
-  r[v1] = hw_lw(ctx, r[a0], v1);
-  hw_cycles(ctx, 2);  // est: the compare and its delay slot
-  if (r[a1] == r[v1]) {
-    r[v0] = hw_lw(ctx, r[a1] + kNext, v0);
-    hw_cycles(ctx, 2);  // est: the test and its delay slot
-    if (r[v0] != 0) {
-      hw_sw(ctx, r[v0] + kPrev, 0);
-      hw_cycles(ctx, 1);  // est: the store
-    }
-    hw_sw(ctx, r[a0], r[v0]);
-    hw_cycles(ctx, 2);  // est: the store and the jump
-  } else {
-    r[v0] = hw_lw(ctx, r[a1] + kNext, v0);
-    hw_cycles(ctx, 2);  // est: the test and its delay slot
-    if (r[v0] != 0) {
-      r[a2] = hw_lw(ctx, r[a1] + kPrev, a2);
-      hw_sw(ctx, r[v0] + kPrev, r[a2]);
-      hw_cycles(ctx, 1);  // est: the store
-    }
-    r[v0] = hw_lw(ctx, r[a1] + kPrev, v0);
-    hw_cycles(ctx, 2);  // est: the test and its delay slot
-    if (r[v0] != 0) {
-      r[a2] = hw_lw(ctx, r[a1] + kNext, a2);
-      hw_sw(ctx, r[v0] + kNext, r[a2]);
-      hw_cycles(ctx, 1);  // est: the store
-    }
-    hw_sw(ctx, r[a0], r[v1]);
-    hw_cycles(ctx, 1);  // est: the store
-  }
-  hw_sw(ctx, r[a1] + kPrev, 0);
-  hw_sw(ctx, r[a1] + kNext, 0);
-  hw_cycles(ctx, 4);  // est: two stores, the return and its slot
-}
 }  // namespace
 
 #define SND_PUSH_BODY(F)   \
   HW_BODY(F) {             \
     HW_BEGIN(F);           \
-    push(ctx);             \
+    list_push(ctx);             \
     HW_RETURN();           \
     HW_END();              \
   }
@@ -110,7 +55,7 @@ void unlink(CPUState* ctx) {
 #define SND_UNLINK_BODY(F) \
   HW_BODY(F) {             \
     HW_BEGIN(F);           \
-    unlink(ctx);           \
+    list_unlink(ctx);           \
     HW_RETURN();           \
     HW_END();              \
   }

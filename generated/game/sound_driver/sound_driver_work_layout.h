@@ -56,6 +56,10 @@ inline constexpr uint32_t kChPlayer = 0, kChVoiceMask = 12, kChVoiceList = 20, k
 inline constexpr uint32_t kTrPlayer = 8, kTrCurrentChannel = 12, kTrStart = 16, kTrWord20 = 20, kTrReadPtr = 24,
                           kTrReturn = 28, kTrLoopStart = 32, kTrWait = 36, kTrIndex = 44, kTrWord48 = 48,
                           kTrWord52 = 52, kTrPendingCount = 184;
+inline constexpr uint32_t kTrLastStatus = 41, kTrLastVelocity = 42, kTrLoopCount = 45;
+// The track's event ring: eight entries of channel, gate time, note and velocity words.
+inline constexpr uint32_t kTrRing = 56, kRingEntrySize = 16, kRingEntries = 8;
+inline constexpr uint32_t kRgChannel = 0, kRgGate = 4, kRgNote = 8, kRgVelocity = 12;
 
 // SoundVoice (28 bytes).
 inline constexpr uint32_t kVoChannel = 8, kVoDuration = 12, kVoBend = 16, kVoNote = 18, kVoVelocity = 19,
@@ -113,6 +117,66 @@ static inline void lock_lower(CPUState* ctx, unsigned wreg, unsigned creg) {
 // argument word they pass on.
 inline constexpr hw::Frame kLockedFrame{24, {{hw::regs::ra, 16}}};
 inline constexpr hw::Frame kLockedFrameFive{32, {{hw::regs::ra, 24}}};
+
+// The list primitives on the head word at a0 and the record in a1, as every
+// list of the work area links its records (players, tracks and voices).
+// Push: the record's next and the old first's prev, its prev, then the head.
+static inline void list_push(CPUState* ctx) {
+  uint32_t* const r = ctx->gpr;
+  using namespace hw::regs;
+  r[v0] = hw_lw(ctx, r[a0], v0);
+  hw_cycles(ctx, 2);  // est: the test and its delay slot
+  if (r[v0] == 0) {
+    hw_sw(ctx, r[a1] + kNext, 0);
+    hw_cycles(ctx, 2);  // est: the store and the jump
+  } else {
+    hw_sw(ctx, r[a1] + kNext, r[v0]);
+    hw_sw(ctx, r[v0] + kPrev, r[a1]);
+    hw_cycles(ctx, 2);  // est: the two stores
+  }
+  hw_sw(ctx, r[a1] + kPrev, 0);
+  hw_sw(ctx, r[a0], r[a1]);
+  hw_cycles(ctx, 4);  // est: two stores, the return and its slot
+}
+
+// Unlink, not checking membership: the first record hands the head its next;
+// another has its neighbours joined; both links of the record become 0.
+static inline void list_unlink(CPUState* ctx) {
+  uint32_t* const r = ctx->gpr;
+  using namespace hw::regs;
+  r[v1] = hw_lw(ctx, r[a0], v1);
+  hw_cycles(ctx, 2);  // est: the compare and its delay slot
+  if (r[a1] == r[v1]) {
+    r[v0] = hw_lw(ctx, r[a1] + kNext, v0);
+    hw_cycles(ctx, 2);  // est: the test and its delay slot
+    if (r[v0] != 0) {
+      hw_sw(ctx, r[v0] + kPrev, 0);
+      hw_cycles(ctx, 1);  // est: the store
+    }
+    hw_sw(ctx, r[a0], r[v0]);
+    hw_cycles(ctx, 2);  // est: the store and the jump
+  } else {
+    r[v0] = hw_lw(ctx, r[a1] + kNext, v0);
+    hw_cycles(ctx, 2);  // est: the test and its delay slot
+    if (r[v0] != 0) {
+      r[a2] = hw_lw(ctx, r[a1] + kPrev, a2);
+      hw_sw(ctx, r[v0] + kPrev, r[a2]);
+      hw_cycles(ctx, 1);  // est: the store
+    }
+    r[v0] = hw_lw(ctx, r[a1] + kPrev, v0);
+    hw_cycles(ctx, 2);  // est: the test and its delay slot
+    if (r[v0] != 0) {
+      r[a2] = hw_lw(ctx, r[a1] + kNext, a2);
+      hw_sw(ctx, r[v0] + kNext, r[a2]);
+      hw_cycles(ctx, 1);  // est: the store
+    }
+    hw_sw(ctx, r[a0], r[v1]);
+    hw_cycles(ctx, 1);  // est: the store
+  }
+  hw_sw(ctx, r[a1] + kPrev, 0);
+  hw_sw(ctx, r[a1] + kNext, 0);
+  hw_cycles(ctx, 4);  // est: two stores, the return and its slot
+}
 
 // The player record of slot index or player index `i`.
 constexpr uint32_t player_at(uint32_t work, uint32_t i) { return work + kPlayerSize * i; }
@@ -191,6 +255,7 @@ struct Locked {
   uint32_t result_mask;     // a value-keeping result masked (0xFFFFFFFF: whole)
   uint32_t a0_mask;         // a0 narrowed before the call (0xFFFFFFFF: unchanged)
   bool fifth;               // passes its caller's fifth argument word on in its own
+  uint8_t sext16_reg = 0;   // an argument register sign-extended from 16 bits first (0: none)
 };
 
 }  // namespace sound_work
@@ -249,6 +314,10 @@ struct Locked {
       r[v0] = hw_lw(ctx, r[sp] + 48, v0);                                                  \
       hw_sw(ctx, r[sp] + 16, r[v0]);                                                       \
       hw_cycles(ctx, 1); /* est: the store of the fifth word */                            \
+    }                                                                                      \
+    if ((P).sext16_reg != 0) {                                                             \
+      r[(P).sext16_reg] = hw_sext16(r[(P).sext16_reg]);                                    \
+      hw_cycles(ctx, 2); /* est: the extension's shift pair */                             \
     }                                                                                      \
     if ((P).a0_mask != 0xFFFFFFFFu) {                                                      \
       r[a0] &= (P).a0_mask;                                                                \
