@@ -9,6 +9,8 @@
 
 namespace game_symbols {
 
+inline constexpr uint32_t kSndCommandTable = 0x80010E50u;  // the sequence commands' handler table, indexed by the command byte
+inline constexpr uint32_t kSndVolumeCurve = 0x800110C4u;  // the sound driver's 128-entry volume curve of halfwords
 inline constexpr uint32_t kSoundStartUp = 0x8001232Cu;  // sound start-up: static sound area cleared, SPU library and sound driver started
 inline constexpr uint32_t kSequenceLoader = 0x800123ACu;  // sequence loader: a pack entry into its slot's sequence buffer, registered
 inline constexpr uint32_t kSequenceEntry0 = 0x800123F8u;  // sequence loader's slot entry: buffer +50848, 4096 bytes
@@ -81,8 +83,6 @@ inline constexpr uint32_t kSoundPlaying = 0x80013658u;  // whether a song handle
 inline constexpr uint32_t kSoundPlayingMusic = 0x800136E8u;  // whether a music sound plays
 inline constexpr uint32_t kSoundPlayingEffect = 0x80013710u;  // whether an effect plays
 inline constexpr uint32_t kDiagnosticPrint = 0x80013738u;  // the game's diagnostic print: prints nothing, returns 0
-inline constexpr uint32_t kSndCommandTable = 0x80010E50u;  // the sequence commands' handler table, indexed by the command byte
-inline constexpr uint32_t kSndVolumeCurve = 0x800110C4u;  // the sound driver's 128-entry volume curve of halfwords
 inline constexpr uint32_t kDrawFloorGrid = 0x80013750u;  // horizontal perspective plane grid: sixteen textured Gouraud quadrilaterals at one y
 inline constexpr uint32_t kDrawWallGrid = 0x80013F84u;  // side perspective plane grid: sixteen textured Gouraud quadrilaterals at one x
 inline constexpr uint32_t kSetStateLevel0 = 0x800147C0u;  // state index: set level 0 (the mode), deeper levels reset
@@ -461,12 +461,6 @@ inline constexpr uint32_t kSndGateCountdown = 0x80074D54u;  // one gate countdow
 inline constexpr uint32_t kSndSequencerEngine = 0x80074DD8u;  // the sequencer engine: fades, tempo, ticks, rings, channels
 inline constexpr uint32_t kSndSequencerStep = 0x80075070u;  // the sequencer step under the driver lock
 inline constexpr uint32_t kSndSetEventRoutine = 0x800750C8u;  // a player's event routine for its format
-inline constexpr uint32_t kSndOutputModeOne = 0x8007580Cu;  // sound driver: output mode 1, voice volumes recomputed
-inline constexpr uint32_t kSndSpuSetUp = 0x80075870u;  // sound driver: SPU set-up with a reverb type
-inline constexpr uint32_t kSndOutputModeZero = 0x8007598Cu;  // sound driver: output mode 0, voice volumes recomputed
-inline constexpr uint32_t kSndSetTempo = 0x800759F0u;  // a player's tick rate from a tempo
-inline constexpr uint32_t kSndBankOpen = 0x80075AB4u;  // sound driver: instrument bank slot opened on a header and an SPU RAM address
-inline constexpr uint32_t kSndBankClose = 0x80075B5Cu;  // sound driver: instrument bank slot cleared and closed
 inline constexpr uint32_t kSndClearEventRoutine = 0x800750E4u;  // a player's event routine cleared
 inline constexpr uint32_t kSndChannelVolumeRefresh = 0x800750ECu;  // recompute and send the volumes of a channel's voices
 inline constexpr uint32_t kSndSetChannelVolume = 0x800751A8u;  // a channel's volume, then its voices' volumes
@@ -856,21 +850,15 @@ inline constexpr uint32_t kDmaZeroFill = 0x80085538u;  // the DMA module's word-
 inline constexpr uint32_t kSetVideoMode = 0x80085560u;  // set the video-mode word, return the previous value
 inline constexpr uint32_t kGetVideoMode = 0x80085574u;  // read the video-mode word
 inline constexpr uint32_t kSpuSetMasterVolume = 0x80085670u;  // SPU library: master volume
-inline constexpr uint32_t kSpuSetReverbVolume = 0x800856C0u;  // SPU library: reverb output volume
+inline constexpr uint32_t kSetReverbDepth = 0x800856C0u;  // reverb output volume from two 0..127 levels: the entry, which runs on into its tail
 inline constexpr uint32_t kSpuStart = 0x80085980u;  // SPU library: start
 inline constexpr uint32_t kSpuSetCdVolume = 0x80086C00u;  // SPU library: CD-audio input volume
 inline constexpr uint32_t kSpuSetMode = 0x80086D10u;  // SPU library: set-up mode word
-inline constexpr uint32_t kSetReverbDepth = 0x800856C0u;  // reverb output volume from two 0..127 levels: the entry, which runs on into its tail
 inline constexpr uint32_t kSpuReleaseVoices = 0x80087080u;  // SPU library: silence and key off every unreserved voice
 inline constexpr uint32_t kSpuVoiceUpdate = 0x800871D0u;  // SPU library: per-vertical-blank voice update
 inline constexpr uint32_t kSpuKeyOnVoice = 0x80087210u;  // SPU library: key one voice on
 inline constexpr uint32_t kSpuKeyOffVoice = 0x8008757Cu;  // SPU library: key one voice off
 inline constexpr uint32_t kSpuPitchBendVoice = 0x800875F0u;  // SPU library: pitch bend of one voice
-inline constexpr uint32_t kSpuSendBankBody = 0x80089EA0u;  // SPU library: start a bank body's transfer into SPU RAM
-inline constexpr uint32_t kSpuTransferState = 0x80089F60u;  // SPU library: state of the last SPU RAM transfer, or wait for its end
-inline constexpr uint32_t kB0Call08 = 0x8008A110u;  // B0 call 0x08 stub: open an event
-inline constexpr uint32_t kB0Call0C = 0x8008A120u;  // B0 call 0x0C stub: enable an event
-inline constexpr uint32_t kB0Call0B = 0x8008C5D0u;  // B0 call 0x0B stub: test an event
 inline constexpr uint32_t kSpuReverbDepth = 0x80087680u;  // SPU library: both reverb depths from 0..127 levels
 inline constexpr uint32_t kSpuReverbType = 0x80087710u;  // SPU library: select a reverb type
 inline constexpr uint32_t kSpuReverbOff = 0x800877B0u;  // SPU library: reverb off
@@ -880,7 +868,12 @@ inline constexpr uint32_t kSpuSetMonoOutput = 0x80089970u;  // SPU library: mono
 inline constexpr uint32_t kSpuSetStereoOutput = 0x80089980u;  // SPU library: stereo output
 inline constexpr uint32_t kSpuCloseBank = 0x80089990u;  // SPU library: close a bank
 inline constexpr uint32_t kSpuOpenBank = 0x80089A40u;  // SPU library: open a bank
+inline constexpr uint32_t kSpuSendBankBody = 0x80089EA0u;  // SPU library: start a bank body's transfer into SPU RAM
+inline constexpr uint32_t kSpuTransferState = 0x80089F60u;  // SPU library: state of the last SPU RAM transfer, or wait for its end
+inline constexpr uint32_t kB0Call08 = 0x8008A110u;  // B0 call 0x08 stub: open an event
+inline constexpr uint32_t kB0Call0C = 0x8008A120u;  // B0 call 0x0C stub: enable an event
 inline constexpr uint32_t kClearReverbWorkArea = 0x8008C0C0u;  // clear the SPU RAM reverb work area of one type
+inline constexpr uint32_t kB0Call0B = 0x8008C5D0u;  // B0 call 0x0B stub: test an event
 inline constexpr uint32_t kSpuVoiceStatus = 0x8008C6F4u;  // SPU library: the 24 voices' status bytes
 inline constexpr uint32_t kProgramStart = 0x8008D320u;  // the program start, the executable's entry
 inline constexpr uint32_t kInitRunner = 0x8008D3E0u;  // once-only runner of the initialiser table
@@ -1250,3 +1243,4 @@ inline constexpr uint32_t kKernelRoutineSlot2 = 0x800E849Cu;  // word: second ke
 inline constexpr uint32_t kMemCardRecord = 0x800E8500u;  // the card operation record (92 bytes)
 
 }  // namespace game_symbols
+

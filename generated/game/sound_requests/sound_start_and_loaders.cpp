@@ -75,7 +75,7 @@ HW_GAME(8001232C, kSequenceLoader, HW_NO_FLAGS,
         hw_call(kSpuStart).with_args(0),
         hw_call(kSndDriverInit).with_args(1),
         hw_call(kSndSpuSetUp).with_args(1),
-        hw_call(kSpuSetReverbVolume).with_args(2),
+        hw_call(kSetReverbDepth).with_args(2),
         hw_call(kSpuSetCdVolume).with_args(3))
 HW_BODY(func_8001232C) {
   HW_BEGIN(func_8001232C);
@@ -99,7 +99,7 @@ HW_BODY(func_8001232C) {
   r[a0] = kReverbVolume;
   r[a1] = kReverbVolume;
   hw_cycles(ctx, 2);  // est: the arguments
-  HW_CALL(5, kSpuSetReverbVolume);
+  HW_CALL(5, kSetReverbDepth);
   r[a0] = 0;
   r[a1] = kFullLevel;
   r[a2] = kFullLevel;
@@ -228,8 +228,8 @@ HW_ALIAS_BODY(80012504, kSetLoadStepEntry, HW_NO_FLAGS,
               hw_call(kDiagnosticPrint),
               hw_call(kPackEntryData).with_args(2),
               hw_call(kPackExpand).with_args(2),
-              hw_call(kSndBankClose).with_args(1),
-              hw_call(kSndBankOpen).with_args(3),
+              hw_call(kSndReleaseToneBank).with_args(1),
+              hw_call(kSndRegisterToneBank).with_args(3),
               hw_call(kDiagnosticPrint).with_args(1),
               hw_call(kPackEntryData).with_args(2),
               hw_call(kSpuSendBankBody).with_args(2),
@@ -322,12 +322,12 @@ sizes:
   r[fp] = hw_sext16(r[s0]);
   r[a0] = r[fp];
   hw_cycles(ctx, 3);  // est: the shift pair, the argument
-  HW_CALL(15, kSndBankClose);
+  HW_CALL(15, kSndReleaseToneBank);
   r[a0] = r[s3];
   r[a1] = r[fp];
   r[a2] = r[s5];
   hw_cycles(ctx, 3);  // est: the arguments
-  HW_CALL(16, kSndBankOpen);
+  HW_CALL(16, kSndRegisterToneBank);
   hw_cycles(ctx, 4);  // est: the shift pair, the compare, its branch
   if (hw_sext16(r[v0]) != r[s0]) {
     r[a0] = kBankOpenFormat;

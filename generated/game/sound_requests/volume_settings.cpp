@@ -120,16 +120,16 @@ HW_BODY(func_8001346C) {
 }
 
 // a0 non-zero: output mode 1; 0: output mode 0.
-HW_GAME(80013624, kSoundPlaying, HW_NO_RESULT, hw_call(kSndOutputModeOne).with_args(0),
-        hw_call(kSndOutputModeZero).with_args(0))
+HW_GAME(80013624, kSoundPlaying, HW_NO_RESULT, hw_call(kSndSetMono).with_args(0),
+        hw_call(kSndSetStereo).with_args(0))
 HW_BODY(func_80013624) {
   HW_BEGIN(func_80013624);
   hw_frame_open(ctx, kFrame);
   hw_cycles(ctx, 3);  // est: the test, its branch, the call's delay slot
   if (r[a0] != 0) {
-    HW_CALL(0, kSndOutputModeOne);
+    HW_CALL(0, kSndSetMono);
   } else {
-    HW_CALL(1, kSndOutputModeZero);
+    HW_CALL(1, kSndSetStereo);
   }
   hw_frame_close(ctx, kFrame);
   hw_cycles(ctx, 1);  // est: the return

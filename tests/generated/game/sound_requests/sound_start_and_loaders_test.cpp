@@ -26,7 +26,7 @@ std::vector<const HwFunction*> all() { return test_support::hw_part("game/sound_
 TEST(GameSoundStartUp, ClearsStartsAndSetsTheLevels) {
   HwHarness h(all());
   h.write32(kSoundAreaPtr, kArea);
-  for (uint32_t t : {kByteFill, kSpuSetMode, kSpuStart, kSndDriverInit, kSndSpuSetUp, kSpuSetReverbVolume, kSpuSetCdVolume})
+  for (uint32_t t : {kByteFill, kSpuSetMode, kSpuStart, kSndDriverInit, kSndSpuSetUp, kSetReverbDepth, kSpuSetCdVolume})
     h.stub(t);
   const HwRun run = h.call(kSoundStartUp);
   ASSERT_TRUE(run.completed) << run.missing;
@@ -35,7 +35,7 @@ TEST(GameSoundStartUp, ClearsStartsAndSetsTheLevels) {
   struct Want {
     uint32_t target, a0, a1, a2, args;
   } want[] = {{kByteFill, 0x800A69F0u, 0, 0x18000, 3}, {kSpuSetMode, 4096, 0, 0, 1}, {kSpuStart, 0, 0, 0, 0},
-              {kSndDriverInit, kArea, 0, 0, 1},       {kSndSpuSetUp, 4, 0, 0, 1},    {kSpuSetReverbVolume, 48, 48, 0, 2},
+              {kSndDriverInit, kArea, 0, 0, 1},       {kSndSpuSetUp, 4, 0, 0, 1},    {kSetReverbDepth, 48, 48, 0, 2},
               {kSpuSetCdVolume, 0, 127, 127, 3}};
   ASSERT_EQ(run.calls.size(), std::size(want));
   for (size_t i = 0; i < std::size(want); i++) {
@@ -67,8 +67,8 @@ struct Rig {
     h.stub(kPackExpand);
     h.stub(kDiagnosticPrint, 0);
     h.stub(kSndRegisterBank, 0);
-    h.stub(kSndBankClose);
-    h.stub(kSndBankOpen, [this](CPUState& c) { c.gpr[v0] = open_result; });
+    h.stub(kSndReleaseToneBank);
+    h.stub(kSndRegisterToneBank, [this](CPUState& c) { c.gpr[v0] = open_result; });
     h.stub(kSpuSendBankBody, [this](CPUState& c) { c.gpr[v0] = send_result; });
     h.stub(kSpuTransferState, 1);
   }
@@ -156,7 +156,7 @@ TEST(GameBankLoader, EachSlotsRegionsAndTheRefusals) {
       std::vector<uint32_t> order;
       for (const auto& c : run.calls) order.push_back(c.target);
       std::vector<uint32_t> want = {kPackEntrySize, kPackEntrySize, kPackEntryData, kPackExpand,
-                                    kSndBankClose,  kSndBankOpen,   kPackEntryData, kSpuSendBankBody};
+                                    kSndReleaseToneBank,  kSndRegisterToneBank,   kPackEntryData, kSpuSendBankBody};
       if (wait) want.push_back(kSpuTransferState);
       EXPECT_EQ(order, want);
       EXPECT_EQ(run.calls[3].a[1], kArea + e.offset);

@@ -59,13 +59,13 @@ TEST(GameVolumeSettings, LevelsFadesAndOutputMode) {
       {kMasterFadeOut, 30, kSndMasterFade, 0, 30, 0, 2},
       {kMasterFadeOut, 0, kSndMasterFade, 0, 0, 0, 2},
       {kMasterFadeIn, 9, kSndMasterFade, 4096, 2, 0, 2},
-      {kSetOutputMode, 0, kSndOutputModeZero, 0, 0, 0, 0},
-      {kSetOutputMode, 5, kSndOutputModeOne, 0, 0, 0, 0},
+      {kSetOutputMode, 0, kSndSetStereo, 0, 0, 0, 0},
+      {kSetOutputMode, 5, kSndSetMono, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << c.entry << " " << c.a0);
     HwHarness h(all());
-    for (uint32_t t : {kSndFadeBank, kSndMasterFade, kSndOutputModeZero, kSndOutputModeOne}) h.stub(t);
+    for (uint32_t t : {kSndFadeBank, kSndMasterFade, kSndSetStereo, kSndSetMono}) h.stub(t);
     const HwRun run = h.call(c.entry, {c.a0});
     ASSERT_TRUE(run.completed) << run.missing;
     EXPECT_TRUE(run.kept.empty()) << run.kept[0];
