@@ -9,7 +9,7 @@
 #include "generated/game/symbols.h"
 #include "tests/support/hw_harness.h"
 
-namespace direct_note_on_test {
+namespace spu_direct_note_on_test {
 
 using namespace hw::regs;
 using namespace game_symbols;
@@ -161,4 +161,4 @@ TEST(SpuDirectNoteOn, RefusalsAndWhatTheyLeave) {
   }
 }
 
-}  // namespace direct_note_on_test
+}  // namespace spu_direct_note_on_test

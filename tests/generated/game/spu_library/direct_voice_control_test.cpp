@@ -8,7 +8,7 @@
 #include "generated/game/symbols.h"
 #include "tests/support/hw_harness.h"
 
-namespace direct_voice_control_test {
+namespace spu_direct_voice_control_test {
 
 using namespace hw::regs;
 using namespace game_symbols;
@@ -134,4 +134,4 @@ TEST(SpuDirectVoiceControl, UpdateRunsTheVoiceTickUnlessBusy) {
   EXPECT_EQ(h.read32(kSoundBusy), 0u);
 }
 
-}  // namespace direct_voice_control_test
+}  // namespace spu_direct_voice_control_test

@@ -8,7 +8,7 @@
 #include "generated/game/symbols.h"
 #include "tests/support/hw_harness.h"
 
-namespace master_volume_test {
+namespace spu_master_volume_test {
 
 using namespace hw::regs;
 using namespace game_symbols;
@@ -72,4 +72,4 @@ TEST(SpuMasterVolume, ReverbDepthDividesBy127) {
   }
 }
 
-}  // namespace master_volume_test
+}  // namespace spu_master_volume_test

@@ -9,7 +9,7 @@
 #include "generated/game/symbols.h"
 #include "tests/support/hw_harness.h"
 
-namespace note_pitch_test {
+namespace spu_note_pitch_test {
 
 using namespace hw::regs;
 using namespace game_symbols;
@@ -81,4 +81,4 @@ TEST(SpuNotePitch, WrappersPassTheToneOrTheContext) {
   EXPECT_EQ(run.calls[0].a[3], 127u);  // held at 127
 }
 
-}  // namespace note_pitch_test
+}  // namespace spu_note_pitch_test

@@ -8,7 +8,7 @@
 #include "generated/game/symbols.h"
 #include "tests/support/hw_harness.h"
 
-namespace pitch_bend_test {
+namespace spu_pitch_bend_test {
 
 using namespace hw::regs;
 using namespace game_symbols;
@@ -79,4 +79,4 @@ TEST(SpuPitchBend, AnyMismatchWritesNothing) {
   EXPECT_TRUE(report.differences.empty()) << report.differences[0];
 }
 
-}  // namespace pitch_bend_test
+}  // namespace spu_pitch_bend_test

@@ -8,7 +8,7 @@
 #include "generated/game/symbols.h"
 #include "tests/support/hw_harness.h"
 
-namespace reverb_entries_test {
+namespace spu_reverb_entries_test {
 
 using namespace hw::regs;
 using namespace game_symbols;
@@ -94,4 +94,4 @@ TEST(SpuReverbEntries, OffAndOn) {
   }
 }
 
-}  // namespace reverb_entries_test
+}  // namespace spu_reverb_entries_test

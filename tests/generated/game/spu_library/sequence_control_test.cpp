@@ -8,7 +8,7 @@
 #include "generated/game/symbols.h"
 #include "tests/support/hw_harness.h"
 
-namespace sequence_control_test {
+namespace spu_sequence_control_test {
 
 using namespace hw::regs;
 using namespace game_symbols;
@@ -164,4 +164,4 @@ TEST(SpuSequenceControl, StopRewindsAndResumeClearsItsRequest) {
   EXPECT_EQ(h.read32(kRec + kFlags), 0x27u);
 }
 
-}  // namespace sequence_control_test
+}  // namespace spu_sequence_control_test

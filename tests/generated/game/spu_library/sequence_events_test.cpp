@@ -9,7 +9,7 @@
 #include "generated/game/symbols.h"
 #include "tests/support/hw_harness.h"
 
-namespace sequence_events_test {
+namespace spu_sequence_events_test {
 
 using namespace hw::regs;
 using namespace game_symbols;
@@ -151,4 +151,4 @@ TEST(SpuSequenceEvents, DeltaTimes) {
   }
 }
 
-}  // namespace sequence_events_test
+}  // namespace spu_sequence_events_test

@@ -7,7 +7,7 @@
 #include "generated/game/symbols.h"
 #include "tests/support/hw_harness.h"
 
-namespace sequence_stop_test {
+namespace spu_sequence_stop_test {
 
 using namespace hw::regs;
 using namespace game_symbols;
@@ -62,4 +62,4 @@ TEST(SpuSequenceStop, InputVolumeRequests) {
   }
 }
 
-}  // namespace sequence_stop_test
+}  // namespace spu_sequence_stop_test

@@ -10,7 +10,7 @@
 #include "generated/game/symbols.h"
 #include "tests/support/hw_harness.h"
 
-namespace sequence_timing_test {
+namespace spu_sequence_timing_test {
 
 using namespace hw::regs;
 using namespace game_symbols;
@@ -71,4 +71,4 @@ TEST(SpuSequenceTiming, TicksAndEventReads) {
   EXPECT_TRUE(report.differences.empty()) << report.differences[0];
 }
 
-}  // namespace sequence_timing_test
+}  // namespace spu_sequence_timing_test

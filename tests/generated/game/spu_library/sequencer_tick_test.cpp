@@ -10,7 +10,7 @@
 #include "generated/game/symbols.h"
 #include "tests/support/hw_harness.h"
 
-namespace sequencer_tick_test {
+namespace spu_sequencer_tick_test {
 
 using namespace hw::regs;
 using namespace game_symbols;
@@ -201,4 +201,4 @@ TEST(SpuSequencerTick, PauseReleasesTheOwnersVoices) {
   EXPECT_EQ(t.calls[0].a[1], 0xFFFFFFFFu);
 }
 
-}  // namespace sequencer_tick_test
+}  // namespace spu_sequencer_tick_test

@@ -8,7 +8,7 @@
 #include "generated/game/symbols.h"
 #include "tests/support/hw_harness.h"
 
-namespace sound_start_test {
+namespace spu_sound_start_test {
 
 using namespace hw::regs;
 using namespace game_symbols;
@@ -82,4 +82,4 @@ TEST(SpuSoundStart, StateResetLoadsRegistersThenClearsRecordsAndWords) {
   EXPECT_TRUE(report.differences.empty()) << report.differences[0];
 }
 
-}  // namespace sound_start_test
+}  // namespace spu_sound_start_test

@@ -8,7 +8,7 @@
 #include "generated/game/symbols.h"
 #include "tests/support/hw_harness.h"
 
-namespace tick_rate_test {
+namespace spu_tick_rate_test {
 
 using namespace hw::regs;
 using namespace game_symbols;
@@ -121,4 +121,4 @@ TEST(SpuTickRate, TempoRampStepAndEnd) {
   EXPECT_EQ(over.h.read32(kRec + kTempoRampCalls), 0xFFFFFFFFu);
 }
 
-}  // namespace tick_rate_test
+}  // namespace spu_tick_rate_test

@@ -8,7 +8,7 @@
 #include "generated/game/symbols.h"
 #include "tests/support/hw_harness.h"
 
-namespace tick_scheduling_test {
+namespace spu_tick_scheduling_test {
 
 using namespace hw::regs;
 using namespace game_symbols;
@@ -144,4 +144,4 @@ TEST(SpuTickScheduling, ChainedAndHalfRateHandlers) {
   EXPECT_TRUE(report.differences.empty()) << report.differences[0];
 }
 
-}  // namespace tick_scheduling_test
+}  // namespace spu_tick_scheduling_test

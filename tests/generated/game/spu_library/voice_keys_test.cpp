@@ -10,7 +10,7 @@
 #include "generated/game/symbols.h"
 #include "tests/support/hw_harness.h"
 
-namespace voice_keys_test {
+namespace spu_voice_keys_test {
 
 using namespace hw::regs;
 using namespace game_symbols;
@@ -146,4 +146,4 @@ TEST(SpuVoiceKeys, NoiseKeyOnOwnsTheNoiseMask) {
   EXPECT_TRUE(report.differences.empty()) << report.differences[0];
 }
 
-}  // namespace voice_keys_test
+}  // namespace spu_voice_keys_test

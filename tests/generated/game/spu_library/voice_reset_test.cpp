@@ -9,7 +9,7 @@
 #include "generated/game/symbols.h"
 #include "tests/support/hw_harness.h"
 
-namespace voice_reset_test {
+namespace spu_voice_reset_test {
 
 using namespace hw::regs;
 using namespace game_symbols;
@@ -113,4 +113,4 @@ TEST(SpuVoiceReset, CountsVoicesAndRecords) {
   EXPECT_TRUE(report.differences.empty()) << report.differences[0];
 }
 
-}  // namespace voice_reset_test
+}  // namespace spu_voice_reset_test

@@ -9,7 +9,7 @@
 #include "generated/game/symbols.h"
 #include "tests/support/hw_harness.h"
 
-namespace voice_setup_test {
+namespace spu_voice_setup_test {
 
 using namespace hw::regs;
 using namespace game_symbols;
@@ -82,4 +82,4 @@ TEST(SpuVoiceSetup, WaveformSetUp) {
   EXPECT_EQ(h.read16(kReleaseRateOffset), 0u);
 }
 
-}  // namespace voice_setup_test
+}  // namespace spu_voice_setup_test

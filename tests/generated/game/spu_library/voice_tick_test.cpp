@@ -9,7 +9,7 @@
 #include "generated/game/symbols.h"
 #include "tests/support/hw_harness.h"
 
-namespace voice_tick_test {
+namespace spu_voice_tick_test {
 
 using namespace hw::regs;
 using namespace game_symbols;
@@ -185,4 +185,4 @@ TEST(SpuVoiceTick, HooksAndRestarts) {
   EXPECT_TRUE(report.differences.empty()) << report.differences[0];
 }
 
-}  // namespace voice_tick_test
+}  // namespace spu_voice_tick_test
