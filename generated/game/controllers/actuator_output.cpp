@@ -117,7 +117,7 @@ HW_BODY(func_80095AE0) {
 
 // Power allocator (a0 = the record): the enable flags cleared, then set by
 // table or by type. s0 = the record, s1 = the actuator index of the table walk.
-HW_GAME(80095B9C, kPadLibPortRecord, HW_NO_RESULT, hw_call(kMemCardZeroFill).with_args(2))
+HW_GAME(80095B9C, kPadLibPortRecord, HW_NO_RESULT, hw_call(kCardLibZeroFill).with_args(2))
 HW_BODY(func_80095B9C) {
   HW_BEGIN(func_80095B9C);
   hw_frame_open(ctx, kFrame);
@@ -125,7 +125,7 @@ HW_BODY(func_80095B9C) {
   r[a0] = r[s0] + kEnableFlags;
   r[a1] = kPositions;
   hw_cycles(ctx, 5);  // est: the move, the arguments, the call and its delay slot
-  HW_CALL(0, kMemCardZeroFill);
+  HW_CALL(0, kCardLibZeroFill);
   r[v0] = hw_lhu(ctx, r[s0] + kCapability, v0);
   r[v1] = hw_lw(ctx, r[s0] + kActuatorData, v1);
   hw_cycles(ctx, 4);  // est: the two tests and their delay slots

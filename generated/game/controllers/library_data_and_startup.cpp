@@ -140,14 +140,14 @@ HW_BODY(func_800957D4) {
 
 // The routine slots and both records: the records cleared, their buffers
 // named, every slot filled, the record base stored.
-HW_GAME(80095884, kPadLibResetRecord, HW_NO_RESULT, hw_call(kMemCardZeroFill).with_args(2))
+HW_GAME(80095884, kPadLibResetRecord, HW_NO_RESULT, hw_call(kCardLibZeroFill).with_args(2))
 HW_BODY(func_80095884) {
   HW_BEGIN(func_80095884);
   hw_frame_open(ctx, kSlotsFrame);
   r[a0] = kPadLibRecords;
   r[a1] = kRecordsBytes;
   hw_cycles(ctx, 5);  // est: the arguments' halves, the call and its delay slot
-  HW_CALL(0, kMemCardZeroFill);
+  HW_CALL(0, kCardLibZeroFill);
   hw_sw(ctx, kPadLibRecords + kReplyBuffer, kReply0);
   hw_sw(ctx, kPadLibRecords + kTransmitBuffer, kTransmit0);
   hw_sw(ctx, kPadLibRecords + kSize + kReplyBuffer, kReply1);

@@ -37,7 +37,7 @@ TEST(PadLibSetup, SetupClearsBothRecordsAndFillsTheSlots) {
   EXPECT_EQ(run.reg(v0), 1u);
   ASSERT_EQ(run.calls.size(), 2u);
   EXPECT_EQ(run.calls[0].target, kPadLibSetupSlots);
-  EXPECT_EQ(run.calls[1].target, kMemCardZeroFill);
+  EXPECT_EQ(run.calls[1].target, kCardLibZeroFill);
   EXPECT_EQ(run.calls[1].a[0], kRecord0);
   EXPECT_EQ(run.calls[1].a[1], 480u);
   EXPECT_EQ(h.read32(kPadLibStarted), 1u);

@@ -19,7 +19,7 @@ inline void fill_record(test_support::HwHarness& h, uint32_t rec, uint8_t patter
 
 // The card-file library's zero fill as a stub that does its job (a1 bytes from a0).
 inline void stub_zero_fill(test_support::HwHarness& h) {
-  h.stub(game_symbols::kMemCardZeroFill, [&h](CPUState& c) {
+  h.stub(game_symbols::kCardLibZeroFill, [&h](CPUState& c) {
     for (uint32_t i = 0; i < c.gpr[5]; i++) h.write8(c.gpr[4] + i, 0);
     c.gpr[2] = c.gpr[4];
   });
