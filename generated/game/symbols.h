@@ -954,7 +954,6 @@ inline constexpr uint32_t kSetReverbDepth = 0x800856C0u;  // reverb output volum
 inline constexpr uint32_t kSetReverbDepthTail = 0x800856F4u;  // reverb output volume: the tail that finishes the divisions and makes the call
 inline constexpr uint32_t kScheduleSeqTick = 0x80085750u;  // choose the sequencer tick's interrupt source from the tick mode and install it
 inline constexpr uint32_t kScheduleSeqTickTimer = 0x80085980u;  // tick scheduling with a0 = 1
-inline constexpr uint32_t kSpuStart = 0x80085980u;  // SPU library: start
 inline constexpr uint32_t kScheduleSeqTickCallback = 0x800859A0u;  // tick scheduling with a0 = 0
 inline constexpr uint32_t kChainedVblankTick = 0x800859C0u;  // vertical-blank handler: the previously installed handler, then the tick
 inline constexpr uint32_t kHalfRateTick = 0x80085A0Cu;  // root-counter handler that runs the tick on every second interrupt
@@ -977,9 +976,7 @@ inline constexpr uint32_t kSeqStop = 0x80086A20u;  // stop and rewind a sequence
 inline constexpr uint32_t kSeqStopSlot = 0x80086BA0u;  // stop and rewind sequence 0 of a slot
 inline constexpr uint32_t kSeqStopRecord = 0x80086BC8u;  // stop and rewind one sequence record
 inline constexpr uint32_t kSetInputVolume = 0x80086C00u;  // CD-audio or external input volume from two 0..127 levels
-inline constexpr uint32_t kSpuSetCdVolume = 0x80086C00u;  // SPU library: CD-audio input volume
 inline constexpr uint32_t kSetTickMode = 0x80086D10u;  // set the tick mode and the ticks per second
-inline constexpr uint32_t kSpuSetMode = 0x80086D10u;  // SPU library: set-up mode word
 inline constexpr uint32_t kSetTickModeRate50 = 0x80086D94u;  // tick mode case: rate 50, mode 5 on a 50 Hz display, else 50
 inline constexpr uint32_t kSetTickModeRate60 = 0x80086DB8u;  // tick mode case: rate 60, mode 5 on a 60 Hz display, else 60
 inline constexpr uint32_t kSetTickModeRate120 = 0x80086DD8u;  // tick mode case: rate 120

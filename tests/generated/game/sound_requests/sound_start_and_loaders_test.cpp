@@ -26,7 +26,7 @@ std::vector<const HwFunction*> all() { return test_support::hw_part("game/sound_
 TEST(GameSoundStartUp, ClearsStartsAndSetsTheLevels) {
   HwHarness h(all());
   h.write32(kSoundAreaPtr, kArea);
-  for (uint32_t t : {kByteFill, kSpuSetMode, kSpuStart, kSndDriverInit, kSndSpuSetUp, kSetReverbDepth, kSpuSetCdVolume})
+  for (uint32_t t : {kByteFill, kSetTickMode, kScheduleSeqTickTimer, kSndDriverInit, kSndSpuSetUp, kSetReverbDepth, kSetInputVolume})
     h.stub(t);
   const HwRun run = h.call(kSoundStartUp);
   ASSERT_TRUE(run.completed) << run.missing;
@@ -34,9 +34,9 @@ TEST(GameSoundStartUp, ClearsStartsAndSetsTheLevels) {
   EXPECT_EQ(run.reg(v0), 127u);
   struct Want {
     uint32_t target, a0, a1, a2, args;
-  } want[] = {{kByteFill, 0x800A69F0u, 0, 0x18000, 3}, {kSpuSetMode, 4096, 0, 0, 1}, {kSpuStart, 0, 0, 0, 0},
+  } want[] = {{kByteFill, 0x800A69F0u, 0, 0x18000, 3}, {kSetTickMode, 4096, 0, 0, 1}, {kScheduleSeqTickTimer, 0, 0, 0, 0},
               {kSndDriverInit, kArea, 0, 0, 1},       {kSndSpuSetUp, 4, 0, 0, 1},    {kSetReverbDepth, 48, 48, 0, 2},
-              {kSpuSetCdVolume, 0, 127, 127, 3}};
+              {kSetInputVolume, 0, 127, 127, 3}};
   ASSERT_EQ(run.calls.size(), std::size(want));
   for (size_t i = 0; i < std::size(want); i++) {
     EXPECT_EQ(run.calls[i].target, want[i].target) << i;
