@@ -245,7 +245,7 @@ out:
 }
 
 // A stream over a whole file: channel 0, the entry's first sector, its whole sectors.
-HW_GAME(80070D5C, kRequestApi, HW_NO_FLAGS, hw_call(kStartXaStream).with_args(2))
+HW_GAME(80070D5C, kXaSnapshot, HW_NO_FLAGS, hw_call(kStartXaStream).with_args(2))
 HW_BODY(func_80070D5C) {
   HW_BEGIN(func_80070D5C);
   hw_frame_open(ctx, kStartFrame);
