@@ -226,7 +226,7 @@ HW_BODY(func_80071638) {
 // The result cleared; the first entry with an equal path copies its sector
 // and size to a0 (v0 = 0), else v0 = 1. The cursor is left at the match, or
 // past the last entry. s0 the result, s1 the path, s2 the count done, s3 the count.
-HW_GAME(80071640, kMasterFadeSetup, HW_PIECE, hw_call(kStringCompare).with_args(2))
+HW_GAME(80071640, kSndMasterFadeSet, HW_PIECE, hw_call(kStringCompare).with_args(2))
 HW_BODY(func_80071640) {
   HW_BEGIN(func_80071640);
   hw_frame_open(ctx, kLookupFrame);

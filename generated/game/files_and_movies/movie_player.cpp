@@ -238,7 +238,7 @@ HW_BODY(func_80018058) {
 HW_GAME(8001806C, kMovieFrameComplete, HW_LEAF | HW_NO_RESULT)
 HW_BODY(func_8001806C) {
   HW_BEGIN(func_8001806C);
-  r[v0] = hw_lw(ctx, kDisplayRecordPtr, v0);
+  r[v0] = hw_lw(ctx, kScreenPairPtr, v0);
   r[v0] = hw_lw(ctx, r[v0] + kCurrentHalf, v0);
   r[v1] = hw_lw(ctx, kMovieStatePtr, v1);
   r[a0] = hw_lhu(ctx, r[v0] + kHalfX, a0);

@@ -41,7 +41,7 @@ struct Pipeline {
   Pipeline(uint32_t width, uint32_t height, bool deep) {
     h.write32(kMovieStatePtr, M);
     h.write32(kMovieWorkBase, kWork);
-    h.write32(kDisplayRecordPtr, kDisplay);
+    h.write32(kScreenPairPtr, kDisplay);
     h.write32(kDisplay + 64, kDisplay);
     h.write16(kDisplay + 8, 0);
     h.write16(kDisplay + 10, 240);

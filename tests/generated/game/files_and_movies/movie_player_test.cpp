@@ -35,7 +35,7 @@ struct Movie {
   HwHarness h{part()};
   uint32_t loader_result = 0;
   Movie() {
-    h.write32(kDisplayRecordPtr, kDisplay);
+    h.write32(kScreenPairPtr, kDisplay);
     h.write32(kDisplay + 64, kDisplay + 32);
     h.write16(kDisplay + 32 + 8, 0x140);
     h.write16(kDisplay + 32 + 10, 0x1E0);
