@@ -32,6 +32,22 @@ constexpr hw::Frame kFrameS1{32, {{s0, 16}, {s1, 20}, {ra, 24}}};
 
 inline uint32_t s16(uint32_t v) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(v))); }
 
+// A routine that only passes its arguments on to one loader request: the
+// frame, the arguments' preparation, the call, the frame closed.
+#define PASS_ON(HEX, END, CALLEE, ARGS, PREPARE)                                        \
+  HW_GAME(HEX, END, HW_NO_FLAGS, hw_call(CALLEE).with_args(ARGS))                      \
+  HW_BODY(func_##HEX) {                                                                \
+    HW_BEGIN(func_##HEX);                                                              \
+    hw_frame_open(ctx, kFrame);                                                        \
+    PREPARE;                                                                           \
+    hw_cycles(ctx, 1); /* est: the call's slot */                                      \
+    HW_CALL(0, CALLEE);                                                                \
+    hw_frame_close(ctx, kFrame);                                                       \
+    hw_cycles(ctx, 1); /* est: the return */                                           \
+    HW_RETURN();                                                                       \
+    HW_END();                                                                          \
+  }
+
 // The ring emptied: head and tail 0, the entries left as they are.
 inline void empty_ring(CPUState* ctx, uint32_t ring) {
   hw_sh(ctx, ring + kHead, 0);
@@ -340,64 +356,14 @@ HW_BODY(func_8001875C) {
   HW_END();
 }
 
-// Volume at once.
-HW_GAME(80018768, kXaFadeVolume, HW_NO_FLAGS, hw_call(kAudioSetVolume).with_args(1))
-HW_BODY(func_80018768) {
-  HW_BEGIN(func_80018768);
-  hw_frame_open(ctx, kFrame);
-  r[a0] &= 0xFFFFu;
-  hw_cycles(ctx, 1);  // est: the mask in the call's slot
-  HW_CALL(0, kAudioSetVolume);
-  hw_frame_close(ctx, kFrame);
-  hw_cycles(ctx, 1);  // est: the return
-  HW_RETURN();
-  HW_END();
-}
+// Volume at once; faded to a target by a step.
+PASS_ON(80018768, kXaFadeVolume, kAudioSetVolume, 1, r[a0] &= 0xFFFFu)
+PASS_ON(80018788, kClearXaQueueFade, kAudioFadeVolume, 2, (r[a0] &= 0xFFFFu, r[a1] &= 0xFFFFu))
 
-// Volume faded to a target by a step.
-HW_GAME(80018788, kClearXaQueueFade, HW_NO_FLAGS, hw_call(kAudioFadeVolume).with_args(2))
-HW_BODY(func_80018788) {
-  HW_BEGIN(func_80018788);
-  hw_frame_open(ctx, kFrame);
-  r[a0] &= 0xFFFFu;
-  r[a1] &= 0xFFFFu;
-  hw_cycles(ctx, 2);  // est: the two masks (one in the call's slot)
-  HW_CALL(0, kAudioFadeVolume);
-  hw_frame_close(ctx, kFrame);
-  hw_cycles(ctx, 1);  // est: the return
-  HW_RETURN();
-  HW_END();
-}
-
-// The ring emptied, then a fade-out by the step and a stop.
-HW_GAME(800187AC, kXaFadeOutStop, HW_NO_FLAGS, hw_call(kAudioFadeOutStopStep).with_args(1))
-HW_BODY(func_800187AC) {
-  HW_BEGIN(func_800187AC);
-  hw_frame_open(ctx, kFrame);
-  r[v0] = hw_lw(ctx, kXaRequestQueuePtr, v0);
-  empty_ring(ctx, r[v0]);
-  r[a0] &= 0xFFFFu;
-  hw_cycles(ctx, 1);  // est: the mask in the call's slot
-  HW_CALL(0, kAudioFadeOutStopStep);
-  hw_frame_close(ctx, kFrame);
-  hw_cycles(ctx, 1);  // est: the return
-  HW_RETURN();
-  HW_END();
-}
-
-// A fade-out by the step and a stop alone.
-HW_GAME(800187D8, kFrontEndStatus, HW_NO_FLAGS, hw_call(kAudioFadeOutStopStep).with_args(1))
-HW_BODY(func_800187D8) {
-  HW_BEGIN(func_800187D8);
-  hw_frame_open(ctx, kFrame);
-  r[a0] &= 0xFFFFu;
-  hw_cycles(ctx, 1);  // est: the mask in the call's slot
-  HW_CALL(0, kAudioFadeOutStopStep);
-  hw_frame_close(ctx, kFrame);
-  hw_cycles(ctx, 1);  // est: the return
-  HW_RETURN();
-  HW_END();
-}
+// The ring emptied, then a fade-out by the step and a stop; the fade-out alone.
+PASS_ON(800187AC, kXaFadeOutStop, kAudioFadeOutStopStep, 1,
+        (empty_ring(ctx, hw_lw(ctx, kXaRequestQueuePtr, v0)), r[a0] &= 0xFFFFu))
+PASS_ON(800187D8, kFrontEndStatus, kAudioFadeOutStopStep, 1, r[a0] &= 0xFFFFu)
 
 // Status: the loader's record filled first whatever the selector; 0 busy
 // (the loader, or requests waiting), 1 drive reading, 2 requests waiting.
@@ -441,31 +407,9 @@ HW_BODY(func_800187F8) {
   HW_END();
 }
 
-// The current stream kept and stopped.
-HW_GAME(800188D8, kXaResume, HW_NO_FLAGS, hw_call(kSuspendXaStream).with_args(0))
-HW_BODY(func_800188D8) {
-  HW_BEGIN(func_800188D8);
-  hw_frame_open(ctx, kFrame);
-  hw_cycles(ctx, 1);  // est: the call's slot
-  HW_CALL(0, kSuspendXaStream);
-  hw_frame_close(ctx, kFrame);
-  hw_cycles(ctx, 1);  // est: the return
-  HW_RETURN();
-  HW_END();
-}
-
-// The kept stream restarted.
-HW_GAME(800188F8, kResolveXaStream, HW_NO_FLAGS, hw_call(kResumeXaStream).with_args(0))
-HW_BODY(func_800188F8) {
-  HW_BEGIN(func_800188F8);
-  hw_frame_open(ctx, kFrame);
-  hw_cycles(ctx, 1);  // est: the call's slot
-  HW_CALL(0, kResumeXaStream);
-  hw_frame_close(ctx, kFrame);
-  hw_cycles(ctx, 1);  // est: the return
-  HW_RETURN();
-  HW_END();
-}
+// The current stream kept and stopped; the kept stream restarted.
+PASS_ON(800188D8, kXaResume, kSuspendXaStream, 0, (void)0)
+PASS_ON(800188F8, kResolveXaStream, kResumeXaStream, 0, (void)0)
 
 // A stream id resolved: its group, then the item into the descriptor.
 HW_GAME(80018918, kFindResourceGroup, HW_NO_FLAGS, hw_call(kFindResourceGroup).with_args(1),
