@@ -94,6 +94,10 @@ TEST(AudioRequests, FadeOutsAndStopsByTheFlags) {
   EXPECT_EQ(q.h.read16(kLoaderAudioMode), 0u);
   EXPECT_EQ(q.h.read16(kXaPhase), 0u);
   EXPECT_EQ(q.h.read16(kLoaderSettleFrames), 8u);
+  Requests r;
+  r.h.write16(kLoaderAudioMode, 0x03);
+  const auto report = r.h.call_restarting(kAudioStopIfRunning);
+  EXPECT_TRUE(report.differences.empty()) << report.differences[0];
 }
 
 TEST(AudioRequests, VolumeAndMonoMix) {

@@ -45,6 +45,11 @@ TEST(CdAudioTracks, TrackStartTakesItsRangeFromTheTable) {
     EXPECT_EQ(play->a[2], (c.flags & 3) == 1 ? 0x16u : 0x03u);  // kind 1 seeks, kind 3 plays
     EXPECT_EQ(play->a[3], kCdTrackCommandDone);
   }
+  Audio r;
+  r.h.write16(kLoaderTrackCount, 5);
+  for (uint32_t i = 0; i < 8; i++) r.h.write32(kTrackTable + 4 * i, 1000 * (i + 1));
+  const auto report = r.h.call_restarting(kStartCdTrack, {7, 3});
+  EXPECT_TRUE(report.differences.empty()) << report.differences[0];
 }
 
 TEST(CdAudioTracks, CommandsAndCompletionsByKind) {

@@ -159,6 +159,9 @@ TEST(DataTransfer, AReadTakesItsSectorsThenCopiesTheTail) {
   EXPECT_EQ(t.w(kLoaderDataState), 0u);
   EXPECT_EQ(t.h.read16(kLoaderDataMode), 0u);
   EXPECT_EQ(t.h.read16(kLoaderSettleFrames), 8u);
+  Transfer r(0x1000, 5000);
+  const auto report = r.h.call_restarting(kLoaderDataRequest, {3, kEntry, 100, 4000}, {kDest});
+  EXPECT_TRUE(report.differences.empty()) << report.differences[0];
 }
 
 TEST(DataTransfer, HeadCopyAndErrorRestart) {

@@ -155,6 +155,15 @@ TEST(DirectoryCache, BuildsTheTreeDepthFirst) {
   const HwRun empty = c.h.call(kDirectoryLookup, {0x80120000u, 0x80120100u});
   EXPECT_EQ(empty.reg(v0), 1u);
   EXPECT_TRUE(empty.calls.size() <= 1);  // the body only: no compare
+  Cache r;
+  size_t at2 = r.disc.directory(20, 20);
+  at2 = r.disc.record(20, at2, "G", 40, 2048, true);
+  r.disc.record(20, at2, "F.BIN;1", 30, 100, false);
+  at2 = r.disc.directory(40, 20);
+  r.disc.record(40, at2, "H.DAT;1", 50, 7000, false);
+  const auto report = r.h.call_restarting(kBuildDirectoryCache, {kCache});
+  EXPECT_GT(report.restarts, 10u);
+  EXPECT_TRUE(report.differences.empty()) << report.differences[0];
 }
 
 TEST(DirectoryCache, AFullCacheEndsTheBuild) {

@@ -52,6 +52,13 @@ TEST(FileTable, StartUpResolvesEveryRecordThenStartsTheFrontEnd) {
     for (uint32_t i = 0; i < n; i++) EXPECT_EQ(run.calls[1 + i].a[0], record(i) + 4);
     EXPECT_EQ(run.calls.back().target, kFrontEndInit);
   }
+  HwHarness h(part());
+  write_table(h, {1, 2, 3});
+  h.stub(kBuildDirectoryCache, 0);
+  h.stub(kResolveFileEntry, 0);
+  h.stub(kFrontEndInit);
+  const auto report = h.call_restarting(kFileSystemInit);
+  EXPECT_TRUE(report.differences.empty()) << report.differences[0];
 }
 
 TEST(FileTable, SearchTakesTheFirstMatchAndNeverTheEndMark) {

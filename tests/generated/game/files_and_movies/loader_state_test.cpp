@@ -129,6 +129,12 @@ TEST(LoaderState, ResolvesTheCacheFormOfAName) {
     EXPECT_EQ(run.reg(v0), 1u);
     EXPECT_EQ(run.calls.back().a[0], kEntry);
   }
+  HwHarness h(part());
+  h.write_string(kEntry + 8, "snd\\a b.vb");
+  h.stub(kToUpper, [](CPUState& cpu) { cpu.gpr[v0] = static_cast<uint32_t>(std::toupper(static_cast<int>(cpu.gpr[a0]))); });
+  h.stub(kDirectoryLookup, 0);
+  const auto report = h.call_restarting(kResolveFileEntry, {kEntry});
+  EXPECT_TRUE(report.differences.empty()) << report.differences[0];
 }
 
 TEST(LoaderState, TrackTableReadRepeatsWhileTheCountIsNegative) {

@@ -99,6 +99,10 @@ TEST(MoviePlayer, SetUpFillsTheStateAndStartsTheStream) {
     EXPECT_EQ(run.calls[7].a[0], 0u);
     EXPECT_EQ(run.calls[7].a[1], kEntry);
   }
+  Movie r;
+  r.h.write32(kEntry + 4, 1000000);
+  const auto report = r.h.call_restarting(kMovieSetup, {kEntry, 7, 0, 0x20}, {0x10, 1, kWork});
+  EXPECT_TRUE(report.differences.empty()) << report.differences[0];
 }
 
 TEST(MoviePlayer, StartReducesItsArgumentsThenFetchesTheFirstFrame) {

@@ -55,6 +55,12 @@ TEST(XaAudioStreams, StreamStartSetsTheRangeAndTheFilter) {
   EXPECT_EQ(c.h.call(kXaSetChannel, {0x1205}).reg(v0), 1u);
   EXPECT_EQ(c.h.read16(kXaChannel), 0x1205u);
   EXPECT_EQ(c.h.read8(kXaFilter + 1), 5u);
+  Audio r;
+  r.h.write32(kDescriptor, 3);
+  r.h.write32(kDescriptor + 4, 1000);
+  r.h.write32(kDescriptor + 8, 500);
+  const auto report = r.h.call_restarting(kStartXaStream, {7, kDescriptor});
+  EXPECT_TRUE(report.differences.empty()) << report.differences[0];
 }
 
 TEST(XaAudioStreams, CommandsByKind) {

@@ -109,6 +109,8 @@ TEST(XaSuspendResume, ResumeRestartsFromTheRecord) {
                                         kStreamCommandSyncCopy, kXaStartByKind}));
   EXPECT_EQ(run.calls[2].a[0], 90u);
   EXPECT_EQ(run.calls[3].a[0], 0x0Du);
+  const auto report = h.call_restarting(kResumeXaStream);
+  EXPECT_TRUE(report.differences.empty()) << report.differences[0];
 }
 
 TEST(XaSuspendResume, MovieStreamStartsWithItsModeUntilAccepted) {
