@@ -19,9 +19,6 @@ constexpr hw::Frame kMoveFrame{24, {{s0, 16}, {ra, 20}}};
 constexpr hw::Frame kBuildFrame{32, {{s0, 16}, {s1, 20}, {ra, 24}}};
 constexpr hw::Frame kAttachFrame{32, {{s0, 16}, {s1, 20}, {ra, 24}}};
 
-struct Walk {
-  uint32_t found;
-};
 constexpr Walk kPlayerWalk{kSndPlayerOnChainFound}, kTrackWalk{kSndTrackOnChainFound};
 
 struct Build {
@@ -58,36 +55,6 @@ constexpr FixedList kActive{kActivePlayers, kSndPlayerOnChain}, kFree{kFreePlaye
     list_unlink(ctx);           \
     HW_RETURN();           \
     HW_END();              \
-  }
-
-// The membership walk: a first record of 0 reads nothing; a match leaves
-// through the found return with v0 = 1.
-#define SND_WALK_BODY(F, P)                                                  \
-  HW_BODY(F) {                                                               \
-    HW_BEGIN(F);                                                             \
-    for (;;) {                                                               \
-      hw_cycles(ctx, 2);  /* est: the test and its delay slot */            \
-      if (r[a0] == 0) break;                                                 \
-      r[v0] = 1;                                                             \
-      hw_cycles(ctx, 3);  /* est: the result, the compare and its delay slot */ \
-      if (r[a0] == r[a1]) HW_EXIT_TO((P).found);                             \
-      r[a0] = hw_lw(ctx, r[a0] + kNext, a0);                                 \
-      hw_cycles(ctx, 1);  /* est: the branch back */                        \
-      HW_LOOP_SAFE_POINT();                                                  \
-    }                                                                        \
-    r[v0] = 0;                                                               \
-    hw_cycles(ctx, 2);  /* est: the result and the return */                \
-    HW_RETURN();                                                             \
-    HW_END();                                                                \
-  }
-
-// The found return: two instructions, nothing changed.
-#define SND_FOUND_BODY(F)                                                    \
-  HW_BODY(F) {                                                               \
-    HW_BEGIN(F);                                                             \
-    hw_cycles(ctx, 2);  /* est: the return and its empty slot */            \
-    HW_RETURN();                                                             \
-    HW_END();                                                                \
   }
 
 // Building a free list: the head 0, then the records pushed from the last

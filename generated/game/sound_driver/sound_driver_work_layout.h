@@ -245,6 +245,11 @@ struct SlotScan {
 inline constexpr hw::Frame kScanFrame{40, {{hw::regs::s0, 16}, {hw::regs::s1, 20}, {hw::regs::s2, 24},
                                            {hw::regs::s3, 28}, {hw::regs::ra, 32}}};
 
+// A list walk's found return.
+struct Walk {
+  uint32_t found;
+};
+
 // What distinguishes one locked entry point from another: its inner
 // operation, the registers its raise and lower use for the work pointer, and
 // what it does to its arguments and its result.
@@ -295,6 +300,37 @@ struct Locked {
     hw_cycles(ctx, 1); /* est: the return */                                            \
     HW_RETURN();                                                                        \
     HW_END();                                                                           \
+  }
+
+// The list walks of players, tracks and voices, with their found returns.
+// The membership walk: a first record of 0 reads nothing; a match leaves
+// through the found return with v0 = 1.
+#define SND_WALK_BODY(F, P)                                                  \
+  HW_BODY(F) {                                                               \
+    HW_BEGIN(F);                                                             \
+    for (;;) {                                                               \
+      hw_cycles(ctx, 2);  /* est: the test and its delay slot */            \
+      if (r[a0] == 0) break;                                                 \
+      r[v0] = 1;                                                             \
+      hw_cycles(ctx, 3);  /* est: the result, the compare and its delay slot */ \
+      if (r[a0] == r[a1]) HW_EXIT_TO((P).found);                             \
+      r[a0] = hw_lw(ctx, r[a0] + sound_work::kNext, a0);                                 \
+      hw_cycles(ctx, 1);  /* est: the branch back */                        \
+      HW_LOOP_SAFE_POINT();                                                  \
+    }                                                                        \
+    r[v0] = 0;                                                               \
+    hw_cycles(ctx, 2);  /* est: the result and the return */                \
+    HW_RETURN();                                                             \
+    HW_END();                                                                \
+  }
+
+// The found return: two instructions, nothing changed.
+#define SND_FOUND_BODY(F)                                                    \
+  HW_BODY(F) {                                                               \
+    HW_BEGIN(F);                                                             \
+    hw_cycles(ctx, 2);  /* est: the return and its empty slot */            \
+    HW_RETURN();                                                             \
+    HW_END();                                                                \
   }
 
 // A locked entry point's body: raise the lock, call the inner operation with

@@ -20,6 +20,7 @@ constexpr hw::Frame kHandFrame{32, {{s0, 16}, {s1, 20}, {ra, 24}}};
 // The SPU status array at sp+16, 24 bytes; s0 the voice, s1 the next.
 constexpr hw::Frame kReclaimFrame{56, {{s0, 40}, {s1, 44}, {s2, 48}, {ra, 52}}};
 constexpr uint32_t kStatus = 16;
+constexpr Walk kVoiceWalk{kSndVoiceOnChainFound};
 
 // The bit of a voice in the three masks, or'd in or masked out.
 void set_masks(CPUState* ctx, uint32_t channel, uint32_t bit, bool on) {
@@ -84,31 +85,10 @@ HW_BODY(func_80075D00) {
 
 // Membership: a match leaves through the found return with v0 = 1.
 HW_GAME(80075D78, kSndVoiceOnChainFound, HW_LEAF)
-HW_BODY(func_80075D78) {
-  HW_BEGIN(func_80075D78);
-  for (;;) {
-    hw_cycles(ctx, 2);  // est: the test and its delay slot
-    if (r[a0] == 0) break;
-    r[v0] = 1;
-    hw_cycles(ctx, 3);  // est: the result, the compare and its delay slot
-    if (r[a0] == r[a1]) HW_EXIT_TO(kSndVoiceOnChainFound);
-    r[a0] = hw_lw(ctx, r[a0] + kNext, a0);
-    hw_cycles(ctx, 1);  // est: the branch back
-    HW_LOOP_SAFE_POINT();
-  }
-  r[v0] = 0;
-  hw_cycles(ctx, 2);  // est: the result and the return
-  HW_RETURN();
-  HW_END();
-}
+SND_WALK_BODY(func_80075D78, kVoiceWalk)
 
 HW_GAME(80075DA0, kSndBuildFreeVoices, HW_LEAF | HW_PIECE)
-HW_BODY(func_80075DA0) {
-  HW_BEGIN(func_80075DA0);
-  hw_cycles(ctx, 2);  // est: the return and its empty slot
-  HW_RETURN();
-  HW_END();
-}
+SND_FOUND_BODY(func_80075DA0)
 
 // The pool: the head 0, then voices 23 down to 0 put at the head (the count
 // lowered before each put, the loop going on while it is 0 or more after).
@@ -312,12 +292,7 @@ HW_BODY(func_80076014) {
 }
 
 HW_GAME(800760A0, kSndReclaimVoices, HW_LEAF | HW_PIECE)
-HW_BODY(func_800760A0) {
-  HW_BEGIN(func_800760A0);
-  hw_cycles(ctx, 2);  // est: the return and its empty slot
-  HW_RETURN();
-  HW_END();
-}
+SND_FOUND_BODY(func_800760A0)
 
 // Reclaim: nothing without released voices; otherwise every released voice
 // the SPU reports silent goes to the free list's tail, in release order.

@@ -1,8 +1,8 @@
 // The driver lock and the master fade: the fade's set-up (steps, the zero
-// tick count), the accessor, and every locked entry point of the driver's
-// first half: the inner call under the raised lock with the arguments as
+// tick count), the accessor, and every locked entry point of the driver: the inner call under the raised lock with the arguments as
 // given (narrowed where the entry point narrows them, the fifth word passed
-// on), the lock's ceiling and floor, and the result each returns.
+// on, the named return addresses), the lock's ceiling and floor, and the
+// result each returns.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -63,6 +63,7 @@ TEST(SndDriverLock, EveryLockedEntryPointWrapsItsInnerOperation) {
     uint32_t a0_mask;
     bool fifth;
     uint32_t args;  // the argument registers the inner reads
+    uint32_t ret = 0;  // the call's named return address, where there is one
   } entries[] = {
       {"lock_and_master_fade", kSndMasterFade, kSndMasterFadeSet, kPlain, 0xFFFFFFFFu, false, 2},
       {"player_fade_requests", kSndFadeRequest, kSndFadeRequestInner, kPlain, 0xFFFFFFFFu, true, 4},
@@ -88,6 +89,19 @@ TEST(SndDriverLock, EveryLockedEntryPointWrapsItsInnerOperation) {
       {"sound_stop", kSndStopAll, kSndStopAllInner, kPlain, 0xFFFFFFFFu, false, 0},
       {"sound_stop", kSndStopGroup, kSndStopGroupInner, kPlain, 0xFFFFu, false, 1},
       {"player_stop_and_fade", kSndPlayerStop, kSndPlayerStopInner, kValue, 0xFFFFFFFFu, false, 1},
+      {"locked_wrappers", kSndPlayerSetUpLocked, kSndPlayerStopAndSetUp, kValue, 0xFFFFFFFFu, true, 4, 0x80074138u},
+      {"locked_wrappers", kSndPlayerPause, kSndPlayerPauseInner, kValue, 0xFFFFFFFFu, false, 1},
+      {"locked_wrappers", kSndPlayerResume, kSndPlayerResumeInner, kValue, 0xFFFFFFFFu, false, 1},
+      {"locked_wrappers", kSndReleasePlayerVoicesLocked, kSndReleasePlayerVoices, kPlain, 0xFFFFFFFFu, false, 1},
+      {"locked_wrappers", kSndReleaseAllVoices, kSndReleaseAllVoicesInner, kPlain, 0xFFFFFFFFu, false, 0},
+      {"locked_wrappers", kSndPlayerStart, kSndPlayerStartInner, kValue, 0xFFFFFFFFu, false, 1},
+      {"locked_wrappers", kSndPlayerSilence, kSndPlayerSilenceInner, kValue, 0xFFFFFFFFu, false, 1},
+      {"spu_setup_and_output", kSndSetMono, kSndSetMonoInner, kPlain, 0xFFFFFFFFu, false, 0, 0x80075840u},
+      {"spu_setup_and_output", kSndSetStereo, kSndSetStereoInner, kPlain, 0xFFFFFFFFu, false, 0, 0x800759C0u},
+      // The bank slot's low 16 bits, sign-extended (0x11 stays 0x11).
+      {"spu_setup_and_output", kSndRegisterToneBank, kSndRegisterToneBankInner, kValue, 0xFFFFFFFFu, false, 3,
+       0x80075AECu},
+      {"spu_setup_and_output", kSndReleaseToneBank, kSndReleaseToneBankInner, kPlain, 0xFFFFu, false, 1, 0x80075B94u},
   };
   // Counts before the call, the count the inner sees, the count after.
   struct Lock {
@@ -116,6 +130,9 @@ TEST(SndDriverLock, EveryLockedEntryPointWrapsItsInnerOperation) {
       for (uint32_t k = 0; k < e.args; k++) EXPECT_EQ(call.a[k], given[k]) << "a" << k;
       if (e.fifth) {
         EXPECT_EQ(call.stack[0], 0x44u);
+      }
+      if (e.ret != 0) {
+        EXPECT_EQ(call.ra, e.ret);
       }
       EXPECT_EQ(seen_lock, l.inside);
       EXPECT_EQ(h.read32(kWork + kLockCount), l.after);
