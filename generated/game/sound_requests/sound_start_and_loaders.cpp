@@ -125,7 +125,7 @@ HW_ALIAS_BODY(800123AC, kBankLoader, HW_NO_FLAGS,
               hw_call(kDiagnosticPrint).with_args(3),
               hw_call(kDiagnosticPrint).with_args(3),
               hw_call(kPackEntryData).with_args(2),
-              hw_call(kPackExpand).with_args(2),
+              hw_call(kUnpackImage).with_args(2),
               hw_call(kSndRegisterBank).with_args(2))
 HW_ALIAS_BODY_HEAD(psx_alias_body_800123AC) {
   HW_ALIAS_BEGIN(psx_alias_body_800123AC);
@@ -188,7 +188,7 @@ load:
   r[a0] = r[v0];
   r[a1] = r[s3];
   hw_cycles(ctx, 2);  // est: the arguments
-  HW_CALL(11, kPackExpand);
+  HW_CALL(11, kUnpackImage);
   r[a0] = r[s0];
   r[a1] = r[s3];
   hw_cycles(ctx, 2);  // est: the arguments
@@ -227,7 +227,7 @@ HW_ALIAS_BODY(80012504, kSetLoadStepEntry, HW_NO_FLAGS,
               hw_call(kDiagnosticPrint).with_args(3),
               hw_call(kDiagnosticPrint),
               hw_call(kPackEntryData).with_args(2),
-              hw_call(kPackExpand).with_args(2),
+              hw_call(kUnpackImage).with_args(2),
               hw_call(kSndReleaseToneBank).with_args(1),
               hw_call(kSndRegisterToneBank).with_args(3),
               hw_call(kDiagnosticPrint).with_args(1),
@@ -317,7 +317,7 @@ sizes:
   r[a0] = r[v0];
   r[a1] = r[s3];
   hw_cycles(ctx, 2);  // est: the arguments
-  HW_CALL(14, kPackExpand);
+  HW_CALL(14, kUnpackImage);
   // The bank's id is its slot: the library must hand that id back.
   r[fp] = hw_sext16(r[s0]);
   r[a0] = r[fp];

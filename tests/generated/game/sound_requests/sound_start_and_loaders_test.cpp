@@ -64,7 +64,7 @@ struct Rig {
     // Entry 5 is the header, entry 6 the body; sizes per case.
     h.stub(kPackEntrySize, [this](CPUState& c) { c.gpr[v0] = c.gpr[a0] == 5 ? header_size : body_size; });
     h.stub(kPackEntryData, [](CPUState& c) { c.gpr[v0] = kData + 0x100 * c.gpr[a0]; });
-    h.stub(kPackExpand);
+    h.stub(kUnpackImage);
     h.stub(kDiagnosticPrint, 0);
     h.stub(kSndRegisterBank, 0);
     h.stub(kSndReleaseToneBank);
@@ -100,12 +100,12 @@ TEST(GameSequenceLoader, EachSlotsBufferAndTheCapacityBoundary) {
         EXPECT_EQ(diag[1].a[0], 0x800100D8u);
         EXPECT_EQ(diag[1].a[1], slot);
         EXPECT_EQ(diag[1].a[2], kPack);
-        EXPECT_TRUE(calls_to(run, kPackExpand).empty());
+        EXPECT_TRUE(calls_to(run, kUnpackImage).empty());
         EXPECT_TRUE(calls_to(run, kSndRegisterBank).empty());
         continue;
       }
       EXPECT_EQ(run.reg(v0), 0u);
-      const auto expand = calls_to(run, kPackExpand);
+      const auto expand = calls_to(run, kUnpackImage);
       ASSERT_EQ(expand.size(), 1u);
       EXPECT_EQ(expand[0].a[0], kData + 0x600);
       EXPECT_EQ(expand[0].a[1], kArea + offsets[e]);
@@ -155,7 +155,7 @@ TEST(GameBankLoader, EachSlotsRegionsAndTheRefusals) {
       EXPECT_EQ(run.reg(v0), 0u);
       std::vector<uint32_t> order;
       for (const auto& c : run.calls) order.push_back(c.target);
-      std::vector<uint32_t> want = {kPackEntrySize, kPackEntrySize, kPackEntryData, kPackExpand,
+      std::vector<uint32_t> want = {kPackEntrySize, kPackEntrySize, kPackEntryData, kUnpackImage,
                                     kSndReleaseToneBank,  kSndRegisterToneBank,   kPackEntryData, kSpuSendBankBody};
       if (wait) want.push_back(kSpuTransferState);
       EXPECT_EQ(order, want);
@@ -204,7 +204,7 @@ TEST(GameBankLoader, EachSlotsRegionsAndTheRefusals) {
       EXPECT_EQ(diag[1].a[2], kPack);
       EXPECT_EQ(diag[1].a[3], 9u) << "the wait flag";
     }
-    EXPECT_EQ(calls_to(run, kPackExpand).size(), f.header_copied ? 1u : 0u);
+    EXPECT_EQ(calls_to(run, kUnpackImage).size(), f.header_copied ? 1u : 0u);
     EXPECT_TRUE(calls_to(run, kSpuTransferState).empty());
   }
   {
