@@ -1544,12 +1544,14 @@ inline constexpr uint32_t kPadLibReplyCounters = 0x800A6574u;  // two signed wor
 inline constexpr uint32_t kPadLibIStatPtr = 0x800A6590u;  // word: address of the interrupt status word (mask word after it)
 inline constexpr uint32_t kPadLibSioPtr = 0x800A6594u;  // word: address of serial port 0's register block
 inline constexpr uint32_t kCardIStatPtr = 0x800A65CCu;  // word: address of the interrupt status word (mask word after it), card transfer copy
+inline constexpr uint32_t kCardSupervisorSioPtr = 0x800A65D0u;  // word: address of serial port 0's register block, supervisor copy
 inline constexpr uint32_t kCardVblankRecord = 0x800A65D4u;  // the card transfer's priority-2 interrupt-chain record
 inline constexpr uint32_t kCardAckRecord = 0x800A65E4u;  // the card transfer's priority-1 (serial acknowledge) interrupt-chain record
 inline constexpr uint32_t kCardStatus = 0x800A65F4u;  // word: card transfer status, bit 0 set = idle
 inline constexpr uint32_t kCardPhase = 0x800A65F8u;  // word: card transfer phase counter
 inline constexpr uint32_t kCardPortCode = 0x800A65FCu;  // word: port code of the current card request
 inline constexpr uint32_t kCardRepeatCount = 0x800A6600u;  // word, signed: card requests still to repeat after a completion
+inline constexpr uint32_t kCardRetryCount = 0x800A6604u;  // word, signed: timeouts of the restartable card request kind
 inline constexpr uint32_t kCardSendIndex = 0x800A6608u;  // word: bytes sent in the current card transaction
 inline constexpr uint32_t kCardReceiveIndex = 0x800A660Cu;  // word, signed: response bytes stored in the receive log
 inline constexpr uint32_t kCardSioPtr = 0x800A6624u;  // word: address of serial port 0's register block, card transfer copy
