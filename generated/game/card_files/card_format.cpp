@@ -10,7 +10,7 @@
 // frame number, s1 the frame's attempts, s0 the last wait code, fp the
 // reload attempts.
 //
-// Timing basis: the described steps (the routine is 228 words), estimated per
+// Timing basis: the described steps (the routine is 244 words), estimated per
 // stretch; loads timed by their helpers.
 #include "generated/game/card_files/card_directory.h"
 #include "generated/game/symbols.h"
@@ -26,9 +26,9 @@ constexpr uint32_t kNewCardCode = 4, kSecondFrames = 16;
 }  // namespace
 
 HW_GAME(800900A4, kMemCardCreateWorker, HW_NO_FLAGS,
-        hw_call(kMemCardZeroFill).with_args(2), hw_call(kMemCardZeroFill).with_args(2), CARD_FRAME_ATTEMPT_POINTS(kB0Call4E),
-        hw_call(kMemCardZeroFill).with_args(2), CARD_FRAME_ATTEMPT_POINTS(kB0Call4E),
-        hw_call(kMemCardZeroFill).with_args(2), CARD_FRAME_ATTEMPT_POINTS(kB0Call4E),
+        hw_call(kCardLibZeroFill).with_args(2), hw_call(kCardLibZeroFill).with_args(2), CARD_FRAME_ATTEMPT_POINTS(kB0Call4E),
+        hw_call(kCardLibZeroFill).with_args(2), CARD_FRAME_ATTEMPT_POINTS(kB0Call4E),
+        hw_call(kCardLibZeroFill).with_args(2), CARD_FRAME_ATTEMPT_POINTS(kB0Call4E),
         hw_call(kMemCardEventsClear).with_args(0), hw_call(kA0CallAC).with_args(1),
         hw_call(kMemCardWaitFirstEvents).with_args(0), hw_call(kMemCardEventsClear).with_args(0),
         hw_call(kMemCardAcknowledge).with_args(1), hw_call(kMemCardWaitSecondEvents).with_args(0))
@@ -47,11 +47,11 @@ HW_BODY(func_800900A4) {
     r[a0] = r[s6];
     r[a1] = kFrameSize;
     hw_cycles(ctx, 3);  // est: the arguments, the call
-    HW_CALL(0, kMemCardZeroFill);
+    HW_CALL(0, kCardLibZeroFill);
     r[a0] = r[s3];
     r[a1] = kEntrySize;
     hw_cycles(ctx, 3);  // est: the arguments, the call
-    HW_CALL(1, kMemCardZeroFill);
+    HW_CALL(1, kCardLibZeroFill);
     r[v0] = kFree;
     hw_sw(ctx, r[s3] + kState, r[v0]);
     hw_sw(ctx, r[s3] + kSize, 0);
@@ -85,7 +85,7 @@ HW_BODY(func_800900A4) {
     r[a0] = r[s6];
     r[a1] = kFrameSize;
     hw_cycles(ctx, 5);  // est: the constant, the store, the arguments, the call
-    HW_CALL(8, kMemCardZeroFill);
+    HW_CALL(8, kCardLibZeroFill);
     r[v0] = hw_lw(ctx, r[s3], v0);
     hw_sw(ctx, r[s6], r[v0]);
     r[s5] = r[s2] + kSecondFrames;
@@ -103,7 +103,7 @@ HW_BODY(func_800900A4) {
   r[a0] = kBuffer;
   r[a1] = kFrameSize;
   hw_cycles(ctx, 3);  // est: the arguments, the call
-  HW_CALL(15, kMemCardZeroFill);
+  HW_CALL(15, kCardLibZeroFill);
   r[s1] = 0;
   hw_sb(ctx, kBuffer, 'M');
   hw_sb(ctx, kBuffer + 1, 'C');

@@ -80,13 +80,13 @@ void copy_entry(CPUState* ctx, uint32_t from, uint32_t to) {
   r[a0] = kBuffer;                                              \
   r[a1] = kFrameSize;                                           \
   hw_cycles(ctx, 4); /* est: the arguments, the call and its slot */ \
-  HW_CALL(K, kMemCardZeroFill)
+  HW_CALL(K, kCardLibZeroFill)
 
-HW_GAME(80090474, kMemCardZeroFill, HW_NO_FLAGS, hw_call(kMemCardZeroFill).with_args(2),
-        hw_call(kMemCardZeroFill).with_args(2), CARD_FRAME_ATTEMPT_POINTS(kB0Call4F),
-        hw_call(kMemCardZeroFill).with_args(2), hw_call(kMemCardZeroFill).with_args(2),
+HW_GAME(80090474, kCardLibZeroFill, HW_NO_FLAGS, hw_call(kCardLibZeroFill).with_args(2),
+        hw_call(kCardLibZeroFill).with_args(2), CARD_FRAME_ATTEMPT_POINTS(kB0Call4F),
+        hw_call(kCardLibZeroFill).with_args(2), hw_call(kCardLibZeroFill).with_args(2),
         CARD_FRAME_ATTEMPT_POINTS(kB0Call4F), hw_call(kStringCompare).with_args(2), hw_call(kGameFormattedPrint).with_args(3),
-        hw_call(kMemCardBoundedCopy).with_args(3), hw_call(kMemCardZeroFill).with_args(2),
+        hw_call(kMemCardBoundedCopy).with_args(3), hw_call(kCardLibZeroFill).with_args(2),
         CARD_FRAME_ATTEMPT_POINTS(kB0Call4E), hw_call(kMemCardEventsClear).with_args(0),
         hw_call(kA0CallAC).with_args(1), hw_call(kMemCardWaitFirstEvents).with_args(0),
         hw_call(kMemCardEventsClear).with_args(0), hw_call(kMemCardAcknowledge).with_args(1),

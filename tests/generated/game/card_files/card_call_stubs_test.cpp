@@ -71,4 +71,13 @@ TEST(CardCallStubs, TheSectorRequestAndTheServiceCopies) {
   EXPECT_EQ(run.reg(v0), 0u);
 }
 
+TEST(CardCallStubs, TheServiceCopiesSurviveRestarts) {
+  HwHarness h(all());
+  for (uint32_t t : {kMemCardServiceStartCore, kMemCardServiceStartSecond, kMemCardServiceStopCore, kA0Call70}) h.stub(t, 0);
+  for (uint32_t entry : {kMemCardServiceStartCopy, kMemCardServiceStopCopy}) {
+    const auto report = h.call_restarting(entry, {5});
+    EXPECT_TRUE(report.differences.empty()) << report.differences[0];
+  }
+}
+
 }  // namespace card_call_stubs_test

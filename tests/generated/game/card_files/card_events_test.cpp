@@ -93,4 +93,14 @@ TEST(CardEvents, TheTeardownClosesAndTheHandlersSetTheirFlags) {
   }
 }
 
+TEST(CardEvents, ResetAndTeardownSurviveRestarts) {
+  for (uint32_t entry : {kMemCardEventsClear, kMemCardEventsClose}) {
+    HwHarness h(all());
+    stub_bios(h, 1);
+    for (uint32_t n = 0; n < 8; n++) h.write32(kFlags + 4 * n, 1);
+    const auto report = h.call_restarting(entry);
+    EXPECT_TRUE(report.differences.empty()) << report.differences[0];
+  }
+}
+
 }  // namespace card_events_test

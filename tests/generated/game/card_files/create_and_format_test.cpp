@@ -71,4 +71,16 @@ TEST(CardCreateAndFormat, AnyRunningOperationRefuses) {
   }
 }
 
+TEST(CardCreateAndFormat, SurviveRestarts) {
+  for (uint32_t entry : {kMemCardCreate, kMemCardFormat}) {
+    HwHarness h(all());
+    h.write32(field(kKind), 0);
+    h.stub(kMemCardCreateWorker, 2);
+    h.stub(kMemCardFormatWorker, 2);
+    h.stub(kMemCardEventResult, 1);
+    const auto report = h.call_restarting(entry, {0x10, 0x80150000u, 3});
+    EXPECT_TRUE(report.differences.empty()) << report.differences[0];
+  }
+}
+
 }  // namespace create_and_format_test

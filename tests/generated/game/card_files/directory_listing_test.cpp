@@ -40,6 +40,16 @@ void device_table(HwHarness& h) {
   h.write32(kTable + 80 + 52, 0xAA01);
 }
 
+// The first search alone: the device table, a path, the string compare.
+void first_search_set_up(HwHarness& h) {
+  device_table(h);
+  h.write_string(0x80150000u, "bu10:GAME*");
+  HwHarness* hp = &h;
+  h.stub(kStringCompare, [hp](CPUState& c) {
+    c.gpr[v0] = hp->read_string(c.gpr[a0]) == hp->read_string(c.gpr[a1]) ? 0 : 1;
+  });
+}
+
 // The listing alone, its first search a stub that finds `files` entries (each
 // filled with its number) and otherwise answers with an event from `fails`.
 struct Listing {
@@ -196,12 +206,7 @@ TEST(CardDirectoryListing, RefusalsAndAMissingDevice) {
 
 TEST(CardDirectoryListing, TheFirstSearchHooksTheCardDevice) {
   HwHarness h({test_support::hw_function("func_8008F5B4")});
-  device_table(h);
-  h.write_string(0x80150000u, "bu10:GAME*");
-  HwHarness* hp = &h;
-  h.stub(kStringCompare, [hp](CPUState& c) {
-    c.gpr[v0] = hp->read_string(c.gpr[a0]) == hp->read_string(c.gpr[a1]) ? 0 : 1;
-  });
+  first_search_set_up(h);
   h.stub(kB0Call42, 0x42);
   HwRun run = h.call(kMemCardFirstSearch, {0x80150000u, 0x80160000u});
   ASSERT_TRUE(run.completed) << run.missing;
@@ -223,6 +228,17 @@ TEST(CardDirectoryListing, TheFirstSearchHooksTheCardDevice) {
   h.write_string(0x80150000u, "10:X");
   h.call(kMemCardFirstSearch, {0x80150000u, 0x80160000u});
   EXPECT_EQ(h.read_string(kDeviceName), "");
+}
+
+TEST(CardDirectoryListing, ListingAndSearchSurviveRestarts) {
+  Listing l(3);
+  auto report = l.h.call_restarting(kMemCardList, {0x10, kPattern, kArray, kCountWord}, {0, 15});
+  EXPECT_TRUE(report.differences.empty()) << report.differences[0];
+  HwHarness h({test_support::hw_function("func_8008F5B4")});
+  first_search_set_up(h);
+  h.stub(kB0Call42, 1);
+  report = h.call_restarting(kMemCardFirstSearch, {0x80150000u, 0x80160000u});
+  EXPECT_TRUE(report.differences.empty()) << report.differences[0];
 }
 
 }  // namespace directory_listing_test

@@ -112,4 +112,13 @@ TEST(CardLibraryStart, TheCallbackBracketAndTheRecordsAddress) {
   }
 }
 
+TEST(CardLibraryStart, TheStopSurvivesRestarts) {
+  HwHarness h(all());
+  h.write32(field(kKind), 0);
+  h.stub(kIrqCallSetVblankCallback, 0);
+  h.stub(kMemCardEventsClose, 0);
+  const auto report = h.call_restarting(kMemCardLibraryStop);
+  EXPECT_TRUE(report.differences.empty()) << report.differences[0];
+}
+
 }  // namespace file_library_start_test

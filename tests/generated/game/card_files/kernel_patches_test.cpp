@@ -233,4 +233,13 @@ TEST(CardKernelPatches, TheCardServiceStubs) {
   }
 }
 
+TEST(CardKernelPatches, TheCopiesAndHooksSurviveRestarts) {
+  Kernel k;
+  auto report = k.h->call_restarting(kCopyKernelHooks);
+  EXPECT_TRUE(report.differences.empty()) << report.differences[0];
+  k.h->write32(0x80110008u, 0);
+  report = k.h->call_restarting(kPortControlHook);
+  EXPECT_TRUE(report.differences.empty()) << report.differences[0];
+}
+
 }  // namespace kernel_patches_test

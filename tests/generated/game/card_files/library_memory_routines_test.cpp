@@ -30,7 +30,7 @@ TEST(CardLibraryMemory, TheZeroFillClearsExactlyItsCount) {
     SCOPED_TRACE(c.count);
     HwHarness h(all());
     h.write_bytes(kArea, std::vector<uint8_t>(10, 0xAA));
-    const HwRun run = h.call(kMemCardZeroFill, {c.dst, c.count});
+    const HwRun run = h.call(kCardLibZeroFill, {c.dst, c.count});
     ASSERT_TRUE(run.completed);
     EXPECT_EQ(run.reg(v0), c.result);
     std::vector<uint8_t> want(10, 0xAA);
@@ -83,6 +83,17 @@ TEST(CardLibraryMemory, TheSlotClearKeepsBytesNineToElevenAndTheStubs) {
     EXPECT_EQ(run.calls[0].a[2], kArea);
     EXPECT_EQ(run.reg(v0), 0x61u);
   }
+}
+
+TEST(CardLibraryMemory, TheLoopsSurviveRestarts) {
+  HwHarness h(all());
+  h.write_string(kSource, "ABC");
+  auto report = h.call_restarting(kCardLibZeroFill, {kArea, 9});
+  EXPECT_TRUE(report.differences.empty()) << report.differences[0];
+  report = h.call_restarting(kMemCardBoundedCopy, {kArea, kSource, 7});
+  EXPECT_TRUE(report.differences.empty()) << report.differences[0];
+  report = h.call_restarting(kClearQueueEntry, {kArea});
+  EXPECT_TRUE(report.differences.empty()) << report.differences[0];
 }
 
 }  // namespace library_memory_routines_test

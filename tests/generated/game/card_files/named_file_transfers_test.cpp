@@ -174,4 +174,30 @@ TEST(CardNamedFiles, TheWriteTransferRetriesFourTimes) {
   }
 }
 
+TEST(CardNamedFiles, StartStepAndPrefixSurviveRestarts) {
+  HwHarness h(all());
+  set_template(h);
+  h.write_string(kName, "SAVE");
+  h.write32(field(kKind), 0);
+  h.write32(field(kDescriptor), 0xFFFFFFFFu);
+  HwHarness* hp = &h;
+  h.stub(kGameFormattedPrint, 0);
+  h.stub(kStringAppend, [hp](CPUState& cpu) {
+    hp->write_string(cpu.gpr[a0], hp->read_string(cpu.gpr[a0]) + hp->read_string(cpu.gpr[a1]));
+  });
+  h.stub(kMemCardStackPush, 0);
+  h.stub(kFileOpen, 4);
+  h.stub(kFileClose, 0);
+  auto report = h.call_restarting(kMemCardWriteFileStart, {0x10, kName, kBufferAddress, 0x80}, {0x100});
+  EXPECT_TRUE(report.differences.empty()) << report.differences[0];
+  for (uint32_t state : {0u, 10u, 20u}) {
+    h.write32(kLevel, state);
+    h.write32(field(kResult), 0);
+    report = h.call_restarting(kMemCardReadFileStep, {kLevel});
+    EXPECT_TRUE(report.differences.empty()) << report.differences[0];
+  }
+  report = h.call_restarting(kMemCardPathPrefix, {0x10, 0x80150001u});
+  EXPECT_TRUE(report.differences.empty()) << report.differences[0];
+}
+
 }  // namespace named_file_transfers_test

@@ -136,4 +136,24 @@ TEST(CardOperationCompletion, TheQueryPollsOrWaits) {
   EXPECT_EQ(h.read32(field(kDone)), 0u);
 }
 
+TEST(CardOperationCompletion, TickAndQuerySurviveRestarts) {
+  HwHarness h(all());
+  // The stack as guest memory (restored with it): the run empties it.
+  constexpr uint32_t kLevel = 0x800A6244u;
+  HwHarness* hp = &h;
+  h.stub(kMemCardStackEmpty, [hp](CPUState& c) { c.gpr[v0] = hp->read32(kLevel) >> 31; });
+  h.stub(kMemCardStackRun, [hp](CPUState&) { hp->write32(kLevel, 0xFFFFFFFFu); });
+  h.write32(kLevel, 0);
+  h.stub(kCallbackRoutine, 0);
+  h.write32(field(kKind), 3);
+  h.write32(field(kCallback), kCallbackRoutine);
+  auto report = h.call_restarting(kMemCardTick);
+  EXPECT_TRUE(report.differences.empty()) << report.differences[0];
+  EXPECT_EQ(h.read32(field(kDone)), 1u);  // the operation did complete
+  h.write32(field(kKind), 2);
+  h.write32(field(kDone), 1);
+  report = h.call_restarting(kMemCardWaitDone, {0, 0x80180000u, 0x80180004u});
+  EXPECT_TRUE(report.differences.empty()) << report.differences[0];
+}
+
 }  // namespace operation_completion_test

@@ -121,4 +121,14 @@ TEST(CardOperationStarters, TheTransferStartsRefuseInOrder) {
   EXPECT_TRUE(report.differences.empty()) << report.differences[0];
 }
 
+TEST(CardOperationStarters, TheChecksSurviveRestarts) {
+  for (uint32_t kind : {0u, 1u}) {
+    HwHarness h(all());
+    h.write32(field(kKind), kind);
+    stub_push(h);
+    const auto report = h.call_restarting(kMemCardDirectoryCheckStart, {0x10});
+    EXPECT_TRUE(report.differences.empty()) << report.differences[0];
+  }
+}
+
 }  // namespace operation_starters_test

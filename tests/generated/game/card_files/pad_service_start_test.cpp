@@ -125,4 +125,11 @@ TEST(PadServiceStart, TheHandlerClearsOneHalfwordAndCountsItsStackWordToMinusOne
   EXPECT_TRUE(report.differences.empty()) << report.differences[0];
 }
 
+TEST(PadServiceStart, TheRecordInstallSurvivesRestarts) {
+  HwHarness h(all());
+  for (uint32_t t : {kEnterCritical, kExitCritical, kC0Call02, kC0Call03}) h.stub(t, 1);
+  const auto report = h.call_restarting(kPadHandlerRecordInstall);
+  EXPECT_TRUE(report.differences.empty()) << report.differences[0];
+}
+
 }  // namespace pad_service_start_test

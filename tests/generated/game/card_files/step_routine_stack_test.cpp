@@ -95,4 +95,14 @@ TEST(CardStepRoutineStack, TheRunCallsTheTopAndPopsItWhenFinished) {
   EXPECT_EQ(run.reg(v0), 0x4242u);
 }
 
+TEST(CardStepRoutineStack, ThePushSurvivesRestarts) {
+  for (uint32_t level : {0xFFFFFFFFu, 3u}) {
+    HwHarness h(all());
+    h.stub(kGameFormattedPrint, 0);
+    h.write32(kLevel, level);
+    const auto report = h.call_restarting(kMemCardStackPush, {0x80190000u});
+    EXPECT_TRUE(report.differences.empty()) << report.differences[0];
+  }
+}
+
 }  // namespace step_routine_stack_test
