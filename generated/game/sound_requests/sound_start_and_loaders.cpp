@@ -71,12 +71,12 @@ HW_BODY(func_80010000) {
 // No arguments; returns 127.
 HW_GAME(8001232C, kSequenceLoader, HW_NO_FLAGS,
         hw_call(kByteFill).with_args(3),
-        hw_call(kSpuSetMode).with_args(1),
-        hw_call(kSpuStart).with_args(0),
+        hw_call(kSetTickMode).with_args(1),
+        hw_call(kScheduleSeqTickTimer).with_args(0),
         hw_call(kSndDriverInit).with_args(1),
         hw_call(kSndSpuSetUp).with_args(1),
         hw_call(kSetReverbDepth).with_args(2),
-        hw_call(kSpuSetCdVolume).with_args(3))
+        hw_call(kSetInputVolume).with_args(3))
 HW_BODY(func_8001232C) {
   HW_BEGIN(func_8001232C);
   hw_frame_open(ctx, kStartFrame);
@@ -87,9 +87,9 @@ HW_BODY(func_8001232C) {
   HW_CALL(0, kByteFill);
   r[a0] = kSpuModeWord;
   hw_cycles(ctx, 1);  // est: the argument
-  HW_CALL(1, kSpuSetMode);
+  HW_CALL(1, kSetTickMode);
   hw_cycles(ctx, 1);  // est: the call's delay slot
-  HW_CALL(2, kSpuStart);
+  HW_CALL(2, kScheduleSeqTickTimer);
   r[a0] = hw_lw(ctx, kSoundAreaPtr, a0);
   hw_cycles(ctx, 1);  // est: the call's delay slot
   HW_CALL(3, kSndDriverInit);
@@ -104,7 +104,7 @@ HW_BODY(func_8001232C) {
   r[a1] = kFullLevel;
   r[a2] = kFullLevel;
   hw_cycles(ctx, 3);  // est: the arguments
-  HW_CALL(6, kSpuSetCdVolume);
+  HW_CALL(6, kSetInputVolume);
   r[v1] = hw_lw(ctx, kSoundAreaPtr, v1);
   r[v0] = kFullLevel;
   hw_sh(ctx, r[v1] + sound_area::kMusicVolume, r[v0]);
@@ -125,7 +125,7 @@ HW_ALIAS_BODY(800123AC, kBankLoader, HW_NO_FLAGS,
               hw_call(kDiagnosticPrint).with_args(3),
               hw_call(kDiagnosticPrint).with_args(3),
               hw_call(kPackEntryData).with_args(2),
-              hw_call(kPackExpand).with_args(2),
+              hw_call(kUnpackImage).with_args(2),
               hw_call(kSndRegisterBank).with_args(2))
 HW_ALIAS_BODY_HEAD(psx_alias_body_800123AC) {
   HW_ALIAS_BEGIN(psx_alias_body_800123AC);
@@ -188,7 +188,7 @@ load:
   r[a0] = r[v0];
   r[a1] = r[s3];
   hw_cycles(ctx, 2);  // est: the arguments
-  HW_CALL(11, kPackExpand);
+  HW_CALL(11, kUnpackImage);
   r[a0] = r[s0];
   r[a1] = r[s3];
   hw_cycles(ctx, 2);  // est: the arguments
@@ -227,7 +227,7 @@ HW_ALIAS_BODY(80012504, kSetLoadStepEntry, HW_NO_FLAGS,
               hw_call(kDiagnosticPrint).with_args(3),
               hw_call(kDiagnosticPrint),
               hw_call(kPackEntryData).with_args(2),
-              hw_call(kPackExpand).with_args(2),
+              hw_call(kUnpackImage).with_args(2),
               hw_call(kSndReleaseToneBank).with_args(1),
               hw_call(kSndRegisterToneBank).with_args(3),
               hw_call(kDiagnosticPrint).with_args(1),
@@ -317,7 +317,7 @@ sizes:
   r[a0] = r[v0];
   r[a1] = r[s3];
   hw_cycles(ctx, 2);  // est: the arguments
-  HW_CALL(14, kPackExpand);
+  HW_CALL(14, kUnpackImage);
   // The bank's id is its slot: the library must hand that id back.
   r[fp] = hw_sext16(r[s0]);
   r[a0] = r[fp];

@@ -26,7 +26,7 @@ std::vector<const HwFunction*> all() { return test_support::hw_part("game/sound_
 TEST(GameSoundStartUp, ClearsStartsAndSetsTheLevels) {
   HwHarness h(all());
   h.write32(kSoundAreaPtr, kArea);
-  for (uint32_t t : {kByteFill, kSpuSetMode, kSpuStart, kSndDriverInit, kSndSpuSetUp, kSetReverbDepth, kSpuSetCdVolume})
+  for (uint32_t t : {kByteFill, kSetTickMode, kScheduleSeqTickTimer, kSndDriverInit, kSndSpuSetUp, kSetReverbDepth, kSetInputVolume})
     h.stub(t);
   const HwRun run = h.call(kSoundStartUp);
   ASSERT_TRUE(run.completed) << run.missing;
@@ -34,9 +34,9 @@ TEST(GameSoundStartUp, ClearsStartsAndSetsTheLevels) {
   EXPECT_EQ(run.reg(v0), 127u);
   struct Want {
     uint32_t target, a0, a1, a2, args;
-  } want[] = {{kByteFill, 0x800A69F0u, 0, 0x18000, 3}, {kSpuSetMode, 4096, 0, 0, 1}, {kSpuStart, 0, 0, 0, 0},
+  } want[] = {{kByteFill, 0x800A69F0u, 0, 0x18000, 3}, {kSetTickMode, 4096, 0, 0, 1}, {kScheduleSeqTickTimer, 0, 0, 0, 0},
               {kSndDriverInit, kArea, 0, 0, 1},       {kSndSpuSetUp, 4, 0, 0, 1},    {kSetReverbDepth, 48, 48, 0, 2},
-              {kSpuSetCdVolume, 0, 127, 127, 3}};
+              {kSetInputVolume, 0, 127, 127, 3}};
   ASSERT_EQ(run.calls.size(), std::size(want));
   for (size_t i = 0; i < std::size(want); i++) {
     EXPECT_EQ(run.calls[i].target, want[i].target) << i;
@@ -64,7 +64,7 @@ struct Rig {
     // Entry 5 is the header, entry 6 the body; sizes per case.
     h.stub(kPackEntrySize, [this](CPUState& c) { c.gpr[v0] = c.gpr[a0] == 5 ? header_size : body_size; });
     h.stub(kPackEntryData, [](CPUState& c) { c.gpr[v0] = kData + 0x100 * c.gpr[a0]; });
-    h.stub(kPackExpand);
+    h.stub(kUnpackImage);
     h.stub(kDiagnosticPrint, 0);
     h.stub(kSndRegisterBank, 0);
     h.stub(kSndReleaseToneBank);
@@ -100,12 +100,12 @@ TEST(GameSequenceLoader, EachSlotsBufferAndTheCapacityBoundary) {
         EXPECT_EQ(diag[1].a[0], 0x800100D8u);
         EXPECT_EQ(diag[1].a[1], slot);
         EXPECT_EQ(diag[1].a[2], kPack);
-        EXPECT_TRUE(calls_to(run, kPackExpand).empty());
+        EXPECT_TRUE(calls_to(run, kUnpackImage).empty());
         EXPECT_TRUE(calls_to(run, kSndRegisterBank).empty());
         continue;
       }
       EXPECT_EQ(run.reg(v0), 0u);
-      const auto expand = calls_to(run, kPackExpand);
+      const auto expand = calls_to(run, kUnpackImage);
       ASSERT_EQ(expand.size(), 1u);
       EXPECT_EQ(expand[0].a[0], kData + 0x600);
       EXPECT_EQ(expand[0].a[1], kArea + offsets[e]);
@@ -155,7 +155,7 @@ TEST(GameBankLoader, EachSlotsRegionsAndTheRefusals) {
       EXPECT_EQ(run.reg(v0), 0u);
       std::vector<uint32_t> order;
       for (const auto& c : run.calls) order.push_back(c.target);
-      std::vector<uint32_t> want = {kPackEntrySize, kPackEntrySize, kPackEntryData, kPackExpand,
+      std::vector<uint32_t> want = {kPackEntrySize, kPackEntrySize, kPackEntryData, kUnpackImage,
                                     kSndReleaseToneBank,  kSndRegisterToneBank,   kPackEntryData, kSpuSendBankBody};
       if (wait) want.push_back(kSpuTransferState);
       EXPECT_EQ(order, want);
@@ -204,7 +204,7 @@ TEST(GameBankLoader, EachSlotsRegionsAndTheRefusals) {
       EXPECT_EQ(diag[1].a[2], kPack);
       EXPECT_EQ(diag[1].a[3], 9u) << "the wait flag";
     }
-    EXPECT_EQ(calls_to(run, kPackExpand).size(), f.header_copied ? 1u : 0u);
+    EXPECT_EQ(calls_to(run, kUnpackImage).size(), f.header_copied ? 1u : 0u);
     EXPECT_TRUE(calls_to(run, kSpuTransferState).empty());
   }
   {
