@@ -15,7 +15,6 @@ extern uint32_t g_text_image_lo;        /* default 0x10000 */
 extern const uint8_t* text_ref_image;   /* null = no text guard */
 extern uint32_t text_ref_lo, text_ref_hi;
 extern uint32_t text_modified_bitmap[16];
-extern uint32_t text_diverged_bitmap[16];
 extern uint64_t g_text_native_blocked;
 extern uint32_t g_text_diverged_pages;
 extern uint64_t g_text_exact_mismatches;
@@ -24,11 +23,6 @@ extern uint32_t g_text_exact_last_range_lo, g_text_exact_last_range_len, g_text_
 extern uint32_t g_dirty_ram_exec_page_bitmap[16];
 extern uint32_t g_dirty_ram_exec_pc_bitmap[16384];
 extern uint32_t g_dirty_ram_dispatch_pc_bitmap[16384];
-/* kbless = kernel bless: RAM-resident kernel code runs natively only while its
- * compiled body still equals the ROM bytes it was copied from. */
-extern int32_t kbless_enabled; /* -1 undecided */
-extern uint8_t kbless_state[4096];
-extern uint64_t kbless_verifies, kbless_native_hits, kbless_mismatches, kbless_invalidations;
 extern uint32_t overlay_watch_bitmap[16];
 extern uint32_t overlay_page_gen[512];
 

@@ -43,7 +43,7 @@ uint64_t g_dirty_ram_blocks_run = 0, g_dirty_ram_native_handoffs = 0, g_dirty_ra
          g_async_rfe_fire_count = 0, g_sentinel_reach_dirty = 0, g_pczero_count = 0,
          g_dirty_ram_unsupported_midblock = 0;
 uint64_t s_last_dirty_irq_pump_insns = 0;
-int s_interp_entry_poll = 0;
+static int s_interp_entry_poll = 0;
 
 uint32_t g_dirty_ram_last_unsupported_pc = 0, g_dirty_ram_last_unsupported_insn = 0,
          g_dirty_ram_last_unsupported_entry = 0, g_dirty_ram_last_unsupported_entry_ra = 0,

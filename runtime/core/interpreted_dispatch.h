@@ -25,7 +25,6 @@ extern uint64_t g_dirty_ram_blocks_run, g_dirty_ram_native_handoffs, g_dirty_ram
     g_dirty_window_dispatches, g_dirty_pump_count, g_dirty_pump_max_gap_insns, g_async_rfe_fire_count,
     g_sentinel_reach_dirty, g_pczero_count, g_dirty_ram_unsupported_midblock;
 extern uint64_t s_last_dirty_irq_pump_insns;
-extern int s_interp_entry_poll;
 
 /* Last refusal or instruction-guard stop of a run. */
 extern uint32_t g_dirty_ram_last_unsupported_pc, g_dirty_ram_last_unsupported_insn,

@@ -6,7 +6,7 @@
 #include "runtime/devices/sio_internal.h"
 
 int32_t g_pad_legacy_cfg;
-int32_t sio_multitap_analog_hack;
+static int32_t sio_multitap_analog_hack;
 
 namespace {
 

@@ -10,7 +10,6 @@ namespace pgxp_detail {
 extern PgxpShadowRecord* s_ram;  // 0x80000 words of RAM; null until first enabled
 extern PgxpShadowRecord s_scratch[256];
 extern PgxpShadowRecord s_gpr[34];  // registers 0-31, HI (32), LO (33)
-extern PgxpShadowRecord s_gte[32];
 extern uint32_t s_gen;
 extern int s_cpu_mode;
 

@@ -22,10 +22,10 @@ uint32_t g_gp0_last_copy_sp;
 namespace psxgpu {
 
 A0HistoryEntry a0_history[128];
-uint32_t a0_history_count;
+static uint32_t a0_history_count;
 int32_t a0_capture_slot = -1;
 C0HistoryEntry c0_history_fwd[32];
-uint32_t c0_history_count_fwd;
+static uint32_t c0_history_count_fwd;
 int32_t c0_capture_slot_fwd = -1;
 ShadedQuadCapture sq_cap_buf[32];
 int32_t sq_cap_armed, sq_cap_count;
