@@ -107,6 +107,9 @@ struct ImageWarmSlot {
   void* handle;  // written by the thread only while queued
 };
 
+// Exported variables here without the g_ prefix keep the names the rest of the
+// system knows them by.
+
 // ---- settings ----
 extern char s_cache_dir[512];
 extern char s_game_id[64];

@@ -22,11 +22,12 @@ const uint8_t* text_ref_image = nullptr;
 uint32_t text_ref_lo = 0, text_ref_hi = 0;
 uint32_t text_modified_bitmap[16];
 static uint32_t text_diverged_bitmap[16];
-uint64_t g_text_native_blocked = 0;
-uint32_t g_text_diverged_pages = 0;
-uint64_t g_text_exact_mismatches = 0;
-uint32_t g_text_exact_last_range_lo = 0, g_text_exact_last_range_len = 0, g_text_exact_last_mismatch = 0,
-         g_text_exact_last_live = 0, g_text_exact_last_ref = 0;
+// File-local, but keeping the g_ names the rest of the system knows them by.
+static uint64_t g_text_native_blocked = 0;
+static uint32_t g_text_diverged_pages = 0;
+static uint64_t g_text_exact_mismatches = 0;
+uint32_t g_text_exact_last_live = 0, g_text_exact_last_ref = 0;
+static uint32_t g_text_exact_last_range_lo = 0, g_text_exact_last_range_len = 0, g_text_exact_last_mismatch = 0;
 uint32_t g_dirty_ram_exec_page_bitmap[16];
 uint32_t g_dirty_ram_exec_pc_bitmap[16384];
 uint32_t g_dirty_ram_dispatch_pc_bitmap[16384];

@@ -176,6 +176,9 @@ struct PsxHooks {
 
 extern PsxHooks g_psx_hooks;
 
+// Exported variables here without the g_ prefix keep the names the rest of the
+// system knows them by.
+
 // Host frame counter: +1 per emulated vertical blank, counted by the front
 // end's per-vblank present; its low 32 bits stamp the runtime's trace records.
 extern uint64_t s_frame_count;

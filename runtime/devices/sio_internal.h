@@ -123,12 +123,12 @@ struct SioCounters {
 };
 extern SioCounters g_sio_counters;
 
-// ---- host-side settings (the front end's, kept by sio_init) ---------------------
-extern int32_t g_pad_legacy_cfg;
-
 // ---- controller engine --------------------------------------------------------
 void pad_process_byte(uint8_t b);
 void pad_reset_exchange();
+
+// Exported variables here without the g_ prefix keep the names the rest of the
+// system knows them by.
 
 // ---- card engine ------------------------------------------------------------------
 extern int32_t sio_txn_open;

@@ -17,8 +17,6 @@
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/widescreen/gpu_ws_gp0.h"
 
-uint32_t g_gp0_last_copy_sp;
-
 namespace psxgpu {
 
 A0HistoryEntry a0_history[128];
@@ -110,7 +108,6 @@ uint32_t gp0_ring_record(const uint32_t* words, int n) {
   e.csp = 0;
   if (words[0] >= 0x80000000u && words[0] <= 0x80FFFFFFu) {
     e.csp = debug_guest_sp();
-    g_gp0_last_copy_sp = e.csp;
     scan_stack(e.csp, e.bld);
   }
   gp0_ring_seq += 1;

@@ -10,6 +10,8 @@ namespace psxgpu {
 constexpr int kVramW = 1024;
 constexpr int kVramH = 512;
 
+// Exported variables here without the g_ prefix keep the names the rest of the
+// system knows them by.
 extern uint16_t vram[kVramW * kVramH];
 
 // The GPU's device state: every register and the port's progress, everything

@@ -23,6 +23,9 @@ struct GpuWsDebug {
   int32_t angle_max_vanilla, angle_max_widened;
 };
 
+// Exported variables here without the g_ prefix keep the names the rest of the
+// system knows them by.
+
 // Configuration (ws_mode, the engine's switch, is in runtime/core/hooks.h).
 extern int32_t ws_cfg_num, ws_cfg_den;
 extern int32_t ws_xnum, ws_xden;

@@ -4,6 +4,9 @@
 // frame buffers, primitive tags and the split-screen trace.
 #include <cstdint>
 
+// Exported variables here without the g_ prefix keep the names the rest of the
+// system knows them by.
+
 // Backdrop switch (native-wide mode): stretch full-view quads. The edges of
 // textured polygons stretch by g_ws_tex_edge_pct percent (0 or less: the
 // computed stretch).
