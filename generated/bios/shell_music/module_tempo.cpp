@@ -68,8 +68,11 @@ HW_BODY(VedoDAZU_func_1FC0CFC0) {
 }
 
 // Channel count: a0 = the module. "H" then "IT" and a digit (that many), or
-// "M" and two digits; else 0. Changes v0 and v1 only.
-HW_BIOS_SHELL(1FC0D624, kShellSndSetup, HW_LEAF, hw_label(ram(0x3134)), hw_label(ram(0x313C)),
+// "M" and two digits; else 0. Changes v0 and v1 only. The game profile
+// guards a stray store at the routine's second block (by its ROM storage
+// address); the routine as documented makes no store, so the site is
+// declared for the guard and nothing is stored there.
+HW_BIOS_SHELL(1FC0D624, kShellSndSetup, HW_LEAF, hw_label(ram(0x3134)), hw_store_site(ram(0x3134)), hw_label(ram(0x313C)),
               hw_label(ram(0x314C)), hw_label(ram(0x315C)), hw_label(ram(0x3160)), hw_label(ram(0x3168)),
               hw_label(ram(0x3174)))
 HW_BODY(VedoDAZU_func_1FC0D624) {

@@ -12,7 +12,7 @@
 #include "generated/bios/symbols.h"
 #include "tests/support/hw_harness.h"
 
-namespace card_events_test {
+namespace bios_card_events_test {
 
 using namespace bios_symbols;
 using namespace hw::regs;
@@ -160,4 +160,4 @@ TEST(CardWaits, ThePumpTemplateRunInPlaceCallsThePump) {
   EXPECT_EQ(run.calls[0].ra, kSetCardNoAcknowledge);
 }
 
-}  // namespace card_events_test
+}  // namespace bios_card_events_test
