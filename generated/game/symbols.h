@@ -1481,9 +1481,20 @@ inline constexpr uint32_t kPadLibStepThird = 0x80097970u;  // exchange step 2: t
 inline constexpr uint32_t kPadLibStepFourth = 0x80097A1Cu;  // exchange step 3: the fourth byte, 0x5A checked
 inline constexpr uint32_t kPadLibStepData = 0x80097B38u;  // exchange step 4: the data bytes, the port finished
 inline constexpr uint32_t kCardProbeRequest = 0x80098134u;  // card transfer: request a probe exchange with a port's card
-inline constexpr uint32_t kCardTransferStart = 0x80098744u;  // card transfer: start, its interrupt handling installed
+inline constexpr uint32_t kCardProbeRequestTo = 0x80098160u;  // card transfer: request a probe exchange with result destinations
+inline constexpr uint32_t kCardSendCallback = 0x800981E8u;  // card probe's send callback: the byte for the phase
+inline constexpr uint32_t kCardReceiveCallback = 0x8009820Cu;  // card probe's receive callback: files response bytes 2 to 4
+inline constexpr uint32_t kCardVblankVerifier = 0x80098294u;  // card transfer: vertical-blank verifier
+inline constexpr uint32_t kCardArm = 0x800984BCu;  // card transfer: arm a transaction when idle
+inline constexpr uint32_t kCardStepEngine = 0x8009850Cu;  // card transfer: one byte step of a transaction
+inline constexpr uint32_t kCardTransferStart = 0x80098744u;  // card transfer: start (vertical-blank record appended)
 inline constexpr uint32_t kCardTransferStop = 0x800987B4u;  // card transfer: stop
+inline constexpr uint32_t kCardChainAppend = 0x800987F4u;  // append an interrupt-chain record at a chain's tail
+inline constexpr uint32_t kCardAckHandler = 0x80098854u;  // card transfer: acknowledge-interrupt step handler
+inline constexpr uint32_t kCardSelectPort = 0x80098998u;  // card transfer: select a port's card on serial port 0
+inline constexpr uint32_t kCardExchangeByte = 0x80098B70u;  // card transfer: exchange one byte, or the card-select byte after the start-up wait
 inline constexpr uint32_t kCardProbeResult = 0x80098D78u;  // card transfer: the probe request's outcome, waiting or not
+inline constexpr uint32_t kCardRemoveHook = 0x80098FC8u;  // card transfer: undo the kernel exception-handler hook
 inline constexpr uint32_t kMusicSlotList = 0x80099294u;  // word: the music slot list (disc data)
 inline constexpr uint32_t kEffectSlotList = 0x80099298u;  // 4 words: the effect slot list (disc data)
 inline constexpr uint32_t kEvenSlotList = 0x800992A8u;  // 3 words: the even slot list (disc data)
@@ -1539,6 +1550,12 @@ inline constexpr uint32_t kPadLibLastPort = 0x800A6570u;  // word, signed: last 
 inline constexpr uint32_t kPadLibReplyCounters = 0x800A6574u;  // two signed words: reply records still to process per port
 inline constexpr uint32_t kPadLibIStatPtr = 0x800A6590u;  // word: address of the interrupt status word (mask word after it)
 inline constexpr uint32_t kPadLibSioPtr = 0x800A6594u;  // word: address of serial port 0's register block
+inline constexpr uint32_t kCardVblankRecord = 0x800A65D4u;  // the card transfer's priority-2 interrupt-chain record
+inline constexpr uint32_t kCardStatus = 0x800A65F4u;  // word: card transfer status, bit 0 set = idle
+inline constexpr uint32_t kCardPhase = 0x800A65F8u;  // word: card transfer phase counter
+inline constexpr uint32_t kCardPortCode = 0x800A65FCu;  // word: port code of the current card request
+inline constexpr uint32_t kCardSendIndex = 0x800A6608u;  // word: bytes sent in the current card transaction
+inline constexpr uint32_t kCardReceiveIndex = 0x800A660Cu;  // word, signed: response bytes stored in the receive log
 inline constexpr uint32_t kSoundAreaPtr = 0x800A6654u;  // word: the sound area's address (gp+0, executable data)
 inline constexpr uint32_t kActuatorAlignment = 0x800A6660u;  // 6 bytes: the actuator alignment table (gp+12, executable data)
 inline constexpr uint32_t kGameCardNamePattern = 0x800A6668u;  // text: the game's card file name pattern (gp+20)
@@ -1780,6 +1797,10 @@ inline constexpr uint32_t kSioTimeoutStartCount = 0x800EB114u;  // word: root co
 inline constexpr uint32_t kSioTimeoutLength = 0x800EB118u;  // word, signed: the serial timeout's length in units of 8 clocks
 inline constexpr uint32_t kPadLibBelowRange = 0x800EB120u;  // word, signed: vertical blanks port 0 lay below the polled range
 inline constexpr uint32_t kPadLibAboveRange = 0x800EB124u;  // word, signed: vertical blanks port 1 lay above the polled range
+inline constexpr uint32_t kCardReceiveCallbackWord = 0x800EB138u;  // word: the card request's receive callback
+inline constexpr uint32_t kCardRemaining = 0x800EB148u;  // word, signed: bytes remaining in the card transaction
+inline constexpr uint32_t kCardSendCallbackWord = 0x800EB150u;  // word: the card request's send callback
+inline constexpr uint32_t kCardRequestKind = 0x800EB294u;  // word: card request kind, 0 = no result pending
 
 }  // namespace game_symbols
 
