@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <string>
 
+#include "debug/debug_frontend_view.h"
 #include "debug/debug_reply_text.h"
 #include "debug/debug_server_internal.h"
-#include "runtime/core/hooks.h"
 #include "runtime/devices/audio_trace.h"
 #include "runtime/devices/spu.h"
 
@@ -126,7 +126,7 @@ void cmd_audio_stats(int id, const char*) {
   double fill = 0, target = 0, correction = 0;
   uint64_t underruns = 0, drops = 0;
   int32_t legacy = 0, rate = 0;
-  const int active = g_psx_hooks.audio_out_stats(&fill, &target, &underruns, &drops, &correction, &legacy, &rate);
+  const int active = g_debug_frontend_view.audio_out_stats(&fill, &target, &underruns, &drops, &correction, &legacy, &rate);
   char taps[3][200];
   static const char* const kNames[3] = {"spu_out", "cd_in", "host"};
   for (int t = 0; t < 3; ++t)
@@ -201,7 +201,7 @@ void cmd_audio_events(int id, const char* line) {
 void cmd_turbo_audio_sink(int id, const char* line) {
   int active = 0;
   uint64_t frames = 0;
-  const int enabled = g_psx_hooks.turbo_audio_sink_switch(json_get_int(line, "n", -1), &active, &frames);
+  const int enabled = g_debug_frontend_view.turbo_audio_sink_switch(json_get_int(line, "n", -1), &active, &frames);
   debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"enabled\":%d,\"active\":%d,\"discarded_spu_frames\":%llu}\n", id,
                         enabled, active, static_cast<unsigned long long>(frames));
 }

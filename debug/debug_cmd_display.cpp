@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "debug/debug_frontend_view.h"
 #include "debug/debug_server.h"
 #include "debug/debug_server_internal.h"
 #include "debug/debug_text.h"
@@ -22,7 +23,6 @@
 #include "platform/png_writer.h"
 #include "platform/switches.h"
 #include "runtime/core/display_info.h"
-#include "runtime/core/hooks.h"
 #include "runtime/gpu/gpu.h"
 #include "runtime/gpu/gpu_gl_renderer.h"
 #include "runtime/gpu/gpu_render.h"
@@ -321,7 +321,7 @@ void cmd_display_ring_aux(int id, const char* line) {
 void cmd_present_ring(int id, const char* line) {
   int n = json_get_int(line, "n", 300);
   n = n < 1 ? 1 : n > 4096 ? 4096 : n;
-  const uint64_t total = g_psx_hooks.present_ring_total();
+  const uint64_t total = g_debug_frontend_view.present_ring_total();
   const size_t cap = static_cast<size_t>(n) * 112 + 96;
   std::unique_ptr<char[]> out(new (std::nothrow) char[cap]);
   if (!out) return debug_reply_error(id, "alloc failed");
@@ -332,7 +332,7 @@ void cmd_present_ring(int id, const char* line) {
   bool first = true;
   for (uint64_t i = total > uint64_t(n) ? total - uint64_t(n) : 0; i < total && p < cap - 144; ++i) {
     PresentRingRecord r{};
-    if (!g_psx_hooks.present_ring_get(i, &r)) continue;
+    if (!g_debug_frontend_view.present_ring_get(i, &r)) continue;
     debug_appendf(out.get(), cap, &p, "%s[%llu,%u,\"%s\",%u,%u,%u,%u,%u,%u,%ld,%u,%u,%u]",
                                       first ? "" : ",", static_cast<unsigned long long>(i), r.frame,
                                       r.mode <= 3 ? kKinds[r.mode] : "?", unsigned(r.output_width),
@@ -352,16 +352,16 @@ void cmd_present_shot(int id, const char* line) {
   fs::path path;
   if (!request_path(id, line, "psx_present_shot.png", name, &path)) return;
   const std::string full = path.string();
-  if (full.size() > 511 || !g_psx_hooks.present_shot_request(full.c_str()))
+  if (full.size() > 511 || !g_debug_frontend_view.present_shot_request(full.c_str()))
     return debug_reply_error(id, "present_shot unavailable (headless, or the Vulkan backend which has no present "
                                  "readback)");
   debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"path\":\"%s\",\"staged\":true,\"seq\":%d}", id,
-                        escaped(name).c_str(), static_cast<int>(g_psx_hooks.present_shot_seq()));
+                        escaped(name).c_str(), static_cast<int>(g_debug_frontend_view.present_shot_seq()));
 }
 
 void cmd_present_shot_seq(int id, const char*) {
   debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"seq\":%d,\"wrote\":%d}", id,
-                        static_cast<int>(g_psx_hooks.present_shot_seq()), g_psx_hooks.present_shot_ok());
+                        static_cast<int>(g_debug_frontend_view.present_shot_seq()), g_debug_frontend_view.present_shot_ok());
 }
 
 // The OpenGL renderer keeps no per-frame timing aggregate in this build: its
@@ -372,13 +372,13 @@ void cmd_frame_perf(int id, const char*) {
 
 void cmd_scanline(int id, const char* line) {
   float strength = 0.0f;
-  int on = g_psx_hooks.video_get_scanlines(&strength);
+  int on = g_debug_frontend_view.video_get_scanlines(&strength);
   const int req_on = json_get_int(line, "on", -1);
   const int pct = json_get_int(line, "pct", -1);
   if (req_on >= 0) on = req_on != 0;
   if (pct >= 0 && pct <= 100) strength = static_cast<float>(pct) / 100.0f;
-  g_psx_hooks.video_set_scanlines(on, strength);
-  on = g_psx_hooks.video_get_scanlines(&strength);
+  g_debug_frontend_view.video_set_scanlines(on, strength);
+  on = g_debug_frontend_view.video_get_scanlines(&strength);
   debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"scanlines\":%d,\"strength_pct\":%d}", id, on,
                         static_cast<int>(strength * 100.0f + 0.5f));
 }

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "debug/debug_frontend_view.h"
 #include "debug/debug_reply_text.h"
 #include "debug/debug_server_internal.h"
 #include "runtime/core/dma.h"
 #include "runtime/core/fntrace.h"
-#include "runtime/core/hooks.h"
 #include "runtime/devices/cdrom.h"
 #include "runtime/devices/data_shards.h"
 #include "runtime/devices/load_accel.h"
@@ -139,13 +139,13 @@ void cmd_dma_cdrom_history(int id, const char* line) {
 
 void cmd_load_transitions(int id, const char* line) {
   const int count = clamp(json_get_int(line, "count", 128), 1, 512);
-  const uint64_t total = g_psx_hooks.load_transition_total();
+  const uint64_t total = g_debug_frontend_view.load_transition_total();
   debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"total\":%llu,\"edges\":[", id,
                         static_cast<unsigned long long>(total));
   int written = 0;
   for (uint64_t n = total > static_cast<uint64_t>(count) ? total - static_cast<uint64_t>(count) : 0; n < total; ++n) {
     LoadTransitionView r{};
-    if (!g_psx_hooks.load_transition_get(n, &r)) continue;
+    if (!g_debug_frontend_view.load_transition_get(n, &r)) continue;
     debug_server_send_fmt("%s{\"seq\":%llu,\"frame\":%u,\"host_ms\":%u,\"read\":%u,\"load\":%u,\"turbo\":%u,\"load_run\":%u}",
                           written ? "," : "", static_cast<unsigned long long>(n), r.frame, r.host_ms, r.read, r.load,
                           r.turbo, r.load_run);
@@ -156,7 +156,7 @@ void cmd_load_transitions(int id, const char* line) {
 
 void cmd_turbo_loads(int id, const char* line) {
   uint64_t frames = 0;
-  const int enabled = g_psx_hooks.turbo_loads_switch(json_get_int(line, "n", -1), &frames);
+  const int enabled = g_debug_frontend_view.turbo_loads_switch(json_get_int(line, "n", -1), &frames);
   debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"enabled\":%d,\"load_active\":%d,\"game_started\":%d,\"turbo_frames\":%llu}\n",
                         id, enabled, cdrom_load_in_progress(), fntrace_is_game_started(),
                         static_cast<unsigned long long>(frames));

@@ -6,12 +6,12 @@
 #include <memory>
 #include <new>
 
+#include "debug/debug_frontend_view.h"
 #include "debug/debug_server.h"
 #include "debug/debug_server_internal.h"
 #include "debug/debug_text.h"
 #include "platform/switches.h"
 #include "runtime/core/cpu_state.h"
-#include "runtime/core/hooks.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/devices/cdrom.h"
 #include "runtime/devices/sio.h"
@@ -233,7 +233,7 @@ void cmd_mdec_trace_clear(int id, const char*) {
 void cmd_fmv_state(int id, const char*) {
   int auto_skip = 0, total_table = 0, movie_id = 0, no_xa_hold = 0;
   const char* config_path = nullptr;
-  g_psx_hooks.fmv_config(&auto_skip, &total_table, &movie_id, &no_xa_hold, &config_path);
+  g_debug_frontend_view.fmv_config(&auto_skip, &total_table, &movie_id, &no_xa_hold, &config_path);
   char path[kJsonEscapeCapacity];
   json_escape_string(path, config_path ? config_path : "(null)");
   MdecDebugState s{};

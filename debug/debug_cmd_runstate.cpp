@@ -19,7 +19,6 @@
 #include "platform/host_clock.h"
 #include "runtime/core/code_guards.h"
 #include "runtime/core/cpu_state.h"
-#include "runtime/core/hooks.h"
 #include "runtime/core/interpreted_dispatch.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/lockstep.h"
@@ -29,6 +28,7 @@
 #include "state/psx_netplay.h"
 #include "state/savestate.h"
 #include "state/starvation_ring.h"
+#include "state/state_frontend_view.h"
 
 namespace {
 
@@ -270,7 +270,7 @@ void cmd_game_options(int id, const char*) {
 void cmd_stack_profile(int id, const char*) {
   static char buf[24576];
   buf[0] = '\0';
-  if (!g_psx_hooks.stack_profile_json || g_psx_hooks.stack_profile_json(buf, sizeof buf) <= 0 || !buf[0])
+  if (!g_state_frontend_view.stack_profile_json || g_state_frontend_view.stack_profile_json(buf, sizeof buf) <= 0 || !buf[0])
     snprintf(buf, sizeof buf, "{}");
   debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"sp\":%s}", id, buf);
 }

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include "debug/debug_frontend_view.h"
 #include "debug/debug_reply_text.h"
 #include "debug/debug_server_internal.h"
-#include "runtime/core/hooks.h"
 #include "runtime/geometry/gte.h"
 #include "runtime/gpu/gpu.h"
 #include "runtime/gpu/gpu_gl_renderer.h"
@@ -60,7 +60,7 @@ void cmd_ws_hud_mode(int id, const char* line) {
 
 void cmd_ws_nw(int id, const char* line) {
   const int on = json_get_int(line, "on", -1);
-  const int now = g_psx_hooks.ws_native_wide_switch(on < 0 ? -1 : on != 0);
+  const int now = g_debug_frontend_view.ws_native_wide_switch(on < 0 ? -1 : on != 0);
   GpuWsDebug d{};
   gpu_ws_get_debug(&d);
   debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"native_wide\":%d,\"mode\":%d,\"nw_extra\":%d}", id, now, d.mode,

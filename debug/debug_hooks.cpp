@@ -2,6 +2,7 @@
 
 #include "debug/debug_server.h"
 #include "runtime/core/hooks.h"
+#include "state/state_debug_view.h"
 
 void debug_install_hooks(void) {
   PsxHooks& h = g_psx_hooks;
@@ -17,9 +18,11 @@ void debug_install_hooks(void) {
   h.unknown_dispatch_record = psx_unknown_dispatch_record;
   h.dispatch_ring_seq = crash_trace_dispatch_seq_get;
   h.dispatch_ring_get = crash_trace_dispatch_ring_get;
-  h.unknown_dispatch_seq = crash_trace_unknown_seq_get;
-  h.unknown_dispatch_get = crash_trace_unknown_get;
-  h.debug_freeze_export = debug_server_freeze_dump_json;
-  h.debug_ce_profile_json = ce_profile_json;
-  h.debug_tcp_counters = debug_server_get_tcp_counters;
+  // The server as the run report and the freeze dumps see it.
+  StateDebugView& v = g_state_debug_view;
+  v.unknown_dispatch_seq = crash_trace_unknown_seq_get;
+  v.unknown_dispatch_get = crash_trace_unknown_get;
+  v.debug_freeze_export = debug_server_freeze_dump_json;
+  v.debug_ce_profile_json = ce_profile_json;
+  v.debug_tcp_counters = debug_server_get_tcp_counters;
 }

@@ -8,6 +8,7 @@
 
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/hooks.h"
+#include "state/state_debug_view.h"
 
 void debug_server_trace_mmio_read(uint32_t address, uint32_t value, uint32_t width);
 void debug_server_trace_mmio_write(uint32_t address, uint32_t value, uint32_t width);

@@ -8,6 +8,8 @@
 
 #include "runtime/core/psx_bios_backend.h"
 
+// Exported variables here without the g_ prefix keep the names the rest of the
+// system knows them by.
 extern bool s_vedodazu_allowed;
 extern std::string s_bundled_bios_rel;
 extern std::string s_picker_game_name;

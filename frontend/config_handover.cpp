@@ -41,10 +41,12 @@ int g_video_texfilter, g_video_fmv_filter, g_video_geometry_correction, g_video_
 float g_video_pgxp_tolerance, g_video_scanline_strength;
 int g_auto_skip_fmv, g_fmv_skip_total_table, g_fmv_skip_movie_id, g_fmv_skip_end_total, g_fmv_skip_no_xa,
     g_fmv_skip_no_xa_hold;
-int g_rewind_enabled, g_rewind_depth, g_rewind_interval, g_hotkey_pad_rewind, g_hotkey_pad_save_state_menu,
-    g_offline_pad_count;
-int g_turbo_audio_sink_config_enabled, g_turbo_audio_sink_enabled, g_turbo_loads_enabled,
-    g_turbo_load_wall_multiplier, g_turbo_load_release_frames, g_gl_fbo_present;
+int g_hotkey_pad_rewind, g_hotkey_pad_save_state_menu, g_offline_pad_count;
+// File-local, but keeping the g_ names the rest of the system knows them by.
+static int g_rewind_enabled, g_rewind_depth, g_rewind_interval;
+int g_turbo_audio_sink_enabled, g_turbo_loads_enabled, g_turbo_load_wall_multiplier, g_turbo_load_release_frames,
+    g_gl_fbo_present;
+static int g_turbo_audio_sink_config_enabled;
 int g_netplay_local_viewport, g_netplay_local_viewport_aspect, g_ws_native_wide;
 uint32_t g_ws_anchor_addr;
 uint8_t g_ws_hud_sprt;

@@ -7,6 +7,9 @@
 struct FramePacer {
   uint64_t next;  // counter value at which the next frame is due; 0 = not started
 };
+// Exported variables here without the g_ prefix keep the names the rest of the
+// system knows them by.
+
 // The front end's pacer (a save-state load sets it back to 0).
 extern FramePacer s_frame_pacer;
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "debug/debug_frontend_view.h"
 #include "debug/debug_hooks.h"
 #include "frontend/config_handover.h"
 #include "frontend/host_audio.h"
@@ -11,9 +12,11 @@
 #include "frontend/runtime_diag.h"
 #include "frontend/savestate_menu.h"
 #include "frontend/settings_api.h"
+#include "mods/mod_frontend_view.h"
 #include "mods/mod_hooks.h"
 #include "overlays/overlay_hooks.h"
 #include "runtime/core/hooks.h"
+#include "state/state_frontend_view.h"
 #include "state/state_hooks.h"
 
 void frontend_install_hooks(void) {
@@ -30,47 +33,57 @@ void frontend_install_hooks(void) {
   h.present_shot_take = present_shot_take;
   h.present_shot_done = present_shot_done;
   h.present_vsync_owns_cadence = psx_present_vsync_owns_cadence;
-  h.savestate_notify = psx_frontend_on_savestate_notify;
-  h.savestate_loaded = psx_frontend_on_savestate_loaded;
-  h.rb_snap_loaded = psx_frontend_on_rb_snap_loaded;
-  h.stack_profile_json = [](char* buf, int size) { return size > 0 ? stack_profile_json(buf, size_t(size)) : 0; };
-  h.present_ring_total = present_ring_total;
-  h.present_ring_get = present_ring_get;
-  h.present_shot_request = present_shot_request;
-  h.present_shot_seq = present_shot_seq;
-  h.present_shot_ok = present_shot_ok;
-  h.video_get_scanlines = psx_video_get_scanlines;
-  h.video_set_scanlines = psx_video_set_scanlines;
-  h.fmv_config = debug_get_fmv_config;
+
+  // The front end as save states, the self-check, the run report, the freeze
+  // watchdog and the debug server see it.
+  StateFrontendView& s = g_state_frontend_view;
+  s.savestate_notify = psx_frontend_on_savestate_notify;
+  s.savestate_loaded = psx_frontend_on_savestate_loaded;
+  s.rb_snap_loaded = psx_frontend_on_rb_snap_loaded;
+  s.stack_profile_json = [](char* buf, int size) { return size > 0 ? stack_profile_json(buf, size_t(size)) : 0; };
   // Read by the freeze watchdog's thread while the main thread presents.
-  h.present_slow_counters = [](uint32_t* slow_count, int* vsync_disabled) {
+  s.present_slow_counters = [](uint32_t* slow_count, int* vsync_disabled) {
     if (slow_count) *slow_count = std::atomic_ref<uint32_t>(g_present_slow_count).load(std::memory_order_relaxed);
     if (vsync_disabled)
       *vsync_disabled = std::atomic_ref<int>(g_present_vsync_disabled).load(std::memory_order_relaxed);
   };
-  h.mod_set_disc_speed = psx_mod_set_disc_speed;
-  h.mod_set_load_acceleration = psx_mod_set_load_acceleration;
-  h.mod_set_bezel_artwork = psx_mod_set_bezel_artwork;
-  h.load_transition_total = load_transition_total;
-  h.load_transition_get = [](uint64_t seq, LoadTransitionView* out) {
+
+  // The settings a mod plugin may change, checked here.
+  ModFrontendView& m = g_mod_frontend_view;
+  m.mod_set_disc_speed = psx_mod_set_disc_speed;
+  m.mod_set_load_acceleration = psx_mod_set_load_acceleration;
+  m.mod_set_bezel_artwork = psx_mod_set_bezel_artwork;
+
+  // What the debug server reads and switches.
+  DebugFrontendView& d = g_debug_frontend_view;
+  d.present_ring_total = present_ring_total;
+  d.present_ring_get = present_ring_get;
+  d.present_shot_request = present_shot_request;
+  d.present_shot_seq = present_shot_seq;
+  d.present_shot_ok = present_shot_ok;
+  d.video_get_scanlines = psx_video_get_scanlines;
+  d.video_set_scanlines = psx_video_set_scanlines;
+  d.fmv_config = debug_get_fmv_config;
+  d.load_transition_total = load_transition_total;
+  d.load_transition_get = [](uint64_t seq, LoadTransitionView* out) {
     LoadTransitionRecord r{};
     if (!out || !load_transition_get(seq, &r)) return 0;
     *out = LoadTransitionView{r.frame, r.ticks_ms, r.loading_vblanks, r.data_read, r.loading, r.turbo};
     return 1;
   };
-  h.turbo_loads_switch = [](int on, uint64_t* frames) {
+  d.turbo_loads_switch = [](int on, uint64_t* frames) {
     if (on == 0 || on == 1) g_turbo_loads_enabled = on;
     if (frames) *frames = g_turbo_loads_frames;
     return g_turbo_loads_enabled;
   };
-  h.turbo_audio_sink_switch = [](int on, int* active, uint64_t* frames) {
+  d.turbo_audio_sink_switch = [](int on, int* active, uint64_t* frames) {
     if (on == 0 || on == 1) g_turbo_audio_sink_enabled = on;
     if (active) *active = s_audio_gate == 2;
     if (frames) *frames = g_turbo_audio_sink_frames;
     return g_turbo_audio_sink_enabled;
   };
-  h.audio_out_stats = psx_audio_out_stats;
-  h.ws_native_wide_switch = [](int on) {
+  d.audio_out_stats = psx_audio_out_stats;
+  d.ws_native_wide_switch = [](int on) {
     if (on == 0 || on == 1) psx_ws_set_native_wide(on);
     return psx_ws_get_native_wide();
   };

@@ -16,7 +16,8 @@ rab_state s_drc{};
 int s_drc_ready = 0;
 int16_t sdl_audio_buf[kAudioMaxFrames * 2];
 int g_audio_host_rate = 44100;
-uint64_t g_legacy_underruns = 0;
+// File-local, but keeping the g_ names the rest of the system knows them by.
+static uint64_t g_legacy_underruns = 0;
 int s_audio_gate = 0;
 int sdl_audio_fadein_left = 0;
 int g_audio_cycle_resync = 0;

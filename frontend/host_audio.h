@@ -24,12 +24,13 @@ constexpr int kAudioMaxFrames = 2048;
 constexpr int kAudioFadeFrames = 1764;  // 40 ms at 44.1 kHz
 constexpr uint32_t kAudioQueueLimitBytes = 35280;
 
+// Exported variables here without the g_ prefix keep the names the rest of the
+// system knows them by.
 extern uint32_t sdl_audio_device;
 extern rab_state s_drc;
 extern int s_drc_ready;
 extern int16_t sdl_audio_buf[kAudioMaxFrames * 2];
 extern int g_audio_host_rate;
-extern uint64_t g_legacy_underruns;
 // 0 normal, 1 muted by a movie skip (no mid-frame pumping), 2 turbo audio sink.
 extern int s_audio_gate;
 extern int sdl_audio_fadein_left;

@@ -30,7 +30,7 @@ SDL_Window* sdl_window = nullptr;
 SDL_Renderer* sdl_renderer = nullptr;
 SDL_Texture* sdl_texture = nullptr;
 uint32_t* sdl_pixel_buf = nullptr;
-size_t sdl_pixel_buf_pixels = 0;
+size_t g_sdl_pixel_buf_pixels = 0;
 uint8_t g_gl_active = 0, g_vk_active = 0;
 int g_logical_w = 640;
 
@@ -111,11 +111,11 @@ SDL_Renderer* host_create_sdl_renderer(SDL_Window* window, int swap_interval) {
 
 bool host_alloc_staging(int s) {
   std::free(sdl_pixel_buf);
-  sdl_pixel_buf_pixels = 0;
+  g_sdl_pixel_buf_pixels = 0;
   const size_t pixels = size_t(640 * s) * size_t(576 * s);
   sdl_pixel_buf = static_cast<uint32_t*>(std::calloc(pixels, 4));
   if (!sdl_pixel_buf) return false;
-  sdl_pixel_buf_pixels = pixels;
+  g_sdl_pixel_buf_pixels = pixels;
   return true;
 }
 
@@ -236,6 +236,6 @@ void host_teardown(void) {
   sdl_window = nullptr;
   std::free(sdl_pixel_buf);
   sdl_pixel_buf = nullptr;
-  sdl_pixel_buf_pixels = 0;
+  g_sdl_pixel_buf_pixels = 0;
   SDL_Quit();
 }

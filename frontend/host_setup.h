@@ -14,13 +14,16 @@ bool host_setup(const char* argv0, const StartupValues& values);
 // then SDL_Quit (each object may be missing).
 void host_teardown(void);
 
+// Exported variables here without the g_ prefix keep the names the rest of the
+// system knows them by.
+
 // The presenter's objects (null when not created).
 extern SDL_Window* sdl_window;
 extern SDL_Renderer* sdl_renderer;
 extern SDL_Texture* sdl_texture;
 // The staging buffer for frames read out of VRAM and its size in pixels.
 extern uint32_t* sdl_pixel_buf;
-extern size_t sdl_pixel_buf_pixels;
+extern size_t g_sdl_pixel_buf_pixels;
 extern uint8_t g_gl_active, g_vk_active;
 // Logical width of the SDL renderer's canvas (640 at scale 1, 4:3).
 extern int g_logical_w;

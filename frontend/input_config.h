@@ -27,6 +27,8 @@ struct PsxButtonMap {
 constexpr int kPsxInputCount = 24;
 using PsxControllerMap = PsxButtonMap[kPsxInputCount];
 
+// Exported variables here without the g_ prefix keep the names the rest of the
+// system knows them by.
 extern PsxButtonMap controller_map[kPsxInputCount];
 extern std::unordered_map<std::string, std::vector<PsxButtonMap>> controller_maps_by_guid;
 extern int controller_deadzone;

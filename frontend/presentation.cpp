@@ -30,11 +30,13 @@ double g_frame_period_ms = 1000.0 / 59.94;
 double g_guest_frame_period_ms = 1000.0 / 59.94;
 double g_host_refresh_hz = 0;
 int g_host_refresh_display_idx = -2;
-uint64_t g_host_refresh_last_probe_ms = 0;
+// File-local, but keeping the g_ names the rest of the system knows them by.
+static uint64_t g_host_refresh_last_probe_ms = 0;
 int g_present_vsync_disabled = 0;
 uint32_t g_present_slow_count = 0;
 int g_netplay_vsync_forced_off = 0;
-int g_ws_projection_mode = -1, g_ws_projection_num = 4, g_ws_projection_den = 3;
+int g_ws_projection_mode = -1;
+static int g_ws_projection_num = 4, g_ws_projection_den = 3;
 int g_ws_adaptive_view = 0, g_ws_adaptive_max_num = 16, g_ws_adaptive_max_den = 9;
 
 namespace {
@@ -474,7 +476,7 @@ int present_frame(void) {
   int s = 1;
   bool wide_rendered = false;
   auto fits = [&](int scale, int w, int h) {
-    return w > 0 && h > 0 && size_t(scale * w) * size_t(scale * h) <= sdl_pixel_buf_pixels;
+    return w > 0 && h > 0 && size_t(scale * w) * size_t(scale * h) <= g_sdl_pixel_buf_pixels;
   };
   if (choice.mode == 2) {
     s = gr_scale();

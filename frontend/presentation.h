@@ -16,13 +16,12 @@ extern double g_frame_period_ms;        // the pacer's period
 extern double g_guest_frame_period_ms;  // 1000 / 59.94 by default, 20 for PAL
 extern double g_host_refresh_hz;        // last probed panel rate, 0 unknown
 extern int g_host_refresh_display_idx;  // -2 before the first probe
-extern uint64_t g_host_refresh_last_probe_ms;
 extern int g_present_vsync_disabled;    // slow presents switched vsync off (never cleared)
 extern uint32_t g_present_slow_count;   // software presents over 250 ms
 extern int g_netplay_vsync_forced_off;
 // The widescreen projection last handed to the geometry subsystem (mode -1:
 // none yet) and the adaptive aspect with its widest aspect.
-extern int g_ws_projection_mode, g_ws_projection_num, g_ws_projection_den;
+extern int g_ws_projection_mode;
 extern int g_ws_adaptive_view, g_ws_adaptive_max_num, g_ws_adaptive_max_den;
 
 // The swap interval to request now: g_video_vsync when the driver may pace, else 0.

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runtime/core/present_record.h"
+#include "debug/present_record.h"
 
 // The accounting state; `enabled` and the counters are read by the frame.
 struct RuntimePerfSnapshot {

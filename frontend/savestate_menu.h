@@ -27,6 +27,9 @@ int32_t psx_savestate_menu_needs_present(void);
 // Tests: whether the panel waits for a redraw.
 int savestate_menu_panel_dirty(void);
 
+// Exported variables here without the g_ prefix keep the names the rest of the
+// system knows them by.
+
 // ---- the control ----------------------------------------------------------------
 extern int savestate_menu_open;
 extern int savestate_menu_slot;

@@ -2,7 +2,6 @@
 #include "machine/machine.h"
 #include "runtime/core/code_guards.h"
 #include "runtime/core/dma_devices.h"
-#include "runtime/core/hooks.h"
 #include "runtime/devices/audio_trace.h"
 #include "runtime/devices/cdrom.h"
 #include "runtime/devices/spu.h"
@@ -36,11 +35,6 @@ const DmaDeviceOps* machine_dma_device_ops() {
       cdrom_dma_ready,
       cdrom_dma_read,
       cdrom_get_setloc_lba,
-      // Capture belongs to the overlay layer above the machine.
-      [](uint32_t address, uint32_t bytes) { g_psx_hooks.overlay_capture_before_dma(address, bytes); },
-      [](uint32_t address, uint32_t bytes, const uint8_t* data) {
-        g_psx_hooks.overlay_capture_on_dma(address, bytes, data);
-      },
       dirty_ram_mark_executable_range,
       dma_gpu_ll_start,
       dma_gpu_ll_cancel,

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "mods/mod_frontend_view.h"
 #include "mods/mod_plugin_api.h"
-#include "runtime/core/hooks.h"
 #include "runtime/geometry/gte_precision.h"
 #include "runtime/geometry/pgxp.h"
 #include "runtime/gpu/gpu.h"
@@ -42,21 +42,21 @@ constexpr const char* kPgxpPackage = "psx.enhancement.pgxp";
 
 void builtin_fast_loading_activate() {
   if (true_option(kFastPackage, "fast-loading", "uncapped")) {
-    g_psx_hooks.mod_set_load_acceleration(0, 0);
+    g_mod_frontend_view.mod_set_load_acceleration(0, 0);
     return;
   }
   const int n = positive_option(kFastPackage, "fast-loading", "multiplier");
-  g_psx_hooks.mod_set_load_acceleration(n > 0 ? unsigned(n) : 4u, 0);
+  g_mod_frontend_view.mod_set_load_acceleration(n > 0 ? unsigned(n) : 4u, 0);
 }
 
 void builtin_cd_speed_activate() {
   if (true_option(kCdPackage, "cd-speed", "instant")) {
     const int budget = positive_option(kCdPackage, "cd-speed", "instant_budget");
-    g_psx_hooks.mod_set_disc_speed(0, budget > 0 ? unsigned(budget) : 32u);
+    g_mod_frontend_view.mod_set_disc_speed(0, budget > 0 ? unsigned(budget) : 32u);
     return;
   }
   const int n = positive_option(kCdPackage, "cd-speed", "multiplier");
-  g_psx_hooks.mod_set_disc_speed(n > 0 ? unsigned(n) : 4u, 0);
+  g_mod_frontend_view.mod_set_disc_speed(n > 0 ? unsigned(n) : 4u, 0);
 }
 
 void builtin_pgxp_activate() {
@@ -68,7 +68,7 @@ void builtin_pgxp_activate() {
 void builtin_bezel_activate() {
   char path[1024] = {};
   if (psx_mod_current_resource_path("artwork", path, sizeof path)) {
-    g_psx_hooks.mod_set_bezel_artwork(path);
+    g_mod_frontend_view.mod_set_bezel_artwork(path);
     return;
   }
   std::printf("tessarin: bezel artwork enabled with no image selected\n");

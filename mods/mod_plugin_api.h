@@ -33,8 +33,8 @@ uint32_t psx_mod_alloc_guest_memory(uint32_t size, uint32_t alignment);
 uint32_t psx_mod_alloc_gpu_dma_memory(uint32_t size, uint32_t alignment);
 
 // The front end's settings (disc speed, load acceleration, bezel artwork) are
-// changed through g_psx_hooks.mod_set_disc_speed, mod_set_load_acceleration
-// and mod_set_bezel_artwork, which check the values there.
+// changed through the front end's table g_mod_frontend_view
+// (mods/mod_frontend_view.h), which checks the values there.
 
 int psx_mod_widescreen_x_margin();
 int psx_mod_display_width();

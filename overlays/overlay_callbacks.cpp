@@ -16,7 +16,8 @@ namespace overlay_internal {
 
 int s_suppress_irq = 0;
 uint32_t s_irq_ratelimit = 0, s_irq_callcount = 0, s_irq_budget_cycles = 0;
-uint64_t s_irq_suppressed = 0, s_irq_last_check_cycle = kNoCycle;
+uint64_t s_irq_suppressed = 0;
+static uint64_t s_irq_last_check_cycle = kNoCycle;
 int s_irq_suppress_cdrom_only = 0, s_irq_defer_cdrom = 0, s_irq_post_dispatch_pump = 0;
 uint64_t s_ci_skip_unit = 0, s_ci_skip_supp = 0, s_ci_skip_none = 0, s_ci_skip_sr = 0, s_ci_skip_deliv = 0,
          s_ci_enter = 0;

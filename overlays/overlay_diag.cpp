@@ -19,9 +19,10 @@
 
 namespace overlay_internal {
 
-uint32_t s_cps_probe_pc = 0, s_cps_probe_found = 0;
+uint32_t s_cps_probe_pc = 0;
+static uint32_t s_cps_probe_found = 0;
 uint64_t s_cps_probe_count = 0;
-int s_cps_probe_ci = -2, s_cps_probe_nrange = -1, s_cps_probe_matched = -1, s_cps_probe_outcome = -1,
+static int s_cps_probe_ci = -2, s_cps_probe_nrange = -1, s_cps_probe_matched = -1, s_cps_probe_outcome = -1,
     s_cps_probe_ncand_inrange = 0;
 
 namespace {

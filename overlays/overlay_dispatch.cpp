@@ -20,20 +20,20 @@ uint32_t s_lazy_watched_code_gen = 1;
 MissSlot s_lazy_miss_cache[kMissSlots];
 NativeRingRecord s_nring[kRingSlots];
 uint32_t s_nring_pos = 0;
-uint64_t s_nring_seq = 0;
+static uint64_t s_nring_seq = 0;
 HotSlot s_native_hot[kHotSlots];
 int s_native_hot_enabled = 0;
 int32_t s_active_stack[kActiveCap];
 int s_active_depth = 0;
-uint32_t s_native_block[kBlockCap];
+static uint32_t s_native_block[kBlockCap];
 int s_native_block_n = 0;
-uint64_t s_native_block_hits = 0;
+static uint64_t s_native_block_hits = 0;
 int s_native_exec = 1, s_load_freeze = 0;
 uint32_t s_native_inprogress = 0;
 int g_native_bad_entry = 0;
 uint64_t s_bad_entry_count = 0;
 uint32_t s_bad_entry_owner = 0, s_bad_entry_pc = 0;
-int s_unit_defer = -1;
+static int s_unit_defer = -1;  // -1 unread
 uint64_t s_disp_native = 0, s_disp_interp = 0, s_would_run_native = 0, s_native_calls_total = 0, s_gen_fastpath = 0,
          s_stale_blocked = 0;
 uint32_t s_rehashes = 0, s_rehash_miss = 0, s_last_crc = 0, s_invalidations = 0, s_revalidations = 0;

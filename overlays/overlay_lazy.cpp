@@ -23,18 +23,18 @@ namespace overlay_internal {
 LazyManifest s_lazy_man[kLazyCap];
 int s_lazy_man_n = 0;
 int s_lazy_man_overflow = 0;
-int32_t s_lazy_entry_head[kLazyBuckets], s_lazy_entry_tail[kLazyBuckets];
+static int32_t s_lazy_entry_head[kLazyBuckets];
 int32_t s_lazy_bundle_head[kCacheIndexCap];
-int32_t s_lazy_page_head[kPages], s_lazy_page_tail[kPages];
-Link s_lazy_range_links[kLazyLinkCap];
-int s_lazy_range_link_n = 0;
+static int32_t s_lazy_page_head[kPages], s_lazy_page_tail[kPages];
+static Link s_lazy_range_links[kLazyLinkCap];
+static int s_lazy_range_link_n = 0;
 uint32_t s_checked[kCheckedCap];
 int s_nchecked = 0;
 int s_last_file_found = 0;
 ImageWarmSlot s_image_warm[kCacheIndexCap];
 int s_image_warm_enabled = 1;
 uint64_t s_image_warm_not_before_ms = 0;
-int s_capacity_warm_dropped = 0;
+static int s_capacity_warm_dropped = 0;
 std::atomic<int> g_overlay_image_warm_pending{0}, g_overlay_image_warm_loaded{0};
 
 namespace {
@@ -48,7 +48,7 @@ void lazy_clear() {
   s_lazy_man_n = 0;
   s_lazy_range_link_n = 0;
   s_lazy_man_overflow = 0;
-  for (uint32_t b = 0; b < kLazyBuckets; ++b) s_lazy_entry_head[b] = s_lazy_entry_tail[b] = -1;
+  for (uint32_t b = 0; b < kLazyBuckets; ++b) s_lazy_entry_head[b] = -1;
   for (int i = 0; i < kCacheIndexCap; ++i) s_lazy_bundle_head[i] = -1;
   for (uint32_t p = 0; p < kPages; ++p) s_lazy_page_head[p] = s_lazy_page_tail[p] = -1;
   s_lazy_ready = true;
@@ -229,7 +229,6 @@ void lazy_index_rebuild(void) {
       lm.match_state = 255;
       const uint32_t b = bucket_of(m.entry);
       lm.next_by_entry = s_lazy_entry_head[b];
-      if (s_lazy_entry_head[b] < 0) s_lazy_entry_tail[b] = index;
       s_lazy_entry_head[b] = index;
       lm.next_in_bundle = s_lazy_bundle_head[ci];
       s_lazy_bundle_head[ci] = index;

@@ -12,6 +12,7 @@
 
 #include "overlays/overlay_stats.h"  // the counters the front end reads
 #include "runtime/core/hooks.h"
+#include "state/state_overlay_view.h"
 
 struct CPUState;
 

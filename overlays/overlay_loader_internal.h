@@ -107,6 +107,9 @@ struct ImageWarmSlot {
   void* handle;  // written by the thread only while queued
 };
 
+// Exported variables here without the g_ prefix keep the names the rest of the
+// system knows them by.
+
 // ---- settings ----
 extern char s_cache_dir[512];
 extern char s_game_id[64];
@@ -125,18 +128,16 @@ extern NativeCandidate s_cand[kCandCap];
 extern int s_cand_n;
 extern IdxSlot s_idx[kIdxSlots];
 extern uint32_t s_exact_entry_bitmap[16384];
-extern int32_t s_range_page_head[kPages], s_range_page_tail[kPages];
+extern int32_t s_range_page_head[kPages];
 extern Link s_range_links[kRangeLinkCap];
 extern int s_range_link_n;
 extern int s_range_index_overflow;
 extern uint32_t s_range_candidate_generation;
 extern RangePcCacheSlot s_range_pc_cache[kRangePcCacheSlots];
-extern LoadedPair s_loaded_pairs[kLibraryCap];
 extern int s_loaded_pair_n;
 extern char s_loaded_paths[kLibraryCap][768];
 extern int s_nloaded_paths;
 extern FlushFn s_dll_flush[kLibraryCap];
-extern void* s_dll_handle[kLibraryCap];
 extern int s_ndlls;
 extern uint32_t s_no_manifest;
 extern uint64_t s_cand_overflow, s_pair_aliases;
@@ -149,18 +150,13 @@ extern const OverlayHostCallbacks s_callbacks;
 extern LazyManifest s_lazy_man[kLazyCap];
 extern int s_lazy_man_n;
 extern int s_lazy_man_overflow;
-extern int32_t s_lazy_entry_head[kLazyBuckets], s_lazy_entry_tail[kLazyBuckets];
 extern int32_t s_lazy_bundle_head[kCacheIndexCap];
-extern int32_t s_lazy_page_head[kPages], s_lazy_page_tail[kPages];
-extern Link s_lazy_range_links[kLazyLinkCap];
-extern int s_lazy_range_link_n;
 extern uint32_t s_checked[kCheckedCap];
 extern int s_nchecked;
 extern int s_last_file_found;
 extern ImageWarmSlot s_image_warm[kCacheIndexCap];
 extern int s_image_warm_enabled;
 extern uint64_t s_image_warm_not_before_ms;
-extern int s_capacity_warm_dropped;
 extern std::atomic<int> g_overlay_image_warm_pending, g_overlay_image_warm_loaded;
 
 // ---- dispatch (overlay_dispatch.cpp) ----
@@ -168,29 +164,24 @@ extern uint32_t s_lazy_watched_code_gen;
 extern MissSlot s_lazy_miss_cache[kMissSlots];
 extern NativeRingRecord s_nring[kRingSlots];
 extern uint32_t s_nring_pos;
-extern uint64_t s_nring_seq;
 extern HotSlot s_native_hot[kHotSlots];
 extern int s_native_hot_enabled;
 extern int32_t s_active_stack[kActiveCap];
 extern int s_active_depth;
-extern uint32_t s_native_block[kBlockCap];
 extern int s_native_block_n;
-extern uint64_t s_native_block_hits;
 extern int s_native_exec, s_load_freeze;
 extern uint32_t s_native_inprogress;
 extern int g_native_bad_entry;
 extern uint64_t s_bad_entry_count;
 extern uint32_t s_bad_entry_owner, s_bad_entry_pc;
-extern int s_unit_defer;  // -1 unread
 // Counters.
 extern uint64_t s_disp_native, s_disp_interp, s_would_run_native, s_native_calls_total, s_gen_fastpath,
     s_stale_blocked;
 extern uint32_t s_rehashes, s_rehash_miss, s_last_crc, s_invalidations, s_revalidations;
 extern uint32_t s_selfmod, s_last_write_addr, s_last_write_size, s_last_write_pc;
 // Range probe of one address.
-extern uint32_t s_cps_probe_pc, s_cps_probe_found;
+extern uint32_t s_cps_probe_pc;
 extern uint64_t s_cps_probe_count;
-extern int s_cps_probe_ci, s_cps_probe_nrange, s_cps_probe_matched, s_cps_probe_outcome, s_cps_probe_ncand_inrange;
 
 // ---- shadow verification (overlay_shadow.cpp) ----
 extern int s_diff_mode;
@@ -202,7 +193,7 @@ extern uint64_t s_diffgate_interp;
 // ---- host callbacks and interrupt throttles (overlay_callbacks.cpp) ----
 extern int s_suppress_irq;
 extern uint32_t s_irq_ratelimit, s_irq_callcount, s_irq_budget_cycles;
-extern uint64_t s_irq_suppressed, s_irq_last_check_cycle;
+extern uint64_t s_irq_suppressed;
 extern int s_irq_suppress_cdrom_only, s_irq_defer_cdrom, s_irq_post_dispatch_pump;
 extern uint64_t s_ci_skip_unit, s_ci_skip_supp, s_ci_skip_none, s_ci_skip_sr, s_ci_skip_deliv, s_ci_enter;
 constexpr uint64_t kNoCycle = ~uint64_t{0};

@@ -17,10 +17,18 @@ code, and its tests, include only what ALLOWED lists (patterns relative to the
 source tree; '**' matches any path below a folder). System headers (<...>)
 are not checked.
 
+With --hooks HEADER (the runtime's upward slots, a struct of function
+pointers with one extern instance), the check lists each slot with the layers
+whose files use it (call it, read it or pass it on; a plain assignment fills
+it and is no use) and fails for a slot that no runtime layer (a folder under
+runtime/) uses: a call between two layers above the runtime belongs in a table
+of the called layer, not in the runtime's header. Comments are not read.
+
 Exit status 0 when clean, 1 with one line per violation otherwise.
 --self-test plants an upward include, an upward symbol, an undeclared
 downward include, an undeclared downward symbol and an include outside an
-allow-list in scratch copies and fails unless each is caught.
+allow-list in scratch copies and fails unless each is caught; with --hooks
+also a hook slot that only a layer above the runtime uses.
 """
 import argparse
 import fnmatch
@@ -86,6 +94,74 @@ def allow_list_violations(root):
                         line = text.count('\n', 0, m.start()) + 1
                         found.append(f'{path}:{line}: includes {target}, which its folder does not allow '
                                      f'(allowed: {", ".join(patterns)})')
+    return found
+
+
+RUNTIME_FOLDER = 'runtime'
+COMMENT = re.compile(r'//[^\n]*|/\*.*?\*/', re.S)
+
+
+def strip_comments(text):
+    return COMMENT.sub(' ', text)
+
+
+def hook_slots(header_text):
+    """(instance name, type name, slot names in order) of the header's hook table:
+    the struct of which the header declares one extern instance."""
+    text = strip_comments(header_text)
+    for m in re.finditer(r'\bextern\s+(\w+)\s+(\w+)\s*;', text):
+        body = re.search(r'\bstruct\s+' + m.group(1) + r'\s*\{(.*?)\n\};', text, re.S)
+        if body:
+            slots = []
+            for decl in body.group(1).split(';'):
+                s = re.search(r'\(\s*\*\s*(\w+)\s*\)', decl)
+                if s:
+                    slots.append(s.group(1))
+            return m.group(2), m.group(1), slots
+    raise SystemExit('check_layers: no hook table (a struct with an extern instance) in the hooks header')
+
+
+def hook_users(root, layers, header):
+    """slot -> set of layer names whose files use it; also the slot list."""
+    with open(os.path.join(root, header), encoding='utf-8', errors='replace') as fh:
+        instance, type_name, slots = hook_slots(fh.read())
+    users = {s: set() for s in slots}
+    alias = re.compile(r'\b' + type_name + r'\s*&\s*(\w+)\s*=\s*' + instance + r'\b')
+    for i, (name, folder) in enumerate(layers):
+        for dirpath, _, files in os.walk(os.path.join(root, folder)):
+            for f in sorted(files):
+                if not f.endswith(SOURCE_SUFFIXES):
+                    continue
+                path = os.path.relpath(os.path.join(dirpath, f), root)
+                if layer_index(layers, path) != i:
+                    continue
+                with open(os.path.join(root, path), encoding='utf-8', errors='replace') as fh:
+                    text = strip_comments(fh.read())
+                if instance not in text:
+                    continue
+                names = [instance] + alias.findall(text)
+                use = re.compile(r'\b(?:' + '|'.join(names) + r')\s*\.\s*(\w+)\b(?!\s*=[^=])')
+                for m in use.finditer(text):
+                    if m.group(1) in users:
+                        users[m.group(1)].add(name)
+    return slots, users
+
+
+def hook_violations(root, layers, header, listing=None):
+    """Slots no runtime layer uses; listing (a list) gets one line per slot."""
+    slots, users = hook_users(root, layers, header)
+    order = [n for n, _ in layers]
+    runtime = {n for n, folder in layers if folder.startswith(RUNTIME_FOLDER + '/')}
+    found = []
+    for s in slots:
+        by = sorted(users[s], key=order.index)
+        if listing is not None:
+            listing.append(f'{s}: {", ".join(by) or "-"}')
+        if not by:
+            found.append(f'{header}: the slot {s} is used by no layer')
+        elif not runtime & users[s]:
+            found.append(f'{header}: the slot {s} is used only above the runtime (by {", ".join(by)}); '
+                         f'it belongs in a table of the layer it calls')
     return found
 
 
@@ -226,7 +302,27 @@ def undeclared_pair(layers, depends):
     return None
 
 
-def self_test(root, layers, depends):
+def plant_hook_fault(scratch, layers, header):
+    """Two new slots: one a runtime layer and the top layer use, one only the top layer."""
+    path = os.path.join(scratch, header)
+    with open(path, encoding='utf-8') as fh:
+        text = fh.read()
+    instance, type_name, _ = hook_slots(text)
+    start = re.search(r'\bstruct\s+' + type_name + r'\s*\{', text).end()
+    end = text.index('\n};', start)
+    text = (text[:end] + '\n  void (*planted_shared)(void);\n  void (*planted_upper_only)(void);' + text[end:])
+    with open(path, 'w') as fh:
+        fh.write(text)
+    runtime = next(folder for _, folder in layers if folder.startswith(RUNTIME_FOLDER + '/'))
+    top = layers[-1][1]
+    with open(os.path.join(scratch, runtime, 'planted_hook_use.cpp'), 'w') as fh:
+        fh.write(f'void planted_runtime_use() {{ {instance}.planted_shared(); }}\n')
+    with open(os.path.join(scratch, top, 'planted_hook_use.cpp'), 'w') as fh:
+        fh.write(f'void planted_top_use() {{\n  {type_name}& h = {instance};\n  h.planted_upper_only();\n'
+                 f'  {instance}.planted_shared();\n  // {instance}.planted_shared_in_a_comment();\n}}\n')
+
+
+def self_test(root, layers, depends, hooks=None):
     """Plants each fault the check exists for; every one must be caught alone."""
     ok = True
     names = [n for n, _ in layers]
@@ -266,6 +362,16 @@ def self_test(root, layers, depends):
             if len(caught) != 1 or 'planted_lower' not in caught[0] or 'does not declare' not in caught[0]:
                 print(f'check_layers self-test: the undeclared include was not caught alone: {caught}')
                 ok = False
+        if hooks:
+            if hook_violations(scratch, layers, hooks):
+                print('check_layers self-test: the copied hook slots are not clean to begin with')
+                ok = False
+            plant_hook_fault(scratch, layers, hooks)
+            caught = hook_violations(scratch, layers, hooks)
+            if len(caught) != 1 or 'planted_upper_only' not in caught[0]:
+                print(f'check_layers self-test: the hook slot used only above the runtime was not caught alone: '
+                      f'{caught}')
+                ok = False
         topic = os.path.join(scratch, 'generated', 'game', 'planted_topic')
         os.makedirs(topic, exist_ok=True)
         with open(os.path.join(topic, 'planted.cpp'), 'w') as fh:
@@ -299,12 +405,20 @@ def main():
     ap.add_argument('--layers', nargs='+', required=True, help='NAME=FOLDER, lowest layer first')
     ap.add_argument('--depends', nargs='*', default=[], help='NAME=DEP,DEP,...: the lower layers each uses')
     ap.add_argument('--libs', help='build folder holding libtessarin_NAME.a')
+    ap.add_argument('--hooks', help='the runtime\'s hooks header: list its slots\' users and check them alone')
     ap.add_argument('--self-test', action='store_true')
     args = ap.parse_args()
     layers = parse_layers(args.layers)
     depends = parse_depends(args.depends, layers)
     if args.self_test:
-        return self_test(args.root, layers, depends)
+        return self_test(args.root, layers, depends, args.hooks)
+    if args.hooks:
+        listing = []
+        found = hook_violations(args.root, layers, args.hooks, listing)
+        for line in listing + found:
+            print(line)
+        print(f'check_layers: {len(found)} violation(s) in the {len(listing)} slots of {args.hooks}')
+        return 1 if found else 0
     found = include_violations(args.root, layers, depends) + allow_list_violations(args.root)
     if args.libs:
         found += symbol_violations(layers, nm_of_libraries(args.libs, layers), depends)

@@ -24,6 +24,9 @@
 #include "state/diag_text.h"
 #include "state/freeze_heartbeat.h"
 #include "state/psx_netplay.h"
+#include "state/state_debug_view.h"
+#include "state/state_frontend_view.h"
+#include "state/state_overlay_view.h"
 
 const char* volatile g_psx_fatal_reason = nullptr;
 
@@ -229,16 +232,16 @@ void put_ram_peeks(SafeText& t, const CPUState* cpu) {
 
 void put_overlay_loader(SafeText& t) {
   OverlayLoaderReport o{};
-  g_psx_hooks.overlay_report(&o);
-  const int frozen = g_psx_hooks.overlay_load_frozen();
+  g_state_overlay_view.overlay_report(&o);
+  const int frozen = g_state_overlay_view.overlay_load_frozen();
   const int resim = psx_netplay_is_resimulating();
-  put_hex32(t, "  \"overlay_loader\": {\n    \"inprogress\": ", g_psx_hooks.overlay_get_inprogress(), ",\n");
+  put_hex32(t, "  \"overlay_loader\": {\n    \"inprogress\": ", g_state_overlay_view.overlay_get_inprogress(), ",\n");
   put_i64(t, "    \"load_freeze\": ", frozen, ",\n");
   put_i64(t, "    \"resimulating\": ", resim, ",\n");
   put_i64(t, "    \"loads_allowed\": ", frozen == 0 && resim == 0 ? 1 : 0, ",\n");
   put_i64(t, "    \"active\": ", o.active, ",\n");
   put_i64(t, "    \"valid_count\": ", o.valid_count, ",\n");
-  put_i64(t, "    \"registered\": ", g_psx_hooks.overlay_registered_count(), ",\n");
+  put_i64(t, "    \"registered\": ", g_state_overlay_view.overlay_registered_count(), ",\n");
   put_i64(t, "    \"regions_checked\": ", o.regions_checked, ",\n");
   put_hex32(t, "    \"last_crc\": ", o.last_crc, ",\n");
   put_i64(t, "    \"last_file_found\": ", o.last_file_found, ",\n");
@@ -333,13 +336,13 @@ void put_tails(SafeText& t) {
     put_hex32(t, i ? "," : "", g_psx_hooks.dispatch_ring_get(uint16_t((dispatch_total - count + i) % 65536)), "");
   safe_put(t, "]\n  },\n");
 
-  const uint64_t unknown_total = g_psx_hooks.unknown_dispatch_seq();
+  const uint64_t unknown_total = g_state_debug_view.unknown_dispatch_seq();
   count = unknown_total < 50 ? unknown_total : 50;
   put_u64(t, "  \"unknown_dispatch_tail\": {\n    \"total\": ", unknown_total, ",\n");
   put_u64(t, "    \"count\": ", count, ",\n    \"entries\": [");
   for (uint64_t i = 0; i < count; ++i) {
     UnknownDispatchEntry e{};
-    g_psx_hooks.unknown_dispatch_get(&e, uint32_t((unknown_total - count + i) % 65536));
+    g_state_debug_view.unknown_dispatch_get(&e, uint32_t((unknown_total - count + i) % 65536));
     put_u64(t, i ? ",{\"seq\":" : "{\"seq\":", e.seq, "");
     put_hex32(t, ",\"addr\":", e.addr, "");
     put_hex32(t, ",\"phys\":", e.phys, "");
@@ -355,7 +358,7 @@ void put_tails(SafeText& t) {
 
 void build_report(const char* reason, const PlatformCrashContext* crash, bool in_signal) {
   SafeText t = safe_text(s_report, sizeof s_report);
-  const char* compile_reason = g_psx_hooks.autocompile_degraded_reason();
+  const char* compile_reason = g_state_overlay_view.autocompile_degraded_reason();
   safe_put(t, "{\n  \"reason\": \"");
   if (reason && *reason) safe_put_escaped(t, reason, 383, kSafeDropControl);
   else safe_put(t, "(unknown)");
@@ -390,9 +393,9 @@ void build_report(const char* reason, const PlatformCrashContext* crash, bool in
               "    \"addrs\": []\n  },\n");
   if (!in_signal) {
     put_fragment(t, nullptr, s_fragment_re954, sizeof s_fragment_re954, dirty_ram_re954_json);
-    put_fragment(t, "stack_profile", s_fragment_stack, sizeof s_fragment_stack, g_psx_hooks.stack_profile_json);
+    put_fragment(t, "stack_profile", s_fragment_stack, sizeof s_fragment_stack, g_state_frontend_view.stack_profile_json);
     put_fragment(t, "xprobe", s_fragment_xprobe, sizeof s_fragment_xprobe, dirty_ram_xprobe_json);
-    put_fragment(t, "ce_profile", s_fragment_ce, sizeof s_fragment_ce, g_psx_hooks.debug_ce_profile_json);
+    put_fragment(t, "ce_profile", s_fragment_ce, sizeof s_fragment_ce, g_state_debug_view.debug_ce_profile_json);
   }
   // A complete report before the stack scan.
   const size_t mark = t.len;

@@ -10,10 +10,10 @@
 
 #include "platform/fs.h"
 #include "runtime/core/cpu_state.h"
-#include "runtime/core/hooks.h"
 #include "runtime/core/interpreted_dispatch.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/psx_cycles.h"
+#include "state/state_overlay_view.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ void event_ring_record_aux(int kind, int detail, uint32_t value) {
   e.cycle = psx_get_cycle_count();
   e.store_pc = g_debug_last_store_pc;
   e.func = g_debug_current_func_addr;
-  e.ovl = g_psx_hooks.overlay_get_inprogress();
+  e.ovl = g_state_overlay_view.overlay_get_inprogress();
   e.istat = i_stat;
   e.imask = i_mask;
   e.aux = value;

@@ -31,6 +31,8 @@
 #include "state/crash_trace.h"
 #include "state/diag_text.h"
 #include "state/freeze_dump_policy.h"
+#include "state/state_debug_view.h"
+#include "state/state_frontend_view.h"
 
 namespace {
 
@@ -110,14 +112,14 @@ __attribute__((noinline)) void hb_gather(Gathered* g) {
   s.mc_max = uint8_t(g->mc_max);
   g->tx_writes = sio_get_tx_writes();
   s.wall = int64_t(time(nullptr));
-  g_psx_hooks.debug_tcp_counters(&s.tcp_ms, &g->tcp_drops);
+  g_state_debug_view.debug_tcp_counters(&s.tcp_ms, &g->tcp_drops);
   timers_get_debug(1, &s.t1_count, &g->t1_target, &g->t1_mode, &s.t1_irq_fired);
   g->dirty_blocks = relaxed(g_dirty_ram_blocks_run);
   g->dirty_gap = relaxed(g_dirty_pump_max_gap_insns);
   g->dirty_pumps = relaxed(g_dirty_pump_count);
   psx_bail_ledger_top(&g->bail_site_ra, &g->bail_wild_pc, &g->bail_site_sp, &g->bail_guest_sp, &g->bail_count,
                       &g->bail_unique);
-  g_psx_hooks.present_slow_counters(&g->present_slow, &g->present_vsync_disabled);
+  g_state_frontend_view.present_slow_counters(&g->present_slow, &g->present_vsync_disabled);
 }
 
 // The CPU section of the heartbeat and the dumps: the "cpu" object on one
@@ -409,7 +411,7 @@ bool freeze_dump_write(const Gathered& g, bool fatal) {
     safe_put(k, r.key);
     safe_put(k, "\":");
     o.flush();
-    if (g_psx_hooks.debug_freeze_export(r.ring, o.file.fd, r.count) <= 0) safe_put(o.room(8), "[]");
+    if (g_state_debug_view.debug_freeze_export(r.ring, o.file.fd, r.count) <= 0) safe_put(o.room(8), "[]");
     safe_put(o.room(8), ",\n");
   }
   safe_put(o.room(32), "  \"main_stack\":");

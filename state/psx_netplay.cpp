@@ -10,7 +10,8 @@
 #include "platform/switches.h"
 #include "runtime/devices/sio.h"
 
-uint32_t g_start_consumer_offline_frame;
+// File-local, but keeping the g_ names the rest of the system knows them by.
+static uint32_t g_start_consumer_offline_frame;
 
 namespace {
 

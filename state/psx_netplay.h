@@ -99,7 +99,6 @@ void psx_start_bisect_log(const char* path, uint32_t sim_tick, int sdl, int cap,
 int psx_start_consumer_enabled(void);
 uint32_t psx_start_consumer_offline_frame(void);
 void psx_start_consumer_note(int slot, uint32_t sim_tick, uint16_t buttons);
-extern uint32_t g_start_consumer_offline_frame;
 
 // Tests only: forget the cached start-trace switches and their state.
 void psx_start_trace_reset_for_test(void);

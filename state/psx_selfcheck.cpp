@@ -29,6 +29,8 @@
 #include "state/netplay_state_digest.h"
 #include "state/psx_netplay.h"
 #include "state/savestate.h"
+#include "state/state_frontend_view.h"
+#include "state/state_overlay_view.h"
 
 namespace {
 
@@ -109,7 +111,7 @@ void free_blob() {
 void abort_window(const char* reason) {
   std::fprintf(stderr, "tessarin: selfcheck win#%u aborted (%s)\n", s_window_no, reason);
   free_blob();
-  g_psx_hooks.overlay_set_load_freeze(0);
+  g_state_overlay_view.overlay_set_load_freeze(0);
   s_load_after_present = 0;
   s_warming = 0;
   s_phase = 1;
@@ -228,7 +230,7 @@ void sc_do_load(CPUState* ctx, const char* via) {
                (unsigned long long)psx_interrupt_total_checks(), psx_interrupt_fast_maintenance(),
                g_dirty_ram_code_gen, (unsigned long long)PSX_LOAD(g_guest_store_count),
                (unsigned long long)g_irqctx_seq, g_ls_suppress_record, g_ls_mode, g_idle_skip_enabled,
-               g_psx_hooks.overlay_registered_count(), dirty_ram_text_diverged_pages(),
+               g_state_overlay_view.overlay_registered_count(), dirty_ram_text_diverged_pages(),
                (unsigned long long)kb.blessed, (unsigned long long)kb.mismatched);
   if (!boot_state_load_buffer(s_blob, s_blob_len, s_bios_checksum, s_entry_pc, ctx)) {
     abort_window("snap load failed");
@@ -238,9 +240,9 @@ void sc_do_load(CPUState* ctx, const char* via) {
   interrupts_resync_after_restore();
   interrupts_set_cycles_since_vblank(s_snap_csv);
   s_frame_count = s_snap_host_frame;
-  g_psx_hooks.overlay_clear_lazy_miss();
+  g_state_overlay_view.overlay_clear_lazy_miss();
   spu_cd_audio_reset();
-  g_psx_hooks.rb_snap_loaded();
+  g_state_frontend_view.rb_snap_loaded();
   gpu_vblank_release_present_flush_guard();
   gpu_vblank_clear_deferred_present();
   s_replay_idx = 0;
@@ -272,8 +274,8 @@ void sc_do_load(CPUState* ctx, const char* via) {
                    "tessarin: selfcheck win#%u replay#1 begin pc=0x%08x span=%u post_load core=%08x ram=%08x cpu=%08x "
                    "clk=%08x cyc=%llu host_f=%llu ovl=%d freeze=%d\n",
                    s_window_no, ctx->pc, s_span, now.d.core, now.d.ram, now.d.cpu, now.d.clk, cyc,
-                   (unsigned long long)s_frame_count, g_psx_hooks.overlay_registered_count(),
-                   g_psx_hooks.overlay_load_frozen());
+                   (unsigned long long)s_frame_count, g_state_overlay_view.overlay_registered_count(),
+                   g_state_overlay_view.overlay_load_frozen());
     } else if (s_post_load_r1_valid) {
       char parts[128];
       const SelfCheckFrame& ref = s_post_load_r1;
@@ -284,8 +286,8 @@ void sc_do_load(CPUState* ctx, const char* via) {
                    s_window_no, int(s_pass), ctx->pc, s_span, differ ? "MISMATCH" : "MATCH", differ ? parts : "-",
                    ref.d.core, now.d.core, ref.d.ram, now.d.ram, ref.d.cpu, now.d.cpu, ref.d.clk, now.d.clk,
                    (unsigned long long)s_post_load_r1_cyc, cyc, (unsigned long long)s_post_load_r1_host_frame,
-                   (unsigned long long)s_frame_count, g_psx_hooks.overlay_registered_count(),
-                   g_psx_hooks.overlay_load_frozen());
+                   (unsigned long long)s_frame_count, g_state_overlay_view.overlay_registered_count(),
+                   g_state_overlay_view.overlay_load_frozen());
       char label[48];
       if (differ) {
         std::snprintf(label, sizeof label, "win#%u post_load", s_window_no);
@@ -345,7 +347,7 @@ void verdict(uint32_t b) {
   }
   if (s_mash) std::fprintf(stderr, "%s mash_edges=%u\n", line, s_mash_edges);
   else std::fprintf(stderr, "%s\n", line);
-  g_psx_hooks.overlay_set_load_freeze(0);
+  g_state_overlay_view.overlay_set_load_freeze(0);
   free_blob();
   s_load_after_present = 0;
   s_phase = 1;
@@ -494,7 +496,7 @@ void psx_selfcheck_finish_frame(int hold) {
   if (psx_netplay_active()) {
     std::fprintf(stderr, "tessarin: selfcheck off (netplay active)\n");
     free_blob();
-    g_psx_hooks.overlay_set_load_freeze(0);
+    g_state_overlay_view.overlay_set_load_freeze(0);
     s_phase = 0;
     return;
   }
@@ -506,7 +508,7 @@ void psx_selfcheck_finish_frame(int hold) {
           !savestate_pending()) {
         ++s_window_no;
         std::memset(s_staged, 0, sizeof s_staged);
-        g_psx_hooks.overlay_set_load_freeze(1);
+        g_state_overlay_view.overlay_set_load_freeze(1);
         s_phase = 2;
         s_arm_deadline = b + 10;
       }

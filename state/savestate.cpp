@@ -17,7 +17,6 @@
 
 #include "platform/fs.h"
 #include "runtime/core/dispatch.h"
-#include "runtime/core/hooks.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_cycles.h"
@@ -29,6 +28,7 @@
 #include "state/boot_state.h"
 #include "state/psx_netplay.h"
 #include "state/psx_netplay_rb.h"
+#include "state/state_frontend_view.h"
 
 namespace fs = std::filesystem;
 
@@ -222,7 +222,7 @@ std::vector<uint8_t> thumbnail_bytes() {
 
 void load_failed(int slot) {
   s_load_failed = 1;
-  g_psx_hooks.savestate_notify(1, slot, 0);
+  g_state_frontend_view.savestate_notify(1, slot, 0);
   finish_status(0);
 }
 
@@ -278,11 +278,11 @@ int apply_load(CPUState* ctx) {
   s_load_completed = 1;
   s_status_pending = 0;
   s_status_last_ok = 1;
-  g_psx_hooks.savestate_loaded();
+  g_state_frontend_view.savestate_loaded();
   const double t2 = now_ms();
   std::fprintf(stderr, "savestate: LOADED slot %d -> resuming pc=0x%08X (boot=%.1f frontend=%.1f poll_total=%.1f ms)%s\n",
                slot, ctx->pc, t1 - t0, t2 - t1, t2 - t0, blob ? " [blob]" : "");
-  g_psx_hooks.savestate_notify(1, slot, 1);
+  g_state_frontend_view.savestate_notify(1, slot, 1);
   return 1;
 }
 
@@ -350,7 +350,7 @@ void do_save(CPUState* ctx, uint32_t hint) {
     finish_status(ok ? 1 : 0);
     std::fprintf(stderr, "savestate: %s slot %d @ pc=0x%08X -> %s\n", ok ? "SAVED" : "SAVE FAILED", slot, pc,
                  name.c_str());
-    g_psx_hooks.savestate_notify(0, slot, ok ? 1 : 0);
+    g_state_frontend_view.savestate_notify(0, slot, ok ? 1 : 0);
     return;
   }
   const uint32_t compiled = psx_compiled_irq_resume_pc(), last = psx_last_irq_check_pc();
@@ -372,7 +372,7 @@ void do_save(CPUState* ctx, uint32_t hint) {
                "savestate: SAVE FAILED slot %d \xE2\x80\x94 no safe resume PC (hint=0x%08X cpu=0x%08X compiled=0x%08X "
                "last=0x%08X sticky=0x%08X ra=0x%08X safe=%d site=%d)\n",
                slot, hint, cpu_pc, compiled, last, sticky, ra, safe_at, site);
-  g_psx_hooks.savestate_notify(0, slot, 0);
+  g_state_frontend_view.savestate_notify(0, slot, 0);
 }
 
 bool netplay_refuses() {

@@ -21,19 +21,21 @@ uint32_t g_text_image_lo = 0x10000u;
 const uint8_t* text_ref_image = nullptr;
 uint32_t text_ref_lo = 0, text_ref_hi = 0;
 uint32_t text_modified_bitmap[16];
-uint32_t text_diverged_bitmap[16];
-uint64_t g_text_native_blocked = 0;
-uint32_t g_text_diverged_pages = 0;
-uint64_t g_text_exact_mismatches = 0;
-uint32_t g_text_exact_last_range_lo = 0, g_text_exact_last_range_len = 0, g_text_exact_last_mismatch = 0,
-         g_text_exact_last_live = 0, g_text_exact_last_ref = 0;
+static uint32_t text_diverged_bitmap[16];
+// File-local, but keeping the g_ names the rest of the system knows them by.
+static uint64_t g_text_native_blocked = 0;
+static uint32_t g_text_diverged_pages = 0;
+static uint64_t g_text_exact_mismatches = 0;
+uint32_t g_text_exact_last_live = 0, g_text_exact_last_ref = 0;
+static uint32_t g_text_exact_last_range_lo = 0, g_text_exact_last_range_len = 0, g_text_exact_last_mismatch = 0;
 uint32_t g_dirty_ram_exec_page_bitmap[16];
 uint32_t g_dirty_ram_exec_pc_bitmap[16384];
 uint32_t g_dirty_ram_dispatch_pc_bitmap[16384];
-// kbless = kernel bless (see code_guards.h).
-int32_t kbless_enabled = -1;
-uint8_t kbless_state[4096];
-uint64_t kbless_verifies = 0, kbless_native_hits = 0, kbless_mismatches = 0, kbless_invalidations = 0;
+// kbless = kernel bless: RAM-resident kernel code runs natively only while its
+// compiled body still equals the ROM bytes it was copied from.
+static int32_t kbless_enabled = -1;  // -1 undecided
+static uint8_t kbless_state[4096];
+static uint64_t kbless_verifies = 0, kbless_native_hits = 0, kbless_mismatches = 0, kbless_invalidations = 0;
 uint32_t overlay_watch_bitmap[16];
 uint32_t overlay_page_gen[512];
 uint32_t g_text_guard_page_gen[512];

@@ -8,6 +8,8 @@
 
 PSX_EXTERN_C_BEGIN
 
+/* Exported variables here without the g_ prefix keep the names the rest of
+ * the system knows them by. */
 extern uint32_t dirty_ram_bitmap[16];
 extern uint32_t g_dirty_ram_code_gen;
 extern uint32_t g_overlay_region_floor; /* default 0x98000 */
@@ -15,20 +17,10 @@ extern uint32_t g_text_image_lo;        /* default 0x10000 */
 extern const uint8_t* text_ref_image;   /* null = no text guard */
 extern uint32_t text_ref_lo, text_ref_hi;
 extern uint32_t text_modified_bitmap[16];
-extern uint32_t text_diverged_bitmap[16];
-extern uint64_t g_text_native_blocked;
-extern uint32_t g_text_diverged_pages;
-extern uint64_t g_text_exact_mismatches;
-extern uint32_t g_text_exact_last_range_lo, g_text_exact_last_range_len, g_text_exact_last_mismatch,
-    g_text_exact_last_live, g_text_exact_last_ref;
+extern uint32_t g_text_exact_last_live, g_text_exact_last_ref;
 extern uint32_t g_dirty_ram_exec_page_bitmap[16];
 extern uint32_t g_dirty_ram_exec_pc_bitmap[16384];
 extern uint32_t g_dirty_ram_dispatch_pc_bitmap[16384];
-/* kbless = kernel bless: RAM-resident kernel code runs natively only while its
- * compiled body still equals the ROM bytes it was copied from. */
-extern int32_t kbless_enabled; /* -1 undecided */
-extern uint8_t kbless_state[4096];
-extern uint64_t kbless_verifies, kbless_native_hits, kbless_mismatches, kbless_invalidations;
 extern uint32_t overlay_watch_bitmap[16];
 extern uint32_t overlay_page_gen[512];
 

@@ -23,8 +23,8 @@ namespace dma_detail {
 
 State g_dma;
 
-// No device behind any channel: the GPU, SPU, MDEC and drive never answer and
-// nothing is captured; the code guards and the list walker are the core's own.
+// No device behind any channel: the GPU, SPU, MDEC and drive never answer; the
+// code guards and the list walker are the core's own.
 const DmaDeviceOps kNoDeviceOps = {
     [](uint32_t) {},
     [](uint32_t) {},
@@ -50,8 +50,6 @@ const DmaDeviceOps kNoDeviceOps = {
     [] { return 0; },
     []() -> uint32_t { return 0; },
     []() -> int32_t { return 0; },
-    [](uint32_t, uint32_t) {},
-    [](uint32_t, uint32_t, const uint8_t*) {},
     dirty_ram_mark_executable_range,
     dma_gpu_ll_start,
     dma_gpu_ll_cancel,

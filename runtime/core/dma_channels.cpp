@@ -235,7 +235,7 @@ void advance_cdrom(uint32_t cycles) {
   if (!busy(3) || (ch.chcr & kChcrDir) || !enabled(3) || !g_dma_devices->cdrom_dma_ready()) return;
   r.credit = r.credit > 0xFFFFFFFFu - cycles ? 0xFFFFFFFFu : r.credit + cycles;
   const uint32_t len = std::min<uint64_t>(uint64_t{r.total} * 4u, PSX_RAM_SIZE - r.start_addr);
-  if (r.left == r.total && r.start_addr < kOverlayCaptureCeiling) g_dma_devices->overlay_capture_before_dma(r.start_addr, len);
+  if (r.left == r.total && r.start_addr < kOverlayCaptureCeiling) g_psx_hooks.overlay_capture_before_dma(r.start_addr, len);
   uint32_t addr = ch.madr & kRamMask;
   uint32_t moved = 0;
   while (moved < r.credit && r.left > 0 && g_dma_devices->cdrom_dma_ready()) {
@@ -255,7 +255,7 @@ void advance_cdrom(uint32_t cycles) {
   if (!(ch.chcr & kChcrBack) && r.total > 0 && r.start_addr < kOverlayCaptureCeiling) {
     const int32_t lba = g_dma_devices->cdrom_get_setloc_lba();
     if (lba >= 0) cd_log_append(lba, r.start_addr, len);
-    g_dma_devices->overlay_capture_on_dma(r.start_addr, len, memory_get_ram_ptr() + r.start_addr);
+    g_psx_hooks.overlay_capture_on_dma(r.start_addr, len, memory_get_ram_ptr() + r.start_addr);
   }
   r = {};
   complete_transfer(3);

@@ -1,8 +1,9 @@
 #pragma once
 // The device side of each DMA channel as one table of calls. The machine layer
-// installs the real GPU, SPU, MDEC, CD-ROM drive, widescreen engine and overlay
-// capture (machine/); a test may install its own table (recording fakes,
-// scripted readiness). Until then the channels have no device behind them.
+// installs the real GPU, SPU, MDEC, CD-ROM drive and widescreen engine
+// (machine/); a test may install its own table (recording fakes, scripted
+// readiness). Until then the channels have no device behind them. The native
+// overlay capture of code the drive's DMA loads is an upward call (hooks.h).
 #include <cstdint>
 
 #include "runtime/core/dma_gpu_ll.h"
@@ -37,9 +38,6 @@ struct DmaDeviceOps {
   int (*cdrom_dma_ready)();
   uint32_t (*cdrom_dma_read)();
   int32_t (*cdrom_get_setloc_lba)();
-  // Native-overlay capture of code loaded by CD-ROM DMA
-  void (*overlay_capture_before_dma)(uint32_t address, uint32_t bytes);
-  void (*overlay_capture_on_dma)(uint32_t address, uint32_t bytes, const uint8_t* data);
   // Code guards: RAM written by CD-ROM DMA may hold code
   void (*dirty_ram_mark_executable_range)(uint32_t phys, uint32_t len);
   // GPU linked-list walker

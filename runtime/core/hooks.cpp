@@ -108,22 +108,12 @@ const PsxHooks kQuiet = {
     .overlay_shadow_native_thread_switch_bail = [] { return 0; },
     .overlay_resync_validation_after_restore = [] {},
     .overlay_rewatch_after_reset = [] {},
-    .overlay_get_inprogress = []() -> uint32_t { return 0; },
     .overlay_dispatch = [](CPUState*, uint32_t) { return 0; },
     .overlay_is_candidate = [](uint32_t) { return 0; },
     .overlay_call_native = [](CPUState*, uint32_t) { return 0; },
     .overlay_fp_log = [](uint32_t, const uint32_t*, const CPUState*, int) -> uint32_t { return 0; },
     .overlay_capture_before_dma = [](uint32_t, uint32_t) {},
     .overlay_capture_on_dma = [](uint32_t, uint32_t, const uint8_t*) {},
-    .overlay_set_load_freeze = [](int) {},
-    .overlay_load_frozen = [] { return 0; },
-    .overlay_registered_count = [] { return 0; },
-    .overlay_clear_lazy_miss = [] {},
-    .overlay_report =
-        [](OverlayLoaderReport* out) {
-          if (out) *out = OverlayLoaderReport{};
-        },
-    .autocompile_degraded_reason = []() -> const char* { return nullptr; },
 
     .mod_on_dispatch = [](uint32_t) {},
     .mod_function_entry = [](uint32_t*, uint32_t) {},
@@ -144,18 +134,6 @@ const PsxHooks kQuiet = {
     .unknown_dispatch_record = [](uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {},
     .dispatch_ring_seq = []() -> uint32_t { return 0; },
     .dispatch_ring_get = [](uint16_t) -> uint32_t { return 0; },
-    .unknown_dispatch_seq = []() -> uint64_t { return 0; },
-    .unknown_dispatch_get =
-        [](UnknownDispatchEntry* out, uint32_t) {
-          if (out) *out = UnknownDispatchEntry{};
-        },
-    .debug_freeze_export = [](int, int, int) { return 0; },
-    .debug_ce_profile_json = [](char*, int) { return 0; },
-    .debug_tcp_counters =
-        [](uint64_t* stall, uint32_t* drops) {
-          if (stall) *stall = 0;
-          if (drops) *drops = 0;
-        },
 
     .frame_interpolation_schedule_reset = [](FrameInterpSchedule*) {},
     .frame_interpolation_schedule_begin = [](FrameInterpSchedule*, uint64_t, uint64_t, double, double) { return 0; },
@@ -169,63 +147,6 @@ const PsxHooks kQuiet = {
     .present_shot_take = [](char*, int) { return 0; },
     .present_shot_done = [](int) {},
     .present_vsync_owns_cadence = [] { return 0; },
-    .savestate_notify = [](int, int, int) {},
-    .savestate_loaded = [] {},
-    .rb_snap_loaded = [] {},
-    .stack_profile_json = [](char*, int) { return 0; },
-    .present_ring_total = []() -> uint64_t { return 0; },
-    .present_ring_get = [](uint64_t, PresentRingRecord*) { return 0; },
-    .present_shot_request = [](const char*) { return 0; },
-    .present_shot_seq = []() -> uint32_t { return 0; },
-    .present_shot_ok = [] { return 0; },
-    .video_get_scanlines =
-        [](float* strength) {
-          if (strength) *strength = 0.0f;
-          return 0;
-        },
-    .video_set_scanlines = [](int, float) { return 0; },
-    .fmv_config =
-        [](int* auto_skip, int* total_table, int* movie_id, int* no_xa_hold, const char** config_path) {
-          if (auto_skip) *auto_skip = 0;
-          if (total_table) *total_table = 0;
-          if (movie_id) *movie_id = 0;
-          if (no_xa_hold) *no_xa_hold = 0;
-          if (config_path) *config_path = "(null)";
-        },
-    .present_slow_counters =
-        [](uint32_t* slow, int* disabled) {
-          if (slow) *slow = 0;
-          if (disabled) *disabled = 0;
-        },
-    .mod_set_disc_speed = [](unsigned, unsigned) { return 0; },
-    .mod_set_load_acceleration = [](unsigned, unsigned) { return 0; },
-    .mod_set_bezel_artwork = [](const char*) { return 0; },
-    .load_transition_total = []() -> uint64_t { return 0; },
-    .load_transition_get = [](uint64_t, LoadTransitionView*) { return 0; },
-    .turbo_loads_switch =
-        [](int, uint64_t* frames) {
-          if (frames) *frames = 0;
-          return 0;
-        },
-    .turbo_audio_sink_switch =
-        [](int, int* active, uint64_t* frames) {
-          if (active) *active = 0;
-          if (frames) *frames = 0;
-          return 0;
-        },
-    .audio_out_stats =
-        [](double* fill, double* target, uint64_t* underruns, uint64_t* drops, double* correction, int32_t* legacy,
-           int32_t* rate) {
-          if (fill) *fill = 0;
-          if (target) *target = 0;
-          if (underruns) *underruns = 0;
-          if (drops) *drops = 0;
-          if (correction) *correction = 0;
-          if (legacy) *legacy = 0;
-          if (rate) *rate = 0;
-          return 0;
-        },
-    .ws_native_wide_switch = [](int) { return 0; },
 };
 
 }  // namespace

@@ -8,48 +8,23 @@
 // machine without those layers (tests, tools, benches) runs as the program runs
 // with nothing armed.
 //
+// Only the runtime's own calls pass through here. A call between two higher
+// layers (the debug server asking the front end, save states asking the
+// overlay loader, ...) goes through a small table of the called layer,
+// declared where the caller can include it (state/state_*_view.h,
+// debug/debug_frontend_view.h, mods/mod_frontend_view.h) and filled by the
+// called layer's install function; the layer check's hook test holds this.
+//
 // The arm flags below sit beside the slots because the store and load paths
 // test them inline before making any call; their owners set them.
 #include <cstddef>
 #include <cstdint>
 
 #include "runtime/core/cpu_state.h"
-#include "runtime/core/present_record.h"
 
 struct GpuDisplayInfo;
 struct GpuDisplayRegs;
 struct FrameInterpSchedule;
-
-// What the run report shows of the native overlay loader.
-struct OverlayLoaderReport {
-  int load_freeze, active, valid_count, registered, regions_checked, last_file_found;
-  uint32_t last_crc, loads, invalidations, revalidations;
-  uint64_t stale_blocked, disp_native, disp_interp;
-};
-// One failed dispatch target as the debug server's ring keeps it.
-struct UnknownDispatchEntry {
-  uint64_t seq;
-  uint32_t addr, phys, ra, a0, a1, frame;
-};
-// The debug server's rings that freeze dumps export, in the dumps' order.
-enum DebugFreezeRing {
-  kFreezeRingWriteTraceAll,
-  kFreezeRingWriteTrace,
-  kFreezeRingFrameHistory,
-  kFreezeRingSioPc,
-  kFreezeRingThreadTrace,
-  kFreezeRingRestoreTrace,
-  kFreezeRingFnEntry,
-  kFreezeRingDirtyBlock,
-  kFreezeRingCount
-};
-
-// One record of the front end's load-transition ring as the debug server lists it.
-struct LoadTransitionView {
-  uint32_t frame, host_ms;
-  uint16_t load_run;
-  uint8_t read, load, turbo;
-};
 
 struct PsxHooks {
   // ---- Device wiring (machine) --------------------------------------------
@@ -150,23 +125,15 @@ struct PsxHooks {
   void (*overlay_resync_validation_after_restore)(void);
   // After the memory's reset cleared the code-page watches.
   void (*overlay_rewatch_after_reset)(void);
-  uint32_t (*overlay_get_inprogress)(void);
   int (*overlay_dispatch)(CPUState* ctx, uint32_t pc);
   int (*overlay_is_candidate)(uint32_t phys);
   int (*overlay_call_native)(CPUState* ctx, uint32_t target);
   // Register fingerprint of an overlay entry (only while g_overlay_fp_armed):
   // the registers before (32 GPRs, HI, LO) and the context after.
   uint32_t (*overlay_fp_log)(uint32_t pc, const uint32_t* before34, const CPUState* after, int native);
+  // Capture of the code the CD-ROM's DMA loads into low RAM.
   void (*overlay_capture_before_dma)(uint32_t address, uint32_t bytes);
   void (*overlay_capture_on_dma)(uint32_t address, uint32_t bytes, const uint8_t* data);
-  // The loader as the self-check and the run report see it.
-  void (*overlay_set_load_freeze)(int on);
-  int (*overlay_load_frozen)(void);
-  int (*overlay_registered_count)(void);
-  void (*overlay_clear_lazy_miss)(void);
-  void (*overlay_report)(OverlayLoaderReport* out);
-  // Why background compilation stopped working (null: it did not).
-  const char* (*autocompile_degraded_reason)(void);
 
   // ---- Mods and text translation (mods) -----------------------------------
   void (*mod_on_dispatch)(uint32_t pc);
@@ -189,16 +156,6 @@ struct PsxHooks {
   void (*unknown_dispatch_record)(uint32_t pc, uint32_t key, uint32_t ra, uint32_t a0, uint32_t a1);
   uint32_t (*dispatch_ring_seq)(void);
   uint32_t (*dispatch_ring_get)(uint16_t index);
-  // The failed-dispatch ring (index taken modulo its size).
-  uint64_t (*unknown_dispatch_seq)(void);
-  void (*unknown_dispatch_get)(UnknownDispatchEntry* out, uint32_t index);
-  // Writes one ring's newest `count` entries as a JSON array to the file
-  // descriptor with write(2) only (a freeze dump may be written in signal
-  // context); returns the bytes written, 0 when it wrote nothing.
-  int (*debug_freeze_export)(int ring, int fd, int count);
-  // The compiled-code profile object; its length, 0 for none.
-  int (*debug_ce_profile_json)(char* buf, int size);
-  void (*debug_tcp_counters)(uint64_t* send_stall_ms, uint32_t* clients_dropped);
 
   // ---- Presentation (frontend) --------------------------------------------
   void (*frame_interpolation_schedule_reset)(FrameInterpSchedule* schedule);
@@ -215,43 +172,12 @@ struct PsxHooks {
   int (*present_shot_take)(char* path_buffer, int capacity);
   void (*present_shot_done)(int ok);
   int (*present_vsync_owns_cadence)(void);
-  // Save-state outcomes (is_load, slot, ok) and the re-synchronisation after
-  // a slot load or a self-check snapshot load.
-  void (*savestate_notify)(int is_load, int slot, int ok);
-  void (*savestate_loaded)(void);
-  void (*rb_snap_loaded)(void);
-  // Host stack use as a JSON object; its length.
-  int (*stack_profile_json)(char* buf, int size);
-  // The present ring, the present-time screenshot mailbox, the scanline
-  // effect and the movie-skip settings as the debug server reads them.
-  uint64_t (*present_ring_total)(void);
-  int (*present_ring_get)(uint64_t seq, PresentRingRecord* out);
-  int (*present_shot_request)(const char* path);
-  uint32_t (*present_shot_seq)(void);
-  int (*present_shot_ok)(void);
-  int (*video_get_scanlines)(float* strength);
-  int (*video_set_scanlines)(int on, float strength);
-  void (*fmv_config)(int* auto_skip, int* total_table, int* movie_id, int* no_xa_hold, const char** config_path);
-  // Software presents slower than 250 ms, and whether vsync was dropped for them.
-  void (*present_slow_counters)(uint32_t* slow_count, int* vsync_disabled);
-  // The front-end settings a mod plugin may change, checked by the front end
-  // (1 accepted; 0 refused with its line, nothing stored).
-  int (*mod_set_disc_speed)(unsigned divisor, unsigned instant_budget);
-  int (*mod_set_load_acceleration)(unsigned multiplier, unsigned release_frames);
-  int (*mod_set_bezel_artwork)(const char* path);
-  // Front-end state the debug server reads and switches. A switch argument of
-  // 0 or 1 sets it, anything else leaves it; each returns the switch as it
-  // now stands.
-  uint64_t (*load_transition_total)(void);
-  int (*load_transition_get)(uint64_t seq, LoadTransitionView* out);
-  int (*turbo_loads_switch)(int on, uint64_t* turbo_frames);
-  int (*turbo_audio_sink_switch)(int on, int* active, uint64_t* discarded_frames);
-  int (*audio_out_stats)(double* fill_ms, double* target_ms, uint64_t* underruns, uint64_t* overflow_drops,
-                         double* correction, int32_t* legacy, int32_t* host_rate);
-  int (*ws_native_wide_switch)(int on);
 };
 
 extern PsxHooks g_psx_hooks;
+
+// Exported variables here without the g_ prefix keep the names the rest of the
+// system knows them by.
 
 // Host frame counter: +1 per emulated vertical blank, counted by the front
 // end's per-vblank present; its low 32 bits stamp the runtime's trace records.

@@ -24,11 +24,12 @@ CallRetEntry g_callret_ring[64];
 uint64_t g_callret_seq = 0;
 uint32_t g_callret_lo = 0, g_callret_hi = 0;
 
-XprobeSummary* g_xsum = nullptr;
-uint64_t g_xsum_seq = 0;
-XprobeDetail* g_xdet = nullptr;
+// File-local, but keeping the g_ names the rest of the system knows them by.
+static XprobeSummary* g_xsum = nullptr;  // allocated on first use
+static uint64_t g_xsum_seq = 0;
+static XprobeDetail* g_xdet = nullptr;  // allocated on first use
 uint64_t g_xdet_seq = 0;
-int g_xprobe_frame_trip = 0, g_xprobe_stk_kb = 0, g_xprobe_warmup = 0;
+static int g_xprobe_frame_trip = 0, g_xprobe_stk_kb = 0, g_xprobe_warmup = 0;
 
 // The interpreted-instruction log the marker writes into (no other writer in
 // this build).

@@ -60,11 +60,7 @@ typedef struct XprobeDetail {
 } XprobeDetail;
 
 enum { XPROBE_SUMMARY_SIZE = 512, XPROBE_DETAIL_SIZE = 16384 };
-extern XprobeSummary* g_xsum; /* allocated on first use */
-extern uint64_t g_xsum_seq;
-extern XprobeDetail* g_xdet; /* allocated on first use */
 extern uint64_t g_xdet_seq;
-extern int g_xprobe_frame_trip, g_xprobe_stk_kb, g_xprobe_warmup;
 
 void dirty_ram_xprobe_call_note(CPUState* ctx, uint32_t target, uint32_t return_pc, uint8_t phase);
 void dirty_ram_xprobe_arm(int frame_trip, int stk_kb, int warmup);

@@ -35,15 +35,16 @@ uint32_t g_dirty_safe_resume_pc = 0;
 int g_cosim_dirty_pump_site = 0;
 int32_t g_call_unit_depth = 0;
 int g_mixed_depth = 0;
-uint32_t g_dirty_interp_chain_target = 0;
-int g_nl_exit_code = 0;
+// File-local, but keeping the g_ names the rest of the system knows them by.
+static uint32_t g_dirty_interp_chain_target = 0;  // PC at which the last run ended
+static int g_nl_exit_code = 0;  // 11 bail, 12 resume PC left, 13 returned
 
 uint64_t g_dirty_ram_blocks_run = 0, g_dirty_ram_native_handoffs = 0, g_dirty_ram_guard_yields = 0,
          g_dirty_window_dispatches = 0, g_dirty_pump_count = 0, g_dirty_pump_max_gap_insns = 0,
          g_async_rfe_fire_count = 0, g_sentinel_reach_dirty = 0, g_pczero_count = 0,
          g_dirty_ram_unsupported_midblock = 0;
 uint64_t s_last_dirty_irq_pump_insns = 0;
-int s_interp_entry_poll = 0;
+static int s_interp_entry_poll = 0;
 
 uint32_t g_dirty_ram_last_unsupported_pc = 0, g_dirty_ram_last_unsupported_insn = 0,
          g_dirty_ram_last_unsupported_entry = 0, g_dirty_ram_last_unsupported_entry_ra = 0,
@@ -51,7 +52,7 @@ uint32_t g_dirty_ram_last_unsupported_pc = 0, g_dirty_ram_last_unsupported_insn 
 const char* g_dirty_ram_last_unsupported_reason = nullptr;
 uint64_t g_dirty_ram_last_unsupported_insns = 0;
 
-int g_pczero_latched = 0;
+static int g_pczero_latched = 0;
 uint32_t g_pczero_addr = 0, g_pczero_ra = 0, g_pczero_in_exc = 0, g_pczero_async_rfe = 0, g_pczero_dirty_safe = 0;
 uint32_t g_sentinel_reach_async = 0;
 

@@ -17,15 +17,14 @@ extern uint32_t g_dirty_safe_resume_pc;   /* interpreter's safe resume PC during
 extern int g_cosim_dirty_pump_site;       /* kind of that pump (1-7) */
 extern int32_t g_call_unit_depth;         /* native call units running below */
 extern int g_mixed_depth;                 /* compiled functions entered from the interpreter */
-extern uint32_t g_dirty_interp_chain_target; /* PC at which the last run ended */
-extern int g_nl_exit_code;                /* 11 bail, 12 resume PC left, 13 returned */
 
 /* Counters. */
 extern uint64_t g_dirty_ram_blocks_run, g_dirty_ram_native_handoffs, g_dirty_ram_guard_yields,
     g_dirty_window_dispatches, g_dirty_pump_count, g_dirty_pump_max_gap_insns, g_async_rfe_fire_count,
     g_sentinel_reach_dirty, g_pczero_count, g_dirty_ram_unsupported_midblock;
+/* Exported variables here without the g_ prefix keep the names the rest of
+ * the system knows them by. */
 extern uint64_t s_last_dirty_irq_pump_insns;
-extern int s_interp_entry_poll;
 
 /* Last refusal or instruction-guard stop of a run. */
 extern uint32_t g_dirty_ram_last_unsupported_pc, g_dirty_ram_last_unsupported_insn,
@@ -35,7 +34,6 @@ extern const char* g_dirty_ram_last_unsupported_reason;
 extern uint64_t g_dirty_ram_last_unsupported_insns;
 
 /* PC-zero latch (first run that ended with no resume PC). */
-extern int g_pczero_latched;
 extern uint32_t g_pczero_addr, g_pczero_ra, g_pczero_in_exc, g_pczero_async_rfe, g_pczero_dirty_safe;
 extern uint32_t g_sentinel_reach_async;
 

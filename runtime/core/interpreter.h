@@ -20,6 +20,9 @@ extern uint64_t g_dirty_ram_aborts;
 /* Interpreted instructions, delay slots included. */
 extern uint64_t g_dirty_ram_insns_run;
 
+/* Exported variables here without the g_ prefix keep the names the rest of
+ * the system knows them by. */
+
 /* Pending-load record of the load-delay slot emulation. */
 extern int s_ld_pend_armed;
 extern int s_ld_pend_age;

@@ -32,7 +32,8 @@ int32_t g_pending_exception_longjmp = 0;
 uint64_t g_exc_setjmp_epoch = 0;
 uint32_t g_exc_escape_reason = 0;
 uint32_t g_rfe_escape_pending = 0;
-uint32_t g_exception_real_epc = 0;
+// File-local, but keeping the g_ names the rest of the system knows them by.
+static uint32_t g_exception_real_epc = 0;
 uint64_t g_irq_deliver_count = 0, g_vblank_deliver_count = 0, g_cdrom_deliver_count = 0;
 uint64_t g_nestgate_depth = 0, g_nestgate_rfepend = 0, g_nestgate_escreason = 0, g_nestgate_iec = 0;
 uint8_t g_irqctx_ring[PSX_IRQCTX_RING_SIZE][PSX_IRQCTX_RECORD_BYTES];
@@ -679,11 +680,10 @@ int spu_events_enabled() { return psx_switches().spu_sample_events; }
 
 uint32_t vblank_cycles = 564480;
 PSX_ATOMIC(uint64_t) g_vblank_raise_count{0};
-uint64_t g_spu_sample_deadline_queries = 0, g_spu_sample_enabled_queries = 0, g_spu_sample_mode_rejects = 0,
-         g_spu_sample_pump_null_rejects = 0, g_spu_sample_ctrl_rejects = 0, g_spu_sample_service_checks = 0,
-         g_spu_sample_enabled_services = 0, g_spu_sample_raw_boundaries = 0, g_spu_sample_deferred_mismatches = 0,
-         g_spu_sample_service_pumps = 0;
-uint32_t g_spu_sample_last_query_phase = 0, g_spu_sample_last_query_delta = 0, g_spu_sample_last_service_phase = 0;
+uint64_t g_spu_sample_pump_null_rejects = 0, g_spu_sample_ctrl_rejects = 0, g_spu_sample_service_checks = 0,
+    g_spu_sample_enabled_services = 0, g_spu_sample_raw_boundaries = 0, g_spu_sample_deferred_mismatches = 0,
+    g_spu_sample_service_pumps = 0;
+static uint64_t g_spu_sample_deadline_queries = 0, g_spu_sample_enabled_queries = 0, g_spu_sample_mode_rejects = 0;
 
 // ---- controller --------------------------------------------------------------
 
@@ -1121,8 +1121,6 @@ uint32_t psx_spu_sample_event_cycles_to_next(void) {
   g_spu_sample_enabled_queries++;
   const uint32_t phase = static_cast<uint32_t>(psx_get_cycle_count() % PSX_CYCLES_PER_SPU_SAMPLE);
   const uint32_t delta = PSX_CYCLES_PER_SPU_SAMPLE - phase;
-  g_spu_sample_last_query_phase = phase;
-  g_spu_sample_last_query_delta = delta;
   return delta;
 }
 
@@ -1135,7 +1133,6 @@ void psx_spu_sample_event_service(void) {
   const uint64_t flushed = PSX_LOAD(psx_cycle_count);
   const bool raw = flushed % PSX_CYCLES_PER_SPU_SAMPLE == 0;
   const bool at = full % PSX_CYCLES_PER_SPU_SAMPLE == 0;
-  g_spu_sample_last_service_phase = static_cast<uint32_t>(full % PSX_CYCLES_PER_SPU_SAMPLE);
   if (raw) g_spu_sample_raw_boundaries++;
   if (raw != at) g_spu_sample_deferred_mismatches++;
   if (at) {

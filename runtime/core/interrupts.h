@@ -28,6 +28,9 @@ enum {
 
 enum { PSX_IRQCTX_RING_SIZE = 4096, PSX_IRQCTX_RECORD_BYTES = 112 };
 
+/* Exported variables here without the g_ prefix keep the names the rest of
+ * the system knows them by. */
+
 /* I_STAT and I_MASK: relaxed atomics, read by the freeze heartbeat thread. In
  * C++ they read and assign like plain integers (i_stat & i_mask, i_mask |= 0x80). */
 extern PSX_ATOMIC(uint32_t) i_stat;
@@ -87,7 +90,6 @@ extern int32_t g_pending_exception_longjmp;
 extern uint64_t g_exc_setjmp_epoch; /* of the current exception set-point (0 outside handlers) */
 extern uint32_t g_exc_escape_reason; /* 0 none, 1 RFE, 2 thread switch in handler, 3 sentinel EPC */
 extern uint32_t g_rfe_escape_pending;
-extern uint32_t g_exception_real_epc;
 extern uint64_t g_irq_deliver_count, g_vblank_deliver_count, g_cdrom_deliver_count;
 extern uint64_t g_nestgate_depth, g_nestgate_rfepend, g_nestgate_escreason, g_nestgate_iec;
 extern uint8_t g_irqctx_ring[PSX_IRQCTX_RING_SIZE][PSX_IRQCTX_RECORD_BYTES];
@@ -127,11 +129,9 @@ void interrupts_reset_switches(void);
 /* Scheduled events. */
 extern uint32_t vblank_cycles; /* 564,480; 677,376 for a PAL disc */
 extern PSX_ATOMIC(uint64_t) g_vblank_raise_count;
-extern uint64_t g_spu_sample_deadline_queries, g_spu_sample_enabled_queries, g_spu_sample_mode_rejects,
-    g_spu_sample_pump_null_rejects, g_spu_sample_ctrl_rejects, g_spu_sample_service_checks,
+extern uint64_t g_spu_sample_pump_null_rejects, g_spu_sample_ctrl_rejects, g_spu_sample_service_checks,
     g_spu_sample_enabled_services, g_spu_sample_raw_boundaries, g_spu_sample_deferred_mismatches,
     g_spu_sample_service_pumps;
-extern uint32_t g_spu_sample_last_query_phase, g_spu_sample_last_query_delta, g_spu_sample_last_service_phase;
 void interrupts_advance_cycles(uint32_t cycles);
 void interrupts_service_scheduled_events(void);
 uint32_t interrupts_cycles_to_vblank(void);

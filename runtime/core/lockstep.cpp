@@ -23,7 +23,7 @@
 int32_t g_ls_mode = 0;
 int32_t g_ls_replay_active = 0;
 int32_t g_ls_suppress_record = 0;
-uint32_t s_ls_cur_pc = 0;
+static uint32_t s_ls_cur_pc = 0;  // guest PC the replay is executing (mismatches report it)
 
 void ls_set_mode(int32_t mode) {
   g_ls_mode = mode;

@@ -54,8 +54,6 @@ typedef struct LsReplayOutcome {
   int trace_n, trace_idx, overflow;
 } LsReplayOutcome;
 void ls_get_outcome(LsReplayOutcome* out);
-/* Guest PC the replay is executing (mismatches report it). */
-extern uint32_t s_ls_cur_pc;
 
 /* The effects verifier of hand-written code. One native run is recorded
  * (ls_effects_begin .. ls_effects_end_native: every access, with a copy of RAM

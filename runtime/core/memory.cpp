@@ -431,7 +431,6 @@ template <int W>
 uint32_t map_read(uint32_t addr) {
   if (addr > 0xBFFFFFFFu) {
     if (W == 4 && addr == kCacheCtrlAddr) return cache_ctrl;
-    g_kseg2_ignored_reads++;
     return 0;
   }
   if ((addr & 0x1F800000u) == 0) {
@@ -647,7 +646,7 @@ PSX_ATOMIC(uint64_t) g_mmio_access_count{0};
 PSX_ATOMIC(uint64_t) g_guest_store_count{0};
 PSX_ATOMIC(uint64_t) g_vblank_ack_count{0};
 uint64_t g_io_openbus_reads = 0, g_io_openbus_writes = 0;
-uint64_t g_kseg2_ignored_reads = 0, g_kseg2_ignored_writes = 0;
+uint64_t g_kseg2_ignored_writes = 0;
 uint32_t cache_ctrl = 0;
 uint32_t ram_size_reg = 0;
 uint32_t mem_ctrl[16];

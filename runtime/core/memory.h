@@ -151,7 +151,9 @@ extern PSX_ATOMIC(uint64_t) g_mmio_access_count;
 extern PSX_ATOMIC(uint64_t) g_guest_store_count;
 extern PSX_ATOMIC(uint64_t) g_vblank_ack_count;
 extern uint64_t g_io_openbus_reads, g_io_openbus_writes;
-extern uint64_t g_kseg2_ignored_reads, g_kseg2_ignored_writes;
+extern uint64_t g_kseg2_ignored_writes;
+/* Exported variables here without the g_ prefix keep the names the rest of
+ * the system knows them by. */
 extern uint32_t cache_ctrl;
 extern uint32_t ram_size_reg;
 extern uint32_t mem_ctrl[16];

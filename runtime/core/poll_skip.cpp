@@ -32,7 +32,7 @@
 
 int32_t g_poll_skip_enabled = -1;
 uint32_t g_poll_skip_quiet_top = 0, g_poll_skip_quiet_branch = 0;
-uint64_t g_poll_skip_count = 0, g_poll_skip_passes = 0, g_poll_skip_cycles = 0;
+uint64_t g_poll_skip_passes = 0;
 
 namespace {
 
@@ -386,9 +386,7 @@ uint32_t skip(CPUState* ctx, uint64_t now) {
   std::memcpy(ctx->gpr, r, sizeof r);
   if (l.io_word >= 0) memory_io_count_skipped_reads(io_addr, io_width, static_cast<uint32_t>(n));
   const uint64_t cycles = n * q;
-  g_poll_skip_count++;
   g_poll_skip_passes += n;
-  g_poll_skip_cycles += cycles;
   psx_advance_cycles(static_cast<uint32_t>(cycles));
   return static_cast<uint32_t>(n);
 }

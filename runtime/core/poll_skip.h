@@ -26,8 +26,8 @@ extern uint32_t g_poll_skip_quiet_top, g_poll_skip_quiet_branch;
 static inline int psx_poll_loop_edge(uint32_t target, uint32_t branch_pc) {
   return target <= branch_pc && branch_pc - target <= 4u * (PSX_POLL_LOOP_MAX_WORDS - 2);
 }
-/* Statistics: skips made, passes and cycles skipped. */
-extern uint64_t g_poll_skip_count, g_poll_skip_passes, g_poll_skip_cycles;
+/* Statistics: passes skipped. */
+extern uint64_t g_poll_skip_passes;
 
 int psx_poll_skip_is_enabled(void);
 

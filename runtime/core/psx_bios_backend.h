@@ -38,6 +38,8 @@ typedef struct PsxBiosBackend {
 
 enum { PSX_BIOS_REGISTRY_CAPACITY = 8 };
 
+/* Exported variables here without the g_ prefix keep the names the rest of
+ * the system knows them by. */
 extern const PsxBiosBackend* psx_bios_registry[PSX_BIOS_REGISTRY_CAPACITY];
 extern uint32_t psx_bios_registry_count;
 extern const PsxBiosBackend* psx_bios_active;

@@ -13,6 +13,9 @@ enum {
   PSX_SERVICE_MAX_AHEAD = 0x4000 /* devices are never left unserviced longer */
 };
 
+/* Exported variables here without the g_ prefix keep the names the rest of
+ * the system knows them by. */
+
 /* ---- clock state (one instance) ----
  * psx_cycle_count and g_psx_cyc_batch are read by the freeze heartbeat thread
  * through psx_get_cycle_count: relaxed atomics (see psx_c_api.h). */

@@ -20,19 +20,20 @@
 #include "runtime/core/traps.h"
 
 SchedEscape g_sched_escape = {0, 0, 0};
-sigjmp_buf g_scheduler_jmpbuf;
+// File-local, but keeping the g_ names the rest of the system knows them by.
+static sigjmp_buf g_scheduler_jmpbuf;
 int32_t g_in_scheduler_run = 0;
 uint32_t g_sched_return_tcb = 0;
 int32_t g_sched_top_level_resume = 0;
-int32_t g_return_to_lobby_req = 0;
+static int32_t g_return_to_lobby_req = 0;
 int32_t g_pc0_reason = 0;
-SchedEscapeRecord g_sched_escape_ring[256];
-uint64_t g_sched_escape_seq = 0;
+static SchedEscapeRecord g_sched_escape_ring[256];
+static uint64_t g_sched_escape_seq = 0;
 
 int g_psx_call_bail = 0;
 uint64_t g_psx_bail_first = 0, g_psx_bail_resolved = 0, g_psx_bail_flattened = 0, g_psx_bail_anomaly = 0;
-uint32_t g_bail_first_wild_pc = 0, g_bail_first_site_ra = 0, g_bail_first_site_sp = 0, g_bail_first_guest_sp = 0,
-         g_bail_first_frame = 0, g_bail_first_in_exc = 0;
+uint32_t g_bail_first_wild_pc = 0, g_bail_first_site_ra = 0, g_bail_first_frame = 0, g_bail_first_in_exc = 0;
+static uint32_t g_bail_first_site_sp = 0, g_bail_first_guest_sp = 0;
 uint32_t g_ra_tw_latched = 0, g_ra_tw_site = 0, g_ra_tw_prev_ra = 0, g_ra_tw_pc = 0, g_ra_tw_frame = 0,
          g_ra_tw_in_exc = 0, g_ra_tw_sp = 0;
 

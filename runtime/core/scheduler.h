@@ -35,20 +35,15 @@ typedef struct BailLedgerSlot {
 } BailLedgerSlot;
 
 extern SchedEscape g_sched_escape;
-extern sigjmp_buf g_scheduler_jmpbuf;
 extern int32_t g_in_scheduler_run;
 extern uint32_t g_sched_return_tcb;
 extern int32_t g_sched_top_level_resume;
-extern int32_t g_return_to_lobby_req;
 extern int32_t g_pc0_reason; /* 1 switch to itself, 2 fiber returned, 3 critical section, 4 unknown survived */
-extern SchedEscapeRecord g_sched_escape_ring[256];
-extern uint64_t g_sched_escape_seq;
 
 /* When set, compiled code unwinds to the nearest dispatcher loop. */
 extern int g_psx_call_bail;
 extern uint64_t g_psx_bail_first, g_psx_bail_resolved, g_psx_bail_flattened, g_psx_bail_anomaly;
-extern uint32_t g_bail_first_wild_pc, g_bail_first_site_ra, g_bail_first_site_sp, g_bail_first_guest_sp,
-    g_bail_first_frame, g_bail_first_in_exc;
+extern uint32_t g_bail_first_wild_pc, g_bail_first_site_ra, g_bail_first_frame, g_bail_first_in_exc;
 extern uint32_t g_ra_tw_latched, g_ra_tw_site, g_ra_tw_prev_ra, g_ra_tw_pc, g_ra_tw_frame, g_ra_tw_in_exc,
     g_ra_tw_sp;
 

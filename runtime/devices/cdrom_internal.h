@@ -85,6 +85,8 @@ struct Drive {
 };
 
 extern Drive g_drive;
+// Exported variables here without the g_ prefix keep the names the rest of the
+// system knows them by.
 extern void* iso_handle;
 // CD volume matrix: [0] L->L, [1] L->R, [2] R->L, [3] R->R.
 extern uint8_t cd_pending_vol[4];

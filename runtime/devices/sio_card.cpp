@@ -9,10 +9,10 @@
 #include "runtime/devices/sio_core_link.h"
 #include "runtime/devices/sio_internal.h"
 
-SioCardTxn sio_txn_cur;
+static SioCardTxn sio_txn_cur;
 int32_t sio_txn_open;
-uint32_t sio_txn_idx;
-uint32_t sio_txn_seq;
+static uint32_t sio_txn_idx;
+static uint32_t sio_txn_seq;
 
 namespace {
 

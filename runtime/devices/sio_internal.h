@@ -123,19 +123,15 @@ struct SioCounters {
 };
 extern SioCounters g_sio_counters;
 
-// ---- host-side settings (the front end's, kept by sio_init) ---------------------
-extern int32_t g_pad_legacy_cfg;
-extern int32_t sio_multitap_analog_hack;
-
 // ---- controller engine --------------------------------------------------------
 void pad_process_byte(uint8_t b);
 void pad_reset_exchange();
 
+// Exported variables here without the g_ prefix keep the names the rest of the
+// system knows them by.
+
 // ---- card engine ------------------------------------------------------------------
-extern SioCardTxn sio_txn_cur;
 extern int32_t sio_txn_open;
-extern uint32_t sio_txn_idx;
-extern uint32_t sio_txn_seq;
 
 void mc_process_byte(uint8_t b);
 void mc_load_slot(int slot);

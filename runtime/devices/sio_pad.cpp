@@ -5,8 +5,9 @@
 
 #include "runtime/devices/sio_internal.h"
 
-int32_t g_pad_legacy_cfg;
-int32_t sio_multitap_analog_hack;
+// File-local, but keeping the g_ names the rest of the system knows them by.
+static int32_t g_pad_legacy_cfg;
+static int32_t sio_multitap_analog_hack;
 
 namespace {
 

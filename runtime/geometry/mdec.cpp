@@ -17,7 +17,8 @@
 #include "runtime/core/record_codec.h"
 
 MdecState mdec;
-uint32_t g_mdec_decode_count = 0;
+// File-local, but keeping the g_ names the rest of the system knows them by.
+static uint32_t g_mdec_decode_count = 0;
 uint64_t mdec_last_color_decode_cycle = static_cast<uint64_t>(-1000);
 
 namespace {

@@ -56,8 +56,9 @@ enum : uint32_t {
   MDEC_STOP_AFTER_CR = 3,    // 3..7: the input ran out after Cr, Cb, Y1, Y2, Y3
 };
 
+// Exported variables here without the g_ prefix keep the names the rest of the
+// system knows them by.
 extern MdecState mdec;
-extern uint32_t g_mdec_decode_count;
 extern uint64_t mdec_last_color_decode_cycle;
 
 // Registers (0x1F801820 data/command, 0x1F801824 status/control).

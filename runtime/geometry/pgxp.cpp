@@ -14,7 +14,7 @@ namespace pgxp_detail {
 PgxpShadowRecord* s_ram = nullptr;
 PgxpShadowRecord s_scratch[256];
 PgxpShadowRecord s_gpr[34];
-PgxpShadowRecord s_gte[32];
+static PgxpShadowRecord s_gte[32];
 uint32_t s_gen = 1;
 int s_cpu_mode = 0;
 

@@ -7,10 +7,11 @@
 
 namespace pgxp_detail {
 
+// Exported variables here without the g_ prefix keep the names the rest of the
+// system knows them by.
 extern PgxpShadowRecord* s_ram;  // 0x80000 words of RAM; null until first enabled
 extern PgxpShadowRecord s_scratch[256];
 extern PgxpShadowRecord s_gpr[34];  // registers 0-31, HI (32), LO (33)
-extern PgxpShadowRecord s_gte[32];
 extern uint32_t s_gen;
 extern int s_cpu_mode;
 

@@ -144,6 +144,8 @@ void rgb_to_xyz(double out[9], const double chroma[8]);
 struct Depth24ScanoutBand {
   int32_t x1, y1, x2, y2, valid;
 };
+// Exported variables here without the g_ prefix keep the names the rest of the
+// system knows them by.
 extern Depth24ScanoutBand s_d24_skip_fb;
 void depth24_mark_scanout_band(const GpuDisplayInfo* info);
 

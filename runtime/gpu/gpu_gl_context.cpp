@@ -4,11 +4,7 @@
 
 using namespace glr;
 
-#define GL_DEFINE(type, name) type p_##name = nullptr;
-GL_REQUIRED_EXT(GL_DEFINE)
-GL_OPTIONAL_EXT(GL_DEFINE)
-GL_CORE11(GL_DEFINE)
-#undef GL_DEFINE
+GlEntryPoints g_gl_api{};
 
 // ---- Context -------------------------------------------------------------------------
 
@@ -19,9 +15,9 @@ namespace {
 bool load_entry_points() {
   bool ok = true;
 #define GL_LOAD_REQ(type, name)                                                  \
-  p_##name = reinterpret_cast<type>(SDL_GL_GetProcAddress(#name));               \
-  if (!p_##name) ok = false;
-#define GL_LOAD_OPT(type, name) p_##name = reinterpret_cast<type>(SDL_GL_GetProcAddress(#name));
+  g_gl_api.p_##name = reinterpret_cast<type>(SDL_GL_GetProcAddress(#name));      \
+  if (!g_gl_api.p_##name) ok = false;
+#define GL_LOAD_OPT(type, name) g_gl_api.p_##name = reinterpret_cast<type>(SDL_GL_GetProcAddress(#name));
   GL_CORE11(GL_LOAD_REQ)
   GL_REQUIRED_EXT(GL_LOAD_REQ)
   GL_OPTIONAL_EXT(GL_LOAD_OPT)

@@ -146,86 +146,91 @@ typedef GLboolean(APIENTRYP PFN11_ISENABLED)(GLenum);
   X(PFN11_ISENABLED, glIsEnabled)                                                              \
   X(PFN11_GETINTV, glGetIntegerv)
 
-#define GL_DECLARE(type, name) extern type p_##name;
-GL_REQUIRED_EXT(GL_DECLARE)
-GL_OPTIONAL_EXT(GL_DECLARE)
-GL_CORE11(GL_DECLARE)
-#undef GL_DECLARE
+// The entry points, looked up through SDL when the context is made (null
+// before; an optional one may stay null).
+#define GL_MEMBER(type, name) type p_##name;
+struct GlEntryPoints {
+  GL_REQUIRED_EXT(GL_MEMBER)
+  GL_OPTIONAL_EXT(GL_MEMBER)
+  GL_CORE11(GL_MEMBER)
+};
+#undef GL_MEMBER
+extern GlEntryPoints g_gl_api;
 
-#define glCreateShader p_glCreateShader
-#define glShaderSource p_glShaderSource
-#define glCompileShader p_glCompileShader
-#define glGetShaderiv p_glGetShaderiv
-#define glGetShaderInfoLog p_glGetShaderInfoLog
-#define glDeleteShader p_glDeleteShader
-#define glCreateProgram p_glCreateProgram
-#define glAttachShader p_glAttachShader
-#define glLinkProgram p_glLinkProgram
-#define glGetProgramiv p_glGetProgramiv
-#define glGetProgramInfoLog p_glGetProgramInfoLog
-#define glUseProgram p_glUseProgram
-#define glGetUniformLocation p_glGetUniformLocation
-#define glBlendColor p_glBlendColor
-#define glBlendFuncSeparate p_glBlendFuncSeparate
-#define glBlendEquationSeparate p_glBlendEquationSeparate
-#define glGenVertexArrays p_glGenVertexArrays
-#define glBindVertexArray p_glBindVertexArray
-#define glActiveTexture p_glActiveTexture
-#define glGenBuffers p_glGenBuffers
-#define glBindBuffer p_glBindBuffer
-#define glBufferData p_glBufferData
-#define glVertexAttribPointer p_glVertexAttribPointer
-#define glEnableVertexAttribArray p_glEnableVertexAttribArray
-#define glBindFragDataLocationIndexed p_glBindFragDataLocationIndexed
-#define glGenFramebuffers p_glGenFramebuffers
-#define glBindFramebuffer p_glBindFramebuffer
-#define glDeleteFramebuffers p_glDeleteFramebuffers
-#define glFramebufferTexture2D p_glFramebufferTexture2D
-#define glCheckFramebufferStatus p_glCheckFramebufferStatus
-#define glBlitFramebuffer p_glBlitFramebuffer
-#define glGenRenderbuffers p_glGenRenderbuffers
-#define glDeleteRenderbuffers p_glDeleteRenderbuffers
-#define glBindRenderbuffer p_glBindRenderbuffer
-#define glRenderbufferStorage p_glRenderbufferStorage
-#define glFramebufferRenderbuffer p_glFramebufferRenderbuffer
-#define glEnable p_glEnable
-#define glDisable p_glDisable
-#define glClearColor p_glClearColor
-#define glClear p_glClear
-#define glClearStencil p_glClearStencil
-#define glStencilMask p_glStencilMask
-#define glViewport p_glViewport
-#define glScissor p_glScissor
-#define glStencilFunc p_glStencilFunc
-#define glStencilOp p_glStencilOp
-#define glColorMask p_glColorMask
-#define glDrawArrays p_glDrawArrays
-#define glFinish p_glFinish
-#define glGetString p_glGetString
-#define glGetError p_glGetError
-#define glLineWidth p_glLineWidth
-#define glGenTextures p_glGenTextures
-#define glDeleteTextures p_glDeleteTextures
-#define glBindTexture p_glBindTexture
-#define glTexParameteri p_glTexParameteri
-#define glTexImage2D p_glTexImage2D
-#define glTexSubImage2D p_glTexSubImage2D
-#define glPixelStorei p_glPixelStorei
-#define glReadPixels p_glReadPixels
-#define glCopyTexSubImage2D p_glCopyTexSubImage2D
-#define glReadBuffer p_glReadBuffer
-#define glLogicOp p_glLogicOp
-#define glGetIntegerv p_glGetIntegerv
+#define glCreateShader g_gl_api.p_glCreateShader
+#define glShaderSource g_gl_api.p_glShaderSource
+#define glCompileShader g_gl_api.p_glCompileShader
+#define glGetShaderiv g_gl_api.p_glGetShaderiv
+#define glGetShaderInfoLog g_gl_api.p_glGetShaderInfoLog
+#define glDeleteShader g_gl_api.p_glDeleteShader
+#define glCreateProgram g_gl_api.p_glCreateProgram
+#define glAttachShader g_gl_api.p_glAttachShader
+#define glLinkProgram g_gl_api.p_glLinkProgram
+#define glGetProgramiv g_gl_api.p_glGetProgramiv
+#define glGetProgramInfoLog g_gl_api.p_glGetProgramInfoLog
+#define glUseProgram g_gl_api.p_glUseProgram
+#define glGetUniformLocation g_gl_api.p_glGetUniformLocation
+#define glBlendColor g_gl_api.p_glBlendColor
+#define glBlendFuncSeparate g_gl_api.p_glBlendFuncSeparate
+#define glBlendEquationSeparate g_gl_api.p_glBlendEquationSeparate
+#define glGenVertexArrays g_gl_api.p_glGenVertexArrays
+#define glBindVertexArray g_gl_api.p_glBindVertexArray
+#define glActiveTexture g_gl_api.p_glActiveTexture
+#define glGenBuffers g_gl_api.p_glGenBuffers
+#define glBindBuffer g_gl_api.p_glBindBuffer
+#define glBufferData g_gl_api.p_glBufferData
+#define glVertexAttribPointer g_gl_api.p_glVertexAttribPointer
+#define glEnableVertexAttribArray g_gl_api.p_glEnableVertexAttribArray
+#define glBindFragDataLocationIndexed g_gl_api.p_glBindFragDataLocationIndexed
+#define glGenFramebuffers g_gl_api.p_glGenFramebuffers
+#define glBindFramebuffer g_gl_api.p_glBindFramebuffer
+#define glDeleteFramebuffers g_gl_api.p_glDeleteFramebuffers
+#define glFramebufferTexture2D g_gl_api.p_glFramebufferTexture2D
+#define glCheckFramebufferStatus g_gl_api.p_glCheckFramebufferStatus
+#define glBlitFramebuffer g_gl_api.p_glBlitFramebuffer
+#define glGenRenderbuffers g_gl_api.p_glGenRenderbuffers
+#define glDeleteRenderbuffers g_gl_api.p_glDeleteRenderbuffers
+#define glBindRenderbuffer g_gl_api.p_glBindRenderbuffer
+#define glRenderbufferStorage g_gl_api.p_glRenderbufferStorage
+#define glFramebufferRenderbuffer g_gl_api.p_glFramebufferRenderbuffer
+#define glEnable g_gl_api.p_glEnable
+#define glDisable g_gl_api.p_glDisable
+#define glClearColor g_gl_api.p_glClearColor
+#define glClear g_gl_api.p_glClear
+#define glClearStencil g_gl_api.p_glClearStencil
+#define glStencilMask g_gl_api.p_glStencilMask
+#define glViewport g_gl_api.p_glViewport
+#define glScissor g_gl_api.p_glScissor
+#define glStencilFunc g_gl_api.p_glStencilFunc
+#define glStencilOp g_gl_api.p_glStencilOp
+#define glColorMask g_gl_api.p_glColorMask
+#define glDrawArrays g_gl_api.p_glDrawArrays
+#define glFinish g_gl_api.p_glFinish
+#define glGetString g_gl_api.p_glGetString
+#define glGetError g_gl_api.p_glGetError
+#define glLineWidth g_gl_api.p_glLineWidth
+#define glGenTextures g_gl_api.p_glGenTextures
+#define glDeleteTextures g_gl_api.p_glDeleteTextures
+#define glBindTexture g_gl_api.p_glBindTexture
+#define glTexParameteri g_gl_api.p_glTexParameteri
+#define glTexImage2D g_gl_api.p_glTexImage2D
+#define glTexSubImage2D g_gl_api.p_glTexSubImage2D
+#define glPixelStorei g_gl_api.p_glPixelStorei
+#define glReadPixels g_gl_api.p_glReadPixels
+#define glCopyTexSubImage2D g_gl_api.p_glCopyTexSubImage2D
+#define glReadBuffer g_gl_api.p_glReadBuffer
+#define glLogicOp g_gl_api.p_glLogicOp
+#define glGetIntegerv g_gl_api.p_glGetIntegerv
 
 // Uniform setters skip absent uniforms (location -1).
-inline void u1i(GLint loc, int v) { if (loc >= 0) p_glUniform1i(loc, v); }
-inline void u1f(GLint loc, float v) { if (loc >= 0) p_glUniform1f(loc, v); }
-inline void u2f(GLint loc, float a, float b) { if (loc >= 0) p_glUniform2f(loc, a, b); }
+inline void u1i(GLint loc, int v) { if (loc >= 0) g_gl_api.p_glUniform1i(loc, v); }
+inline void u1f(GLint loc, float v) { if (loc >= 0) g_gl_api.p_glUniform1f(loc, v); }
+inline void u2f(GLint loc, float a, float b) { if (loc >= 0) g_gl_api.p_glUniform2f(loc, a, b); }
 inline void u4f(GLint loc, float a, float b, float c, float d) {
-  if (loc >= 0) p_glUniform4f(loc, a, b, c, d);
+  if (loc >= 0) g_gl_api.p_glUniform4f(loc, a, b, c, d);
 }
-inline void u2i(GLint loc, int a, int b) { if (loc >= 0) p_glUniform2i(loc, a, b); }
-inline void u4i(GLint loc, int a, int b, int c, int d) { if (loc >= 0) p_glUniform4i(loc, a, b, c, d); }
+inline void u2i(GLint loc, int a, int b) { if (loc >= 0) g_gl_api.p_glUniform2i(loc, a, b); }
+inline void u4i(GLint loc, int a, int b, int c, int d) { if (loc >= 0) g_gl_api.p_glUniform4i(loc, a, b, c, d); }
 
 namespace glr {
 
@@ -235,22 +240,22 @@ namespace glr {
 // sides of a branch, so batches without walked triangles use the plain one.
 constexpr const char* kExactOn = "#define EXACT_PATH 1\n";
 constexpr const char* kExactOff = "#define EXACT_PATH 0\n";
-extern const char* kPresentVS;
-extern const char* kScanlineFn;
-extern const char* kPresentFSBody;
-extern const char* kInterpFSBody;
-extern const char* kStretchFn;
-extern const char* kWalkFn;
-extern const char* kGeoVSBody;
-extern const char* kGeoFSBody;
-extern const char* kTexVSBody;
-extern const char* kTexFSBody;
-extern const char* kQuantFS;
-extern const char* kBlitVS;
-extern const char* kBlitFS;
-extern const char* kFullVS;
-extern const char* kPackFS;
-extern const char* kStencilFS;
+extern const char* const kPresentVS;
+extern const char* const kScanlineFn;
+extern const char* const kPresentFSBody;
+extern const char* const kInterpFSBody;
+extern const char* const kStretchFn;
+extern const char* const kWalkFn;
+extern const char* const kGeoVSBody;
+extern const char* const kGeoFSBody;
+extern const char* const kTexVSBody;
+extern const char* const kTexFSBody;
+extern const char* const kQuantFS;
+extern const char* const kBlitVS;
+extern const char* const kBlitFS;
+extern const char* const kFullVS;
+extern const char* const kPackFS;
+extern const char* const kStencilFS;
 std::string with_header(const char* a, const char* b, const char* c = "", const char* d = "");
 
 // ---- State -------------------------------------------------------------------

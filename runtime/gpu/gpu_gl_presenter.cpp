@@ -130,7 +130,7 @@ void gl_draw_osd_image(const uint32_t* px, int iw, int ih, int w, int h, int x, 
   if (x + w > dw) w = dw - x;
   if (y + h > dh) h = dh - y;
   if (w <= 0 || h <= 0) return;
-  p_glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+  g_gl_api.p_glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
   glDisable(GL_DEPTH_TEST);
   // uv (0,0)-(1,1) with the image's first row at the top of the viewport.
   draw_full_texture(g_gl.s_osd_tex, dw, dh, GlViewport{x, dh - y - h, w, h});

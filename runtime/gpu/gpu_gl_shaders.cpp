@@ -3,7 +3,7 @@
 
 namespace glr {
 
-const char* kPresentVS = R"(#version 330 core
+const char* const kPresentVS = R"(#version 330 core
 uniform vec4 u_uv_rect;
 out vec2 v_uv;
 void main() {
@@ -17,7 +17,7 @@ void main() {
 // The drawing targets hold whole 5-bit steps as c * 8; shown, a step is
 // widened to (c << 3) | (c >> 2) as every read-out does, so white is 255.
 // Filtered pictures mix steps: they are scaled by 255/248 instead.
-const char* kScanlineFn = R"(
+const char* const kScanlineFn = R"(
 uniform int u_widen;
 vec3 widen(vec3 c) {
   if (u_widen == 0) return c;
@@ -35,7 +35,7 @@ vec3 scanline(vec3 c, float v) {
 }
 )";
 
-const char* kPresentFSBody = R"(
+const char* const kPresentFSBody = R"(
 uniform sampler2D u_tex;
 uniform vec4 u_uv_rect;
 uniform vec2 u_tex_size, u_sharp_scale;
@@ -87,7 +87,7 @@ void main() {
 }
 )";
 
-const char* kInterpFSBody = R"(
+const char* const kInterpFSBody = R"(
 uniform sampler2D u_prev, u_curr;
 uniform float u_alpha;
 uniform int u_blend_mode;
@@ -109,7 +109,7 @@ void main() {
 }
 )";
 
-const char* kStretchFn = R"(
+const char* const kStretchFn = R"(
 uniform float u_shift, u_xoff, u_xhalf, u_xscale, u_xcenter;
 float stretch_x(float x) {
   if (u_xscale >= 0.0) return (x - u_xcenter) * u_xscale + u_xcenter;
@@ -130,7 +130,7 @@ vec2 vram_clip(vec2 p) {
 // span ends rounded up from the edges at each row, attributes interpolated
 // along the edges and then across the span between the rounded ends.
 // Vertices come sorted by y (top, middle, bottom) in target pixels.
-const char* kWalkFn = R"(
+const char* const kWalkFn = R"(
 uniform int u_exact, u_exact_dx;
 struct Walk { int xL, xR; float tl, s, f; bool upper, long_left; };
 // The product is below 2^24 (triangles on this path are bounded) and the
@@ -164,7 +164,7 @@ vec3 walk_lerp(Walk w, vec3 aT, vec3 aM, vec3 aB) {
 ivec3 chans5(int c) { return ivec3(c & 31, (c >> 5) & 31, (c >> 10) & 31); }
 )";
 
-const char* kGeoVSBody = R"(
+const char* const kGeoVSBody = R"(
 layout(location = 0) in vec2 a_pos;
 layout(location = 1) in vec4 a_col;
 layout(location = 2) in vec2 a_xpos;
@@ -188,7 +188,7 @@ void main() {
 
 // Gouraud colours as the software rasterizer computes them: edge values
 // truncated to whole steps, then truncated again across the span.
-const char* kGeoFSBody = R"(
+const char* const kGeoFSBody = R"(
 noperspective in vec4 v_col;
 flat in ivec4 v_tri0;
 flat in ivec3 v_tri1;
@@ -212,7 +212,7 @@ void main() {
 }
 )";
 
-const char* kTexVSBody = R"(
+const char* const kTexVSBody = R"(
 layout(location = 0) in vec2 a_pos;
 layout(location = 1) in vec2 a_uv;
 layout(location = 2) in vec4 a_col;
@@ -270,7 +270,7 @@ void main() {
 // Texels are decoded from the packed 16-bit VRAM image; colours are kept in
 // 5-bit integer units until the output so modulation matches the software
 // renderer exactly.
-const char* kTexFSBody = R"(
+const char* const kTexFSBody = R"(
 uniform usampler2D u_vram;
 uniform int u_semipass, u_semimode, u_maskset, u_filter;
 uniform ivec4 u_twin;
@@ -384,18 +384,18 @@ void main() {
 }
 )";
 
-const char* kQuantFS = R"(#version 330 core
+const char* const kQuantFS = R"(#version 330 core
 out vec4 frag;
 void main() { frag = vec4(vec3(248.0 / 255.0), 1.0); }
 )";
 
-const char* kBlitVS = R"(#version 330 core
+const char* const kBlitVS = R"(#version 330 core
 layout(location = 0) in vec2 a_pos;
 uniform float u_shift;
 void main() { gl_Position = vec4((a_pos.x + u_shift) / 512.0 - 1.0, (a_pos.y + u_shift) / 256.0 - 1.0, 0.0, 1.0); }
 )";
 
-const char* kBlitFS = R"(#version 330 core
+const char* const kBlitFS = R"(#version 330 core
 uniform sampler2D u_src;
 uniform int u_stp_pass, u_maskset, u_src_div;
 uniform ivec2 u_src_off;
@@ -410,14 +410,14 @@ void main() {
 }
 )";
 
-const char* kFullVS = R"(#version 330 core
+const char* const kFullVS = R"(#version 330 core
 void main() {
   vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
   gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
 }
 )";
 
-const char* kPackFS = R"(#version 330 core
+const char* const kPackFS = R"(#version 330 core
 uniform sampler2D u_hr;
 uniform int u_scale;
 out uint frag;
@@ -428,7 +428,7 @@ void main() {
 }
 )";
 
-const char* kStencilFS = R"(#version 330 core
+const char* const kStencilFS = R"(#version 330 core
 uniform sampler2D u_src;
 out vec4 frag;
 void main() {

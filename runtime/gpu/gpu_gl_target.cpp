@@ -83,29 +83,29 @@ void apply_psx_blend(int mode) {
   glEnable(GL_BLEND);
   switch (mode & 3) {
     case 0:
-      p_glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
-      p_glBlendColor(0.5f, 0.5f, 0.5f, 0.5f);
-      p_glBlendFuncSeparate(GL_CONSTANT_ALPHA, GL_CONSTANT_ALPHA, GL_ONE, GL_ZERO);
+      g_gl_api.p_glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+      g_gl_api.p_glBlendColor(0.5f, 0.5f, 0.5f, 0.5f);
+      g_gl_api.p_glBlendFuncSeparate(GL_CONSTANT_ALPHA, GL_CONSTANT_ALPHA, GL_ONE, GL_ZERO);
       break;
     case 1:
-      p_glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
-      p_glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ONE, GL_ZERO);
+      g_gl_api.p_glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+      g_gl_api.p_glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ONE, GL_ZERO);
       break;
     case 2:
-      p_glBlendEquationSeparate(GL_FUNC_REVERSE_SUBTRACT, GL_FUNC_ADD);
-      p_glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ONE, GL_ZERO);
+      g_gl_api.p_glBlendEquationSeparate(GL_FUNC_REVERSE_SUBTRACT, GL_FUNC_ADD);
+      g_gl_api.p_glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ONE, GL_ZERO);
       break;
     default:
-      p_glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
-      p_glBlendColor(0.25f, 0.25f, 0.25f, 0.25f);
-      p_glBlendFuncSeparate(GL_CONSTANT_ALPHA, GL_ONE, GL_ONE, GL_ZERO);
+      g_gl_api.p_glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+      g_gl_api.p_glBlendColor(0.25f, 0.25f, 0.25f, 0.25f);
+      g_gl_api.p_glBlendFuncSeparate(GL_CONSTANT_ALPHA, GL_ONE, GL_ONE, GL_ZERO);
       break;
   }
 }
 
 void restore_draw_state() {
   glDisable(GL_BLEND);
-  p_glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+  g_gl_api.p_glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
   glDisable(GL_STENCIL_TEST);
   glDisable(GL_SCISSOR_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -122,7 +122,7 @@ void restore_draw_state() {
 // leaves every other pixel (already whole) as it was.
 // `tex`: the bound vertex array is the texture batch's, else the flat one's.
 void quantize_pass(bool tex, GLenum prim, int count) {
-  const GLboolean blend = p_glIsEnabled(GL_BLEND), stencil = p_glIsEnabled(GL_STENCIL_TEST);
+  const GLboolean blend = g_gl_api.p_glIsEnabled(GL_BLEND), stencil = g_gl_api.p_glIsEnabled(GL_STENCIL_TEST);
   GLint prev = 0;
   glGetIntegerv(GL_CURRENT_PROGRAM, &prev);
   const QuantLocs& L = tex ? g_gl.L_qtex : g_gl.L_qgeo;

@@ -76,8 +76,8 @@ void tex_batch_draw_passes(int count, int mode) {
     if (blend_needs_quantize(mode)) quantize_pass(true, GL_TRIANGLES, count);
   } else {
     glEnable(GL_BLEND);
-    p_glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
-    p_glBlendFuncSeparate(GL_ONE, GL_SRC1_ALPHA, GL_ONE, GL_ZERO);
+    g_gl_api.p_glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+    g_gl_api.p_glBlendFuncSeparate(GL_ONE, GL_SRC1_ALPHA, GL_ONE, GL_ZERO);
     if (g_gl.s_tb_mask) stencil_rule(1);
     else glDisable(GL_STENCIL_TEST);
     u1i(g_gl.L_tex.semipass, 0);

@@ -17,15 +17,13 @@
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/widescreen/gpu_ws_gp0.h"
 
-uint32_t g_gp0_last_copy_sp;
-
 namespace psxgpu {
 
 A0HistoryEntry a0_history[128];
-uint32_t a0_history_count;
+static uint32_t a0_history_count;
 int32_t a0_capture_slot = -1;
 C0HistoryEntry c0_history_fwd[32];
-uint32_t c0_history_count_fwd;
+static uint32_t c0_history_count_fwd;
 int32_t c0_capture_slot_fwd = -1;
 ShadedQuadCapture sq_cap_buf[32];
 int32_t sq_cap_armed, sq_cap_count;
@@ -110,7 +108,6 @@ uint32_t gp0_ring_record(const uint32_t* words, int n) {
   e.csp = 0;
   if (words[0] >= 0x80000000u && words[0] <= 0x80FFFFFFu) {
     e.csp = debug_guest_sp();
-    g_gp0_last_copy_sp = e.csp;
     scan_stack(e.csp, e.bld);
   }
   gp0_ring_seq += 1;

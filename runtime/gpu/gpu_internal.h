@@ -10,6 +10,8 @@ namespace psxgpu {
 constexpr int kVramW = 1024;
 constexpr int kVramH = 512;
 
+// Exported variables here without the g_ prefix keep the names the rest of the
+// system knows them by.
 extern uint16_t vram[kVramW * kVramH];
 
 // The GPU's device state: every register and the port's progress, everything
@@ -63,11 +65,9 @@ extern int32_t g_doff_cnt_this, g_doff_min_this, g_doff_max_this;
 extern int32_t g_doff_cnt_last, g_doff_min_last, g_doff_max_last;
 
 // Texture correction.
-extern int32_t s_texture_correction_enabled;
 struct TexCorrCounters {
   uint64_t attempts, armed, no_correction, no_source, no_depth;
 };
-extern TexCorrCounters s_texcorr;
 
 // Transfer histories.
 struct A0HistoryEntry {
@@ -83,10 +83,8 @@ struct C0HistoryEntry {
   uint32_t reads;
 };
 extern A0HistoryEntry a0_history[128];
-extern uint32_t a0_history_count;
 extern int32_t a0_capture_slot;  // -1 none
 extern C0HistoryEntry c0_history_fwd[32];
-extern uint32_t c0_history_count_fwd;
 extern int32_t c0_capture_slot_fwd;  // -1 none
 
 // Shaded-quad capture.

@@ -15,8 +15,8 @@
 
 namespace psxgpu {
 
-int32_t s_texture_correction_enabled;
-TexCorrCounters s_texcorr;
+static int32_t s_texture_correction_enabled;
+static TexCorrCounters s_texcorr;
 
 namespace {
 

@@ -16,12 +16,13 @@ int32_t ws_cfg_num = 4, ws_cfg_den = 3;
 int32_t ws_xnum = 1, ws_xden = 1;
 uint32_t ws_anchor_addr = 0;
 int32_t ws_hud_sprt = 0;
-int32_t ws_margin_override = -1;
+static int32_t ws_margin_override = -1;
 int32_t ws_cull_guard_pixels = 0, ws_activation_guard_pixels = 0;
-int32_t ws_full_2d = 0, ws_gte_game_mode_cfg = 0, ws_clear_reveal = 0, ws_precise_nclip_cfg = 0;
+int32_t ws_gte_game_mode_cfg = 0, ws_clear_reveal = 0, ws_precise_nclip_cfg = 0;
+static int32_t ws_full_2d = 0;
 int32_t ws_auto_ui_squash = 0;
 uint32_t ws_gameplay_state_addr = 0;
-uint32_t ws_gameplay_state_values[16] = {};
+static uint32_t ws_gameplay_state_values[16] = {};
 int32_t ws_gameplay_state_value_count = 0;
 
 int32_t ws_gte_frame = -1, ws_gte_count = 0, ws_gte_prev_verts = 0, ws_last_gte_stamp = -1000;

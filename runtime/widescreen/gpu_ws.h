@@ -23,17 +23,18 @@ struct GpuWsDebug {
   int32_t angle_max_vanilla, angle_max_widened;
 };
 
+// Exported variables here without the g_ prefix keep the names the rest of the
+// system knows them by.
+
 // Configuration (ws_mode, the engine's switch, is in runtime/core/hooks.h).
 extern int32_t ws_cfg_num, ws_cfg_den;
 extern int32_t ws_xnum, ws_xden;
 extern uint32_t ws_anchor_addr;
 extern int32_t ws_hud_sprt;
-extern int32_t ws_margin_override;
 extern int32_t ws_cull_guard_pixels, ws_activation_guard_pixels;
-extern int32_t ws_full_2d, ws_gte_game_mode_cfg, ws_clear_reveal, ws_precise_nclip_cfg;
+extern int32_t ws_gte_game_mode_cfg, ws_clear_reveal, ws_precise_nclip_cfg;
 extern int32_t ws_auto_ui_squash;
 extern uint32_t ws_gameplay_state_addr;
-extern uint32_t ws_gameplay_state_values[16];
 extern int32_t ws_gameplay_state_value_count;
 
 // Frame statistics (frame numbers are the low 32 bits of s_frame_count).
@@ -101,10 +102,9 @@ void gpu_ws_set_nw_hud_tag_rects(int on);
 // Netplay's local viewport (slot 1: right half); start-up passes 0, 0.
 void gpu_ws_set_netplay_local_viewport(int on, int slot);
 
-extern int32_t ws_auto_cull_on_cfg, ws_auto_backdrop_on_cfg;
-extern int32_t ws_nw_hud_corners, ws_nw_hud_tag_rects;
-extern uint32_t ws_nw_left_hud_packet_lo, ws_nw_left_hud_packet_hi;
-extern int32_t ws_local_viewport_cfg, ws_local_viewport_slot;
+extern int32_t ws_auto_backdrop_on_cfg;
+extern uint32_t ws_nw_left_hud_packet_lo;
+extern int32_t ws_local_viewport_cfg;
 
 // Native-wide layout: displayed width (half of it in the local viewport),
 // the extra columns on each side, and the renderer's target.

@@ -4,17 +4,18 @@
 // frame buffers, primitive tags and the split-screen trace.
 #include <cstdint>
 
-// Backdrop switches (native-wide mode): stretch full-view quads, also
-// flat-colour backdrops, everything before the frame's first Gouraud-shaded
-// polygon, the edges of textured polygons (by g_ws_tex_edge_pct percent; 0 or
-// less: the computed stretch).
-extern int32_t ws_nw_backdrop, ws_nw_flat_backdrop, ws_nw_phase_backdrop, ws_nw_textured_edges;
+// Exported variables here without the g_ prefix keep the names the rest of the
+// system knows them by.
+
+// Backdrop switch (native-wide mode): stretch full-view quads. The edges of
+// textured polygons stretch by g_ws_tex_edge_pct percent (0 or less: the
+// computed stretch).
+extern int32_t ws_nw_backdrop;
 extern int g_ws_tex_edge_pct;
 // The frame's backdrop phase: its frame and whether a Gouraud-shaded polygon
 // ended it (the GPU's command execution sets the second).
 extern int32_t s_bg_phase_frame, s_bg_phase_over;
 // Per frame, the lowest and highest guest source address of primitives asked about.
-extern int32_t bdg_src_frame;
 extern uint32_t g_bdg_src_lo, g_bdg_src_hi;
 // Ordering-table rank of the GPU linked list being executed (-1 outside a list).
 extern int32_t gp0_ot_rank;

@@ -14,15 +14,19 @@
 
 using namespace ws_detail;
 
-uint32_t ws_backdrop_sites[16];
-int32_t ws_backdrop_site_n = 0;
-int32_t ws_nw_backdrop = 0, ws_nw_flat_backdrop = 0, ws_nw_phase_backdrop = 0;
-int32_t ws_nw_textured_edges = 0;
+static uint32_t ws_backdrop_sites[16];
+static int32_t ws_backdrop_site_n = 0;
+// Backdrop switches (native-wide mode): stretch full-view quads, also
+// flat-colour backdrops, everything before the frame's first Gouraud-shaded
+// polygon, the edges of textured polygons.
+int32_t ws_nw_backdrop = 0;
+static int32_t ws_nw_flat_backdrop = 0, ws_nw_phase_backdrop = 0;
+static int32_t ws_nw_textured_edges = 0;
 int g_ws_tex_edge_pct = 0;
 int32_t g_ws_bd_margin = 0;
 int g_ws_bd_from_interp = 0;
 int32_t s_bg_phase_frame = -1, s_bg_phase_over = 0;
-int32_t bdg_src_frame = -1;
+static int32_t bdg_src_frame = -1;
 uint32_t g_bdg_src_lo = 0xFFFFFFFFu, g_bdg_src_hi = 0;
 uint32_t g_dbg_match_n = 0, g_dbg_match_tagged = 0;
 int32_t g_dbg_mode = 0;

@@ -13,10 +13,12 @@
 
 using namespace ws_detail;
 
-int32_t ws_nw_hud_corners = 0;
-uint32_t ws_nw_left_hud_packet_lo = 0, ws_nw_left_hud_packet_hi = 0;
-int32_t ws_nw_hud_tag_rects = 0;
-int32_t ws_local_viewport_cfg = 0, ws_local_viewport_slot = 0;
+static int32_t ws_nw_hud_corners = 0;
+uint32_t ws_nw_left_hud_packet_lo = 0;
+static uint32_t ws_nw_left_hud_packet_hi = 0;
+static int32_t ws_nw_hud_tag_rects = 0;
+int32_t ws_local_viewport_cfg = 0;
+static int32_t ws_local_viewport_slot = 0;
 
 namespace {
 

@@ -143,7 +143,8 @@ inline int16_t read_s16(uint32_t addr) { return static_cast<int16_t>(psx_read_ha
 }  // namespace
 
 uint32_t g_ws_backdrop_lo = 0, g_ws_backdrop_hi = 0;
-int32_t ws_auto_cull_on_cfg = 0, ws_auto_backdrop_on_cfg = 0;
+int32_t ws_auto_backdrop_on_cfg = 0;
+static int32_t ws_auto_cull_on_cfg = 0;
 
 // ---- setters ---------------------------------------------------------------------
 

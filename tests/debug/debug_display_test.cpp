@@ -15,6 +15,7 @@
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
 
+#include "debug/debug_frontend_view.h"
 #include "debug/debug_server.h"
 #include "debug/debug_server_internal.h"
 #include "platform/loopback_socket.h"
@@ -63,12 +64,14 @@ class DebugDisplay : public ::testing::Test {
     dir_ = test_support::temp_dir();
     debug_server_set_output_dir(dir_);
     saved_hooks_ = g_psx_hooks;
+    saved_view_ = g_debug_frontend_view;
     saved_frame_ = s_frame_count;
   }
   void TearDown() override {
     // Recorded frames leave fingerprints; other tests expect an untouched ring.
     debug_fingerprints_reset_for_tests();
     g_psx_hooks = saved_hooks_;
+    g_debug_frontend_view = saved_view_;
     gr_set_backend_table_for_test(nullptr, 0);
     debug_server_set_output_dir(".");
     debug_server_set_cpu(nullptr);
@@ -77,6 +80,7 @@ class DebugDisplay : public ::testing::Test {
   CPUState cpu_{};
   fs::path dir_;
   PsxHooks saved_hooks_{};
+  DebugFrontendView saved_view_{};
   uint64_t saved_frame_ = 0;
 };
 
@@ -306,8 +310,8 @@ int g_scanlines = 0;
 std::string g_shot_path;
 
 TEST_F(DebugDisplay, PresentRingShotAndScanlinesGoThroughTheFrontEnd) {
-  g_psx_hooks.present_ring_total = [] { return g_present_total; };
-  g_psx_hooks.present_ring_get = [](uint64_t seq, PresentRingRecord* out) {
+  g_debug_frontend_view.present_ring_total = [] { return g_present_total; };
+  g_debug_frontend_view.present_ring_get = [](uint64_t seq, PresentRingRecord* out) {
     if (seq >= g_present_total || g_present_total - seq > 4096) return 0;
     *out = PresentRingRecord{};
     out->frame = static_cast<uint32_t>(seq * 2);
@@ -333,26 +337,26 @@ TEST_F(DebugDisplay, PresentRingShotAndScanlinesGoThroughTheFrontEnd) {
   EXPECT_EQ(first[9], -1);
 
   // Without a presenter (the quiet hooks) the picture is refused.
-  g_psx_hooks.present_shot_request = [](const char*) { return 0; };
+  g_debug_frontend_view.present_shot_request = [](const char*) { return 0; };
   EXPECT_EQ(run(R"({"cmd":"present_shot"})")["error"],
             "present_shot unavailable (headless, or the Vulkan backend which has no present readback)");
-  g_psx_hooks.present_shot_request = [](const char* p) {
+  g_debug_frontend_view.present_shot_request = [](const char* p) {
     g_shot_path = p;
     return 1;
   };
-  g_psx_hooks.present_shot_seq = []() -> uint32_t { return 7; };
-  g_psx_hooks.present_shot_ok = [] { return 1; };
+  g_debug_frontend_view.present_shot_seq = []() -> uint32_t { return 7; };
+  g_debug_frontend_view.present_shot_ok = [] { return 1; };
   json s = run(R"({"cmd":"present_shot","path":"p/q.png"})");
   EXPECT_EQ(s, json::parse(R"({"id":0,"ok":true,"path":"p/q.png","staged":true,"seq":7})"));
   EXPECT_EQ(fs::path(g_shot_path), dir_ / "p" / "q.png");
   EXPECT_EQ(run(R"({"cmd":"present_shot","path":"../q.png"})")["error"], "path refused");
   EXPECT_EQ(run(R"({"cmd":"present_shot_seq"})"), json::parse(R"({"id":0,"ok":true,"seq":7,"wrote":1})"));
 
-  g_psx_hooks.video_get_scanlines = [](float* st) {
+  g_debug_frontend_view.video_get_scanlines = [](float* st) {
     if (st) *st = g_strength;
     return g_scanlines;
   };
-  g_psx_hooks.video_set_scanlines = [](int on, float st) {
+  g_debug_frontend_view.video_set_scanlines = [](int on, float st) {
     g_scanlines = on != 0;
     if (st >= 0.0f && st <= 1.0f) g_strength = st;
     return 1;

@@ -9,6 +9,7 @@
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
 
+#include "debug/debug_frontend_view.h"
 #include "debug/debug_server.h"
 #include "debug/debug_server_internal.h"
 #include "platform/switches.h"
@@ -159,8 +160,8 @@ TEST_F(DebugGpuGeometry, MdecTraceAnswersItsWindowOverTheEmptyTrace) {
 }
 
 TEST_F(DebugGpuGeometry, FmvStateEscapesTheConfigurationPath) {
-  const PsxHooks saved = g_psx_hooks;
-  g_psx_hooks.fmv_config = [](int* a, int* t, int* m, int* x, const char** p) {
+  const DebugFrontendView saved = g_debug_frontend_view;
+  g_debug_frontend_view.fmv_config = [](int* a, int* t, int* m, int* x, const char** p) {
     *a = 1;
     *t = int(0x800A1234u);
     *m = 5;
@@ -168,7 +169,7 @@ TEST_F(DebugGpuGeometry, FmvStateEscapesTheConfigurationPath) {
     *p = "C:\\games\\\"x\".toml";
   };
   json j = run(R"({"cmd":"fmv_state"})");
-  g_psx_hooks = saved;
+  g_debug_frontend_view = saved;
   ASSERT_EQ(j["ok"], true);
   EXPECT_EQ(j["config_path"], "C:\\games\\\"x\".toml");
   EXPECT_EQ(j["auto_skip_fmv"], 1);

@@ -9,6 +9,7 @@
 #include "frontend/frontend_hooks.h"
 #include "frontend/presentation.h"
 #include "frontend/settings_api.h"
+#include "mods/mod_frontend_view.h"
 #include "runtime/core/hooks.h"
 
 namespace {
@@ -201,25 +202,29 @@ TEST_F(SettingsApi, FrameHooksRunInOrderAndTwiceWhenRegisteredTwice) {
 }  // namespace
 
 // Mod plugins sit below the front end and reach these setters through the
-// hooks table: the same checks apply and accepted values are stored.
-TEST_F(SettingsApi, ModPluginsReachTheSettersThroughTheHooks) {
+// front end's table for the mods: the same checks apply and accepted values
+// are stored.
+TEST_F(SettingsApi, ModPluginsReachTheSettersThroughTheFrontEndsTable) {
   const PsxHooks saved = g_psx_hooks;
+  const ModFrontendView saved_view = g_mod_frontend_view;
   g_mod_disc_speed_divisor = g_mod_disc_instant_rate = -1;
   psx_hooks_reset();
-  EXPECT_EQ(g_psx_hooks.mod_set_disc_speed(4, 0), 0) << "nothing stored before the front end registers";
+  mod_frontend_view_reset();
+  EXPECT_EQ(g_mod_frontend_view.mod_set_disc_speed(4, 0), 0) << "nothing stored before the front end registers";
   EXPECT_EQ(g_mod_disc_speed_divisor, -1);
   install_all_hooks();
-  EXPECT_EQ(call([] { return g_psx_hooks.mod_set_disc_speed(0, 32); }).result, 1);
+  EXPECT_EQ(call([] { return g_mod_frontend_view.mod_set_disc_speed(0, 32); }).result, 1);
   EXPECT_EQ(g_mod_disc_speed_divisor, 0);
   EXPECT_EQ(g_mod_disc_instant_rate, 32);
-  const Printed refused = call([] { return g_psx_hooks.mod_set_disc_speed(0, 0); });
+  const Printed refused = call([] { return g_mod_frontend_view.mod_set_disc_speed(0, 0); });
   EXPECT_EQ(refused.result, 0);
   EXPECT_EQ(refused.err, "tessarin: mod rejected disc speed (divisor 0, instant budget 0)\n");
   EXPECT_EQ(g_mod_disc_instant_rate, 32);
-  EXPECT_EQ(call([] { return g_psx_hooks.mod_set_load_acceleration(8, 30); }).result, 1);
+  EXPECT_EQ(call([] { return g_mod_frontend_view.mod_set_load_acceleration(8, 30); }).result, 1);
   EXPECT_EQ(g_mod_load_wall_multiplier, 8);
   EXPECT_EQ(g_mod_load_release_frames, 30);
-  EXPECT_EQ(call([] { return g_psx_hooks.mod_set_bezel_artwork("art/frame.png"); }).result, 1);
+  EXPECT_EQ(call([] { return g_mod_frontend_view.mod_set_bezel_artwork("art/frame.png"); }).result, 1);
   EXPECT_EQ(g_bezel_path, "art/frame.png");
   g_psx_hooks = saved;
+  g_mod_frontend_view = saved_view;
 }

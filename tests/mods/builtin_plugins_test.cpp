@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "mods/mod_builtin_plugins.h"
+#include "mods/mod_frontend_view.h"
 #include "mods/mod_hooks.h"
 #include "mods/mod_packages.h"
 #include "mods/mod_runtime.h"
@@ -26,16 +27,17 @@ struct BuiltinPlugins : ::testing::Test {
   void SetUp() override {
     test_support::reset_core();
     psx_hooks_reset();
+    mod_frontend_view_reset();
     g_calls.clear();
-    g_psx_hooks.mod_set_disc_speed = [](unsigned d, unsigned b) {
+    g_mod_frontend_view.mod_set_disc_speed = [](unsigned d, unsigned b) {
       g_calls.push_back("disc " + std::to_string(d) + " " + std::to_string(b));
       return 1;
     };
-    g_psx_hooks.mod_set_load_acceleration = [](unsigned m, unsigned r) {
+    g_mod_frontend_view.mod_set_load_acceleration = [](unsigned m, unsigned r) {
       g_calls.push_back("load " + std::to_string(m) + " " + std::to_string(r));
       return 1;
     };
-    g_psx_hooks.mod_set_bezel_artwork = [](const char* p) {
+    g_mod_frontend_view.mod_set_bezel_artwork = [](const char* p) {
       g_calls.push_back(std::string("bezel ") + p);
       return 1;
     };
@@ -46,6 +48,7 @@ struct BuiltinPlugins : ::testing::Test {
   }
   void TearDown() override {
     psx_hooks_reset();
+    mod_frontend_view_reset();
     mod_runtime_state() = RuntimeMods();
     mod_clear_plugins_for_tests();
   }

@@ -18,6 +18,7 @@
 #include "state/netplay_state_digest.h"
 #include "state/psx_selfcheck.h"
 #include "state/savestate.h"
+#include "state/state_frontend_view.h"
 #include "tests/state/state_program_support.h"
 #include "tests/support/test_paths.h"
 
@@ -94,10 +95,10 @@ void trip_loaded() {
 
 void trip_frame(uint64_t frame) {
   if (!s_notify) {
-    s_notify = g_psx_hooks.savestate_notify;
-    s_loaded = g_psx_hooks.savestate_loaded;
-    g_psx_hooks.savestate_notify = trip_notify;
-    g_psx_hooks.savestate_loaded = trip_loaded;
+    s_notify = g_state_frontend_view.savestate_notify;
+    s_loaded = g_state_frontend_view.savestate_loaded;
+    g_state_frontend_view.savestate_notify = trip_notify;
+    g_state_frontend_view.savestate_loaded = trip_loaded;
   }
   if (!s_trip.loaded) {
     s_trip.first[frame] = digests_now();

@@ -12,6 +12,7 @@
 #include "runtime/core/dma.h"
 #include "runtime/core/dma_devices.h"
 #include "runtime/core/dma_internal.h"
+#include "runtime/core/hooks.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/memory.h"
 #include "tests/support/core_machine.h"
@@ -84,10 +85,6 @@ const DmaDeviceOps kFakeOps = {
     []() { return int(F->cd_ready); },
     []() { return F->cd_next++; },
     []() { return F->cd_lba; },
-    [](uint32_t a, uint32_t n) { note("capture before " + hex(a) + " " + hex(n)); },
-    [](uint32_t a, uint32_t n, const uint8_t* p) {
-      note("capture on " + hex(a) + " " + hex(n) + (p == memory_get_ram_ptr() + a ? " ram" : " elsewhere"));
-    },
     [](uint32_t, uint32_t) {},
     [](DmaGpuLlState* st, uint32_t head, uint32_t limit) {
       std::memset(st, 0, sizeof *st);
@@ -120,10 +117,21 @@ class Dma : public ::testing::Test {
     test_support::reset_core();
     F = &fakes_;
     dma_set_device_ops(&kFakeOps);
+    capture_before_ = g_psx_hooks.overlay_capture_before_dma;
+    capture_on_ = g_psx_hooks.overlay_capture_on_dma;
+    // The overlay capture is the runtime's upward call, not a device's.
+    g_psx_hooks.overlay_capture_before_dma = [](uint32_t a, uint32_t n) {
+      note("capture before " + hex(a) + " " + hex(n));
+    };
+    g_psx_hooks.overlay_capture_on_dma = [](uint32_t a, uint32_t n, const uint8_t* p) {
+      note("capture on " + hex(a) + " " + hex(n) + (p == memory_get_ram_ptr() + a ? " ram" : " elsewhere"));
+    };
     dma_write(kDpcr, kAllEnabled);
   }
   void TearDown() override {
     dma_set_device_ops(machine_dma_device_ops());
+    g_psx_hooks.overlay_capture_before_dma = capture_before_;
+    g_psx_hooks.overlay_capture_on_dma = capture_on_;
     F = nullptr;
     dma_init();
   }
@@ -142,6 +150,8 @@ class Dma : public ::testing::Test {
     dma_write(chcr(6), 0x11000002u);
   }
   Fakes fakes_;
+  decltype(PsxHooks::overlay_capture_before_dma) capture_before_ = nullptr;
+  decltype(PsxHooks::overlay_capture_on_dma) capture_on_ = nullptr;
 };
 
 // ---------------------------------------------------------------- DICR ----

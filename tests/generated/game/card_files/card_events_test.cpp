@@ -8,7 +8,7 @@
 #include "generated/game/symbols.h"
 #include "tests/support/hw_harness.h"
 
-namespace card_events_test {
+namespace game_card_events_test {
 
 using namespace hw::regs;
 using namespace game_symbols;
@@ -103,4 +103,4 @@ TEST(CardEvents, ResetAndTeardownSurviveRestarts) {
   }
 }
 
-}  // namespace card_events_test
+}  // namespace game_card_events_test

@@ -1,6 +1,7 @@
 #pragma once
 // One record of the front end's present ring (one per vblank that reaches the
-// present step), shared with the debug server, which reads it through hooks.
+// present step), shared with the debug server, which reads it through its view
+// of the front end (debug/debug_frontend_view.h).
 #include <cstdint>
 
 #pragma pack(push, 1)
