@@ -1196,6 +1196,7 @@ inline constexpr uint32_t kNoiseClock = 0x8008B3E0u;  // set the SPU noise clock
 inline constexpr uint32_t kReverbSwitch = 0x8008B430u;  // reverb on (1) or off (0)
 inline constexpr uint32_t kReverbAreaInUse = 0x8008B5A0u;  // 1 when the reverb work area overlaps an SPU RAM block in use
 inline constexpr uint32_t kSetReverbAttributes = 0x8008B630u;  // apply a ReverbSetRequest
+inline constexpr uint32_t kWriteReverbRegisters = 0x8008BB10u;  // write the reverb configuration registers a reverb register record selects
 inline constexpr uint32_t kSetReverbOutputVolume = 0x8008BFE0u;  // apply a reverb output volume request
 inline constexpr uint32_t kReverbVoicesSet = 0x8008C060u;  // set the reverb-enable voices by mode and mask
 inline constexpr uint32_t kReverbVoicesGet = 0x8008C090u;  // the reverb-enable bits of the 24 voices
