@@ -1201,6 +1201,7 @@ inline constexpr uint32_t kSetReverbOutputVolume = 0x8008BFE0u;  // apply a reve
 inline constexpr uint32_t kReverbVoicesSet = 0x8008C060u;  // set the reverb-enable voices by mode and mask
 inline constexpr uint32_t kReverbVoicesGet = 0x8008C090u;  // the reverb-enable bits of the 24 voices
 inline constexpr uint32_t kClearReverbWorkArea = 0x8008C0C0u;  // clear the SPU RAM reverb work area of one type
+inline constexpr uint32_t kB0Call0A = 0x8008C260u;  // B0 call 0x0A stub: wait for an event
 inline constexpr uint32_t kSpuKeyVoices = 0x8008C270u;  // key on (1) or off (0) the voices of a mask
 inline constexpr uint32_t kSpuTransferWrite = 0x8008C430u;  // write a main-RAM block to SPU RAM at the set address
 inline constexpr uint32_t kSpuTransferAddressSet = 0x8008C490u;  // set the SPU RAM transfer address, 0 if outside the usable range
