@@ -1194,6 +1194,7 @@ inline constexpr uint32_t kNoiseVoicesGet = 0x8008B380u;  // the noise-enable bi
 inline constexpr uint32_t kVoicePairRead = 0x8008B3B0u;  // read a register pair as a 24-bit voice mask
 inline constexpr uint32_t kNoiseClock = 0x8008B3E0u;  // set the SPU noise clock, 0..63
 inline constexpr uint32_t kReverbSwitch = 0x8008B430u;  // reverb on (1) or off (0)
+inline constexpr uint32_t kSpuRamInUseFrom = 0x8008B520u;  // 1 when SPU RAM from a byte address to its end overlaps a block in use
 inline constexpr uint32_t kReverbAreaInUse = 0x8008B5A0u;  // 1 when the reverb work area overlaps an SPU RAM block in use
 inline constexpr uint32_t kSetReverbAttributes = 0x8008B630u;  // apply a ReverbSetRequest
 inline constexpr uint32_t kWriteReverbRegisters = 0x8008BB10u;  // write the reverb configuration registers a reverb register record selects
