@@ -7,6 +7,7 @@
 #include "generated/bios/symbols.h"
 #include "generated/game/symbols.h"
 #include "tests/support/hw_harness.h"
+#include "tests/support/hw_listing.h"
 
 namespace spu_event_stubs_test {
 
@@ -14,7 +15,12 @@ using namespace hw::regs;
 using namespace game_symbols;
 using namespace bios_symbols;
 using test_support::HwHarness;
+using test_support::HwListing;
+using test_support::HwListingCase;
+using test_support::HwListingCompare;
 using test_support::HwRun;
+
+const HwListing kStubs{"generated/game/spu_library/event_stubs", HW_AREA_GAME, kB0Call0A};
 
 std::vector<const HwFunction*> all() { return test_support::hw_part("game/spu_library/event_stubs"); }
 
@@ -37,6 +43,19 @@ TEST(SpuEventStubs, EachStubHandsItsCallToTheKernel) {
     EXPECT_EQ(run.calls[0].a[0], 0xF1000007u);
     for (unsigned i = 1; i < 4; i++) EXPECT_EQ(run.calls[0].a[i], i + 1);
     EXPECT_EQ(run.reg(v0), c.number * 0x100 + 7);
+  }
+}
+
+TEST(SpuEventStubs, BothStubsAsTheirInstructions) {
+  for (const uint32_t stub : {kB0Call0A, kB0Call0B}) {
+    SCOPED_TRACE(stub);
+    HwListingCompare c{kStubs, stub, stub + 16, all()};
+    c.setup = [](HwHarness& h) {
+      h.stub(kB0CallVector, [](CPUState& cpu) { cpu.gpr[v0] = cpu.gpr[t1] + cpu.gpr[a0]; });
+    };
+    c.exact_cycles = true;
+    test_support::hw_expect_listing(c, {HwListingCase("delivered", {0xF1000002u, 5, 6, 7}),
+                                        HwListingCase("descriptor 0", {0, 0, 0, 0})});
   }
 }
 
