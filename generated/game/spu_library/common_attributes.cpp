@@ -32,6 +32,20 @@ constexpr uint32_t kRegMainLeft = 0x180, kRegMainRight = 0x182, kRegControl = 0x
                    kRegCdRight = 0x1B2, kRegExtLeft = 0x1B4, kRegExtRight = 0x1B6;
 constexpr uint32_t kCdOnBit = 0x1, kExtOnBit = 0x2, kCdReverbBit = 0x4, kExtReverbBit = 0x8;
 
+// One main volume's attribute and mode bits, request fields, mode table, case
+// entries (the eighth direct), register and value register.
+struct Volume {
+  uint32_t bit, mode_bit, field, mode_field, table, cases[kModes], reg, value;
+};
+constexpr Volume kLeftVolume{
+    kAttrLeft, kAttrLeftMode, kReqLeft, kReqLeftMode, kLeftModeTable,
+    {0x8008CFF8u, 0x8008D000u, 0x8008D008u, 0x8008D010u, 0x8008D018u, 0x8008D020u, 0x8008D028u, 0x8008D030u},
+    kRegMainLeft, a2};
+constexpr Volume kRightVolume{
+    kAttrRight, kAttrRightMode, kReqRight, kReqRightMode, kRightModeTable,
+    {0x8008D0B8u, 0x8008D0C0u, 0x8008D0C8u, 0x8008D0D0u, 0x8008D0D8u, 0x8008D0E0u, 0x8008D0E8u, 0x8008D0F0u},
+    kRegMainRight, t0};
+
 // Whether an attribute is taken: every one when the mask was 0, else its bit.
 bool taken(CPUState* ctx, uint32_t bit) {
   const uint32_t* r = ctx->gpr;
@@ -80,11 +94,55 @@ void control_switch(CPUState* ctx, uint32_t field, uint32_t bit) {
 }
 }  // namespace
 
+// Case entry j of a main volume: its sweep code, then the jump to the common path.
+#define MAIN_SWEEP_CASE(P, J, COMMON)                                    \
+  HW_ENTRY_AT(P.cases[J]);                                               \
+  r[a3] = 0x8000u + 0x1000u * (J);                                       \
+  hw_cycles(ctx, 2); /* est: the jump and the code in its delay slot */  \
+  goto COMMON
+
+// One main volume (code in a3, value in P.value): a mode 0..7 jumps through
+// the game's table to its case entry, the eighth and every other mode take
+// the direct path; then DONE.
+#define MAIN_VOLUME(P, DIRECT, COMMON, DONE)                                                  \
+  if (!taken(ctx, P.bit)) goto DONE;                                                          \
+  if (taken(ctx, P.mode_bit)) {                                                               \
+    r[v0] = hw_lh(ctx, r[a0] + P.mode_field, v0);                                             \
+    hw_cycles(ctx, 2); /* est: the compare and its branch */                                  \
+    if (r[v0] < kModes) {                                                                     \
+      r[v0] = hw_lw(ctx, P.table + 4 * r[v0], v0);                                            \
+      hw_cycles(ctx, 5); /* est: the scale, the table's halves, the jump and its delay slot */ \
+      HW_EXIT_TO(r[v0]);                                                                      \
+    }                                                                                         \
+  }                                                                                           \
+  hw_cycles(ctx, 2); /* est: the jump to the direct path and its delay slot */                \
+  goto DIRECT;                                                                                \
+  MAIN_SWEEP_CASE(P, 0, COMMON);                                                              \
+  MAIN_SWEEP_CASE(P, 1, COMMON);                                                              \
+  MAIN_SWEEP_CASE(P, 2, COMMON);                                                              \
+  MAIN_SWEEP_CASE(P, 3, COMMON);                                                              \
+  MAIN_SWEEP_CASE(P, 4, COMMON);                                                              \
+  MAIN_SWEEP_CASE(P, 5, COMMON);                                                              \
+  MAIN_SWEEP_CASE(P, 6, COMMON);                                                              \
+  HW_ENTRY_AT(P.cases[7]);                                                                    \
+  DIRECT:                                                                                     \
+  r[P.value] = hw_lhu(ctx, r[a0] + P.field, P.value);                                         \
+  r[a3] = 0;                                                                                  \
+  hw_cycles(ctx, 1); /* est: the code cleared */                                              \
+  COMMON:                                                                                     \
+  hw_cycles(ctx, 2); /* est: the code test and its branch */                                  \
+  if (r[a3] != 0) sweep_rate(ctx, P.field, P.value);                                          \
+  base(ctx);                                                                                  \
+  hw_cycles(ctx, 3); /* est: the mask, the OR, the store */                                   \
+  hw_sh(ctx, r[v1] + P.reg, (r[P.value] & 0x7FFFu) | r[a3])
+
 HW_ALIAS_BODY(8008CFA0, 0x8008CFA0u + 892, HW_LEAF | HW_NO_RESULT,  // the entry + its 892 bytes
-              hw_entry(0x8008CFF8u), hw_entry(0x8008D000u), hw_entry(0x8008D008u), hw_entry(0x8008D010u),
-              hw_entry(0x8008D018u), hw_entry(0x8008D020u), hw_entry(0x8008D028u), hw_entry(0x8008D030u),
-              hw_entry(0x8008D0B8u), hw_entry(0x8008D0C0u), hw_entry(0x8008D0C8u), hw_entry(0x8008D0D0u),
-              hw_entry(0x8008D0D8u), hw_entry(0x8008D0E0u), hw_entry(0x8008D0E8u), hw_entry(0x8008D0F0u))
+              hw_entry(kLeftVolume.cases[0]), hw_entry(kLeftVolume.cases[1]), hw_entry(kLeftVolume.cases[2]),
+              hw_entry(kLeftVolume.cases[3]), hw_entry(kLeftVolume.cases[4]), hw_entry(kLeftVolume.cases[5]),
+              hw_entry(kLeftVolume.cases[6]), hw_entry(kLeftVolume.cases[7]), hw_entry(kRightVolume.cases[0]),
+              hw_entry(kRightVolume.cases[1]), hw_entry(kRightVolume.cases[2]), hw_entry(kRightVolume.cases[3]),
+              hw_entry(kRightVolume.cases[4]), hw_entry(kRightVolume.cases[5]), hw_entry(kRightVolume.cases[6]),
+              hw_entry(kRightVolume.cases[7]))
 HW_ALIAS_BODY_HEAD(psx_alias_body_8008CFA0) {
   HW_ALIAS_BEGIN(psx_alias_body_8008CFA0);
   r[a2] = 0;
@@ -93,111 +151,9 @@ HW_ALIAS_BODY_HEAD(psx_alias_body_8008CFA0) {
   r[t2] = r[t1] == 0 ? 1u : 0u;
   hw_cycles(ctx, 3);  // est: two clears, the flag
 
-  // The left main volume: a mode 0..7 picks its case entry, the eighth direct.
-  if (!taken(ctx, kAttrLeft)) goto right_volume;
-  if (taken(ctx, kAttrLeftMode)) {
-    r[v0] = hw_lh(ctx, r[a0] + kReqLeftMode, v0);
-    hw_cycles(ctx, 2);  // est: the compare and its branch
-    if (r[v0] < kModes) {
-      r[v0] = hw_lw(ctx, kLeftModeTable + 4 * r[v0], v0);
-      hw_cycles(ctx, 5);  // est: the scale, the table's halves, the jump and its delay slot
-      HW_EXIT_TO(r[v0]);
-    }
-  }
-  hw_cycles(ctx, 2);  // est: the jump to the direct path and its delay slot
-  goto left_direct;
-  HW_ENTRY_AT(0x8008CFF8u);
-  r[a3] = 0x8000;
-  hw_cycles(ctx, 2);  // est: the jump and the code in its delay slot
-  goto left_common;
-  HW_ENTRY_AT(0x8008D000u);
-  r[a3] = 0x9000;
-  hw_cycles(ctx, 2);  // est: the jump and the code in its delay slot
-  goto left_common;
-  HW_ENTRY_AT(0x8008D008u);
-  r[a3] = 0xA000;
-  hw_cycles(ctx, 2);  // est: the jump and the code in its delay slot
-  goto left_common;
-  HW_ENTRY_AT(0x8008D010u);
-  r[a3] = 0xB000;
-  hw_cycles(ctx, 2);  // est: the jump and the code in its delay slot
-  goto left_common;
-  HW_ENTRY_AT(0x8008D018u);
-  r[a3] = 0xC000;
-  hw_cycles(ctx, 2);  // est: the jump and the code in its delay slot
-  goto left_common;
-  HW_ENTRY_AT(0x8008D020u);
-  r[a3] = 0xD000;
-  hw_cycles(ctx, 2);  // est: the jump and the code in its delay slot
-  goto left_common;
-  HW_ENTRY_AT(0x8008D028u);
-  r[a3] = 0xE000;
-  hw_cycles(ctx, 2);  // est: the jump and the code in its delay slot
-  goto left_common;
-  HW_ENTRY_AT(0x8008D030u);
-left_direct:
-  r[a2] = hw_lhu(ctx, r[a0] + kReqLeft, a2);
-  r[a3] = 0;
-  hw_cycles(ctx, 1);  // est: the code cleared
-left_common:
-  hw_cycles(ctx, 2);  // est: the code test and its branch
-  if (r[a3] != 0) sweep_rate(ctx, kReqLeft, a2);
-  base(ctx);
-  hw_cycles(ctx, 3);  // est: the mask, the OR, the store
-  hw_sh(ctx, r[v1] + kRegMainLeft, (r[a2] & 0x7FFFu) | r[a3]);
-
+  MAIN_VOLUME(kLeftVolume, left_direct, left_common, right_volume);
 right_volume:
-  if (!taken(ctx, kAttrRight)) goto inputs;
-  if (taken(ctx, kAttrRightMode)) {
-    r[v0] = hw_lh(ctx, r[a0] + kReqRightMode, v0);
-    hw_cycles(ctx, 2);  // est: the compare and its branch
-    if (r[v0] < kModes) {
-      r[v0] = hw_lw(ctx, kRightModeTable + 4 * r[v0], v0);
-      hw_cycles(ctx, 5);  // est: the scale, the table's halves, the jump and its delay slot
-      HW_EXIT_TO(r[v0]);
-    }
-  }
-  hw_cycles(ctx, 2);  // est: the jump to the direct path and its delay slot
-  goto right_direct;
-  HW_ENTRY_AT(0x8008D0B8u);
-  r[a3] = 0x8000;
-  hw_cycles(ctx, 2);  // est: the jump and the code in its delay slot
-  goto right_common;
-  HW_ENTRY_AT(0x8008D0C0u);
-  r[a3] = 0x9000;
-  hw_cycles(ctx, 2);  // est: the jump and the code in its delay slot
-  goto right_common;
-  HW_ENTRY_AT(0x8008D0C8u);
-  r[a3] = 0xA000;
-  hw_cycles(ctx, 2);  // est: the jump and the code in its delay slot
-  goto right_common;
-  HW_ENTRY_AT(0x8008D0D0u);
-  r[a3] = 0xB000;
-  hw_cycles(ctx, 2);  // est: the jump and the code in its delay slot
-  goto right_common;
-  HW_ENTRY_AT(0x8008D0D8u);
-  r[a3] = 0xC000;
-  hw_cycles(ctx, 2);  // est: the jump and the code in its delay slot
-  goto right_common;
-  HW_ENTRY_AT(0x8008D0E0u);
-  r[a3] = 0xD000;
-  hw_cycles(ctx, 2);  // est: the jump and the code in its delay slot
-  goto right_common;
-  HW_ENTRY_AT(0x8008D0E8u);
-  r[a3] = 0xE000;
-  hw_cycles(ctx, 2);  // est: the jump and the code in its delay slot
-  goto right_common;
-  HW_ENTRY_AT(0x8008D0F0u);
-right_direct:
-  r[t0] = hw_lhu(ctx, r[a0] + kReqRight, t0);
-  r[a3] = 0;
-  hw_cycles(ctx, 1);  // est: the code cleared
-right_common:
-  hw_cycles(ctx, 2);  // est: the code test and its branch
-  if (r[a3] != 0) sweep_rate(ctx, kReqRight, t0);
-  base(ctx);
-  hw_cycles(ctx, 3);  // est: the mask, the OR, the store
-  hw_sh(ctx, r[v1] + kRegMainRight, (r[t0] & 0x7FFFu) | r[a3]);
+  MAIN_VOLUME(kRightVolume, right_direct, right_common, inputs);
 
 inputs:
   if (taken(ctx, kAttrCdLeft)) input_volume(ctx, kReqCdLeft, kRegCdLeft);
@@ -212,6 +168,9 @@ inputs:
   HW_RETURN();
   HW_END();
 }
+
+#undef MAIN_VOLUME
+#undef MAIN_SWEEP_CASE
 
 // The body has no resume point (it makes no call); the routine's entry is its own thunk.
 HW_ALIAS_THUNK(8008CFF8, 8008CFA0)

@@ -37,6 +37,17 @@ constexpr uint32_t kRegLeft = 0, kRegRight = 2, kRegPitch = 4, kRegEnv1 = 8, kRe
 // The address writer's register numbers: the voice's index | 3 (start) and | 7 (loop).
 constexpr uint32_t kStartIndex = 3, kLoopIndex = 7;
 
+// One volume's attribute and mode bits, request fields, mode table, case entries and register.
+struct Volume {
+  uint32_t bit, mode_bit, field, mode_field, table, cases[kSweepModes], reg;
+};
+constexpr Volume kLeftVolume{kAttrLeft,  kAttrLeftMode, kReqLeft, kReqLeftMode, kLeftModeTable,
+                             {0x8008C8BCu, 0x8008C8C4u, 0x8008C8CCu, 0x8008C8D4u, 0x8008C8DCu, 0x8008C8E4u, 0x8008C8ECu},
+                             kRegLeft};
+constexpr Volume kRightVolume{kAttrRight, kAttrRightMode, kReqRight, kReqRightMode, kRightModeTable,
+                              {0x8008C99Cu, 0x8008C9A4u, 0x8008C9ACu, 0x8008C9B4u, 0x8008C9BCu, 0x8008C9C4u, 0x8008C9CCu},
+                              kRegRight};
+
 constexpr hw::Frame kFrame{56, {{s0, 24}, {s1, 28}, {s2, 32}, {s3, 36}, {s4, 40}, {s5, 44}, {ra, 48}}};
 constexpr uint32_t kDelayCount = 16, kDelayValue = 20;  // the closing delay's words in the frame
 
@@ -77,14 +88,86 @@ void sweep_rate(CPUState* ctx, uint32_t field) {
     r[a0] = 0;
   }
 }
+
+// A request halfword written unchanged to the voice's register at `off`.
+void raw(CPUState* ctx, uint32_t field, uint32_t off) {
+  uint32_t* r = ctx->gpr;
+  voice_block(ctx);
+  r[v1] = hw_lhu(ctx, r[s0] + field, v1);
+  hw_cycles(ctx, 1);  // est: the store
+  hw_sh(ctx, r[v0] + off, r[v1]);
+}
+
+// v1 = `bit` when the mode attribute is taken and its word is `mode`, else 0.
+void mode_bit(CPUState* ctx, uint32_t attr, uint32_t field, uint32_t mode, uint32_t bit) {
+  uint32_t* r = ctx->gpr;
+  r[v1] = 0;
+  hw_cycles(ctx, 1);  // est: the bit cleared
+  if (!taken(ctx, attr)) return;
+  r[v0] = hw_lw(ctx, r[s0] + field, v0);
+  hw_cycles(ctx, 3);  // est: the constant, the compare and its branch
+  if (r[v0] == mode) r[v1] = bit;
+}
+
+// The voice's register at `off` read, its `keep` bits kept, `bits` or'ed in, written back.
+void merge(CPUState* ctx, uint32_t off, uint32_t keep, uint32_t bits) {
+  uint32_t* r = ctx->gpr;
+  voice_block(ctx);
+  r[a1] = hw_lhu(ctx, r[v0] + off, a1);
+  hw_cycles(ctx, 3);  // est: the mask, the OR, the store
+  hw_sh(ctx, r[v0] + off, (r[a1] & keep) | bits);
+}
 }  // namespace
 
+// Case entry j of a volume: its sweep code, then the jump to the common path
+// (the last entry runs on into it).
+#define SWEEP_CASE(P, J, COMMON)                                          \
+  HW_ENTRY_AT(P.cases[J]);                                                \
+  r[v1] = 0x8000u + 0x1000u * (J);                                        \
+  hw_cycles(ctx, 2); /* est: the jump and the code in its delay slot */   \
+  goto COMMON
+
+// One volume (code in v1, value in a0): direct, or a sweep whose code the
+// mode's case entry loads, reached through the game's table; then DONE.
+#define VOICE_VOLUME(P, COMMON, DONE)                                                          \
+  if (!taken(ctx, P.bit)) goto DONE;                                                           \
+  r[v1] = 0;                                                                                   \
+  r[a0] = hw_lhu(ctx, r[s0] + P.field, a0) & 0x7FFFu;                                          \
+  hw_cycles(ctx, 2); /* est: the code cleared, the mask */                                     \
+  if (taken(ctx, P.mode_bit)) {                                                                \
+    r[v0] = hw_sext16(hw_lhu(ctx, r[s0] + P.mode_field, v0) - 1u);                             \
+    hw_cycles(ctx, 5); /* est: the decrement, the extension pair, the compare and its branch */ \
+    if (r[v0] < kSweepModes) {                                                                 \
+      r[v0] = hw_lw(ctx, P.table + 4 * r[v0], v0);                                             \
+      hw_cycles(ctx, 5); /* est: the scale, the table's halves, the jump and its delay slot */  \
+      HW_EXIT_TO(r[v0]);                                                                       \
+    }                                                                                          \
+  }                                                                                            \
+  hw_cycles(ctx, 2); /* est: the jump to the common path and its delay slot */                 \
+  goto COMMON;                                                                                 \
+  SWEEP_CASE(P, 0, COMMON);                                                                    \
+  SWEEP_CASE(P, 1, COMMON);                                                                    \
+  SWEEP_CASE(P, 2, COMMON);                                                                    \
+  SWEEP_CASE(P, 3, COMMON);                                                                    \
+  SWEEP_CASE(P, 4, COMMON);                                                                    \
+  SWEEP_CASE(P, 5, COMMON);                                                                    \
+  HW_ENTRY_AT(P.cases[6]);                                                                     \
+  r[v1] = 0xE000u;                                                                             \
+  hw_cycles(ctx, 1); /* est: the code */                                                       \
+  COMMON:                                                                                      \
+  hw_cycles(ctx, 2); /* est: the code test and its branch */                                   \
+  if (r[v1] != 0) sweep_rate(ctx, P.field);                                                    \
+  voice_block(ctx);                                                                            \
+  hw_cycles(ctx, 2); /* est: the OR, the store */                                              \
+  hw_sh(ctx, r[v0] + P.reg, r[v1] | r[a0])
+
 HW_ALIAS_BODY(8008C780, 0x8008C780u + 1528, HW_NO_FLAGS,  // the entry + its 1528 bytes
-              hw_label(0x8008C7B8u), hw_call(kNoteToPitch).returns_to(0x8008C844u), hw_entry(0x8008C8BCu),
-              hw_entry(0x8008C8C4u), hw_entry(0x8008C8CCu), hw_entry(0x8008C8D4u), hw_entry(0x8008C8DCu),
-              hw_entry(0x8008C8E4u), hw_entry(0x8008C8ECu), hw_entry(0x8008C99Cu), hw_entry(0x8008C9A4u),
-              hw_entry(0x8008C9ACu), hw_entry(0x8008C9B4u), hw_entry(0x8008C9BCu), hw_entry(0x8008C9C4u),
-              hw_entry(0x8008C9CCu), hw_call(kSpuWriteAddress).returns_to(0x8008CA34u).with_args(2),
+              hw_label(0x8008C7B8u), hw_call(kNoteToPitch).returns_to(0x8008C844u), hw_entry(kLeftVolume.cases[0]),
+              hw_entry(kLeftVolume.cases[1]), hw_entry(kLeftVolume.cases[2]), hw_entry(kLeftVolume.cases[3]),
+              hw_entry(kLeftVolume.cases[4]), hw_entry(kLeftVolume.cases[5]), hw_entry(kLeftVolume.cases[6]),
+              hw_entry(kRightVolume.cases[0]), hw_entry(kRightVolume.cases[1]), hw_entry(kRightVolume.cases[2]),
+              hw_entry(kRightVolume.cases[3]), hw_entry(kRightVolume.cases[4]), hw_entry(kRightVolume.cases[5]),
+              hw_entry(kRightVolume.cases[6]), hw_call(kSpuWriteAddress).returns_to(0x8008CA34u).with_args(2),
               hw_call(kSpuWriteAddress).returns_to(0x8008CA54u).with_args(2))
 HW_ALIAS_BODY_HEAD(psx_alias_body_8008C780) {
   HW_ALIAS_BEGIN(psx_alias_body_8008C780);
@@ -103,12 +186,7 @@ HW_ALIAS_BODY_HEAD(psx_alias_body_8008C780) {
   r[s3] = r[s4] << 3;
   hw_cycles(ctx, 1);  // est: the shift
 
-  if (taken(ctx, kAttrPitch)) {
-    voice_block(ctx);
-    r[v1] = hw_lhu(ctx, r[s0] + kReqPitch, v1);
-    hw_cycles(ctx, 1);  // est: the store
-    hw_sh(ctx, r[v0] + kRegPitch, r[v1]);
-  }
+  if (taken(ctx, kAttrPitch)) raw(ctx, kReqPitch, kRegPitch);
   if (taken(ctx, kAttrBaseNote)) {
     r[v0] = hw_lhu(ctx, r[s0] + kReqBaseNote, v0);
     hw_cycles(ctx, 1);  // est: the store
@@ -129,105 +207,9 @@ HW_ALIAS_BODY_HEAD(psx_alias_body_8008C780) {
     hw_sh(ctx, r[v0] + kRegPitch, r[v1]);
   }
 
-  // The left volume: direct, or a sweep whose code the mode's case entry loads.
-  if (!taken(ctx, kAttrLeft)) goto right_volume;
-  r[v1] = 0;
-  r[a0] = hw_lhu(ctx, r[s0] + kReqLeft, a0) & 0x7FFFu;
-  hw_cycles(ctx, 2);  // est: the code cleared, the mask
-  if (taken(ctx, kAttrLeftMode)) {
-    r[v0] = hw_sext16(hw_lhu(ctx, r[s0] + kReqLeftMode, v0) - 1u);
-    hw_cycles(ctx, 5);  // est: the decrement, the extension pair, the compare and its branch
-    if (r[v0] < kSweepModes) {
-      r[v0] = hw_lw(ctx, kLeftModeTable + 4 * r[v0], v0);
-      hw_cycles(ctx, 5);  // est: the scale, the table's halves, the jump and its delay slot
-      HW_EXIT_TO(r[v0]);
-    }
-  }
-  hw_cycles(ctx, 2);  // est: the jump to the common path and its delay slot
-  goto left_common;
-  HW_ENTRY_AT(0x8008C8BCu);
-  r[v1] = 0x8000;
-  hw_cycles(ctx, 2);  // est: the jump and the code in its delay slot
-  goto left_common;
-  HW_ENTRY_AT(0x8008C8C4u);
-  r[v1] = 0x9000;
-  hw_cycles(ctx, 2);  // est: the jump and the code in its delay slot
-  goto left_common;
-  HW_ENTRY_AT(0x8008C8CCu);
-  r[v1] = 0xA000;
-  hw_cycles(ctx, 2);  // est: the jump and the code in its delay slot
-  goto left_common;
-  HW_ENTRY_AT(0x8008C8D4u);
-  r[v1] = 0xB000;
-  hw_cycles(ctx, 2);  // est: the jump and the code in its delay slot
-  goto left_common;
-  HW_ENTRY_AT(0x8008C8DCu);
-  r[v1] = 0xC000;
-  hw_cycles(ctx, 2);  // est: the jump and the code in its delay slot
-  goto left_common;
-  HW_ENTRY_AT(0x8008C8E4u);
-  r[v1] = 0xD000;
-  hw_cycles(ctx, 2);  // est: the jump and the code in its delay slot
-  goto left_common;
-  HW_ENTRY_AT(0x8008C8ECu);
-  r[v1] = 0xE000;
-  hw_cycles(ctx, 1);  // est: the code
-left_common:
-  hw_cycles(ctx, 2);  // est: the code test and its branch
-  if (r[v1] != 0) sweep_rate(ctx, kReqLeft);
-  voice_block(ctx);
-  hw_cycles(ctx, 2);  // est: the OR, the store
-  hw_sh(ctx, r[v0] + kRegLeft, r[v1] | r[a0]);
-
+  VOICE_VOLUME(kLeftVolume, left_common, right_volume);
 right_volume:
-  if (!taken(ctx, kAttrRight)) goto addresses;
-  r[v1] = 0;
-  r[a0] = hw_lhu(ctx, r[s0] + kReqRight, a0) & 0x7FFFu;
-  hw_cycles(ctx, 2);  // est: the code cleared, the mask
-  if (taken(ctx, kAttrRightMode)) {
-    r[v0] = hw_sext16(hw_lhu(ctx, r[s0] + kReqRightMode, v0) - 1u);
-    hw_cycles(ctx, 5);  // est: the decrement, the extension pair, the compare and its branch
-    if (r[v0] < kSweepModes) {
-      r[v0] = hw_lw(ctx, kRightModeTable + 4 * r[v0], v0);
-      hw_cycles(ctx, 5);  // est: the scale, the table's halves, the jump and its delay slot
-      HW_EXIT_TO(r[v0]);
-    }
-  }
-  hw_cycles(ctx, 2);  // est: the jump to the common path and its delay slot
-  goto right_common;
-  HW_ENTRY_AT(0x8008C99Cu);
-  r[v1] = 0x8000;
-  hw_cycles(ctx, 2);  // est: the jump and the code in its delay slot
-  goto right_common;
-  HW_ENTRY_AT(0x8008C9A4u);
-  r[v1] = 0x9000;
-  hw_cycles(ctx, 2);  // est: the jump and the code in its delay slot
-  goto right_common;
-  HW_ENTRY_AT(0x8008C9ACu);
-  r[v1] = 0xA000;
-  hw_cycles(ctx, 2);  // est: the jump and the code in its delay slot
-  goto right_common;
-  HW_ENTRY_AT(0x8008C9B4u);
-  r[v1] = 0xB000;
-  hw_cycles(ctx, 2);  // est: the jump and the code in its delay slot
-  goto right_common;
-  HW_ENTRY_AT(0x8008C9BCu);
-  r[v1] = 0xC000;
-  hw_cycles(ctx, 2);  // est: the jump and the code in its delay slot
-  goto right_common;
-  HW_ENTRY_AT(0x8008C9C4u);
-  r[v1] = 0xD000;
-  hw_cycles(ctx, 2);  // est: the jump and the code in its delay slot
-  goto right_common;
-  HW_ENTRY_AT(0x8008C9CCu);
-  r[v1] = 0xE000;
-  hw_cycles(ctx, 1);  // est: the code
-right_common:
-  hw_cycles(ctx, 2);  // est: the code test and its branch
-  if (r[v1] != 0) sweep_rate(ctx, kReqRight);
-  voice_block(ctx);
-  hw_cycles(ctx, 2);  // est: the OR, the store
-  hw_sh(ctx, r[v0] + kRegRight, r[v1] | r[a0]);
+  VOICE_VOLUME(kRightVolume, right_common, addresses);
 
 addresses:
   if (taken(ctx, kAttrStart)) {
@@ -242,40 +224,20 @@ addresses:
     hw_cycles(ctx, 3);  // est: the register number, the call and its delay slot
     HW_CALL(17, kSpuWriteAddress);
   }
-  if (taken(ctx, kAttrEnv1)) {
-    voice_block(ctx);
-    r[v1] = hw_lhu(ctx, r[s0] + kReqEnv1, v1);
-    hw_cycles(ctx, 1);  // est: the store
-    hw_sh(ctx, r[v0] + kRegEnv1, r[v1]);
-  }
-  if (taken(ctx, kAttrEnv2)) {
-    voice_block(ctx);
-    r[v1] = hw_lhu(ctx, r[s0] + kReqEnv2, v1);
-    hw_cycles(ctx, 1);  // est: the store
-    hw_sh(ctx, r[v0] + kRegEnv2, r[v1]);
-  }
+  if (taken(ctx, kAttrEnv1)) raw(ctx, kReqEnv1, kRegEnv1);
+  if (taken(ctx, kAttrEnv2)) raw(ctx, kReqEnv2, kRegEnv2);
 
   // The single envelope fields, each merged over what the register holds.
   if (taken(ctx, kAttrAttack)) {
     limited(ctx, kReqAttack, 127);
-    r[v1] = 0;
-    hw_cycles(ctx, 1);  // est: the exponential bit cleared
-    if (taken(ctx, kAttrAttackMode)) {
-      r[v0] = hw_lw(ctx, r[s0] + kReqAttackMode, v0);
-      hw_cycles(ctx, 3);  // est: the constant, the compare and its branch
-      if (r[v0] == 5) r[v1] = 0x80;
-    }
-    voice_block(ctx);
-    r[a1] = hw_lhu(ctx, r[v0] + kRegEnv1, a1);
-    hw_cycles(ctx, 5);  // est: the OR, the shift, the mask, the OR, the store
-    hw_sh(ctx, r[v0] + kRegEnv1, (r[a1] & 0x00FFu) | ((r[a0] | r[v1]) << 8));
+    mode_bit(ctx, kAttrAttackMode, kReqAttackMode, 5, 0x80);
+    hw_cycles(ctx, 2);  // est: the OR, the shift
+    merge(ctx, kRegEnv1, 0x00FFu, (r[a0] | r[v1]) << 8);
   }
   if (taken(ctx, kAttrDecay)) {
     limited(ctx, kReqDecay, 15);
-    voice_block(ctx);
-    r[a1] = hw_lhu(ctx, r[v0] + kRegEnv1, a1);
-    hw_cycles(ctx, 4);  // est: the shift, the mask, the OR, the store
-    hw_sh(ctx, r[v0] + kRegEnv1, (r[a1] & 0xFF0Fu) | (r[a0] << 4));
+    hw_cycles(ctx, 1);  // est: the shift
+    merge(ctx, kRegEnv1, 0xFF0Fu, r[a0] << 4);
   }
   if (taken(ctx, kAttrSustain)) {
     limited(ctx, kReqSustain, 127);
@@ -292,31 +254,18 @@ addresses:
         r[v1] = 0x300;
       }
     }
-    voice_block(ctx);
-    r[a1] = hw_lhu(ctx, r[v0] + kRegEnv2, a1);
-    hw_cycles(ctx, 5);  // est: the OR, the shift, the mask, the OR, the store
-    hw_sh(ctx, r[v0] + kRegEnv2, (r[a1] & 0x003Fu) | ((r[a0] | r[v1]) << 6));
+    hw_cycles(ctx, 2);  // est: the OR, the shift
+    merge(ctx, kRegEnv2, 0x003Fu, (r[a0] | r[v1]) << 6);
   }
   if (taken(ctx, kAttrRelease)) {
     limited(ctx, kReqRelease, 31);
-    r[v1] = 0;
-    hw_cycles(ctx, 1);  // est: the exponential bit cleared
-    if (taken(ctx, kAttrReleaseMode)) {
-      r[v0] = hw_lw(ctx, r[s0] + kReqReleaseMode, v0);
-      hw_cycles(ctx, 3);  // est: the constant, the compare and its branch
-      if (r[v0] == 7) r[v1] = 0x20;
-    }
-    voice_block(ctx);
-    r[a1] = hw_lhu(ctx, r[v0] + kRegEnv2, a1);
-    hw_cycles(ctx, 4);  // est: the mask, two ORs, the store
-    hw_sh(ctx, r[v0] + kRegEnv2, (r[a1] & 0xFFC0u) | r[a0] | r[v1]);
+    mode_bit(ctx, kAttrReleaseMode, kReqReleaseMode, 7, 0x20);
+    hw_cycles(ctx, 1);  // est: the OR
+    merge(ctx, kRegEnv2, 0xFFC0u, r[a0] | r[v1]);
   }
   if (taken(ctx, kAttrSustainLevel)) {
     limited(ctx, kReqSustainLevel, 15);
-    voice_block(ctx);
-    r[a1] = hw_lhu(ctx, r[v0] + kRegEnv1, a1);
-    hw_cycles(ctx, 3);  // est: the mask, the OR, the store
-    hw_sh(ctx, r[v0] + kRegEnv1, (r[a1] & 0xFFF0u) | r[a0]);
+    merge(ctx, kRegEnv1, 0xFFF0u, r[a0]);
   }
 
 next_voice:
@@ -350,6 +299,9 @@ next_voice:
   HW_RETURN();
   HW_END();
 }
+
+#undef VOICE_VOLUME
+#undef SWEEP_CASE
 
 // Resume rows of the body name the first thunk; the routine's entry is its own thunk.
 HW_ALIAS_THUNK(8008C8BC, 8008C780)
