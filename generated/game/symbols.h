@@ -1537,6 +1537,7 @@ inline constexpr uint32_t kReservedVoices = 0x800A5748u;  // word: voices the li
 inline constexpr uint32_t kTickMode = 0x800A5778u;  // s32: tick mode (0, 2, 3, 5) or ticks per second
 inline constexpr uint32_t kNoTimerFlag = 0x800A577Cu;  // word: non-zero when a rate mode installs no timer
 inline constexpr uint32_t kSeqTickFunction = 0x800A5780u;  // word: the function a scheduled interrupt runs (the sequencer tick)
+inline constexpr uint32_t kSpuBaseNotes = 0x800A5914u;  // 24 halfwords: each voice's base note (high byte) and fine tune
 inline constexpr uint32_t kSpuRegisterBasePtr = 0x800A5958u;  // word: the SPU register block's base address
 inline constexpr uint32_t kPadStartFlag = 0x800A6214u;  // word: the pad-start flag (nonzero once the library's pad start ran)
 inline constexpr uint32_t kPadLibSlotPortFinish = 0x800A651Cu;  // word: routine slot of the port finish
