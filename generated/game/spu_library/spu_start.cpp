@@ -12,7 +12,6 @@
 HW_PART_BEGIN(game_spu_library_spu_start)
 
 namespace {
-constexpr uint32_t kVoiceWords = 0x800A5914u;       // 24 halfwords kept by the voice attribute writer
 constexpr uint32_t kEventDescriptor = 0x800A58E0u;  // the transfer-complete event
 constexpr uint32_t kEventReady = 0x800A5948u;       // 1 once the event is open
 constexpr uint32_t kReverbTypeStarts = 0x800A5EE8u; // work-area start per reverb type, in units
@@ -62,7 +61,7 @@ HW_BODY(func_80089FB0) {
   if (r[s0] == 0) {
     r[v1] = 23;
     do {
-      hw_sh(ctx, kVoiceWords + 2 * r[v1], 0xC000);
+      hw_sh(ctx, kSpuBaseNotes + 2 * r[v1], 0xC000);
       r[v1] -= 1;
       hw_cycles(ctx, 4);  // est: the address, the store, the count, the branch
       HW_LOOP_SAFE_POINT();
