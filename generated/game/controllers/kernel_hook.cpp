@@ -119,9 +119,9 @@ HW_BODY(func_80099040) {
   HW_BEGIN(func_80099040);
   r[v0] = 0x800A0000u;
   r[v0] += hw_sext16(0x9094u);
-  hw_cycles(ctx, 3);  // lui / addiu / jalr
+  hw_cycles(ctx, 4);  // lui / addiu / jalr / nop
   HW_CALL_REG(0, r[v0]);
-  hw_cycles(ctx, 2);  // nop / nop
+  hw_cycles(ctx, 1);  // nop
   HW_FALL_INTO(kCardHookCompare);
   HW_END();
 }
