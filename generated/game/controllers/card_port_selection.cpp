@@ -9,6 +9,7 @@
 // Timing basis: the described steps, one cycle per instruction estimated per
 // stretch; loads timed by their helpers; each polling loop charges its reads,
 // its tests and its branch per pass.
+#include "generated/game/controllers/card_timeout_record.h"
 #include "generated/game/controllers/controller_port_record.h"
 #include "generated/game/symbols.h"
 #include "handwritten/authoring.h"
@@ -22,7 +23,6 @@ constexpr uint32_t kSettleUnits = 145, kAckUnits = 60;
 constexpr uint32_t kSelectFirst = 0x1003, kSelectSecond = 0x3003;
 constexpr uint32_t kFiller = 0x01;
 constexpr uint32_t kTimedOutBase = static_cast<uint32_t>(-768);
-constexpr uint32_t kReachedFfff = 0x1000, kResetAtTarget = 0x0008, kReachedTarget = 0x0800;
 constexpr hw::Frame kSelectFrame{24, {{s0, 16}, {ra, 20}}};
 constexpr hw::Frame kExchangeFrame{24, {{ra, 16}}};
 }  // namespace
@@ -107,21 +107,7 @@ HW_BODY(func_80098B70) {
       r[a2] = hw_lhu(ctx, kTimer2Mode, a2);
       r[v1] = hw_lhu(ctx, kTimer2Count, v1);
       r[a3] = hw_lw(ctx, kCardTimeoutWrapTicks, a3);
-      hw_cycles(ctx, 3);  // est: the and, the test and its delay slot
-      if (r[a2] & kReachedFfff) {
-        r[a3] += 0x10000u;
-        hw_sw(ctx, kCardTimeoutWrapTicks, r[a3]);
-        hw_cycles(ctx, 3);  // est: the constant, the sum, the store
-      } else {
-        r[v0] = r[a2] & (kReachedTarget | kResetAtTarget);
-        hw_cycles(ctx, 3);  // est: the and, the compare and its delay slot
-        if (r[v0] == (kReachedTarget | kResetAtTarget)) {
-          r[v0] = hw_lhu(ctx, kTimer2Target, v0);
-          r[a3] += r[v0];
-          hw_sw(ctx, kCardTimeoutWrapTicks, r[a3]);
-          hw_cycles(ctx, 2);  // est: the sum, the store
-        }
-      }
+      card_timeout::gather_wrap(ctx, a2, a3);
       r[v1] = r[a3] + r[v1] - r[t0];
       r[v0] = (r[a2] & kTimer2ClockDiv8) ? r[t1] : r[t1] << 3;
       r[v0] = static_cast<int32_t>(r[v1]) < static_cast<int32_t>(r[v0]) ? 1u : 0u;

@@ -5,6 +5,7 @@
 //
 // Timing basis: the described steps, one cycle per instruction estimated per
 // stretch; loads timed by their helpers.
+#include "generated/game/controllers/card_timeout_record.h"
 #include "generated/game/controllers/controller_port_record.h"
 #include "generated/game/symbols.h"
 #include "handwritten/authoring.h"
@@ -13,7 +14,6 @@ HW_PART_BEGIN(game_controllers_card_timeout)
 
 namespace {
 using namespace pad_io;
-constexpr uint32_t kReachedFfff = 0x1000, kResetAtTarget = 0x0008, kReachedTarget = 0x0800;
 }  // namespace
 
 // Start: a0 = the length in units of 8 clocks. Reading the mode clears the
@@ -41,21 +41,8 @@ HW_BODY(func_80098AA0) {
   r[a0] = hw_lhu(ctx, kTimer2Mode, a0);
   r[v1] = hw_lhu(ctx, kTimer2Count, v1);
   r[a1] = hw_lw(ctx, kCardTimeoutWrapTicks, a1);
-  hw_cycles(ctx, 4);  // est: the address half, the and, the test and its delay slot
-  if (r[a0] & kReachedFfff) {
-    r[a1] += 0x10000u;
-    hw_sw(ctx, kCardTimeoutWrapTicks, r[a1]);
-    hw_cycles(ctx, 4);  // est: the constant, the sum, the store, the jump over the other case
-  } else {
-    r[v0] = r[a0] & (kReachedTarget | kResetAtTarget);
-    hw_cycles(ctx, 4);  // est: the and, the constant, the compare and its delay slot
-    if (r[v0] == (kReachedTarget | kResetAtTarget)) {
-      r[v0] = hw_lhu(ctx, kTimer2Target, v0);
-      r[a1] += r[v0];
-      hw_sw(ctx, kCardTimeoutWrapTicks, r[a1]);
-      hw_cycles(ctx, 3);  // est: the address half, the sum, the store
-    }
-  }
+  hw_cycles(ctx, 1);  // est: the address half
+  card_timeout::gather_wrap(ctx, a0, a1);
   r[v0] = hw_lw(ctx, kCardTimeoutStartCount, v0);
   r[v1] = r[a1] + r[v1] - r[v0];
   r[a1] = hw_lw(ctx, kCardTimeoutLength, a1);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "generated/game/symbols.h"
+#include "tests/generated/game/controllers/pad_test_support.h"
 #include "tests/support/hw_harness.h"
 
 namespace card_timeout_test {
@@ -78,25 +79,8 @@ TEST(GameCardTimeout, CheckGathersOneWrapPerCall) {
 // clock/8 (limit 60 ticks) alike.
 TEST(GameCardTimeout, SixtyUnitsLast480ClocksOnEitherClock) {
   for (uint32_t mode : {0x0000u, 0x0200u}) {
-    SCOPED_TRACE(mode);
     HwHarness h(all());
-    h.cpu().write_half(kMode, mode);
-    const HwRun start = h.call(kCardTimeoutStart, {60});
-    ASSERT_TRUE(start.completed) << start.missing;
-    uint64_t spent = 0;
-    uint32_t checks = 0;
-    for (;;) {
-      const HwRun run = h.call(kCardTimeoutExpired);
-      ASSERT_TRUE(run.completed) << run.missing;
-      spent += run.cycles;
-      checks++;
-      if (run.reg(v0) == 1) break;
-      ASSERT_EQ(run.reg(v0), 0u);
-      ASSERT_LT(checks, 1000u);
-    }
-    EXPECT_GE(spent + start.cycles, 480u - 16u);
-    EXPECT_LE(spent, 480u + 64u);
-    EXPECT_GT(checks, 2u);
+    pad_test_support::expect_sixty_units_last_480_clocks(h, kCardTimeoutStart, kCardTimeoutExpired, mode);
   }
 }
 

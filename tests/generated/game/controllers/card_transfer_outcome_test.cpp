@@ -128,6 +128,9 @@ TEST(GameCardOutcome, WaitEndsWhenTheExchangeEnds) {
   EXPECT_EQ(run.loop_points, 0u);
   EXPECT_EQ(run.reg(v0), 1u);
   EXPECT_EQ(h.read32(kOutcomeOut), 3u);
+  lay_out(h, 0x13, 0x41, 3, 8);
+  const auto report = h.call_restarting(kCardProbeResult, {0, kKindOut, kOutcomeOut});
+  EXPECT_TRUE(report.differences.empty()) << report.differences[0];
 }
 
 }  // namespace card_transfer_outcome_test

@@ -84,6 +84,10 @@ TEST(GameCharacterSearch, WalkIsChargedPerByte) {
       cycles[i] = run.cycles;
     }
     EXPECT_GE(cycles[1] - cycles[0], 200u * 3u);
+    HwHarness h(all());
+    h.write_string(kS, "hello");
+    const auto report = h.call_restarting(entry, {kS, 'l'});
+    EXPECT_TRUE(report.differences.empty()) << report.differences[0];
   }
 }
 

@@ -38,22 +38,7 @@ constexpr uint32_t kBuffer = 0x80102000u, kChecksum = 0x80102100u;
 
 const HwListing kTemplate{"generated/game/controllers/hook_template", HW_AREA_GAME, kCardHookTemplate};
 
-HwFunction g_native[2];
-
-// The topic file with its kept-interpreted routines made native.
-std::vector<const HwFunction*> all() {
-  std::vector<const HwFunction*> out;
-  int n = 0;
-  for (const HwFunction* f : test_support::hw_part("game/controllers/kernel_hook")) {
-    if (f->flags & HW_KEEP_INTERPRETED) {
-      g_native[n] = *f;
-      g_native[n].flags &= ~static_cast<uint32_t>(HW_KEEP_INTERPRETED);
-      f = &g_native[n++];
-    }
-    out.push_back(f);
-  }
-  return out;
-}
+std::vector<const HwFunction*> all() { return test_support::hw_part_native("game/controllers/kernel_hook"); }
 
 HwHarnessOptions with_template() {
   HwHarnessOptions o;
