@@ -100,44 +100,49 @@ HW_GAME(800991CC, kCharSearchBackward, HW_LEAF, hw_entry(kCharSearchForward))
 HW_BODY(func_800991CC) {
   HW_BEGIN(func_800991CC);
   r[k0] = hw_lw(ctx, kProcessTable, k0);
+  hw_cycles(ctx, 1);  // est: the load's delay slot
   r[k0] = hw_lw(ctx, r[k0], k0);
+  hw_cycles(ctx, 2);  // est: the load's delay slot, the record's step
   r[k0] += 8;
   r[v0] = hw_lw(ctx, r[k0] + kSavedV0, v0);
   r[v1] = hw_lw(ctx, r[k0] + kSavedV1, v1);
   r[ra] = hw_lw(ctx, r[k0] + kSavedRa, ra);
   r[at] = hw_lw(ctx, r[k0] + kSavedAt, at);
   r[k0] = hw_lw(ctx, r[k0] + kSavedPc, k0);
-  hw_cycles(ctx, 4);  // est: the record's step, the no-op, the jump and the return from exception in its slot
+  hw_cycles(ctx, 3);  // est: the no-op, the jump and the return from exception in its slot
   hw_rfe(ctx);
   HW_EXIT_TO(r[k0]);
 
   // Forward search: a0 = string, a1 = the character (its low byte, signed).
   // v0 = the first byte equal to it, else 0; the character is compared
   // before the terminator, so a search for 0 finds the terminator.
+  // The shift's first half sits in the null test's delay slot; the step in
+  // the terminator test's.
   HW_ENTRY_AT(kCharSearchForward);
-  hw_cycles(ctx, 2);  // est: the test and its delay slot
+  hw_cycles(ctx, 2);  // est: the test and the first shift in its delay slot
   if (r[a0] == 0) {
+    r[a1] <<= 24;
     r[v0] = 0;
-    hw_cycles(ctx, 2);  // est: the result, the return
+    hw_cycles(ctx, 2);  // est: the return, the result in its delay slot
     HW_RETURN();
   }
   r[a1] = hw_sext8(r[a1]);
-  hw_cycles(ctx, 2);  // est: the shift pair
+  hw_cycles(ctx, 1);  // est: the second shift
   for (;;) {
     r[v1] = hw_lb(ctx, r[a0], v1);
-    hw_cycles(ctx, 3);  // est: the compare and its delay slot, the load's shadow
+    hw_cycles(ctx, 3);  // est: the load's shadow, the compare and its delay slot
     if (r[v1] == r[a1]) {
       r[v0] = r[a0];
-      hw_cycles(ctx, 2);  // est: the result, the return
-      HW_RETURN();
-    }
-    hw_cycles(ctx, 3);  // est: the terminator's test, its delay slot, the step
-    if (r[v1] == 0) {
-      r[v0] = 0;
-      hw_cycles(ctx, 2);  // est: the result, the return
+      hw_cycles(ctx, 2);  // est: the return, the result in its delay slot
       HW_RETURN();
     }
     r[a0] += 1;
+    hw_cycles(ctx, 2);  // est: the terminator's test, the step in its delay slot
+    if (r[v1] == 0) {
+      r[v0] = 0;
+      hw_cycles(ctx, 2);  // est: the return, the result in its delay slot
+      HW_RETURN();
+    }
     HW_LOOP_SAFE_POINT();
   }
   HW_END();

@@ -12,6 +12,7 @@
 #include "generated/game/symbols.h"
 #include "tests/support/hw_harness.h"
 #include "tests/support/hw_interrupt_state.h"
+#include "tests/support/hw_listing.h"
 #include "tests/support/hw_sio.h"
 
 namespace block_transfer_handler_test {
@@ -20,11 +21,17 @@ using namespace hw::regs;
 using namespace game_symbols;
 using bios_symbols::kProcessTable;
 using test_support::HwHarness;
+using test_support::HwListing;
+using test_support::HwListingCase;
+using test_support::HwListingCompare;
 using test_support::HwRun;
 
 constexpr uint32_t kSioData = 0x1F801040u, kSioControl = 0x1F80104Au, kIStat = 0x1F801070u;
 constexpr uint32_t kThreadPtr = 0x80101000u, kRecord = 0x80101100u;
 constexpr uint32_t kBuffer = 0x80102000u, kChecksum = 0x80102100u;
+
+const HwListing kReturnAndSearch{"generated/game/controllers/exception_return_and_search", HW_AREA_GAME,
+                                 kCardExceptionReturn};
 
 std::vector<const HwFunction*> all() { return test_support::hw_part("game/controllers/block_transfer_handler"); }
 
@@ -142,6 +149,33 @@ TEST(GameCardBlockHandler, PassesThroughWhatIsNotItsOwn) {
     EXPECT_EQ(b.h.read32(kCardPhase), 7u);
     EXPECT_EQ(b.h.read8(kChecksum), 0x0Fu);
   }
+}
+
+// The exception return against its instructions: the thread's four
+// registers, its resume address and the popped mode stack.
+TEST(GameCardBlockHandler, ExceptionReturnAsItsInstructions) {
+  HwListingCompare c{kReturnAndSearch, kCardExceptionReturn, kCharSearchBackward, all()};
+  c.entry = kCardExceptionReturn;
+  struct Record {
+    const char* what;
+    uint32_t at, v0, v1, ra, sr;
+  } records[] = {{"one thread", 0xA7A7A7A7u, 0x0B0B0B0Bu, 0x1B1B1B1Bu, 0x80123456u, 0x40000010u},
+                 {"another", 0, 0xFFFFFFFFu, 0x80100000u, 0x80010000u, 0x4000000Cu}};
+  std::vector<HwListingCase> cases;
+  for (const Record& rec : records) {
+    cases.emplace_back(rec.what, std::vector<uint32_t>{0x1111, 0x2222}, std::vector<uint32_t>{},
+                       [rec](HwHarness& h) {
+                         h.write32(kProcessTable, kThreadPtr);
+                         h.write32(kThreadPtr, kRecord);
+                         h.write32(kRecord + 8 + 4 * at, rec.at);
+                         h.write32(kRecord + 8 + 4 * v0, rec.v0);
+                         h.write32(kRecord + 8 + 4 * v1, rec.v1);
+                         h.write32(kRecord + 8 + 4 * ra, rec.ra);
+                         h.write32(kRecord + 136, HwHarness::kSentinel);
+                         h.cpu().cop0[PSX_COP0_SR] = rec.sr;
+                       });
+  }
+  test_support::hw_expect_listing(c, cases);
 }
 
 // A whole block in receive mode: a 0x00 clocked out for every byte, the last one included.

@@ -9,12 +9,16 @@
 
 #include "generated/game/symbols.h"
 #include "tests/support/hw_harness.h"
+#include "tests/support/hw_listing.h"
 
 namespace character_search_test {
 
 using namespace hw::regs;
 using namespace game_symbols;
 using test_support::HwHarness;
+using test_support::HwListing;
+using test_support::HwListingCase;
+using test_support::HwListingCompare;
 using test_support::HwRun;
 
 constexpr uint32_t kS = 0x80100101u;  // an odd address: the walk is bytewise
@@ -67,6 +71,22 @@ TEST(GameCharacterSearch, NullStringFindsNothing) {
       EXPECT_EQ(run.reg(v0), 0u);
     }
   }
+}
+
+// The forward search against its instructions (it shares its routine with
+// the block transfer's exception return).
+TEST(GameCharacterSearch, ForwardSearchAsItsInstructions) {
+  const HwListing listing{"generated/game/controllers/exception_return_and_search", HW_AREA_GAME,
+                          kCardExceptionReturn};
+  HwListingCompare c{listing, kCardExceptionReturn, kCharSearchBackward, all()};
+  c.entry = kCharSearchForward;
+  c.setup = [](HwHarness& h) { h.write_bytes(kS, {0x68, 0x65, 0x6C, 0x6C, 0xE9, 0}); };
+  test_support::hw_expect_listing(c, {{"found", {kS, 0x6C}},
+                                      {"found, high byte", {kS, 0xE9}},
+                                      {"the low byte only", {kS, 0x16C}},
+                                      {"absent", {kS, 0x7A}},
+                                      {"the terminator", {kS, 0}},
+                                      {"null string", {0, 0x6C}}});
 }
 
 // Each byte walked costs at least its load, test and step.
