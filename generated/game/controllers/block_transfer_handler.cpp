@@ -24,6 +24,7 @@ HW_PART_BEGIN(game_controllers_block_transfer_handler)
 
 namespace {
 constexpr uint32_t kIoBase = 0x1F800000u;  // v1: the I/O page the handler addresses by offset
+constexpr uint32_t kDataHalf = 0x800A0000u;  // the upper half of the block record's addresses
 constexpr uint32_t kSioData = 0x1040, kSioControl = 0x104A, kIStat = 0x1070;
 constexpr uint32_t kSioLine = 0x80u, kAckSioLine = 0xFFFFFF7Fu, kControlAcknowledge = 0x0010;
 // The saved register record: general register n at 8 + 4n (k0 points 8 in),
@@ -35,55 +36,58 @@ HW_GAME(80099094, kCardExceptionReturn, HW_LEAF | HW_NO_RESULT)
 HW_BODY(func_80099094) {
   HW_BEGIN(func_80099094);
   r[v0] = hw_lw(ctx, kCardBlockCount, v0);
+  r[v1] = kIoBase;
+  hw_cycles(ctx, 3);  // est: the address half, the test and the page in its delay slot
+  if (r[v0] == 0) goto pass;
+  r[v0] = hw_lw(ctx, r[v1] + kIStat, v0) & kSioLine;
+  hw_cycles(ctx, 3);  // est: the and, the test and its delay slot
+  if (r[v0] == 0) {
+    r[v0] = kDataHalf;  // the next address half, in the delay slot
+    goto pass;
+  }
+  r[v0] = hw_lw(ctx, kCardBlockDirection, v0);
   hw_cycles(ctx, 3);  // est: the address half, the test and its delay slot
   if (r[v0] != 0) {
-    r[v1] = kIoBase;
-    r[v0] = hw_lw(ctx, r[v1] + kIStat, v0) & kSioLine;
-    hw_cycles(ctx, 4);  // est: the page, the and, the test and its delay slot
-    if (r[v0] != 0) {
-      r[v0] = hw_lw(ctx, kCardBlockDirection, v0);
-      hw_cycles(ctx, 3);  // est: the address half, the test and its delay slot
-      if (r[v0] != 0) {
-        r[at] = hw_lbu(ctx, r[v1] + kSioData, at);  // the byte the card sent back, dropped
-        r[at] = hw_lw(ctx, kCardBlockBuffer, at);
-        r[v0] = hw_lbu(ctx, r[at], v0);
-        hw_sb(ctx, r[v1] + kSioData, r[v0]);
-        r[at] += 1;
-        hw_sw(ctx, kCardBlockBuffer, r[at]);
-        hw_cycles(ctx, 6);  // est: the address halves, the store, the step, the store, the jump
-      } else {
-        r[at] = hw_lw(ctx, kCardBlockBuffer, at);
-        r[v0] = hw_lbu(ctx, r[v1] + kSioData, v0);
-        hw_sb(ctx, r[v1] + kSioData, 0);  // starts the next byte's exchange
-        hw_sb(ctx, r[at], r[v0]);
-        r[at] += 1;
-        hw_sw(ctx, kCardBlockBuffer, r[at]);
-        hw_cycles(ctx, 6);  // est: the address half, three stores, the step, the address half
-      }
-      r[k0] = kAckSioLine;
-      hw_sw(ctx, r[v1] + kIStat, r[k0]);
-      r[k0] = hw_lhu(ctx, r[v1] + kSioControl, k0) | kControlAcknowledge;
-      hw_sh(ctx, r[v1] + kSioControl, r[k0]);
-      r[k0] = hw_lw(ctx, kCardBlockChecksumPtr, k0);
-      r[v1] = hw_lbu(ctx, r[k0], v1) ^ r[v0];
-      hw_sb(ctx, r[k0], r[v1]);
-      r[v0] = hw_lw(ctx, kCardBlockCount, v0) - 1;
-      hw_sw(ctx, kCardBlockCount, r[v0]);
-      r[v0] = hw_lw(ctx, kCardPhase, v0) + 1;
-      hw_sw(ctx, kCardPhase, r[v0]);
-      r[v0] = hw_lw(ctx, kCardBlockCallMode, v0);
-      hw_cycles(ctx, 16);  // est: the constant, the or, the xor, the steps, six stores, the addresses' halves
-      hw_cycles(ctx, 2);   // est: the test and its delay slot
-      if (r[v0] != 0) {
-        hw_cycles(ctx, 2);  // est: the return and its delay slot
-        HW_RETURN();
-      }
-      hw_cycles(ctx, 2);  // est: the jump and its delay slot
-      HW_EXIT_TO(kCardExceptionReturn);
-    }
+    r[at] = hw_lbu(ctx, r[v1] + kSioData, at);  // the byte the card sent back, dropped
+    r[at] = hw_lw(ctx, kCardBlockBuffer, at);
+    r[v0] = hw_lbu(ctx, r[at], v0);
+    hw_sb(ctx, r[v1] + kSioData, r[v0]);
+    r[at] += 1;
+    hw_sw(ctx, kCardBlockBuffer, r[at]);
+    hw_cycles(ctx, 6);  // est: the address halves, the store, the step, the store, the jump
+  } else {
+    r[at] = hw_lw(ctx, kCardBlockBuffer, at);
+    r[v0] = hw_lbu(ctx, r[v1] + kSioData, v0);
+    hw_sb(ctx, r[v1] + kSioData, 0);  // starts the next byte's exchange
+    hw_sb(ctx, r[at], r[v0]);
+    r[at] += 1;
+    hw_sw(ctx, kCardBlockBuffer, r[at]);
+    hw_cycles(ctx, 6);  // est: the address half, three stores, the step, the address half
   }
+  r[k0] = kAckSioLine;
+  hw_sw(ctx, r[v1] + kIStat, r[k0]);
+  r[k0] = hw_lhu(ctx, r[v1] + kSioControl, k0) | kControlAcknowledge;
+  hw_sh(ctx, r[v1] + kSioControl, r[k0]);
+  r[k0] = hw_lw(ctx, kCardBlockChecksumPtr, k0);
+  r[v1] = hw_lbu(ctx, r[k0], v1) ^ r[v0];
+  hw_sb(ctx, r[k0], r[v1]);
+  r[at] = kDataHalf;
+  r[v0] = hw_lw(ctx, kCardBlockCount, v0) - 1;
+  hw_sw(ctx, kCardBlockCount, r[v0]);
+  r[v0] = hw_lw(ctx, kCardPhase, v0) + 1;
+  hw_sw(ctx, kCardPhase, r[v0]);
+  r[v0] = hw_lw(ctx, kCardBlockCallMode, v0);
+  hw_cycles(ctx, 18);  // est: the constant, the or, the xor, the steps, six stores, the address halves, the test
+  if (r[v0] != 0) {
+    hw_cycles(ctx, 2);  // est: the return and its delay slot
+    HW_RETURN();
+  }
+  hw_cycles(ctx, 2);  // est: the jump and its delay slot
+  HW_EXIT_TO(kCardExceptionReturn);
+pass:
   // Pass-through: ra kept while the three placeholder words run (their
   // loaded no-ops here), then one no-op.
+  r[at] = kDataHalf;
   hw_sw(ctx, kCardHookSavedRa, r[ra]);
   hw_cycles(ctx, 6);  // est: the address half, the store, the three placeholder words, the no-op
   r[ra] = hw_lw(ctx, kCardHookSavedRa, ra);

@@ -30,6 +30,7 @@ constexpr uint32_t kSioData = 0x1F801040u, kSioControl = 0x1F80104Au, kIStat = 0
 constexpr uint32_t kThreadPtr = 0x80101000u, kRecord = 0x80101100u;
 constexpr uint32_t kBuffer = 0x80102000u, kChecksum = 0x80102100u;
 
+const HwListing kHandler{"generated/game/controllers/block_transfer_handler", HW_AREA_GAME, kCardBlockHandler};
 const HwListing kReturnAndSearch{"generated/game/controllers/exception_return_and_search", HW_AREA_GAME,
                                  kCardExceptionReturn};
 
@@ -149,6 +150,42 @@ TEST(GameCardBlockHandler, PassesThroughWhatIsNotItsOwn) {
     EXPECT_EQ(b.h.read32(kCardPhase), 7u);
     EXPECT_EQ(b.h.read8(kChecksum), 0x0Fu);
   }
+}
+
+// The handler against its instructions, on the machine's port and interrupt
+// controller: each way of moving a byte and of leaving, and the
+// pass-throughs (the exception return it jumps to is native in both runs).
+TEST(GameCardBlockHandler, HandlerAsItsInstructions) {
+  test_support::HwQuietInterrupts quiet;
+  test_support::HwQuietSio quiet_sio;
+  HwListingCompare c{kHandler, kCardBlockHandler, kCardExceptionReturn, all()};
+  struct Arm {
+    const char* what;
+    uint32_t direction, count, call_mode, istat;
+  } arms[] = {{"send, called", 1, 3, 1, 0x80},    {"receive, called", 0, 3, 1, 0x81},
+              {"send, from the hook", 4, 1, 0, 0x80}, {"receive, from the hook", 0, 2, 0, 0x80},
+              {"no block", 1, 0, 0, 0x80},         {"no serial interrupt", 0, 5, 1, 0x01}};
+  std::vector<HwListingCase> cases;
+  for (const Arm& arm : arms) {
+    cases.emplace_back(arm.what, std::vector<uint32_t>{0x1111}, std::vector<uint32_t>{}, [arm](HwHarness& h) {
+      h.write32(kProcessTable, kThreadPtr);
+      h.write32(kThreadPtr, kRecord);
+      h.write32(kRecord + 8 + 4 * ra, 0x80123456u);
+      h.write32(kRecord + 136, HwHarness::kSentinel);
+      h.write32(kCardBlockDirection, arm.direction);
+      h.write32(kCardBlockBuffer, kBuffer + 1);
+      h.write32(kCardBlockCount, arm.count);
+      h.write32(kCardBlockChecksumPtr, kChecksum);
+      h.write32(kCardBlockCallMode, arm.call_mode);
+      h.write32(kCardPhase, 7);
+      h.write8(kChecksum, 0x0F);
+      for (uint32_t i = 0; i < 4; i++) h.write8(kBuffer + i, 0xA4 + i);
+      h.cpu().write_half(kSioControl, 0x1003);
+      test_support::hw_sio_latch(0x3C);
+      test_support::hw_set_interrupt_status(arm.istat);
+    });
+  }
+  test_support::hw_expect_listing(c, cases);
 }
 
 // The exception return against its instructions: the thread's four
