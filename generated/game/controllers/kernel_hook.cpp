@@ -134,16 +134,18 @@ HW_BODY(func_80099054) {
   r[t2] = kCardHookTemplate;
   r[t1] = kTemplateEnd;
   hw_cycles(ctx, 4);  // est: the two addresses' halves
+  // The template's step sits in the mismatch branch's delay slot, the
+  // address's in the loop branch's.
   for (;;) {
     r[v1] = hw_lw(ctx, r[t2], v1);
     r[t0] = hw_lw(ctx, r[v0], t0);
-    hw_cycles(ctx, 3);  // est: the load's shadow, the compare and its delay slot
+    r[t2] += 4;
+    hw_cycles(ctx, 3);  // est: the load's shadow, the compare and the step in its delay slot
     if (r[v1] != r[t0]) {
       HW_EXIT_TO(kCardHookCompareFail);
     }
-    r[t2] += 4;
     r[v0] += 4;
-    hw_cycles(ctx, 3);  // est: the step, the compare and the step in its delay slot
+    hw_cycles(ctx, 2);  // est: the compare and the step in its delay slot
     if (r[t2] == r[t1]) break;
     HW_LOOP_SAFE_POINT();
   }

@@ -9,6 +9,7 @@
 
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "generated/bios/symbols.h"
@@ -36,6 +37,7 @@ constexpr uint32_t kKernelWords[4] = {0x8F5A0108u, 0x00000000u, 0x8F5A0000u, 0x2
 constexpr uint32_t kTemplateWords[5] = {0x3C02800Au, 0x24429094u, 0x0040F809u, 0, 0};
 constexpr uint32_t kBuffer = 0x80102000u, kChecksum = 0x80102100u;
 
+const HwListing kCompare{"generated/game/controllers/hook_compare", HW_AREA_GAME, kCardHookCompare};
 const HwListing kTemplate{"generated/game/controllers/hook_template", HW_AREA_GAME, kCardHookTemplate};
 
 std::vector<const HwFunction*> all() { return test_support::hw_part_native("game/controllers/kernel_hook"); }
@@ -178,6 +180,22 @@ TEST(GameCardKernelHook, CompareNeedsAllFourWords) {
     ASSERT_TRUE(run.completed) << run.missing;
     EXPECT_EQ(run.reg(v0), c.result);
   }
+}
+
+TEST(GameCardKernelHook, CompareAsItsInstructions) {
+  HwListingCompare c{kCompare, kCardHookCompare, kCardBlockHandler, all()};
+  c.options = with_template();
+  std::vector<HwListingCase> cases;
+  for (int differing = -1; differing < 4; differing++) {
+    cases.emplace_back(differing < 0 ? std::string("equal") : "word " + std::to_string(differing) + " differs", std::vector<uint32_t>{},
+                       std::vector<uint32_t>{}, [differing](HwHarness& h) {
+                         for (uint32_t i = 0; i < 4; i++)
+                           h.write32(kBuffer + 4 * i,
+                                     kTemplateWords[i] ^ (static_cast<int>(i) == differing ? 0x100u : 0u));
+                         h.cpu().gpr[v0] = kBuffer;
+                       });
+  }
+  test_support::hw_expect_listing(c, cases);
 }
 
 TEST(GameCardKernelHook, RestartsAtEveryPoint) {
