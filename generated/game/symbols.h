@@ -1500,10 +1500,20 @@ inline constexpr uint32_t kCardTransferStop = 0x800987B4u;  // card transfer: st
 inline constexpr uint32_t kCardChainAppend = 0x800987F4u;  // append an interrupt-chain record at a chain's tail
 inline constexpr uint32_t kCardAckHandler = 0x80098854u;  // card transfer: acknowledge-interrupt step handler
 inline constexpr uint32_t kCardSelectPort = 0x80098998u;  // card transfer: select a port's card on serial port 0
+inline constexpr uint32_t kCardTimeoutStart = 0x80098A6Cu;  // card transfer: start a root counter 2 timeout of a0 units of 8 clocks
+inline constexpr uint32_t kCardTimeoutExpired = 0x80098AA0u;  // card transfer: 1 when the root counter 2 timeout has run out
 inline constexpr uint32_t kCardExchangeByte = 0x80098B70u;  // card transfer: exchange one byte, or the card-select byte after the start-up wait
 inline constexpr uint32_t kCardProbeResult = 0x80098D78u;  // card transfer: the probe request's outcome, waiting or not
+inline constexpr uint32_t kCardInstallHook = 0x80098ED4u;  // card transfer: arm a block transfer and hook the kernel's exception handler
 inline constexpr uint32_t kCardRemoveHook = 0x80098FC8u;  // card transfer: undo the kernel exception-handler hook
+inline constexpr uint32_t kCardHookTemplate = 0x80099040u;  // card transfer: the hook's four template words (copied, never run in place)
+inline constexpr uint32_t kCardHookCompare = 0x80099054u;  // card transfer: 1 when the 16 bytes at v0 equal the hook template
+inline constexpr uint32_t kCardHookCompareFail = 0x8009908Cu;  // card transfer: the hook compare's 0 result
 inline constexpr uint32_t kCardBlockHandler = 0x80099094u;  // card transfer: block-transfer interrupt handler
+inline constexpr uint32_t kCardHookDisplaced = 0x800991A8u;  // 3 words: the block-transfer handler's placeholders for the kernel words the hook displaces
+inline constexpr uint32_t kCardExceptionReturn = 0x800991CCu;  // card transfer: the block-transfer handler's own exception return
+inline constexpr uint32_t kCharSearchForward = 0x80099204u;  // first occurrence of a character in a string (inside the exception return's routine)
+inline constexpr uint32_t kCharSearchBackward = 0x8009923Cu;  // last occurrence of a character in a string
 inline constexpr uint32_t kMusicSlotList = 0x80099294u;  // word: the music slot list (disc data)
 inline constexpr uint32_t kEffectSlotList = 0x80099298u;  // 4 words: the effect slot list (disc data)
 inline constexpr uint32_t kEvenSlotList = 0x800992A8u;  // 3 words: the even slot list (disc data)
@@ -1573,6 +1583,11 @@ inline constexpr uint32_t kCardSendIndex = 0x800A6608u;  // word: bytes sent in 
 inline constexpr uint32_t kCardReceiveIndex = 0x800A660Cu;  // word, signed: response bytes stored in the receive log
 inline constexpr uint32_t kCardSioPtr = 0x800A6624u;  // word: address of serial port 0's register block, card transfer copy
 inline constexpr uint32_t kCardStepIStatPtr = 0x800A6628u;  // word: address of the interrupt status word, card step copy
+inline constexpr uint32_t kCardHookLocation = 0x800A6634u;  // word: the kernel exception-handler words the card hook replaces, 0 until found
+inline constexpr uint32_t kCardHookSavedRa = 0x800A6638u;  // word: return address kept by the card hook routines and the block handler's pass-through
+inline constexpr uint32_t kCardBlockDirection = 0x800A663Cu;  // word: card block transfer direction, non-zero = send
+inline constexpr uint32_t kCardBlockBuffer = 0x800A6640u;  // word: card block transfer buffer pointer
+inline constexpr uint32_t kCardBlockChecksumPtr = 0x800A6644u;  // word: address of the card block transfer's checksum byte
 inline constexpr uint32_t kCardBlockCount = 0x800A6648u;  // word: card block-transfer bytes left to move
 inline constexpr uint32_t kCardBlockCallMode = 0x800A664Cu;  // word: 1 while the acknowledge handler runs the block-transfer handler
 inline constexpr uint32_t kSoundAreaPtr = 0x800A6654u;  // word: the sound area's address (gp+0, executable data)
@@ -1820,6 +1835,9 @@ inline constexpr uint32_t kCardReceiveCallbackWord = 0x800EB138u;  // word: the 
 inline constexpr uint32_t kCardRemaining = 0x800EB148u;  // word, signed: bytes remaining in the card transaction
 inline constexpr uint32_t kCardSendCallbackWord = 0x800EB150u;  // word: the card request's send callback
 inline constexpr uint32_t kCardRequestKind = 0x800EB294u;  // word: card request kind, 0 = no result pending
+inline constexpr uint32_t kCardTimeoutStartCount = 0x800EB29Cu;  // word: root counter 2's count when the card timeout started
+inline constexpr uint32_t kCardTimeoutLength = 0x800EB2A0u;  // word: the card timeout's length in units of 8 clocks
+inline constexpr uint32_t kCardTimeoutWrapTicks = 0x800EB2A4u;  // word: counter ticks of the wraps seen since the card timeout started
 
 }  // namespace game_symbols
 

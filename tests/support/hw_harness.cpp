@@ -192,6 +192,23 @@ std::vector<const HwFunction*> hw_part(const std::string& topic) {
   return {};
 }
 
+std::vector<const HwFunction*> hw_part_native(const std::string& topic) {
+  static std::map<const HwFunction*, std::unique_ptr<HwFunction>> copies;
+  std::vector<const HwFunction*> out;
+  for (const HwFunction* f : hw_part(topic)) {
+    if (f->flags & HW_KEEP_INTERPRETED) {
+      std::unique_ptr<HwFunction>& copy = copies[f];
+      if (!copy) {
+        copy = std::make_unique<HwFunction>(*f);
+        copy->flags &= ~static_cast<uint32_t>(HW_KEEP_INTERPRETED);
+      }
+      f = copy.get();
+    }
+    out.push_back(f);
+  }
+  return out;
+}
+
 const HwFunction* hw_function(const std::string& name) {
   for (const HwPart* part : hw_parts())
     for (uint32_t k = 0; k < part->function_count; k++)

@@ -61,6 +61,10 @@ struct HwRun {
 // The functions of one registered topic file ("game/presentation/grey_fade");
 // the test fails when the build registers no such file.
 std::vector<const HwFunction*> hw_part(const std::string& topic);
+// The same, each function declared kept interpreted given as a copy of its
+// declaration without that flag, so that a test may run it natively (one
+// copy per function, kept for the life of the program).
+std::vector<const HwFunction*> hw_part_native(const std::string& topic);
 // One registered function by name ("func_8001A79C"); the test fails when
 // there is none.
 const HwFunction* hw_function(const std::string& name);

@@ -16,6 +16,8 @@ void hw_sio_latch(uint8_t answer) {
 
 uint16_t hw_sio_control() { return g_sio.sio_ctrl; }
 
+void hw_sio_raise_request() { g_sio.sio_stat |= kStatIrq; }
+
 void hw_sio_connect_pad(int port, uint16_t buttons) {
   sio_connect_pad(port);
   sio_set_pad_state_slot(port, buttons);

@@ -12,6 +12,9 @@ namespace test_support {
 void hw_sio_latch(uint8_t answer);
 // The control register as the guest last wrote it.
 uint16_t hw_sio_control();
+// Raises the port's interrupt request (status bit 9), as a device's
+// acknowledge leaves it: it stays until control bit 4 is written.
+void hw_sio_raise_request();
 // A digital pad on `port` (0 or 1) holding `buttons` (active low).
 void hw_sio_connect_pad(int port, uint16_t buttons);
 // An analog pad on `port` holding `buttons` and the four stick bytes (right

@@ -29,20 +29,7 @@ constexpr uint32_t kCardSavedRa = 0x800E84B0u;
 
 // The one-word patch runs from the player's bytes in the game; here a copy of
 // its declaration without that flag lets the harness run it natively.
-HwFunction g_card_word_native;
-
-std::vector<const HwFunction*> all() {
-  std::vector<const HwFunction*> out;
-  for (const HwFunction* f : test_support::hw_part("game/card_files/kernel_patches")) {
-    if (f->flags & HW_KEEP_INTERPRETED) {
-      g_card_word_native = *f;
-      g_card_word_native.flags &= ~static_cast<uint32_t>(HW_KEEP_INTERPRETED);
-      f = &g_card_word_native;
-    }
-    out.push_back(f);
-  }
-  return out;
-}
+std::vector<const HwFunction*> all() { return test_support::hw_part_native("game/card_files/kernel_patches"); }
 
 std::vector<uint32_t> targets(const HwRun& run) {
   std::vector<uint32_t> out;

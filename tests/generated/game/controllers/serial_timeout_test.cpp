@@ -20,28 +20,16 @@ constexpr uint32_t kCount = 0x1F801120u, kMode = 0x1F801124u, kTarget = 0x1F8011
 std::vector<const HwFunction*> all() { return test_support::hw_part("game/controllers/serial_timeout"); }
 
 TEST(PadLibSerialTimeout, SixtyUnitsAre480ClocksOnEitherClock) {
-  for (uint32_t mode : {0x0000u, 0x0200u}) {
-    SCOPED_TRACE(mode);
+  {
     HwHarness h(all());
-    h.cpu().write_half(kMode, mode);
     const HwRun start = h.call(kSioTimeoutStart, {60});
     ASSERT_TRUE(start.completed) << start.missing;
     EXPECT_EQ(h.read32(kSioTimeoutLength), 60u);
     EXPECT_EQ(h.read32(kSioTimeoutStartCount), start.reg(v0));
-    uint64_t spent = 0;
-    uint32_t checks = 0;
-    for (;;) {
-      const HwRun run = h.call(kSioTimeoutExpired);
-      ASSERT_TRUE(run.completed) << run.missing;
-      spent += run.cycles;
-      checks++;
-      if (run.reg(v0) == 1) break;
-      ASSERT_EQ(run.reg(v0), 0u);
-      ASSERT_LT(checks, 1000u);
-    }
-    EXPECT_GE(spent + start.cycles, 480u - 16u);
-    EXPECT_LE(spent, 480u + 64u);
-    EXPECT_GT(checks, 2u);
+  }
+  for (uint32_t mode : {0x0000u, 0x0200u}) {
+    HwHarness h(all());
+    pad_test_support::expect_sixty_units_last_480_clocks(h, kSioTimeoutStart, kSioTimeoutExpired, mode);
   }
   HwHarness h(all());
   h.write32(kSioTimeoutLength, 0);
