@@ -449,6 +449,24 @@ namespace bios_symbols {}
     HW_EXIT_TO(VECTOR);                                                       \
     HW_END();                                                                 \
   }
+// The same routine where the description gives its fourth word, the no-op
+// after the jump's delay slot, a row of its own: no path of its own reaches
+// it, and a resume there runs the no-op and on into NEXT, the routine the
+// 16 bytes end at.
+#define HW_GAME_KERNEL_CALL_INTO_NEXT(HEX, NEXT, VECTOR, NUMBER)              \
+  HW_GAME(HEX, NEXT, HW_FALLS_INTO_NEXT, hw_label(0x##HEX##u + 12))         \
+  HW_BODY(func_##HEX) {                                                       \
+    HW_BEGIN(func_##HEX);                                                     \
+    static_assert((NEXT) == 0x##HEX##u + 16, "the stub is 16 bytes");          \
+    r[hw::regs::t2] = (VECTOR);                                               \
+    r[hw::regs::t1] = (NUMBER);                                               \
+    hw_cycles(ctx, 3); /* the vector's load, the jump, the number in its slot */ \
+    HW_EXIT_TO(VECTOR);                                                       \
+    HW_LABEL_AT(0x##HEX##u + 12);                                             \
+    hw_cycles(ctx, 1); /* the no-op */                                        \
+    HW_FALL_INTO(NEXT);                                                       \
+    HW_END();                                                                 \
+  }
 
 // The host function's head.
 #define HW_BODY(F) extern "C" void F(CPUState* ctx)

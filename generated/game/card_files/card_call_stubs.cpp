@@ -17,12 +17,12 @@ constexpr hw::Frame kAcknowledgeFrame{24, {{s0, 16}, {ra, 20}}};
 constexpr hw::Frame kCopyFrame{24, {{ra, 16}}};
 }  // namespace
 
-HW_GAME_KERNEL_CALL(8008F594, kB0Call43, kB0CallVector, 0x33u)
-HW_GAME_KERNEL_CALL(8008F5A4, kMemCardFirstSearch, kB0CallVector, 0x43u)
-HW_GAME_KERNEL_CALL(8008F854, kA0CallAB, kB0CallVector, 0x42u)
-HW_GAME_KERNEL_CALL(8008F864, kA0CallAC, kA0CallVector, 0xABu)
-HW_GAME_KERNEL_CALL(8008F874, kMemCardAcknowledge, kA0CallVector, 0xACu)
-HW_GAME_KERNEL_CALL(8008F8C4, kMemCardStackReset, kB0CallVector, 0x50u)
+HW_GAME_KERNEL_CALL_INTO_NEXT(8008F594, kB0Call43, kB0CallVector, 0x33u)
+HW_GAME_KERNEL_CALL_INTO_NEXT(8008F5A4, kMemCardFirstSearch, kB0CallVector, 0x43u)
+HW_GAME_KERNEL_CALL_INTO_NEXT(8008F854, kA0CallAB, kB0CallVector, 0x42u)
+HW_GAME_KERNEL_CALL_INTO_NEXT(8008F864, kA0CallAC, kA0CallVector, 0xABu)
+HW_GAME_KERNEL_CALL_INTO_NEXT(8008F874, kMemCardAcknowledge, kA0CallVector, 0xACu)
+HW_GAME_KERNEL_CALL_INTO_NEXT(8008F8C4, kMemCardStackReset, kB0CallVector, 0x50u)
 
 // B0 call 0x50, then the request of sector 63 with no buffer on the channel.
 HW_GAME(8008F884, kMemCardAcknowledge + 52, HW_NO_FLAGS, hw_call(kB0Call50), hw_call(kB0Call4E))  // the entry + 52 bytes

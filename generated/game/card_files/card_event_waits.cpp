@@ -100,6 +100,6 @@ POLL_BODY(func_8009001C, kFlags)
 HW_GAME(80090058, kB0Call09, HW_LEAF)
 POLL_BODY(func_80090058, kFlags + 16)
 
-HW_GAME_KERNEL_CALL(80090094, kMemCardFormatWorker, kB0CallVector, 0x09u)
+HW_GAME_KERNEL_CALL_INTO_NEXT(80090094, kMemCardFormatWorker, kB0CallVector, 0x09u)
 
 HW_PART_END(game_card_files_card_event_waits)

@@ -124,9 +124,9 @@ HW_BODY(func_8008D984) {
   HW_END();
 }
 
-HW_GAME_KERNEL_CALL(8008D9F4, kB0Call4B, kB0CallVector, 0x4Au)
-HW_GAME_KERNEL_CALL(8008DA04, kB0Call4C, kB0CallVector, 0x4Bu)
-HW_GAME_KERNEL_CALL(8008DA14, kPatchCardWord, kB0CallVector, 0x4Cu)
+HW_GAME_KERNEL_CALL_INTO_NEXT(8008D9F4, kB0Call4B, kB0CallVector, 0x4Au)
+HW_GAME_KERNEL_CALL_INTO_NEXT(8008DA04, kB0Call4C, kB0CallVector, 0x4Bu)
+HW_GAME_KERNEL_CALL_INTO_NEXT(8008DA14, kPatchCardWord, kB0CallVector, 0x4Cu)
 
 // No critical section of its own: its caller's covers it. The zero word is
 // stored in the flush call's delay slot, before the flush.

@@ -83,8 +83,8 @@ HW_BODY(func_80090B64) {
   HW_END();
 }
 
-HW_GAME_KERNEL_CALL(80090BD4, kMemCardDelete, kB0CallVector, 0x4Fu)
-HW_GAME_KERNEL_CALL(80090EF4, kClearQueueEntry, kB0CallVector, 0x45u)
+HW_GAME_KERNEL_CALL_INTO_NEXT(80090BD4, kMemCardDelete, kB0CallVector, 0x4Fu)
+HW_GAME_KERNEL_CALL_INTO_NEXT(80090EF4, kClearQueueEntry, kB0CallVector, 0x45u)
 
 // Bytes 9 to 11 are not written.
 HW_GAME(80090F04, kStreamQueueRemoveHead, HW_LEAF | HW_NO_RESULT)

@@ -281,6 +281,6 @@ HW_BODY(func_8007E068) {
 }
 
 // A0 call 0x49: the kernel returns straight to the stub's caller.
-HW_GAME_KERNEL_CALL(8007E090, kLoadTexture, 0xA0u, 0x49u)
+HW_GAME_KERNEL_CALL_INTO_NEXT(8007E090, kLoadTexture, 0xA0u, 0x49u)
 
 HW_PART_END(game_gpu_library_state_and_reset)

@@ -87,7 +87,7 @@ flush:
 }
 
 // A0 call 0x44, the kernel's cache flush: the kernel returns to the caller.
-HW_GAME_KERNEL_CALL(800812A0, kEnterCritical, kA0CallVector, 0x44u)
+HW_GAME_KERNEL_CALL_INTO_NEXT(800812A0, kEnterCritical, kA0CallVector, 0x44u)
 
 // The critical-section system calls: a0 = 1 begins one (v0 = the
 // interrupts' previous enable bit), a0 = 2 ends it (v0 = 0).

@@ -127,8 +127,8 @@ HW_BODY(func_8008A098) {
   HW_END();
 }
 
-HW_GAME_KERNEL_CALL(8008A110, kB0Call0C, 0xB0u, 0x08u)
-HW_GAME_KERNEL_CALL(8008A120, kSpuReset, 0xB0u, 0x0Cu)
+HW_GAME_KERNEL_CALL_INTO_NEXT(8008A110, kB0Call0C, 0xB0u, 0x08u)
+HW_GAME_KERNEL_CALL_INTO_NEXT(8008A120, kSpuReset, 0xB0u, 0x0Cu)
 
 // Register index i is the halfword at base + 2 i; a byte address is turned into units.
 HW_GAME(8008AA3C, kSpuWriteAddress, HW_LEAF | HW_NO_RESULT)

@@ -77,7 +77,7 @@ HW_BODY(func_8008AC08) {
   HW_END();
 }
 
-HW_GAME_KERNEL_CALL(8008AC70, kSetSpuDmaCallback, 0xB0u, 0x07u)
+HW_GAME_KERNEL_CALL_INTO_NEXT(8008AC70, kSetSpuDmaCallback, 0xB0u, 0x07u)
 
 HW_GAME(8008AC80, 0x8008AC80u + 36, HW_NO_FLAGS,  // the entry + its 36 bytes
         hw_call(kIrqCallSetDmaCallback).returns_to(0x8008AC94u).with_args(2))
