@@ -439,34 +439,35 @@ namespace bios_symbols {}
 // A game routine that only loads a kernel-call number and jumps to the
 // kernel's call vector (0xA0, 0xB0 or 0xC0): the kernel returns straight to
 // its caller.
-#define HW_GAME_KERNEL_CALL(HEX, END, VECTOR, NUMBER)                         \
-  HW_GAME(HEX, END, HW_NO_FLAGS)                                              \
-  HW_BODY(func_##HEX) {                                                       \
-    HW_BEGIN(func_##HEX);                                                     \
-    r[hw::regs::t2] = (VECTOR);                                               \
-    r[hw::regs::t1] = (NUMBER);                                               \
-    hw_cycles(ctx, 3); /* the vector's load, the jump, the number in its slot */ \
-    HW_EXIT_TO(VECTOR);                                                       \
-    HW_END();                                                                 \
+#define HW_GAME_KERNEL_CALL(HEX, END, VECTOR, NUMBER) \
+  HW_GAME(HEX, END, HW_NO_FLAGS)                      \
+  HW_BODY(func_##HEX) {                               \
+    HW_BEGIN(func_##HEX);                             \
+    HW_KERNEL_CALL_JUMP_(VECTOR, NUMBER);             \
+    HW_END();                                         \
   }
 // The same routine where the description gives its fourth word, the no-op
 // after the jump's delay slot, a row of its own: no path of its own reaches
 // it, and a resume there runs the no-op and on into NEXT, the routine the
 // 16 bytes end at.
-#define HW_GAME_KERNEL_CALL_INTO_NEXT(HEX, NEXT, VECTOR, NUMBER)              \
-  HW_GAME(HEX, NEXT, HW_FALLS_INTO_NEXT, hw_label(0x##HEX##u + 12))         \
-  HW_BODY(func_##HEX) {                                                       \
-    HW_BEGIN(func_##HEX);                                                     \
-    static_assert((NEXT) == 0x##HEX##u + 16, "the stub is 16 bytes");          \
-    r[hw::regs::t2] = (VECTOR);                                               \
-    r[hw::regs::t1] = (NUMBER);                                               \
-    hw_cycles(ctx, 3); /* the vector's load, the jump, the number in its slot */ \
-    HW_EXIT_TO(VECTOR);                                                       \
-    HW_LABEL_AT(0x##HEX##u + 12);                                             \
-    hw_cycles(ctx, 1); /* the no-op */                                        \
-    HW_FALL_INTO(NEXT);                                                       \
-    HW_END();                                                                 \
+#define HW_GAME_KERNEL_CALL_INTO_NEXT(HEX, NEXT, VECTOR, NUMBER)     \
+  HW_GAME(HEX, NEXT, HW_FALLS_INTO_NEXT, hw_label(0x##HEX##u + 12)) \
+  HW_BODY(func_##HEX) {                                              \
+    HW_BEGIN(func_##HEX);                                            \
+    static_assert((NEXT) == 0x##HEX##u + 16, "the stub is 16 bytes"); \
+    HW_KERNEL_CALL_JUMP_(VECTOR, NUMBER);                            \
+    HW_LABEL_AT(0x##HEX##u + 12);                                    \
+    hw_cycles(ctx, 1); /* the no-op */                               \
+    HW_FALL_INTO(NEXT);                                              \
+    HW_END();                                                        \
   }
+// The stub's three instructions: the vector into t2, the jump, the number in
+// its delay slot into t1.
+#define HW_KERNEL_CALL_JUMP_(VECTOR, NUMBER)                                  \
+  r[hw::regs::t2] = (VECTOR);                                                 \
+  r[hw::regs::t1] = (NUMBER);                                                 \
+  hw_cycles(ctx, 3); /* the vector's load, the jump, the number in its slot */ \
+  HW_EXIT_TO(VECTOR)
 
 // The host function's head.
 #define HW_BODY(F) extern "C" void F(CPUState* ctx)
